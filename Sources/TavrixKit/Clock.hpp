@@ -35,10 +35,14 @@ constexpr double kReferenceDateOffset = 978307200.0;
 inline double secondsSince1970(WallTime t) {
     return std::chrono::duration<double>(t.time_since_epoch()).count();
 }
-inline double secondsSinceReferenceDate(WallTime t) { return secondsSince1970(t) - kReferenceDateOffset; }
+inline double secondsSinceReferenceDate(WallTime t) {
+    return secondsSince1970(t) - kReferenceDateOffset;
+}
 inline WallTime wallTimeFromSeconds1970(double s) {
     return WallTime(std::chrono::duration_cast<WallTime::duration>(std::chrono::duration<double>(s)));
 }
-inline WallTime wallTimeFromReferenceDate(double s) { return wallTimeFromSeconds1970(s + kReferenceDateOffset); }
+inline WallTime wallTimeFromReferenceDate(double s) {
+    return wallTimeFromSeconds1970(s + kReferenceDateOffset);
+}
 
 } // namespace tavrix

@@ -22,9 +22,8 @@ public:
     /// What a typed read found under the key.
     enum class Found { absent, match, otherType };
 
-    template <class T>
-    struct Read {
-        T value;      ///< the stored value when `found` is `match`, else the default
+    template <class T> struct Read {
+        T value; ///< the stored value when `found` is `match`, else the default
         Found found;
     };
 

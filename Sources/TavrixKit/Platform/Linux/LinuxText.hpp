@@ -24,8 +24,7 @@ inline std::string_view trim(std::string_view s) {
 }
 
 /// A whole-token number: surrounding white space is ignored, anything else makes it absent.
-template <class T>
-std::optional<T> parseNumber(std::string_view s, int base = 10) {
+template <class T> std::optional<T> parseNumber(std::string_view s, int base = 10) {
     s = trim(s);
     if (s.empty()) return std::nullopt;
     if constexpr (std::is_unsigned_v<T>) {
@@ -44,9 +43,15 @@ std::optional<T> parseNumber(std::string_view s, int base = 10) {
     return value;
 }
 
-inline std::optional<std::uint64_t> parseU64(std::string_view s) { return parseNumber<std::uint64_t>(s); }
-inline std::optional<std::int64_t> parseI64(std::string_view s) { return parseNumber<std::int64_t>(s); }
-inline std::optional<double> parseDouble(std::string_view s) { return parseNumber<double>(s); }
+inline std::optional<std::uint64_t> parseU64(std::string_view s) {
+    return parseNumber<std::uint64_t>(s);
+}
+inline std::optional<std::int64_t> parseI64(std::string_view s) {
+    return parseNumber<std::int64_t>(s);
+}
+inline std::optional<double> parseDouble(std::string_view s) {
+    return parseNumber<double>(s);
+}
 
 /// Splits off the next white-space separated token of `rest`, advancing it. Empty when none is left.
 inline std::string_view nextToken(std::string_view& rest) {
@@ -63,8 +68,7 @@ inline std::string_view nextToken(std::string_view& rest) {
 }
 
 /// Calls f(line) for each line (without its line feed); a last line without a line feed counts too.
-template <class F>
-void forEachLine(std::string_view text, F&& f) {
+template <class F> void forEachLine(std::string_view text, F&& f) {
     while (!text.empty()) {
         auto nl = text.find('\n');
         std::string_view line = text.substr(0, nl);
@@ -74,7 +78,8 @@ void forEachLine(std::string_view text, F&& f) {
 }
 
 /// "Key:   value unit" → ("Key", "value unit"); absent when the line has no separator.
-inline std::optional<std::pair<std::string_view, std::string_view>> splitKeyValue(std::string_view line, char sep = ':') {
+inline std::optional<std::pair<std::string_view, std::string_view>> splitKeyValue(std::string_view line,
+                                                                                  char sep = ':') {
     auto c = line.find(sep);
     if (c == std::string_view::npos) return std::nullopt;
     return std::pair{trim(line.substr(0, c)), trim(line.substr(c + 1))};
@@ -92,7 +97,8 @@ std::optional<std::int64_t> readInteger(const std::filesystem::path& path);
 
 /// root / an absolute system path ("/proc/stat" under a fixture root "tests/x" is "tests/x/proc/stat").
 inline std::filesystem::path rooted(const std::filesystem::path& root, std::string_view absolute) {
-    while (!absolute.empty() && absolute.front() == '/') absolute.remove_prefix(1);
+    while (!absolute.empty() && absolute.front() == '/')
+        absolute.remove_prefix(1);
     return root / absolute;
 }
 
