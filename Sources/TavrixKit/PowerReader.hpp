@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace tavrix {
+
+/// The machine's battery.
+struct BatterySnapshot {
+    std::int64_t percent = 0;
+    bool isCharging = false;
+    bool onExternalPower = false;
+    std::optional<std::int64_t> minutesToEmpty;
+    std::optional<std::int64_t> minutesToFull;
+    std::optional<std::int64_t> cycleCount;
+    std::optional<double> health; ///< full-charge ÷ design capacity, at most 1.0
+    std::optional<double> temperatureCelsius;
+    std::optional<double> watts; ///< positive while discharging, negative while charging
+    std::optional<double> remainingWattHours;
+    bool currentIsStale = false;
+
+    /// Completes the time-left estimates from the system's power draw when the battery gave none.
+    void estimateTimeLeft(std::optional<double> systemWatts);
+
+    bool operator==(const BatterySnapshot&) const = default;
+};
+
+} // namespace tavrix
