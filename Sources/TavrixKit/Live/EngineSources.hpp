@@ -1,0 +1,59 @@
+#pragma once
+
+#include "TavrixKit/CPUSampler.hpp"
+#include "TavrixKit/DiskReader.hpp"
+#include "TavrixKit/GPUReader.hpp"
+#include "TavrixKit/MemoryReader.hpp"
+#include "TavrixKit/NetworkReader.hpp"
+#include "TavrixKit/PowerReader.hpp"
+#include "TavrixKit/ProcessSampler.hpp"
+#include "TavrixKit/SMCReader.hpp"
+#include "TavrixKit/SensorReader.hpp"
+#include "TavrixKit/SoundController.hpp"
+#include "TavrixKit/WiFiReader.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace tavrix {
+
+/// Bytes a process moved over the network since the previous reading.
+struct ProcessTraffic {
+    std::uint64_t received = 0;
+    std::uint64_t sent = 0;
+};
+
+/// The readers behind one sample. The engine decides what to read and when; a source only reads.
+/// Optional facilities answer absent when their reader could not be created (and stay so).
+class EngineSources {
+public:
+    virtual ~EngineSources() = default;
+
+    /// Cumulative disk counters; capacity, available, purgeable and name only with `includeFreeSpace`.
+    virtual DiskSnapshot disk(bool includeFreeSpace) = 0;
+    virtual std::vector<VolumeInfo> volumes() = 0;
+    /// Summed interface counters; absent when the interface list cannot be read.
+    virtual std::optional<NetworkSnapshot> network() = 0;
+    /// One sensor sweep; absent without a sensor reader.
+    virtual std::optional<TemperatureSnapshot> temperatures() = 0;
+    virtual std::optional<WiFiLink> wifi() = 0;
+    /// Every readable process, with rates since the previous call.
+    virtual std::vector<ProcessSample> processes(bool threads) = 0;
+    /// GPU share per process since the previous call.
+    virtual std::unordered_map<std::int32_t, double> gpuByProcess() = 0;
+    /// Bytes per process since the previous call; absent without a per-connection reader.
+    virtual std::optional<std::unordered_map<std::int32_t, ProcessTraffic>> networkUsage() = 0;
+    /// Fans and power keys; absent without a controller reader.
+    virtual std::optional<SMCSnapshot> smc() = 0;
+    virtual std::optional<CPUSnapshot> cpu() = 0;
+    virtual std::optional<MemorySnapshot> memory() = 0;
+    virtual std::optional<GPUSnapshot> gpu() = 0;
+    virtual std::optional<BatterySnapshot> battery() = 0;
+    virtual std::optional<SoundSnapshot> sound() = 0;
+    /// Latest connection kind of the path monitor.
+    virtual ConnectionKind connection() = 0;
+};
+
+} // namespace tavrix

@@ -1,0 +1,284 @@
+#include "TavrixKit/Live/MonitorEngine.hpp"
+
+#include "TavrixKit/SystemActivity.hpp"
+
+#include <algorithm>
+#include <map>
+
+namespace tavrix {
+
+namespace {
+
+/// A counter that fell (a disk or interface went away, a counter reset) gives no rate, never a wrapped one.
+double rate(std::uint64_t now, std::uint64_t before, double elapsed) {
+    if (now < before) return 0;
+    return static_cast<double>(now - before) / elapsed;
+}
+
+struct ProcessSums {
+    double cpu = 0;
+    std::uint64_t memory = 0;
+    double diskReadRate = 0;
+    double diskWriteRate = 0;
+    std::optional<double> gpu;
+    std::int64_t threads = 0;
+    double networkIn = 0;
+    double networkOut = 0;
+};
+
+template <class Processes>
+ProcessSums sum(const Processes& processes, const MonitorEngine::GPUByProcess& gpu,
+                const MonitorEngine::NetworkByProcess& network) {
+    ProcessSums s;
+    for (const ProcessSample* p : processes) {
+        s.cpu += p->cpu;
+        s.memory += p->memory;
+        s.diskReadRate += p->diskReadRate;
+        s.diskWriteRate += p->diskWriteRate;
+        s.threads += p->threads;
+        if (auto g = gpu.find(p->pid); g != gpu.end()) s.gpu = s.gpu.value_or(0) + g->second;
+        if (auto n = network.find(p->pid); n != network.end()) {
+            s.networkIn += n->second.in;
+            s.networkOut += n->second.out;
+        }
+    }
+    return s;
+}
+
+void apply(AppUsage& row, const ProcessSums& s) {
+    row.diskReadRate = s.diskReadRate;
+    row.diskWriteRate = s.diskWriteRate;
+    row.gpu = s.gpu;
+    row.threads = s.threads;
+    row.networkInRate = s.networkIn;
+    row.networkOutRate = s.networkOut;
+}
+
+} // namespace
+
+MonitorEngine::MonitorEngine(std::unique_ptr<EngineSources> sources, const Clock& clock, Namer namer)
+    : sources_(std::move(sources)), clock_(clock), namer_(std::move(namer)) {
+    if (!namer_) namer_ = [](const AppIdentity& identity) { return AppGrouping::displayName(identity); };
+}
+
+MonitorEngine::~MonitorEngine() = default;
+
+std::future<LiveSnapshot> MonitorEngine::sample(Detail detail, int topApps, bool threads) {
+    return worker_.submit([this, detail, topApps, threads] { return sampleNow(detail, topApps, threads); });
+}
+
+bool MonitorEngine::due(const std::optional<MonoTime>& last, MonoTime now, double interval) {
+    return !last || now - *last >= std::chrono::duration<double>(interval);
+}
+
+LiveSnapshot MonitorEngine::sampleNow(Detail detail, int topApps, bool threads) {
+    const bool full = detail == Detail::full;
+    LiveSnapshot snap;
+    const WallTime now = clock_.now();
+    const MonoTime mono = clock_.monotonicNow();
+    snap.date = now;
+
+    // Disk counters, and at the full level the free space and volumes when due.
+    const bool readFreeSpace = full && due(lastFreeSpaceAt_, mono, freeSpaceInterval);
+    DiskSnapshot disk = sources_->disk(readFreeSpace);
+    if (readFreeSpace) {
+        lastFreeSpace_ = disk.available;
+        lastCapacity_ = disk.capacity;
+        lastFreeSpaceAt_ = mono;
+        lastDiskDetail_ = {disk.purgeable, disk.name, sources_->volumes()};
+    }
+    if (lastDisk_ && now > lastDisk_->at) {
+        double elapsed = std::chrono::duration<double>(now - lastDisk_->at).count();
+        snap.diskReadPerSecond = rate(disk.bytesRead, lastDisk_->snapshot.bytesRead, elapsed);
+        snap.diskWritePerSecond = rate(disk.bytesWritten, lastDisk_->snapshot.bytesWritten, elapsed);
+    }
+    lastDisk_ = Stamped<DiskSnapshot>{disk, now};
+
+    // Network counters.
+    if (auto network = sources_->network()) {
+        if (lastNetwork_ && now > lastNetwork_->at) {
+            double elapsed = std::chrono::duration<double>(now - lastNetwork_->at).count();
+            snap.networkInPerSecond = rate(network->bytesIn, lastNetwork_->snapshot.bytesIn, elapsed);
+            snap.networkOutPerSecond = rate(network->bytesOut, lastNetwork_->snapshot.bytesOut, elapsed);
+        }
+        snap.networkInTotal = network->bytesIn;
+        snap.networkOutTotal = network->bytesOut;
+        lastNetwork_ = Stamped<NetworkSnapshot>{*network, now};
+    }
+
+    std::vector<ProcessSample> processes;
+    if (full) {
+        // Temperatures and Wi-Fi at most every 5 s, measured on the monotonic clock.
+        if (due(lastTemperatureAt_, mono, temperatureInterval)) {
+            auto reading = sources_->temperatures();
+            lastTemperature_ = reading ? reading->cpu() : std::nullopt;
+            lastBatteryTemperature_ = reading ? reading->battery() : std::nullopt;
+            lastTemperatureAt_ = mono;
+        }
+        if (due(lastWiFiAt_, mono, temperatureInterval)) {
+            lastWiFi_ = sources_->wifi();
+            lastWiFiAt_ = mono;
+        }
+        processes = sources_->processes(threads);
+    }
+
+    auto namer = [this](const AppIdentity& identity) -> std::string {
+        auto it = names_.find(identity);
+        if (it != names_.end()) return it->second;
+        std::string name = namer_(identity);
+        names_.emplace(identity, name);
+        return name;
+    };
+    std::vector<AppGroup> groups = processes.empty() ? std::vector<AppGroup>{} : AppGrouping::group(processes, namer);
+
+    if (full) {
+        GPUByProcess gpu = sources_->gpuByProcess();
+        NetworkByProcess network;
+        if (auto usage = sources_->networkUsage()) {
+            std::optional<double> elapsed;
+            if (lastNetworkUsage_)
+                elapsed = std::max(networkUsageMinimumInterval,
+                                   std::chrono::duration<double>(now - *lastNetworkUsage_).count());
+            lastNetworkUsage_ = now;
+            std::unordered_map<std::int32_t, const AppIdentity*> owner;
+            for (const auto& p : processes)
+                owner.emplace(p.pid, &p.app);
+            for (const auto& [pid, bytes] : *usage) {
+                if (elapsed)
+                    network[pid] = {static_cast<double>(bytes.received) / *elapsed,
+                                    static_cast<double>(bytes.sent) / *elapsed};
+                if (auto o = owner.find(pid); o != owner.end()) {
+                    Totals& t = networkTotals_[*o->second];
+                    t.received += bytes.received;
+                    t.sent += bytes.sent;
+                }
+            }
+        }
+
+        const std::size_t top = static_cast<std::size_t>(std::max(topApps, 0));
+        for (std::size_t i = 0; i < groups.size() && i < top; ++i)
+            snap.apps.push_back(usage(groups[i], gpu, network));
+
+        std::vector<const AppGroup*> byMemory;
+        for (const auto& g : groups)
+            byMemory.push_back(&g);
+        std::stable_sort(byMemory.begin(), byMemory.end(),
+                         [](const AppGroup* a, const AppGroup* b) { return a->memory > b->memory; });
+        for (std::size_t i = 0; i < byMemory.size() && i < 3; ++i)
+            snap.memoryHeavyApps.push_back(usage(*byMemory[i], gpu, network));
+
+        std::vector<AppUsage> candidates;
+        for (const auto& g : groups) {
+            bool moved = networkTotals_.count(g.identity) > 0 ||
+                         std::any_of(g.processes.begin(), g.processes.end(),
+                                     [&](const ProcessSample& p) { return network.count(p.pid) > 0; });
+            if (moved) candidates.push_back(usage(g, gpu, network));
+        }
+        snap.networkApps = networkApps(std::move(candidates));
+
+        if (auto smc = sources_->smc()) {
+            snap.fanRPM = smc->fanRPM;
+            snap.systemWatts = smc->systemWatts;
+        }
+    }
+
+    snap.cpu = sources_->cpu();
+    snap.memory = sources_->memory();
+
+    if (full) {
+        snap.gpu = sources_->gpu();
+        if (auto battery = sources_->battery()) {
+            if (!battery->temperatureCelsius) battery->temperatureCelsius = lastBatteryTemperature_;
+            battery->estimateTimeLeft(snap.systemWatts);
+            snap.battery = battery;
+        }
+    }
+
+    snap.cpuTemperature = lastTemperature_;
+    if (full) snap.sound = sources_->sound();
+
+    snap.diskAvailable = lastFreeSpace_;
+    snap.diskCapacity = lastCapacity_;
+    snap.diskPurgeable = lastDiskDetail_.purgeable;
+    snap.diskName = lastDiskDetail_.name;
+    snap.volumes = lastDiskDetail_.volumes;
+    snap.wifi = lastWiFi_;
+    snap.connection = sources_->connection();
+    if (full) snap.systemActivity = SystemActivity::unusual(processes);
+
+    snap.diskReadTotal = disk.bytesRead;
+    snap.diskWrittenTotal = disk.bytesWritten;
+    snap.appCount = static_cast<std::int64_t>(groups.size());
+    snap.processCount = static_cast<std::int64_t>(processes.size());
+    return snap;
+}
+
+AppUsage MonitorEngine::usage(const AppGroup& group, const GPUByProcess& gpu, const NetworkByProcess& network) const {
+    std::optional<std::string> bundlePath;
+    if (group.identity.kind == AppIdentity::Kind::app) bundlePath = group.identity.id;
+    AppUsage row(group.identity, group.name, bundlePath, group.cpu, group.memory,
+                 static_cast<std::int64_t>(group.processes.size()));
+    std::vector<const ProcessSample*> all;
+    all.reserve(group.processes.size());
+    for (const auto& p : group.processes)
+        all.push_back(&p);
+    apply(row, sum(all, gpu, network));
+    if (auto it = networkTotals_.find(group.identity); it != networkTotals_.end()) {
+        row.networkInTotal = it->second.received;
+        row.networkOutTotal = it->second.sent;
+    }
+    row.children = children(group, gpu, network);
+    row.note = note(row);
+    return row;
+}
+
+std::vector<AppUsage> MonitorEngine::children(const AppGroup& group, const GPUByProcess& gpu,
+                                              const NetworkByProcess& network) {
+    std::vector<AppUsage> rows;
+    if (group.processes.size() < 2) return rows;
+    // Grouped by exact process name, in order of first appearance.
+    std::vector<std::pair<std::string, std::vector<const ProcessSample*>>> byName;
+    std::map<std::string, std::size_t> index;
+    for (const auto& p : group.processes) {
+        auto [it, inserted] = index.emplace(p.name, byName.size());
+        if (inserted) byName.push_back({p.name, {}});
+        byName[it->second].second.push_back(&p);
+    }
+    for (const auto& [name, processes] : byName) {
+        ProcessSums s = sum(processes, gpu, network);
+        std::string label = processes.size() == 1 ? name : name + " × " + std::to_string(processes.size());
+        AppUsage child(AppIdentity{AppIdentity::Kind::tool, group.identity.id + "|" + name}, std::move(label),
+                       std::nullopt, s.cpu, s.memory, static_cast<std::int64_t>(processes.size()));
+        apply(child, s);
+        rows.push_back(std::move(child));
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const AppUsage& a, const AppUsage& b) {
+        if (a.cpu != b.cpu) return a.cpu > b.cpu;
+        return a.memory > b.memory;
+    });
+    return rows;
+}
+
+std::optional<std::string> MonitorEngine::note(const AppUsage& row) {
+    if (row.cpu < 0.2) return std::nullopt;
+    if (row.children.empty()) return std::nullopt;
+    const AppUsage& first = row.children.front();
+    if (first.cpu < 0.6 * row.cpu) return std::nullopt;
+    if (first.name.rfind(row.name, 0) == 0) return std::nullopt;
+    return "mostly " + first.name;
+}
+
+std::vector<AppUsage> MonitorEngine::networkApps(std::vector<AppUsage> rows) {
+    std::erase_if(rows, [](const AppUsage& r) {
+        return !(r.networkInRate + r.networkOutRate > 0) && r.networkInTotal + r.networkOutTotal == 0;
+    });
+    std::stable_sort(rows.begin(), rows.end(), [](const AppUsage& a, const AppUsage& b) {
+        double ra = a.networkInRate + a.networkOutRate, rb = b.networkInRate + b.networkOutRate;
+        if (ra != rb) return ra > rb;
+        return a.networkInTotal + a.networkOutTotal > b.networkInTotal + b.networkOutTotal;
+    });
+    if (rows.size() > 15) rows.resize(15);
+    return rows;
+}
+
+} // namespace tavrix
