@@ -4,7 +4,7 @@
 #include "TavrixKit/Clock.hpp"
 #include "TavrixKit/Live/EngineSources.hpp"
 #include "TavrixKit/Live/LiveSnapshot.hpp"
-#include "TavrixKit/Live/SerialWorker.hpp"
+#include "TavrixKit/SerialWorker.hpp"
 
 #include <future>
 #include <memory>
