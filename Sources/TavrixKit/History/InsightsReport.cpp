@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <ctime>
 #include <map>
+#include <unordered_map>
 
 namespace tavrix::history {
 
@@ -30,40 +31,123 @@ std::int64_t utcOffset(std::int64_t t) {
     return tm ? static_cast<std::int64_t>(tm->tm_gmtoff) : 0;
 }
 
-/// A one-value query: the last value of column 0 that is not NULL, absent when there is none.
-std::optional<double> scalar(const sqlite::Database& db, const char* sql, std::int64_t from, std::int64_t to) {
-    sqlite::Statement q(db, sql);
-    if (!q) return std::nullopt;
-    q.bind(1, from).bind(2, to);
-    std::optional<double> value;
-    while (q.step())
-        if (auto v = q.columnOptionalDouble(0)) value = v;
-    return value;
+// The report reads each table's rows for the period once and sums them here, following SQL's aggregate
+// rules: AVG and SUM skip NULLs, and give NULL when nothing was summed. Grouping inside SQLite sorts the rows
+// first, which costs several times more than reading them.
+
+/// AVG of a column.
+struct Mean {
+    double sum = 0;
+    std::int64_t count = 0;
+
+    void add(std::optional<double> v) {
+        if (!v) return;
+        sum += *v;
+        ++count;
+    }
+    std::optional<double> value() const {
+        if (count == 0) return std::nullopt;
+        return sum / static_cast<double>(count);
+    }
+};
+
+/// SUM of a column.
+struct Total {
+    double sum = 0;
+    bool any = false;
+
+    void add(std::optional<double> v) {
+        if (!v) return;
+        sum += *v;
+        any = true;
+    }
+    std::optional<double> value() const {
+        if (!any) return std::nullopt;
+        return sum;
+    }
+};
+
+struct DayTotals {
+    Mean cpu, memory;
+    Total watts, written;
+};
+
+/// One app's rows, grouped.
+struct AppRows {
+    std::optional<std::string> name, bundlePath; // MAX of each
+    Total cpuSeconds, memorySum, diskWritten, networkIn, networkOut;
+    std::int64_t samples = 0;
+    bool anySamples = false;
+};
+
+void keepLarger(std::optional<std::string>& slot, std::optional<std::string_view> text) {
+    if (text && (!slot || *text > std::string_view(*slot))) slot = std::string(*text);
 }
 
-std::vector<AppTotal> appTotals(const sqlite::Database& db, const char* order, std::int64_t firstHour) {
-    std::string sql = "SELECT app, MAX(name), MAX(bundle_path), SUM(cpu_seconds), "
-                      "SUM(memory_sum) / MAX(SUM(samples), 1), SUM(disk_written),\n"
-                      "       SUM(net_in), SUM(net_out)\n"
-                      "FROM app_hour WHERE hour >= ?1";
-    sql += order;
-    std::vector<AppTotal> totals;
-    sqlite::Statement q(db, sql);
-    if (!q) return totals;
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
+/// The ten largest by `key` (absent keys last), largest first; equal keys in order of id.
+std::vector<AppTotal> topTen(std::vector<std::pair<std::optional<double>, AppTotal>> rows) {
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+        if (a.first.has_value() != b.first.has_value()) return a.first.has_value();
+        if (a.first && *a.first != *b.first) return *a.first > *b.first;
+        return a.second.id < b.second.id;
+    });
+    std::vector<AppTotal> out;
+    for (std::size_t i = 0; i < rows.size() && i < 10; ++i)
+        out.push_back(std::move(rows[i].second));
+    return out;
+}
+
+void readApps(const sqlite::Database& db, std::int64_t firstHour, InsightsReport& report) {
+    // "+hour" reads the table in order instead of going through the (hour, app) index row by row: the period
+    // covers nearly the whole table, which holds 30 days at most.
+    sqlite::Statement q(db, "SELECT app, name, bundle_path, cpu_seconds, memory_sum, samples, disk_written, net_in, "
+                            "net_out FROM app_hour WHERE +hour >= ?1");
+    if (!q) return;
     q.bind(1, firstHour);
+    std::unordered_map<std::string, AppRows, TextHash, std::equal_to<>> apps;
     while (q.step()) {
-        AppTotal t;
-        t.id = q.columnText(0).value_or("");
-        t.name = q.columnText(1).value_or("");
-        t.bundlePath = q.columnText(2);
-        t.cpuSeconds = q.columnDouble(3);
-        t.averageMemory = q.columnDouble(4);
-        t.diskWritten = q.columnDouble(5);
-        t.networkIn = q.columnDouble(6);
-        t.networkOut = q.columnDouble(7);
-        totals.push_back(std::move(t));
+        std::string_view id = q.columnTextView(0).value_or("");
+        auto it = apps.find(id);
+        if (it == apps.end()) it = apps.emplace(std::string(id), AppRows{}).first;
+        AppRows& a = it->second;
+        keepLarger(a.name, q.columnTextView(1));
+        keepLarger(a.bundlePath, q.columnTextView(2));
+        a.cpuSeconds.add(q.columnOptionalDouble(3));
+        a.memorySum.add(q.columnOptionalDouble(4));
+        if (!q.isNull(5)) {
+            a.samples += q.columnInt(5);
+            a.anySamples = true;
+        }
+        a.diskWritten.add(q.columnOptionalDouble(6));
+        a.networkIn.add(q.columnOptionalDouble(7));
+        a.networkOut.add(q.columnOptionalDouble(8));
     }
-    return totals;
+
+    std::vector<std::pair<std::optional<double>, AppTotal>> byCPU, byTraffic;
+    byCPU.reserve(apps.size());
+    for (auto& [id, a] : apps) {
+        AppTotal t;
+        t.id = id;
+        t.name = a.name.value_or("");
+        t.bundlePath = a.bundlePath;
+        t.cpuSeconds = a.cpuSeconds.value().value_or(0);
+        // SUM(memory_sum) / MAX(SUM(samples), 1): an app seen only on the network has no samples.
+        if (a.memorySum.any && a.anySamples)
+            t.averageMemory = a.memorySum.sum / static_cast<double>(std::max<std::int64_t>(a.samples, 1));
+        t.diskWritten = a.diskWritten.value().value_or(0);
+        t.networkIn = a.networkIn.value().value_or(0);
+        t.networkOut = a.networkOut.value().value_or(0);
+        if (a.networkIn.any && a.networkOut.any && a.networkIn.sum + a.networkOut.sum > 0)
+            byTraffic.emplace_back(a.networkIn.sum + a.networkOut.sum, t);
+        byCPU.emplace_back(a.cpuSeconds.value(), std::move(t));
+    }
+    report.apps = topTen(std::move(byCPU));
+    report.networkApps = topTen(std::move(byTraffic));
 }
 
 } // namespace
@@ -101,34 +185,69 @@ InsightsReport readInsightsReport(const sqlite::Database& db, int days, WallTime
         report.daysOfData = oldest ? static_cast<double>(n - *oldest) / static_cast<double>(kDay) : 0.0;
     }
 
-    report.averageCPU = scalar(db, "SELECT AVG(cpu) FROM minute WHERE ts >= ?1 AND ts <= ?2", s, n);
-    report.averageMemoryUsed = scalar(db, "SELECT AVG(memory) FROM minute WHERE ts >= ?1 AND ts <= ?2", s, n);
-    report.energyWattHours =
-        scalar(db, "SELECT SUM(watts) / 60.0 FROM minute WHERE ts >= ?1 AND ts <= ?2 AND watts IS NOT NULL", s, n);
-    report.diskWritten =
-        scalar(db, "SELECT SUM(disk_write) * 60.0 FROM minute WHERE ts >= ?1 AND ts <= ?2", s, n).value_or(0.0);
-    report.hoursAwake =
-        scalar(db, "SELECT COUNT(*) FROM minute WHERE ts >= ?1 AND ts <= ?2", s, n).value_or(0.0) / 60.0;
-
-    report.apps = appTotals(db, " GROUP BY app ORDER BY SUM(cpu_seconds) DESC LIMIT 10", s - 3600);
-    report.networkApps = appTotals(db,
-                                   " GROUP BY app HAVING SUM(net_in) + SUM(net_out) > 0\n"
-                                   "ORDER BY SUM(net_in) + SUM(net_out) DESC LIMIT 10",
-                                   s - 3600);
+    readApps(db, s - 3600, report); // from an hour before the period's start, with no upper bound
 
     {
-        // One offset, that of now, serves the whole period.
-        sqlite::Statement q(db, "SELECT ((ts + ?3) / 3600) % 24, AVG(cpu) FROM minute "
-                                "WHERE ts >= ?1 AND ts <= ?2 GROUP BY 1");
+        const auto count = static_cast<std::size_t>(days);
+        const std::int64_t offset = utcOffset(n); // one offset, that of now, serves the whole period
+        Mean cpu, memory;
+        Total watts, written;
+        std::int64_t rows = 0;
+        std::vector<DayTotals> daily(count);
+        std::array<Mean, 24> hourly{};
+        std::array<bool, 24> hourHasRows{};
+
+        sqlite::Statement q(db, "SELECT ts, cpu, memory, watts, disk_write FROM minute WHERE ts >= ?1 AND ts <= ?2");
         if (q) {
-            q.bind(1, s).bind(2, n).bind(3, utcOffset(n));
+            q.bind(1, s).bind(2, n);
             while (q.step()) {
-                std::int64_t hour = q.columnInt(0);
+                const std::int64_t ts = q.columnInt(0);
+                const auto rowCPU = q.columnOptionalDouble(1);
+                const auto rowMemory = q.columnOptionalDouble(2);
+                const auto rowWatts = q.columnOptionalDouble(3);
+                const auto rowWritten = q.columnOptionalDouble(4);
+                ++rows;
+                cpu.add(rowCPU);
+                memory.add(rowMemory);
+                watts.add(rowWatts);
+                written.add(rowWritten);
+
+                // The night the clocks go back makes today 25 hours long: its last hour lies past the series.
+                if (const std::int64_t day = (ts - s) / kDay; day >= 0 && day < days) {
+                    auto& d = daily[static_cast<std::size_t>(day)];
+                    d.cpu.add(rowCPU);
+                    d.memory.add(rowMemory);
+                    d.watts.add(rowWatts);
+                    d.written.add(rowWritten);
+                }
                 // Rows before 1970 give negative hours: they have no place in the day.
-                if (hour < 0 || hour >= static_cast<std::int64_t>(report.cpuByHour.size())) continue;
-                report.cpuByHour[static_cast<std::size_t>(hour)] = q.columnDouble(1);
+                if (const std::int64_t hour = ((ts + offset) / 3600) % 24; hour >= 0 && hour < 24) {
+                    hourly[static_cast<std::size_t>(hour)].add(rowCPU);
+                    hourHasRows[static_cast<std::size_t>(hour)] = true;
+                }
             }
         }
+
+        report.averageCPU = cpu.value();
+        report.averageMemoryUsed = memory.value();
+        if (auto w = watts.value()) report.energyWattHours = *w / 60.0;
+        report.diskWritten = written.value().value_or(0) * 60.0;
+        report.hoursAwake = static_cast<double>(rows) / 60.0;
+        for (std::size_t h = 0; h < 24; ++h)
+            if (hourHasRows[h]) report.cpuByHour[h] = hourly[h].value().value_or(0);
+
+        auto series = [&](auto value) {
+            std::vector<DayValue> out;
+            out.reserve(count);
+            for (std::size_t i = 0; i < count; ++i)
+                out.push_back({wallTimeFromSeconds1970(static_cast<double>(s + static_cast<std::int64_t>(i) * kDay)),
+                               value(daily[i])});
+            return out;
+        };
+        report.dailyCPU = series([](const DayTotals& d) { return d.cpu.value().value_or(0); });
+        report.dailyMemory = series([](const DayTotals& d) { return d.memory.value().value_or(0); });
+        report.dailyEnergy = series([](const DayTotals& d) { return d.watts.value().value_or(0) / 60.0; });
+        report.dailyWritten = series([](const DayTotals& d) { return d.written.value().value_or(0) * 60.0; });
     }
 
     {
@@ -148,39 +267,6 @@ InsightsReport readInsightsReport(const sqlite::Database& db, int days, WallTime
                              if (a.charges != b.charges) return a.charges > b.charges;
                              return a.name < b.name;
                          });
-    }
-
-    {
-        const std::size_t count = static_cast<std::size_t>(days);
-        std::vector<double> cpu(count, 0), memory(count, 0), energy(count, 0), written(count, 0);
-        sqlite::Statement q(db, "SELECT ts, AVG(cpu), AVG(memory), COALESCE(SUM(watts) / 60.0, 0), "
-                                "SUM(disk_write) * 60.0 FROM minute WHERE ts >= ?1 AND ts <= ?2 "
-                                "GROUP BY (ts - ?1) / 86400");
-        if (q) {
-            q.bind(1, s).bind(2, n);
-            while (q.step()) {
-                std::int64_t index = (q.columnInt(0) - s) / kDay;
-                // The night the clocks go back makes today 25 hours long: its last hour lies past the series.
-                if (index < 0 || index >= days) continue;
-                auto i = static_cast<std::size_t>(index);
-                cpu[i] = q.columnDouble(1);
-                memory[i] = q.columnDouble(2);
-                energy[i] = q.columnDouble(3);
-                written[i] = q.columnDouble(4);
-            }
-        }
-        auto series = [&](const std::vector<double>& values) {
-            std::vector<DayValue> out;
-            out.reserve(count);
-            for (std::size_t i = 0; i < count; ++i)
-                out.push_back(
-                    {wallTimeFromSeconds1970(static_cast<double>(s + static_cast<std::int64_t>(i) * kDay)), values[i]});
-            return out;
-        };
-        report.dailyCPU = series(cpu);
-        report.dailyMemory = series(memory);
-        report.dailyEnergy = series(energy);
-        report.dailyWritten = series(written);
     }
 
     for (const auto& d : report.dailyCPU)

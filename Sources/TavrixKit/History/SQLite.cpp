@@ -8,7 +8,8 @@ namespace tavrix::sqlite {
 
 Database::Database(const std::string& path) {
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc =
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         openError_ = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close(db);
@@ -140,10 +141,15 @@ std::optional<double> Statement::columnOptionalDouble(int column) const {
 }
 
 std::optional<std::string> Statement::columnText(int column) const {
+    if (auto view = columnTextView(column)) return std::string(*view);
+    return std::nullopt;
+}
+
+std::optional<std::string_view> Statement::columnTextView(int column) const {
     if (isNull(column)) return std::nullopt;
     auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
     if (!text) return std::nullopt; // out of memory while converting
-    return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+    return std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
 }
 
 } // namespace tavrix::sqlite

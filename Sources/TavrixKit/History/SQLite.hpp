@@ -74,6 +74,8 @@ public:
     std::int64_t columnInt(int column) const;
     std::optional<double> columnOptionalDouble(int column) const;
     std::optional<std::string> columnText(int column) const;
+    /// The text without a copy; valid until the next step, reset or finalisation.
+    std::optional<std::string_view> columnTextView(int column) const;
 
 private:
     sqlite3_stmt* stmt_ = nullptr;
