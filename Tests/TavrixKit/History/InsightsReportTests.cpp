@@ -111,14 +111,17 @@ TEST_F(InsightsReportTest, appsRankByCPUTimeAndNetworkAppsByTraffic) {
     file.insertAppHour(kMidnight, "app3", 1000, 3000, 10, 5, 5);
     file.insertAppHour(kWeek - 7200, "app0", 1e9, 1, 1); // too old
     file.insertAppHour(kMidnight, "curl", 0, 0, 0, 700, 100);
+    file.execute("INSERT INTO app_hour VALUES (" + std::to_string(kMidnight + 3600) +
+                 ", 'app3', 'app3 renamed', '/apps/app3', 0, 0, 0, 0, 0, 0)");
 
     auto r = report(7);
     ASSERT_EQ(r.apps.size(), 10u);
     EXPECT_EQ(r.apps[0].id, "app3");
     EXPECT_DOUBLE_EQ(r.apps[0].cpuSeconds, 1300);
     EXPECT_DOUBLE_EQ(r.apps[0].averageMemory, 4000 / 20.0);
-    EXPECT_EQ(r.apps[0].name, "app3 name");
-    EXPECT_EQ(r.apps[0].bundlePath, std::nullopt);
+    EXPECT_EQ(r.apps[0].name, "app3 renamed"); // the largest of its names; NULL paths do not count
+    EXPECT_EQ(r.apps[0].bundlePath, "/apps/app3");
+    EXPECT_EQ(r.apps[1].bundlePath, std::nullopt);
     EXPECT_EQ(r.apps[1].id, "app11");
     EXPECT_EQ(r.apps[9].id, "app2");
 
