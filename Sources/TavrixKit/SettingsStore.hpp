@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tavrix {
 
@@ -58,7 +60,9 @@ public:
 
     /// The stored value, absent when the key is not set.
     virtual std::optional<Value> value(std::string_view key) const = 0;
-    /// Stores a value; observers of the key are told and the store is written only when it really changed.
+    /// Stores a value; observers of the key are told and the store is written only when it really changed
+    /// (same type and same content). A value holding a number that is not finite, or nesting deeper than
+    /// `maxSettingsDepth`, cannot be written to the file and is ignored.
     virtual void set(std::string_view key, Value value) = 0;
     /// Removes the key (a later read gives the default).
     virtual void remove(std::string_view key) = 0;
@@ -80,8 +84,13 @@ public:
     }
 };
 
+/// Every key with its value, in key order.
+using SettingsMap = std::map<std::string, SettingsStore::Value, std::less<>>;
+
 /// Settings kept in memory only (tests, previews).
 std::unique_ptr<SettingsStore> makeMemorySettingsStore();
+/// Settings kept in memory only, starting with the given values.
+std::unique_ptr<SettingsStore> makeMemorySettingsStore(SettingsMap values);
 
 /// Settings kept in one JSON file, written atomically whenever a value changes. A file that cannot be
 /// parsed is kept beside it under another name and the store starts empty.
@@ -89,5 +98,14 @@ std::unique_ptr<SettingsStore> makeFileSettingsStore(std::filesystem::path file)
 
 /// "$XDG_CONFIG_HOME/Tavrix/settings.json" (XDG_CONFIG_HOME defaults to ~/.config).
 std::filesystem::path defaultSettingsPath();
+
+/// Reads a settings file's content: absent when it is not JSON or its top level is not an object. An entry
+/// holding a number that is not finite or nesting deeper than `maxSettingsDepth` is left out (its key reads
+/// as unset). Non-negative integers come back as signed integers when they fit.
+std::optional<SettingsMap> parseSettingsDocument(std::string_view text);
+/// The settings file's content for these values: one JSON object, keys in order, ending with a newline.
+std::string serializeSettingsDocument(const SettingsMap& values);
+/// How deeply a structured value may nest; deeper values are never stored.
+inline constexpr int maxSettingsDepth = 64;
 
 } // namespace tavrix
