@@ -36,9 +36,7 @@ bool isImportant(AlertKind kind) {
 std::set<AlertKind> enabledAlertKinds(const SettingsStore& settings) {
     std::set<AlertKind> enabled;
     for (AlertKind kind : allAlertKinds) {
-        auto stored = settings.value("alert." + std::string(rawValue(kind)));
-        bool on = stored && stored->is_boolean() ? stored->get<bool>() : isOnByDefault(kind);
-        if (on) enabled.insert(kind);
+        if (settings.boolean("alert." + std::string(rawValue(kind)), isOnByDefault(kind))) enabled.insert(kind);
     }
     return enabled;
 }

@@ -120,12 +120,7 @@ std::optional<AlertRules::Memory> AlertRules::Memory::decode(std::string_view te
 AlertRules::Memory AlertRules::Memory::load(const SettingsStore& settings) {
     auto stored = settings.value(kMemoryKey);
     if (!stored) return {};
-    std::optional<Memory> memory;
-    if (stored->is_string())
-        memory = decode(stored->get_ref<const std::string&>());
-    else
-        memory = fromJSON(*stored);
-    return memory.value_or(Memory{});
+    return fromJSON(*stored).value_or(Memory{});
 }
 
 void AlertRules::Memory::save(SettingsStore& settings) const {
@@ -198,11 +193,7 @@ std::string AlertRules::duration(std::int64_t minutes) {
 }
 
 std::string AlertRules::temperatureText(double celsius, const SettingsStore* settings) {
-    bool fahrenheit = false;
-    if (settings) {
-        auto unit = settings->value("temperatureUnit");
-        fahrenheit = unit && unit->is_string() && unit->get_ref<const std::string&>() == "fahrenheit";
-    }
+    bool fahrenheit = settings && settings->text("temperatureUnit", "") == "fahrenheit";
     if (fahrenheit) return wholeText(std::round(celsius * 9 / 5 + 32)) + "°F";
     return wholeText(std::round(celsius)) + "°C";
 }

@@ -53,8 +53,7 @@ public:
         /// Absent for malformed JSON and whatever `fromJSON` refuses.
         static std::optional<Memory> decode(std::string_view text);
 
-        /// The memory stored under "alertMemory" (structured data, or its JSON text); empty when there is none or
-        /// it does not decode.
+        /// The memory stored under "alertMemory"; empty when there is none or it does not decode.
         static Memory load(const SettingsStore& settings);
         /// Stores the memory under "alertMemory" as structured data.
         void save(SettingsStore& settings) const;

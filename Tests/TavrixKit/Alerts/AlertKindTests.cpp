@@ -1,5 +1,5 @@
-#include "Support/AlertTestSettings.hpp"
 #include "TavrixKit/Alerts/AlertKind.hpp"
+#include "TavrixKit/SettingsStore.hpp"
 
 #include <gtest/gtest.h>
 
@@ -36,16 +36,16 @@ TEST(AlertKind, exactlySevenKindsAreImportantAndOnByDefault) {
 }
 
 TEST(AlertKind, enabledKindsFollowBooleanSettingsAndFallBackToTheDefaults) {
-    test::AlertTestSettings settings;
-    EXPECT_EQ(enabledAlertKinds(settings), kImportant);
+    auto settings = makeMemorySettingsStore();
+    EXPECT_EQ(enabledAlertKinds(*settings), kImportant);
 
-    settings.set("alert.appCPU", true);
-    settings.set("alert.offline", false);
-    settings.set("alert.diskFull", "false"); // not a Boolean: default (on)
-    settings.set("alert.microphone", 1);     // not a Boolean: default (off)
-    settings.set("alert.AppCrashed", false); // another key
+    settings->set("alert.appCPU", true);
+    settings->set("alert.offline", false);
+    settings->set("alert.diskFull", "false"); // not a Boolean: default (on)
+    settings->set("alert.microphone", 1);     // not a Boolean: default (off)
+    settings->set("alert.AppCrashed", false); // another key
     auto expected = kImportant;
     expected.insert(AlertKind::appCPU);
     expected.erase(AlertKind::offline);
-    EXPECT_EQ(enabledAlertKinds(settings), expected);
+    EXPECT_EQ(enabledAlertKinds(*settings), expected);
 }

@@ -3,9 +3,9 @@
 // Shared set-up of the alert rule tests: a virtual clock, settings, rules with every kind on, and a full
 // sample with one ordinary app and the system entry.
 
-#include "Support/AlertTestSettings.hpp"
 #include "Support/VirtualClock.hpp"
 #include "TavrixKit/Alerts/AlertRules.hpp"
+#include "TavrixKit/SettingsStore.hpp"
 
 #include <algorithm>
 #include <string>
@@ -48,8 +48,8 @@ inline BatterySnapshot battery(std::int64_t percent, bool onExternalPower) {
 
 struct RulesHarness {
     VirtualClock clock;
-    AlertTestSettings settings;
-    AlertRules rules{everyKind(), &settings, 8 * GiB};
+    std::unique_ptr<SettingsStore> settings = makeMemorySettingsStore();
+    AlertRules rules{everyKind(), settings.get(), 8 * GiB};
     AlertRules::Context context;
 
     std::vector<SystemAlert> evaluate(const LiveSnapshot& snapshot) {

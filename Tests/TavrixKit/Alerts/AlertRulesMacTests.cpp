@@ -192,7 +192,7 @@ TEST(AlertRulesMac, restartNeedsTwoWeeksAndShortMemoryAndRepeatsDaily) {
 
 TEST(AlertRulesMac, textsOfTheMachineWideRules) {
     RulesHarness h;
-    h.settings.set("temperatureUnit", "fahrenheit");
+    h.settings->set("temperatureUnit", "fahrenheit");
     auto origin = h.clock.now();
     auto s = fullSample();
     // The system entry leads both lists; the editor is the busiest app and the heaviest memory user.

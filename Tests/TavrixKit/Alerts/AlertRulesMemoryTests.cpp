@@ -1,6 +1,6 @@
-#include "Support/AlertTestSettings.hpp"
 #include "Support/VirtualClock.hpp"
 #include "TavrixKit/Alerts/AlertRules.hpp"
+#include "TavrixKit/SettingsStore.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -85,23 +85,21 @@ TEST(AlertRulesMemory, keysThatAreNotUTF8StillEncode) {
 }
 
 TEST(AlertRulesMemory, loadsAndSavesThroughTheSettingsUnderAlertMemory) {
-    test::AlertTestSettings settings;
-    EXPECT_EQ(Memory::load(settings), Memory{});
+    auto settings = makeMemorySettingsStore();
+    EXPECT_EQ(Memory::load(*settings), Memory{});
 
     Memory memory;
     memory.lastFired["hotMac"] = since2001(1000);
     memory.active.insert("hotMac");
-    memory.save(settings);
-    ASSERT_TRUE(settings.value("alertMemory"));
-    EXPECT_TRUE(settings.value("alertMemory")->is_object());
-    EXPECT_EQ(Memory::load(settings), memory);
+    memory.save(*settings);
+    ASSERT_TRUE(settings->value("alertMemory"));
+    EXPECT_TRUE(settings->value("alertMemory")->is_object());
+    EXPECT_EQ(Memory::load(*settings), memory);
 
-    settings.set("alertMemory", memory.encode()); // the JSON text is read too
-    EXPECT_EQ(Memory::load(settings), memory);
-
-    for (json broken : {json(R"({"lastFired":{}})"), json::parse(R"({"lastFired":{}})"), json(3), json("{")}) {
-        settings.set("alertMemory", broken);
-        EXPECT_EQ(Memory::load(settings), Memory{}) << broken.dump();
+    // Anything but the structure itself reads as an empty memory, its JSON text included.
+    for (json broken : {json(memory.encode()), json::parse(R"({"lastFired":{}})"), json(3), json::array()}) {
+        settings->set("alertMemory", broken);
+        EXPECT_EQ(Memory::load(*settings), Memory{}) << broken.dump();
     }
 }
 

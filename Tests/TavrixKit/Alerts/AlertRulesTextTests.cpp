@@ -1,7 +1,7 @@
-#include "Support/AlertTestSettings.hpp"
 #include "TavrixKit/Alerts/AlertRules.hpp"
 #include "TavrixKit/Alerts/DecimalText.hpp"
 #include "TavrixKit/Alerts/QuietHours.hpp"
+#include "TavrixKit/SettingsStore.hpp"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +53,7 @@ TEST(AlertRulesText, durationWritesMinutesOrHoursAndMinutes) {
 }
 
 TEST(AlertRulesText, temperatureFollowsTheUnitSettingAndRoundsHalvesAwayFromZero) {
-    test::AlertTestSettings settings;
+    auto settings = makeMemorySettingsStore();
     struct Case {
         std::optional<SettingsStore::Value> unit;
         double celsius;
@@ -73,10 +73,10 @@ TEST(AlertRulesText, temperatureFollowsTheUnitSettingAndRoundsHalvesAwayFromZero
     };
     for (const auto& c : cases) {
         if (c.unit)
-            settings.set("temperatureUnit", *c.unit);
+            settings->set("temperatureUnit", *c.unit);
         else
-            settings.remove("temperatureUnit");
-        EXPECT_EQ(AlertRules::temperatureText(c.celsius, &settings), c.expected) << c.celsius;
+            settings->remove("temperatureUnit");
+        EXPECT_EQ(AlertRules::temperatureText(c.celsius, settings.get()), c.expected) << c.celsius;
     }
     EXPECT_EQ(AlertRules::temperatureText(95.5, nullptr), "96°C");
 }
