@@ -32,9 +32,9 @@ TEST(SMCLinux, hwmonNamesAndValues) {
     EXPECT_EQ(parseHwmonChannel("fan_input", "fan", "input"), std::nullopt);
     EXPECT_EQ(parseHwmonChannel("fan+3_input", "fan", "input"), std::nullopt);
     EXPECT_EQ(parseHwmonChannel("power1_average_interval", "power", "average"), std::nullopt);
-    EXPECT_EQ(parseScaled("45500\n", 0.001), 45.5);
-    EXPECT_EQ(parseScaled("-2000", 0.001), -2.0);
-    EXPECT_EQ(parseScaled("N/A", 0.001), std::nullopt);
+    EXPECT_EQ(parseScaled("45500\n", 1000), 45.5);
+    EXPECT_EQ(parseScaled("-2000", 1000), -2.0);
+    EXPECT_EQ(parseScaled("N/A", 1000), std::nullopt);
 }
 
 TEST(SMCLinux, desktopFansAndPowerMeter) {

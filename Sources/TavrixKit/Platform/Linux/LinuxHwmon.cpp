@@ -33,10 +33,10 @@ std::optional<std::uint32_t> parseHwmonChannel(std::string_view fileName, std::s
     return parseIndex(fileName.substr(0, underscore));
 }
 
-std::optional<double> parseScaled(std::string_view text, double scale) {
+std::optional<double> parseScaled(std::string_view text, double divisor) {
     auto v = lt::parseI64(text);
     if (!v) return std::nullopt;
-    return static_cast<double>(*v) * scale;
+    return static_cast<double>(*v) / divisor;
 }
 
 std::vector<HwmonChip> listHwmonChips(const std::filesystem::path& root) {

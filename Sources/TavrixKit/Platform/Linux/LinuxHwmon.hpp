@@ -23,9 +23,9 @@ std::optional<std::uint32_t> parseHwmonIndex(std::string_view folderName);
 /// other name.
 std::optional<std::uint32_t> parseHwmonChannel(std::string_view fileName, std::string_view kind, std::string_view item);
 
-/// A millidegree or micro-unit sysfs value scaled to its unit ("45500" with scale 0.001 is 45.5); absent when
+/// A sysfs value in millidegrees or micro-units brought to its unit ("45500" divided by 1000 is 45.5); absent when
 /// the text is not a whole number.
-std::optional<double> parseScaled(std::string_view text, double scale);
+std::optional<double> parseScaled(std::string_view text, double divisor);
 
 /// The chips under root/sys/class/hwmon, in index order. A chip whose attributes live in its "device" folder
 /// (older drivers) is listed with that folder.

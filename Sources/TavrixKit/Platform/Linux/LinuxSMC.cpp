@@ -14,10 +14,10 @@ namespace lt = linux_text;
 namespace {
 constexpr std::uint8_t kSMCError = 1;
 
-std::optional<double> readScaled(const std::filesystem::path& file, double scale) {
+std::optional<double> readScaled(const std::filesystem::path& file, double divisor) {
     auto line = lt::readLine(file);
     if (!line) return std::nullopt;
-    return parseScaled(*line, scale);
+    return parseScaled(*line, divisor);
 }
 } // namespace
 
@@ -88,7 +88,7 @@ std::optional<SMCBlock> LinuxSMC::call(const SMCBlock& request) {
 std::optional<double> LinuxSMC::meterWatts() const {
     std::optional<double> total;
     for (const auto& file : powerMeters_)
-        if (auto w = readScaled(file, 1e-6)) total = total.value_or(0) + *w;
+        if (auto w = readScaled(file, 1e6)) total = total.value_or(0) + *w;
     return total;
 }
 
@@ -101,7 +101,7 @@ std::optional<SMCKeyValue> LinuxSMC::value(std::uint32_t key) const {
     if (k[0] == 'F' && k[1] >= '0' && k[1] <= '9' && k[2] == 'A' && k[3] == 'c') {
         const std::size_t i = static_cast<std::size_t>(k[1] - '0');
         if (i >= fans_.size()) return std::nullopt;
-        if (auto rpm = readScaled(fans_[i], 1.0)) return smcFloat(*rpm);
+        if (auto rpm = readScaled(fans_[i], 1)) return smcFloat(*rpm);
         return std::nullopt;
     }
     if (k == "PSTR") {
