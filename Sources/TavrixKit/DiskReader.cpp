@@ -1,6 +1,7 @@
 #include "TavrixKit/DiskReader.hpp"
 
 #include "TavrixKit/IORegistry.hpp"
+#include "TavrixKit/SystemValues.hpp"
 
 #include <limits>
 
@@ -16,6 +17,11 @@ std::string lastPathComponent(const std::filesystem::path& path) {
     if (text == "/") return text;
     auto slash = text.rfind('/');
     return slash == std::string::npos ? text : text.substr(slash + 1);
+}
+
+/// Names come from outside (a stick's label, a disk's firmware): hand them on as valid UTF-8.
+std::string validText(const std::string& text) {
+    return stringFromCBuffer(std::span<const char>(text));
 }
 
 /// important − plain, not below 0 (and held to the 64-bit range).
@@ -46,7 +52,7 @@ DiskSnapshot read(const std::filesystem::path& volume, bool includeFreeSpace, pl
     if (!values) return snapshot;
     snapshot.capacity = values->totalCapacity;
     snapshot.available = values->availableCapacityForImportantUsage;
-    snapshot.name = values->localizedName;
+    if (values->localizedName) snapshot.name = validText(*values->localizedName);
     if (values->availableCapacityForImportantUsage && values->availableCapacity)
         snapshot.purgeable = purgeableSpace(*values->availableCapacityForImportantUsage, *values->availableCapacity);
     return snapshot;
@@ -63,7 +69,7 @@ std::vector<VolumeInfo> volumes(platform::Volumes& volumes) {
         if (!values->totalCapacity || *values->totalCapacity <= 0) continue;
         if (!values->availableCapacity) continue;
         result.push_back(VolumeInfo{
-            .name = values->localizedName.value_or(lastPathComponent(path)),
+            .name = validText(values->localizedName.value_or(lastPathComponent(path))),
             .path = path.string(),
             .capacity = *values->totalCapacity,
             .available = *values->availableCapacity,

@@ -58,7 +58,7 @@ TEST_F(DiskReaderTest, countersAddUpOverDrivers) {
 }
 
 TEST_F(DiskReaderTest, freeSpaceOnlyWhenAskedFor) {
-    volumes.byPath["/"] = volume("Macintosh HD", 1000, 400, 300);
+    volumes.byPath["/"] = volume("Internal SSD", 1000, 400, 300);
     auto without = DiskReader::read("/", false, storage, volumes);
     EXPECT_FALSE(without.capacity || without.available || without.purgeable || without.name);
 
@@ -66,7 +66,7 @@ TEST_F(DiskReaderTest, freeSpaceOnlyWhenAskedFor) {
     EXPECT_EQ(with.capacity, 1000);
     EXPECT_EQ(with.available, 400);
     EXPECT_EQ(with.purgeable, 100);
-    EXPECT_EQ(with.name, "Macintosh HD");
+    EXPECT_EQ(with.name, "Internal SSD");
 }
 
 TEST_F(DiskReaderTest, purgeableSpaceRules) {
@@ -99,18 +99,21 @@ TEST_F(DiskReaderTest, volumesKeepBrowsableOnesWithSpace) {
                                                          "/Volumes/Quiet/",
                                                          "/Volumes/Gone",
                                                          "/Volumes/NoFree",
-                                                         "/Volumes/Backup"};
-    volumes.byPath["/"] = volume("Macintosh HD", 1000, std::nullopt, 300, true, true);
+                                                         "/Volumes/Backup",
+                                                         "/media/stick"};
+    volumes.byPath["/"] = volume("Internal SSD", 1000, std::nullopt, 300, true, true);
     volumes.byPath["/Volumes/Empty"] = volume(std::nullopt, 0, std::nullopt, 0);
     volumes.byPath["/Volumes/Hidden"] = volume(std::nullopt, 10, std::nullopt, 5, std::nullopt, false);
     volumes.byPath["/Volumes/Quiet/"] = volume(std::nullopt, 10, std::nullopt, 5); // says nothing
     volumes.byPath["/Volumes/NoFree"] = volume(std::nullopt, 10, std::nullopt, std::nullopt);
     volumes.byPath["/Volumes/Backup"] = volume("Backup", 500, std::nullopt, 1, false);
+    volumes.byPath["/media/stick"] = volume("Caf\xE9", 64, std::nullopt, 2, false); // a Latin-1 label
 
     EXPECT_EQ(DiskReader::volumes(volumes), (std::vector<VolumeInfo>{
-                                                {"Macintosh HD", "/", 1000, 300, true},
+                                                {"Internal SSD", "/", 1000, 300, true},
                                                 {"Quiet", "/Volumes/Quiet/", 10, 5, false},
                                                 {"Backup", "/Volumes/Backup", 500, 1, false},
+                                                {"Caf\xEF\xBF\xBD", "/media/stick", 64, 2, false},
                                             }));
 
     volumes.mounted.reset();
