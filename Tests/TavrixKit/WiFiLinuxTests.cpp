@@ -7,6 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+
+#include <linux/nl80211.h>
+#include <netlink/attr.h>
+#include <netlink/genl/genl.h>
+#include <netlink/msg.h>
 
 using namespace tavrix;
 using namespace tavrix::platform;
@@ -26,7 +32,79 @@ StationRate rate(std::optional<std::uint32_t> bitrate, bool StationRate::*genera
     if (generation) r.*generation = true;
     return r;
 }
+/// One nl80211 message as the kernel sends it, built with libnl: headers, then what `fill` puts in.
+std::vector<std::uint8_t> nl80211Message(std::uint8_t command, const std::function<void(nl_msg*)>& fill) {
+    nl_msg* msg = nlmsg_alloc();
+    genlmsg_put(msg, 0, 1, 0x1c, 0, NLM_F_MULTI, command, 1);
+    nla_put_u32(msg, NL80211_ATTR_IFINDEX, 3);
+    fill(msg);
+    const nlmsghdr* header = nlmsg_hdr(msg);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(header);
+    std::vector<std::uint8_t> out(bytes, bytes + header->nlmsg_len);
+    nlmsg_free(msg);
+    return out;
+}
+
+std::vector<std::uint8_t> stationMessage(std::optional<std::int8_t> signal, const std::function<void(nl_msg*)>& rate) {
+    return nl80211Message(NL80211_CMD_NEW_STATION, [&](nl_msg* msg) {
+        nlattr* info = nla_nest_start(msg, NL80211_ATTR_STA_INFO);
+        nla_put_u32(msg, NL80211_STA_INFO_INACTIVE_TIME, 40);
+        if (signal) nla_put_u8(msg, NL80211_STA_INFO_SIGNAL, static_cast<std::uint8_t>(*signal));
+        nlattr* transmit = nla_nest_start(msg, NL80211_STA_INFO_TX_BITRATE);
+        rate(msg);
+        nla_nest_end(msg, transmit);
+        nla_nest_end(msg, info);
+    });
+}
 } // namespace
+
+TEST(LinuxWiFi, decodesStationAndInterfaceMessages) {
+    auto he = decodeStationMessage(stationMessage(-52, [](nl_msg* msg) {
+        nla_put_u16(msg, NL80211_RATE_INFO_BITRATE, 12010 & 0xffff);
+        nla_put_u32(msg, NL80211_RATE_INFO_BITRATE32, 12010);
+        nla_put_u8(msg, NL80211_RATE_INFO_HE_MCS, 11);
+        nla_put_u8(msg, NL80211_RATE_INFO_HE_NSS, 2);
+    }));
+    ASSERT_TRUE(he);
+    EXPECT_EQ(*he, (StationInfo{-52, rate(12010, &StationRate::he)}));
+    auto interface = decodeInterfaceMessage(nl80211Message(NL80211_CMD_NEW_INTERFACE, [](nl_msg* msg) {
+        nla_put_string(msg, NL80211_ATTR_IFNAME, "wlan0");
+        nla_put_u32(msg, NL80211_ATTR_IFTYPE, NL80211_IFTYPE_STATION);
+        nla_put_u32(msg, NL80211_ATTR_WIPHY_FREQ, 5955);
+    }));
+    EXPECT_EQ(interface, (InterfaceInfo{NL80211_IFTYPE_STATION, 5955}));
+    EXPECT_EQ(linkOf(wifiInterfaceState(true, he, interface->frequencyMHz)), (WiFiLink{-52, 1201.0, "Wi-Fi 6E"}));
+
+    // Older kernels give only the 16-bit bitrate; HT and VHT carry their own MCS attributes.
+    auto legacy = decodeStationMessage(
+        stationMessage(-70, [](nl_msg* msg) { nla_put_u16(msg, NL80211_RATE_INFO_BITRATE, 540); }));
+    EXPECT_EQ(legacy, (StationInfo{-70, rate(540)}));
+    auto vht = decodeStationMessage(stationMessage(-61, [](nl_msg* msg) {
+        nla_put_u32(msg, NL80211_RATE_INFO_BITRATE32, 8667);
+        nla_put_u8(msg, NL80211_RATE_INFO_VHT_MCS, 9);
+    }));
+    EXPECT_EQ(vht, (StationInfo{-61, rate(8667, &StationRate::vht)}));
+
+    // No signal: the station is there but reads as not associated.
+    auto silent = decodeStationMessage(stationMessage(std::nullopt, [](nl_msg*) {}));
+    EXPECT_EQ(silent, (StationInfo{std::nullopt, rate(std::nullopt)}));
+    EXPECT_EQ(linkOf(wifiInterfaceState(true, silent, 2412)), std::nullopt);
+}
+
+TEST(LinuxWiFi, malformedMessagesDecodeToNothing) {
+    EXPECT_EQ(decodeStationMessage(nl80211Message(NL80211_CMD_NEW_STATION, [](nl_msg*) {})), std::nullopt);
+    auto whole = stationMessage(-52, [](nl_msg* msg) { nla_put_u32(msg, NL80211_RATE_INFO_BITRATE32, 100); });
+    // Cut short: the header's length runs past the bytes.
+    for (std::size_t size : {std::size_t{0}, std::size_t{16}, std::size_t{20}, whole.size() - 1})
+        EXPECT_EQ(decodeStationMessage(std::span(whole.data(), size)), std::nullopt) << size;
+    // A signal attribute with no payload is no signal.
+    auto empty = nl80211Message(NL80211_CMD_NEW_STATION, [](nl_msg* msg) {
+        nlattr* info = nla_nest_start(msg, NL80211_ATTR_STA_INFO);
+        nla_put(msg, NL80211_STA_INFO_SIGNAL, 0, nullptr);
+        nla_nest_end(msg, info);
+    });
+    EXPECT_EQ(decodeStationMessage(empty), (StationInfo{std::nullopt, rate(std::nullopt)}));
+}
 
 TEST(LinuxWiFi, generationFromRateFlagsAndFrequency) {
     struct Case {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include <linux/nl80211.h>
 #include <netlink/attr.h>
@@ -95,49 +96,34 @@ bool ask(nl_sock* sock, int family, std::uint8_t command, int flags, std::int32_
     nl_cb_set(callbacks.cb, NL_CB_ACK, NL_CB_CUSTOM, acknowledged, &status);
     nl_cb_err(callbacks.cb, NL_CB_CUSTOM, failed, &status);
     if (nl_send_auto(sock, message.msg) < 0) return false;
+    // 0 is a receive that timed out: give up rather than wait again.
     while (status > 0)
-        if (nl_recvmsgs(sock, callbacks.cb) < 0) return false;
+        if (nl_recvmsgs_report(sock, callbacks.cb) <= 0) return false;
     return status == 0;
 }
 
-struct InterfaceAnswer {
-    std::optional<std::uint32_t> type;
-    std::optional<std::uint32_t> frequency;
-};
+/// The message as an aligned nlmsghdr whose length lies within the bytes; absent when it does not.
+std::optional<std::vector<std::uint32_t>> alignedMessage(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < NLMSG_HDRLEN + GENL_HDRLEN) return std::nullopt;
+    std::vector<std::uint32_t> words((bytes.size() + 3) / 4);
+    std::memcpy(words.data(), bytes.data(), bytes.size());
+    const auto* header = reinterpret_cast<const nlmsghdr*>(words.data());
+    if (header->nlmsg_len < NLMSG_HDRLEN + GENL_HDRLEN || header->nlmsg_len > bytes.size()) return std::nullopt;
+    return words;
+}
 
 int onInterface(nl_msg* msg, void* context) {
-    nlattr* attributes[NL80211_ATTR_MAX + 1] = {};
-    if (genlmsg_parse(nlmsg_hdr(msg), 0, attributes, NL80211_ATTR_MAX, nullptr) < 0) return NL_SKIP;
-    auto& answer = *static_cast<InterfaceAnswer*>(context);
-    answer.type = value<std::uint32_t>(attributes[NL80211_ATTR_IFTYPE]);
-    answer.frequency = value<std::uint32_t>(attributes[NL80211_ATTR_WIPHY_FREQ]);
+    const nlmsghdr* header = nlmsg_hdr(msg);
+    *static_cast<std::optional<InterfaceInfo>*>(context) =
+        decodeInterfaceMessage({reinterpret_cast<const std::uint8_t*>(header), header->nlmsg_len});
     return NL_SKIP;
 }
 
 int onStation(nl_msg* msg, void* context) {
     auto& station = *static_cast<std::optional<StationInfo>*>(context);
     if (station) return NL_SKIP; // a station interface has one peer, its access point
-    nlattr* attributes[NL80211_ATTR_MAX + 1] = {};
-    if (genlmsg_parse(nlmsg_hdr(msg), 0, attributes, NL80211_ATTR_MAX, nullptr) < 0) return NL_SKIP;
-    nlattr* info[NL80211_STA_INFO_MAX + 1] = {};
-    if (!attributes[NL80211_ATTR_STA_INFO] ||
-        nla_parse_nested(info, NL80211_STA_INFO_MAX, attributes[NL80211_ATTR_STA_INFO], nullptr) < 0)
-        return NL_SKIP;
-    StationInfo found;
-    found.signal = value<std::int8_t>(info[NL80211_STA_INFO_SIGNAL]);
-    nlattr* rate[NL80211_RATE_INFO_MAX + 1] = {};
-    if (info[NL80211_STA_INFO_TX_BITRATE] &&
-        nla_parse_nested(rate, NL80211_RATE_INFO_MAX, info[NL80211_STA_INFO_TX_BITRATE], nullptr) >= 0) {
-        found.transmitRate.bitrate = value<std::uint32_t>(rate[NL80211_RATE_INFO_BITRATE32]);
-        if (!found.transmitRate.bitrate)
-            if (auto legacy = value<std::uint16_t>(rate[NL80211_RATE_INFO_BITRATE]))
-                found.transmitRate.bitrate = *legacy;
-        found.transmitRate.ht = rate[NL80211_RATE_INFO_MCS] != nullptr;
-        found.transmitRate.vht = rate[NL80211_RATE_INFO_VHT_MCS] != nullptr;
-        found.transmitRate.he = rate[NL80211_RATE_INFO_HE_MCS] != nullptr;
-        found.transmitRate.eht = rate[NL80211_RATE_INFO_EHT_MCS] != nullptr;
-    }
-    station = found;
+    const nlmsghdr* header = nlmsg_hdr(msg);
+    station = decodeStationMessage({reinterpret_cast<const std::uint8_t*>(header), header->nlmsg_len});
     return NL_SKIP;
 }
 
@@ -157,6 +143,43 @@ std::optional<WirelessInterface> findWirelessInterface(const fs::path& root) {
         if (!first) first = std::move(interface);
     }
     return first;
+}
+
+std::optional<InterfaceInfo> decodeInterfaceMessage(std::span<const std::uint8_t> message) {
+    auto words = alignedMessage(message);
+    if (!words) return std::nullopt;
+    nlattr* attributes[NL80211_ATTR_MAX + 1] = {};
+    if (genlmsg_parse(reinterpret_cast<nlmsghdr*>(words->data()), 0, attributes, NL80211_ATTR_MAX, nullptr) < 0)
+        return std::nullopt;
+    return InterfaceInfo{value<std::uint32_t>(attributes[NL80211_ATTR_IFTYPE]),
+                         value<std::uint32_t>(attributes[NL80211_ATTR_WIPHY_FREQ])};
+}
+
+std::optional<StationInfo> decodeStationMessage(std::span<const std::uint8_t> message) {
+    auto words = alignedMessage(message);
+    if (!words) return std::nullopt;
+    nlattr* attributes[NL80211_ATTR_MAX + 1] = {};
+    if (genlmsg_parse(reinterpret_cast<nlmsghdr*>(words->data()), 0, attributes, NL80211_ATTR_MAX, nullptr) < 0)
+        return std::nullopt;
+    nlattr* info[NL80211_STA_INFO_MAX + 1] = {};
+    if (!attributes[NL80211_ATTR_STA_INFO] ||
+        nla_parse_nested(info, NL80211_STA_INFO_MAX, attributes[NL80211_ATTR_STA_INFO], nullptr) < 0)
+        return std::nullopt;
+    StationInfo station;
+    station.signal = value<std::int8_t>(info[NL80211_STA_INFO_SIGNAL]);
+    nlattr* rate[NL80211_RATE_INFO_MAX + 1] = {};
+    if (info[NL80211_STA_INFO_TX_BITRATE] &&
+        nla_parse_nested(rate, NL80211_RATE_INFO_MAX, info[NL80211_STA_INFO_TX_BITRATE], nullptr) >= 0) {
+        auto& transmit = station.transmitRate;
+        transmit.bitrate = value<std::uint32_t>(rate[NL80211_RATE_INFO_BITRATE32]);
+        if (!transmit.bitrate)
+            if (auto legacy = value<std::uint16_t>(rate[NL80211_RATE_INFO_BITRATE])) transmit.bitrate = *legacy;
+        transmit.ht = rate[NL80211_RATE_INFO_MCS] != nullptr;
+        transmit.vht = rate[NL80211_RATE_INFO_VHT_MCS] != nullptr;
+        transmit.he = rate[NL80211_RATE_INFO_HE_MCS] != nullptr;
+        transmit.eht = rate[NL80211_RATE_INFO_EHT_MCS] != nullptr;
+    }
+    return station;
 }
 
 std::int64_t phyMode(const StationRate& rate, std::optional<std::uint32_t> frequencyMHz) {
@@ -206,14 +229,14 @@ std::optional<WiFiInterfaceState> LinuxWiFiClient::defaultInterface() {
     const int family = genl_ctrl_resolve(socket.sock, "nl80211");
     if (family < 0) return notAssociated;
 
-    InterfaceAnswer interface;
-    if (!ask(socket.sock, family, NL80211_CMD_GET_INTERFACE, 0, wireless->index, onInterface, &interface))
+    std::optional<InterfaceInfo> interface;
+    if (!ask(socket.sock, family, NL80211_CMD_GET_INTERFACE, 0, wireless->index, onInterface, &interface) ||
+        !interface || interface->type != NL80211_IFTYPE_STATION)
         return notAssociated;
-    if (interface.type != NL80211_IFTYPE_STATION) return notAssociated;
     std::optional<StationInfo> station;
     if (!ask(socket.sock, family, NL80211_CMD_GET_STATION, NLM_F_DUMP, wireless->index, onStation, &station))
         return notAssociated;
-    return wifiInterfaceState(true, station, interface.frequency);
+    return wifiInterfaceState(true, station, interface->frequencyMHz);
 }
 
 } // namespace tavrix::platform

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace tavrix::platform {
@@ -37,6 +38,20 @@ struct StationInfo {
     StationRate transmitRate;
     bool operator==(const StationInfo&) const = default;
 };
+
+/// What nl80211 answers about an interface (NL80211_CMD_GET_INTERFACE).
+struct InterfaceInfo {
+    std::optional<std::uint32_t> type;         ///< NL80211_ATTR_IFTYPE
+    std::optional<std::uint32_t> frequencyMHz; ///< NL80211_ATTR_WIPHY_FREQ, while on a channel
+    bool operator==(const InterfaceInfo&) const = default;
+};
+
+/// Decodes one nl80211 interface message (netlink and generic netlink headers, then attributes); absent when
+/// its headers do not fit.
+std::optional<InterfaceInfo> decodeInterfaceMessage(std::span<const std::uint8_t> message);
+
+/// Decodes one nl80211 station message of a station dump; absent without station information.
+std::optional<StationInfo> decodeStationMessage(std::span<const std::uint8_t> message);
 
 /// PHY mode of a rate: 7 EHT, 6 HE, 5 VHT, 4 HT; legacy rates 1 (802.11a: 5 GHz and up), 2 (802.11b: at most
 /// 11 Mbit/s on 2.4 GHz) or 3 (802.11g); 0 without a rate.
