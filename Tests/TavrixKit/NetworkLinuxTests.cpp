@@ -52,6 +52,9 @@ TEST(LinuxNetworkInterfaces, factsFromSysfs) {
     EXPECT_TRUE(readInterfaceFacts(root, "wlp2s0").hasDevice);
     EXPECT_EQ(readInterfaceFacts(root, "wwan0").devType, "wwan");
     EXPECT_FALSE(readInterfaceFacts(root, "gone0").hasDevice);
+    // A name that climbs out of /sys/class/net reads nothing, even where it would land on a real interface.
+    EXPECT_FALSE(readInterfaceFacts(root, "../net/enp0s31f6").hasDevice);
+    EXPECT_FALSE(readInterfaceFacts(root, "..").hasDevice);
 }
 
 TEST(LinuxNetworkInterfaces, ueventDevType) {

@@ -53,9 +53,11 @@ std::optional<std::vector<std::string>> listNetworkInterfaces(const fs::path& ro
 }
 
 LinuxInterfaceFacts readInterfaceFacts(const fs::path& root, std::string_view name) {
-    const fs::path folder = interfaceFolder(root, name);
     LinuxInterfaceFacts facts;
     facts.name = std::string(name);
+    // Interface names never hold a slash or name a folder of their own; such a name leads nowhere.
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos) return facts;
+    const fs::path folder = interfaceFolder(root, name);
     facts.hasDevice = present(folder / "device");
     facts.isLoopback = readInteger(folder / "type") == kLoopbackType;
     facts.isBridge = present(folder / "bridge");

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <system_error>
 #include <utility>
 
 #include <linux/netlink.h>
@@ -326,10 +327,14 @@ LinuxPathMonitor::~LinuxPathMonitor() {
 }
 
 void LinuxPathMonitor::start(Handler handler) {
-    if (thread_.joinable() || !handler) return;
+    if (wakeFd_ >= 0 || !handler) return;
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakeFd_ < 0) return;
-    thread_ = std::thread([this, handler = std::move(handler)] { run(handler); });
+    try {
+        thread_ = std::thread([this, handler = std::move(handler)] { run(handler); });
+    } catch (const std::system_error&) {
+        // No thread, no reports: the kind stays what it was before the first report.
+    }
 }
 
 void LinuxPathMonitor::run(Handler handler) {
