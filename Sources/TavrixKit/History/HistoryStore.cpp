@@ -112,15 +112,6 @@ Sample sampleOf(const LiveSnapshot& s, std::optional<double> appSeconds) {
 
 /// The percent of a device's lowest battery: the lowest of the batteries not labelled "Case", or of the case
 /// batteries when there are no others.
-std::optional<std::int64_t> lowestBatteryPercent(const BluetoothDevice& device) {
-    std::optional<std::int64_t> lowest, lowestCase;
-    for (const auto& b : device.batteries) {
-        auto& slot = b.label == "Case" ? lowestCase : lowest;
-        if (!slot || b.percent < *slot) slot = b.percent;
-    }
-    return lowest ? lowest : lowestCase;
-}
-
 struct Average {
     double sum = 0;
     std::int64_t count = 0;
@@ -403,65 +394,6 @@ void HistoryStore::State::write(const AppHour& totals) {
     });
 }
 
-// MARK: - Worker
-
-/// One thread that runs the store's operations in the order they were posted.
-class HistoryStore::Worker {
-public:
-    Worker() : thread_([this] { run(); }) {}
-    ~Worker() { stop(); }
-
-    void post(std::function<void()> job) {
-        {
-            std::lock_guard lock(mutex_);
-            jobs_.push_back(std::move(job));
-        }
-        wake_.notify_one();
-    }
-
-    template <class F> auto submit(F f) -> std::future<decltype(f())> {
-        auto task = std::make_shared<std::packaged_task<decltype(f())()>>(std::move(f));
-        auto future = task->get_future();
-        post([task] { (*task)(); });
-        return future;
-    }
-
-    /// Runs every job already posted, then ends the thread.
-    void stop() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_one();
-        if (thread_.joinable()) thread_.join();
-    }
-
-private:
-    void run() {
-        for (;;) {
-            std::function<void()> job;
-            {
-                std::unique_lock lock(mutex_);
-                wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
-                if (jobs_.empty()) return;
-                job = std::move(jobs_.front());
-                jobs_.pop_front();
-            }
-            try {
-                job();
-            } catch (...) {
-                // A caller's callback that throws must not take the store's thread down.
-            }
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> jobs_;
-    bool stopping_ = false;
-    std::thread thread_; // last: starts once the members above exist
-};
-
 // MARK: - HistoryStore
 
 fs::path HistoryStore::defaultURL() {
@@ -476,7 +408,7 @@ fs::path HistoryStore::defaultURL() {
 }
 
 HistoryStore::HistoryStore(std::optional<fs::path> url)
-    : state_(std::make_unique<State>(url)), worker_(std::make_unique<Worker>()) {}
+    : state_(std::make_unique<State>(url)), worker_(std::make_unique<SerialWorker>()) {}
 
 HistoryStore::~HistoryStore() {
     // What is pending reaches the database before the connection closes.
@@ -505,7 +437,7 @@ std::future<void> HistoryStore::record(const LiveSnapshot& snapshot, std::option
 std::future<void> HistoryStore::recordBluetooth(const BluetoothSnapshot& snapshot, WallTime date) {
     std::vector<std::pair<std::string, std::int64_t>> levels;
     for (const auto& device : snapshot.connected)
-        if (auto percent = lowestBatteryPercent(device)) levels.emplace_back(device.name, *percent);
+        if (auto battery = device.lowestBattery()) levels.emplace_back(device.name, battery->percent);
     return worker_->submit(
         [this, levels = std::move(levels), d = secondsSince1970(date)] { state_->recordBluetooth(levels, d); });
 }

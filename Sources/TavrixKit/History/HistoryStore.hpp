@@ -4,6 +4,7 @@
 #include "TavrixKit/Clock.hpp"
 #include "TavrixKit/History/InsightsReport.hpp"
 #include "TavrixKit/Live/LiveSnapshot.hpp"
+#include "TavrixKit/SerialWorker.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -88,10 +89,9 @@ public:
 
 private:
     struct State;
-    class Worker;
 
     std::unique_ptr<State> state_;
-    std::unique_ptr<Worker> worker_;
+    std::unique_ptr<SerialWorker> worker_;
 };
 
 } // namespace tavrix
