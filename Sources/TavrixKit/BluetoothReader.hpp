@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 namespace tavrix {
 
@@ -34,6 +37,33 @@ struct BluetoothSnapshot {
     bool isDiscoverable = false;
 
     bool operator==(const BluetoothSnapshot&) const = default;
+};
+
+namespace platform {
+class BluetoothDevices;
+struct BluetoothController;
+} // namespace platform
+
+/// Lists the Bluetooth devices with their batteries. Stateless.
+class BluetoothReader {
+public:
+    BluetoothReader() = delete;
+
+    /// Blocking (up to a few seconds when the Bluetooth service is slow): the system's devices. Absent
+    /// when the machine has no controller or the Bluetooth service does not answer.
+    static std::optional<BluetoothSnapshot> read();
+    static std::optional<BluetoothSnapshot> read(platform::BluetoothDevices& devices);
+
+    /// The snapshot of what the system reports: connected devices, then paired ones that are not
+    /// connected (devices that are neither are left out); the battery level becomes one "Battery" entry.
+    static BluetoothSnapshot snapshot(const platform::BluetoothController& controller);
+
+    /// The system profiler's "SPBluetoothDataType" JSON output; absent when it is not JSON of that shape.
+    static std::optional<BluetoothSnapshot> parse(std::string_view output);
+
+private:
+    /// The devices of one "device_connected" / "device_not_connected" list; empty unless a list of objects.
+    static std::vector<BluetoothDevice> devices(const nlohmann::json* value);
 };
 
 } // namespace tavrix

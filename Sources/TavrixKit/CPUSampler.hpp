@@ -1,6 +1,10 @@
 #pragma once
 
+#include "TavrixKit/Platform/CPUTicks.hpp"
+#include "TavrixKit/Platform/SystemValues.hpp"
+
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace tavrix {
@@ -26,6 +30,24 @@ struct CPUSnapshot {
     double total() const { return user + system; }
 
     bool operator==(const CPUSnapshot&) const = default;
+};
+
+/// Turns the cumulative per-core tick counters into the shares of time since the previous call.
+/// Not safe for concurrent calls: its owner calls it from one context at a time.
+class CPUSampler {
+public:
+    explicit CPUSampler(platform::CPUTicks& ticks = platform::systemCPUTicks(),
+                        platform::SystemValues& values = platform::systemValues());
+
+    /// One reading covering the time since the previous call (since boot on the first call, or after the
+    /// number of cores changed). Absent when the counters cannot be read (the previous reading is kept) or
+    /// when no tick elapsed on any core (the new reading replaces the previous one).
+    std::optional<CPUSnapshot> sample();
+
+private:
+    platform::CPUTicks& ticks_;
+    platform::SystemValues& values_;
+    std::vector<platform::CoreTicks> previous_;
 };
 
 } // namespace tavrix

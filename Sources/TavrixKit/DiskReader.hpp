@@ -1,10 +1,19 @@
 #pragma once
 
+#include "TavrixKit/Platform/Volumes.hpp"
+
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tavrix {
+
+namespace platform {
+class Registry;
+Registry& systemBlockStorage();
+} // namespace platform
 
 /// Cumulative disk byte counters and the start-up volume's space.
 struct DiskSnapshot {
@@ -29,5 +38,20 @@ struct VolumeInfo {
     const std::string& id() const { return path; }
     bool operator==(const VolumeInfo&) const = default;
 };
+
+/// Disk byte counters, one volume's space and the mounted volumes. Keeps no state.
+namespace DiskReader {
+
+/// The summed byte counters of every block-storage driver and, when `includeFreeSpace` is set, the space and
+/// name of the volume holding `volume`. Never fails: missing figures stay 0 or absent.
+DiskSnapshot read(const std::filesystem::path& volume, bool includeFreeSpace,
+                  platform::Registry& storage = platform::systemBlockStorage(),
+                  platform::Volumes& volumes = platform::systemVolumes());
+
+/// The mounted volumes in the order the system lists them; volumes that cannot be read, are not browsable,
+/// have no capacity or no available figure are left out.
+std::vector<VolumeInfo> volumes(platform::Volumes& volumes = platform::systemVolumes());
+
+} // namespace DiskReader
 
 } // namespace tavrix

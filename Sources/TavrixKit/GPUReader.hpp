@@ -5,6 +5,11 @@
 
 namespace tavrix {
 
+namespace platform {
+class Registry;
+Registry& systemAccelerators();
+} // namespace platform
+
 /// GPU use as fractions of the whole GPU, memory in bytes.
 struct GPUSnapshot {
     double device = 0;
@@ -16,5 +21,13 @@ struct GPUSnapshot {
 
     bool operator==(const GPUSnapshot&) const = default;
 };
+
+/// The GPU's utilisation and memory from the accelerator's performance statistics. Keeps no state.
+namespace GPUReader {
+
+/// Absent when no accelerator with performance statistics exists.
+std::optional<GPUSnapshot> read(platform::Registry& accelerators = platform::systemAccelerators());
+
+} // namespace GPUReader
 
 } // namespace tavrix

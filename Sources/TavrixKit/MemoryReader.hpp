@@ -1,5 +1,8 @@
 #pragma once
 
+#include "TavrixKit/Platform/HostMemory.hpp"
+#include "TavrixKit/Platform/SystemValues.hpp"
+
 #include <cstdint>
 #include <optional>
 
@@ -29,5 +32,15 @@ struct MemorySnapshot {
 
     bool operator==(const MemorySnapshot&) const = default;
 };
+
+/// Reads the page statistics, swap usage, installed memory and the pressure level. Keeps no state.
+namespace MemoryReader {
+
+/// Absent only when the page statistics cannot be read; every other missing source gives 0, `unknown`
+/// or an absent free level.
+std::optional<MemorySnapshot> read(platform::HostMemory& memory = platform::systemHostMemory(),
+                                   platform::SystemValues& values = platform::systemValues());
+
+} // namespace MemoryReader
 
 } // namespace tavrix

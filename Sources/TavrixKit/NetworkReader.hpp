@@ -1,8 +1,15 @@
 #pragma once
 
+#include "TavrixKit/Platform/NetworkInterfaces.hpp"
+
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavrix {
 
@@ -21,5 +28,56 @@ std::string_view rawValue(ConnectionKind kind);
 std::string_view title(ConnectionKind kind);
 /// The kind with that raw value; absent for any other text.
 std::optional<ConnectionKind> connectionKind(std::string_view raw);
+
+// Which interfaces the totals count ------------------------------------------------------------------------------
+
+/// Mac rule: Ethernet-style interfaces, whose names begin "en" (Wi-Fi and wired ports alike).
+bool isEthernetStyleName(std::string_view name);
+
+/// What sysfs tells about one Linux interface (/sys/class/net/NAME).
+struct LinuxInterfaceFacts {
+    std::string name;
+    bool hasDevice = false;  ///< a "device" link: backed by hardware
+    bool isLoopback = false; ///< link type 772
+    bool isBridge = false;   ///< a "bridge" folder or DEVTYPE=bridge
+    bool isTunTap = false;   ///< a "tun_flags" file
+    bool isWireless = false; ///< a "wireless" folder or a "phy80211" link
+    std::string devType;     ///< DEVTYPE of "uevent" ("wwan", "vlan"…), empty when none
+};
+
+/// Linux rule, meaning the same as the Mac one: the machine's own ports, i.e. interfaces backed by a device —
+/// never loopback, bridges, veth pairs, tun/tap, docker or stacked interfaces (VLANs, bonds).
+bool isPhysicalInterface(const LinuxInterfaceFacts& facts);
+
+// The routing sysctl's interface list ------------------------------------------------------------------------------
+
+/// The fields of one interface message (RTM_IFINFO2) of the NET_RT_IFLIST2 list.
+struct InterfaceMessage {
+    std::uint16_t index = 0;
+    std::uint64_t bytesIn = 0;
+    std::uint64_t bytesOut = 0;
+    bool operator==(const InterfaceMessage&) const = default;
+};
+
+/// Walks a NET_RT_IFLIST2 buffer (little-endian routing messages) and returns its interface messages in order.
+std::vector<InterfaceMessage> walkInterfaceMessages(std::span<const std::uint8_t> buffer);
+
+/// The interfaces of a NET_RT_IFLIST2 buffer that count: each message's index is named by `nameOf`
+/// (if_indextoname); unnamed interfaces and names not beginning "en" are left out.
+std::vector<platform::InterfaceCounters>
+ethernetStyleInterfaces(std::span<const std::uint8_t> buffer,
+                        const std::function<std::optional<std::string>(std::uint16_t index)>& nameOf);
+
+/// Sums the byte counters of the machine's own network interfaces.
+class NetworkReader {
+public:
+    explicit NetworkReader(std::shared_ptr<platform::NetworkInterfaces> interfaces);
+
+    /// The totals (0 and 0 when no interface counts); absent when the interface list cannot be read.
+    std::optional<NetworkSnapshot> read() const;
+
+private:
+    std::shared_ptr<platform::NetworkInterfaces> interfaces_;
+};
 
 } // namespace tavrix

@@ -5,6 +5,10 @@
 
 namespace tavrix {
 
+namespace platform {
+class PowerSources;
+}
+
 /// The machine's battery.
 struct BatterySnapshot {
     std::int64_t percent = 0;
@@ -23,6 +27,14 @@ struct BatterySnapshot {
     void estimateTimeLeft(std::optional<double> systemWatts);
 
     bool operator==(const BatterySnapshot&) const = default;
+};
+
+/// Reads the built-in battery from its registry entry and the power-source information.
+struct PowerReader {
+    PowerReader() = delete;
+
+    /// Absent when the machine has no battery, or the battery is reported as not installed.
+    static std::optional<BatterySnapshot> battery(platform::PowerSources& sources);
 };
 
 } // namespace tavrix

@@ -1,0 +1,201 @@
+#include "TavrixKit/Alerts/AlertRules.hpp"
+
+#include "TavrixKit/Alerts/DecimalText.hpp"
+#include "TavrixKit/SettingsStore.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <unistd.h>
+
+namespace tavrix {
+
+namespace {
+
+constexpr std::string_view kMemoryKey = "alertMemory";
+
+/// Dates further than this from 1 January 2001 do not fit the clock's 64-bit nanoseconds.
+constexpr double kDateLimitSeconds = 8e9;
+
+WallTime referenceDate() {
+    return WallTime(std::chrono::seconds(static_cast<std::int64_t>(kReferenceDateOffset)));
+}
+
+double secondsBetween(WallTime from, WallTime to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+std::optional<WallTime> dateFromReferenceSeconds(double seconds) {
+    if (!std::isfinite(seconds) || std::fabs(seconds) > kDateLimitSeconds) return std::nullopt;
+    return referenceDate() + std::chrono::round<WallTime::duration>(std::chrono::duration<double>(seconds));
+}
+
+/// `text` with every byte that does not start a well-formed UTF-8 sequence replaced by U+FFFD.
+std::string validUTF8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    auto continuation = [&](std::size_t at, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+        if (at >= text.size()) return false;
+        auto c = static_cast<unsigned char>(text[at]);
+        return c >= lo && c <= hi;
+    };
+    while (i < text.size()) {
+        auto c = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        if (c < 0x80) {
+            length = 1;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            length = continuation(i + 1) ? 2 : 0;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            unsigned char lo = c == 0xE0 ? 0xA0 : 0x80;
+            unsigned char hi = c == 0xED ? 0x9F : 0xBF;
+            length = continuation(i + 1, lo, hi) && continuation(i + 2) ? 3 : 0;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            unsigned char lo = c == 0xF0 ? 0x90 : 0x80;
+            unsigned char hi = c == 0xF4 ? 0x8F : 0xBF;
+            length = continuation(i + 1, lo, hi) && continuation(i + 2) && continuation(i + 3) ? 4 : 0;
+        }
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            out.append(text.substr(i, length));
+            i += length;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::uint64_t systemInstalledMemory() {
+    long pages = sysconf(_SC_PHYS_PAGES);
+    long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return 0;
+    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+}
+
+// The memory and its stored form.
+
+nlohmann::json AlertRules::Memory::toJSON() const {
+    auto fired = nlohmann::json::object();
+    for (const auto& [key, date] : lastFired)
+        fired[validUTF8(key)] = secondsBetween(referenceDate(), date);
+    auto open = nlohmann::json::array();
+    for (const auto& key : active)
+        open.push_back(validUTF8(key));
+    return nlohmann::json{{"lastFired", std::move(fired)}, {"active", std::move(open)}};
+}
+
+std::optional<AlertRules::Memory> AlertRules::Memory::fromJSON(const nlohmann::json& json) {
+    if (!json.is_object()) return std::nullopt;
+    auto fired = json.find("lastFired");
+    auto open = json.find("active");
+    if (fired == json.end() || open == json.end() || !fired->is_object() || !open->is_array()) return std::nullopt;
+    Memory memory;
+    for (const auto& [key, value] : fired->items()) {
+        if (!value.is_number()) return std::nullopt;
+        auto date = dateFromReferenceSeconds(value.get<double>());
+        if (!date) return std::nullopt;
+        memory.lastFired[key] = *date;
+    }
+    for (const auto& key : *open) {
+        if (!key.is_string()) return std::nullopt;
+        memory.active.insert(key.get<std::string>());
+    }
+    return memory;
+}
+
+std::string AlertRules::Memory::encode() const {
+    return toJSON().dump();
+}
+
+std::optional<AlertRules::Memory> AlertRules::Memory::decode(std::string_view text) {
+    auto json = nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+    if (json.is_discarded()) return std::nullopt;
+    return fromJSON(json);
+}
+
+AlertRules::Memory AlertRules::Memory::load(const SettingsStore& settings) {
+    auto stored = settings.value(kMemoryKey);
+    if (!stored) return {};
+    return fromJSON(*stored).value_or(Memory{});
+}
+
+void AlertRules::Memory::save(SettingsStore& settings) const {
+    settings.set(kMemoryKey, toJSON());
+}
+
+// The machinery shared by the rules.
+
+std::uint64_t AlertRules::appMemoryLimit(std::uint64_t total) {
+    auto share = static_cast<std::uint64_t>(static_cast<double>(total) * appMemoryShare);
+    return std::max(appMemoryFloor, share);
+}
+
+AlertRules::AlertRules(std::set<AlertKind> enabled, const SettingsStore* settings, std::uint64_t installedMemory)
+    : enabled(std::move(enabled)), settingsStore(settings), installedMemory(installedMemory) {}
+
+void AlertRules::note(const std::string& key, bool active, WallTime now) {
+    if (!memory.active.contains(key)) return;
+    if (active) {
+        clearSince.erase(key);
+        return;
+    }
+    auto [entry, inserted] = clearSince.try_emplace(key, now);
+    if (secondsBetween(entry->second, now) >= rearmAfter) {
+        memory.active.erase(key);
+        clearSince.erase(entry);
+    }
+}
+
+bool AlertRules::sustained(const std::string& key, bool condition, double seconds, WallTime now) {
+    if (!condition) {
+        since.erase(key);
+        return false;
+    }
+    auto [entry, inserted] = since.try_emplace(key, now);
+    return secondsBetween(entry->second, now) >= seconds;
+}
+
+bool AlertRules::episode(AlertKind kind, const std::string& key, bool condition, std::optional<double> sustain,
+                         double cooldownSeconds, WallTime now) {
+    note(key, condition, now);
+    if (sustain) {
+        if (!sustained(key, condition, *sustain, now)) return false;
+    } else if (!condition) {
+        return false;
+    }
+    if (!enabled.contains(kind) || memory.active.contains(key) || !cooledDown(key, cooldownSeconds, now)) return false;
+    memory.lastFired[key] = now;
+    memory.active.insert(key);
+    return true;
+}
+
+bool AlertRules::heldBack(const std::string& key, WallTime now) const {
+    auto fired = memory.lastFired.find(key);
+    return fired != memory.lastFired.end() && fired->second > now;
+}
+
+bool AlertRules::cooledDown(const std::string& key, double seconds, WallTime now) const {
+    auto fired = memory.lastFired.find(key);
+    return fired == memory.lastFired.end() || secondsBetween(fired->second, now) >= seconds;
+}
+
+void AlertRules::prune(WallTime now) {
+    std::erase_if(memory.lastFired, [&](const auto& entry) { return secondsBetween(entry.second, now) >= 86'400; });
+}
+
+std::string AlertRules::duration(std::int64_t minutes) {
+    if (minutes < 60) return integerText(minutes) + " min";
+    return integerText(minutes / 60) + " h " + integerText(minutes % 60) + " m";
+}
+
+std::string AlertRules::temperatureText(double celsius, const SettingsStore* settings) {
+    bool fahrenheit = settings && settings->text("temperatureUnit", "") == "fahrenheit";
+    if (fahrenheit) return wholeText(std::round(celsius * 9 / 5 + 32)) + "°F";
+    return wholeText(std::round(celsius)) + "°C";
+}
+
+} // namespace tavrix

@@ -1,0 +1,278 @@
+#include "TavrixKit/History/InsightsReport.hpp"
+
+#include "TavrixKit/History/HistoryStore.hpp"
+#include "TavrixKit/History/SQLite.hpp"
+
+#include <algorithm>
+#include <ctime>
+#include <map>
+#include <unordered_map>
+
+namespace tavrix::history {
+
+namespace {
+
+constexpr std::int64_t kDay = 86'400;
+
+std::optional<std::tm> localTime(std::int64_t t) {
+    std::time_t tt = static_cast<std::time_t>(t);
+    std::tm tm{};
+    if (!localtime_r(&tt, &tm)) return std::nullopt;
+    return tm;
+}
+
+std::int64_t dayKey(const std::tm& tm) {
+    return (static_cast<std::int64_t>(tm.tm_year) * 100 + tm.tm_mon) * 100 + tm.tm_mday;
+}
+
+/// Seconds east of UTC at `t` in the process's time zone.
+std::int64_t utcOffset(std::int64_t t) {
+    auto tm = localTime(t);
+    return tm ? static_cast<std::int64_t>(tm->tm_gmtoff) : 0;
+}
+
+// The report reads each table's rows for the period once and sums them here, following SQL's aggregate
+// rules: AVG and SUM skip NULLs, and give NULL when nothing was summed. Grouping inside SQLite sorts the rows
+// first, which costs several times more than reading them.
+
+/// AVG of a column.
+struct Mean {
+    double sum = 0;
+    std::int64_t count = 0;
+
+    void add(std::optional<double> v) {
+        if (!v) return;
+        sum += *v;
+        ++count;
+    }
+    std::optional<double> value() const {
+        if (count == 0) return std::nullopt;
+        return sum / static_cast<double>(count);
+    }
+};
+
+/// SUM of a column.
+struct Total {
+    double sum = 0;
+    bool any = false;
+
+    void add(std::optional<double> v) {
+        if (!v) return;
+        sum += *v;
+        any = true;
+    }
+    std::optional<double> value() const {
+        if (!any) return std::nullopt;
+        return sum;
+    }
+};
+
+struct DayTotals {
+    Mean cpu, memory;
+    Total watts, written;
+};
+
+/// One app's rows, grouped.
+struct AppRows {
+    std::optional<std::string> name, bundlePath; // MAX of each
+    Total cpuSeconds, memorySum, diskWritten, networkIn, networkOut;
+    std::int64_t samples = 0;
+    bool anySamples = false;
+};
+
+void keepLarger(std::optional<std::string>& slot, std::optional<std::string_view> text) {
+    if (text && (!slot || *text > std::string_view(*slot))) slot = std::string(*text);
+}
+
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
+/// The ten largest by `key` (absent keys last), largest first; equal keys in order of id.
+std::vector<AppTotal> topTen(std::vector<std::pair<std::optional<double>, AppTotal>> rows) {
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+        if (a.first.has_value() != b.first.has_value()) return a.first.has_value();
+        if (a.first && *a.first != *b.first) return *a.first > *b.first;
+        return a.second.id < b.second.id;
+    });
+    std::vector<AppTotal> out;
+    for (std::size_t i = 0; i < rows.size() && i < 10; ++i)
+        out.push_back(std::move(rows[i].second));
+    return out;
+}
+
+void readApps(const sqlite::Database& db, std::int64_t firstHour, InsightsReport& report) {
+    // "+hour" reads the table in order instead of going through the (hour, app) index row by row: the period
+    // covers nearly the whole table, which holds 30 days at most.
+    sqlite::Statement q(db, "SELECT app, name, bundle_path, cpu_seconds, memory_sum, samples, disk_written, net_in, "
+                            "net_out FROM app_hour WHERE +hour >= ?1");
+    if (!q) return;
+    q.bind(1, firstHour);
+    std::unordered_map<std::string, AppRows, TextHash, std::equal_to<>> apps;
+    while (q.step()) {
+        std::string_view id = q.columnTextView(0).value_or("");
+        auto it = apps.find(id);
+        if (it == apps.end()) it = apps.emplace(std::string(id), AppRows{}).first;
+        AppRows& a = it->second;
+        keepLarger(a.name, q.columnTextView(1));
+        keepLarger(a.bundlePath, q.columnTextView(2));
+        a.cpuSeconds.add(q.columnOptionalDouble(3));
+        a.memorySum.add(q.columnOptionalDouble(4));
+        if (!q.isNull(5)) {
+            a.samples += q.columnInt(5);
+            a.anySamples = true;
+        }
+        a.diskWritten.add(q.columnOptionalDouble(6));
+        a.networkIn.add(q.columnOptionalDouble(7));
+        a.networkOut.add(q.columnOptionalDouble(8));
+    }
+
+    std::vector<std::pair<std::optional<double>, AppTotal>> byCPU, byTraffic;
+    byCPU.reserve(apps.size());
+    for (auto& [id, a] : apps) {
+        AppTotal t;
+        t.id = id;
+        t.name = a.name.value_or("");
+        t.bundlePath = a.bundlePath;
+        t.cpuSeconds = a.cpuSeconds.value().value_or(0);
+        // SUM(memory_sum) / MAX(SUM(samples), 1): an app seen only on the network has no samples.
+        if (a.memorySum.any && a.anySamples)
+            t.averageMemory = a.memorySum.sum / static_cast<double>(std::max<std::int64_t>(a.samples, 1));
+        t.diskWritten = a.diskWritten.value().value_or(0);
+        t.networkIn = a.networkIn.value().value_or(0);
+        t.networkOut = a.networkOut.value().value_or(0);
+        if (a.networkIn.any && a.networkOut.any && a.networkIn.sum + a.networkOut.sum > 0)
+            byTraffic.emplace_back(a.networkIn.sum + a.networkOut.sum, t);
+        byCPU.emplace_back(a.cpuSeconds.value(), std::move(t));
+    }
+    report.apps = topTen(std::move(byCPU));
+    report.networkApps = topTen(std::move(byTraffic));
+}
+
+} // namespace
+
+std::int64_t startOfLocalDay(std::int64_t t) {
+    auto today = localTime(t);
+    if (!today) return t - ((t % kDay) + kDay) % kDay;
+    const std::int64_t key = dayKey(*today);
+    // The first second whose local date is today's. Searched rather than built with mktime so that a day
+    // whose midnight is skipped by a clock change still starts at its first real second.
+    std::int64_t lo = t - 2 * kDay; // an earlier day
+    std::int64_t hi = t;            // today
+    while (hi - lo > 1) {
+        std::int64_t mid = lo + (hi - lo) / 2;
+        auto tm = localTime(mid);
+        if (tm && dayKey(*tm) >= key)
+            hi = mid;
+        else
+            lo = mid;
+    }
+    return hi;
+}
+
+InsightsReport readInsightsReport(const sqlite::Database& db, int days, WallTime now) {
+    days = std::max(days, 1);
+    InsightsReport report;
+    const auto n = static_cast<std::int64_t>(secondsSince1970(now));
+    const std::int64_t s = startOfLocalDay(n) - static_cast<std::int64_t>(days - 1) * kDay;
+
+    {
+        sqlite::Statement q(db, "SELECT MIN(ts) FROM minute");
+        std::optional<std::int64_t> oldest;
+        while (q.step())
+            if (!q.isNull(0)) oldest = q.columnInt(0);
+        report.daysOfData = oldest ? static_cast<double>(n - *oldest) / static_cast<double>(kDay) : 0.0;
+    }
+
+    readApps(db, s - 3600, report); // from an hour before the period's start, with no upper bound
+
+    {
+        const auto count = static_cast<std::size_t>(days);
+        const std::int64_t offset = utcOffset(n); // one offset, that of now, serves the whole period
+        Mean cpu, memory;
+        Total watts, written;
+        std::int64_t rows = 0;
+        std::vector<DayTotals> daily(count);
+        std::array<Mean, 24> hourly{};
+        std::array<bool, 24> hourHasRows{};
+
+        sqlite::Statement q(db, "SELECT ts, cpu, memory, watts, disk_write FROM minute WHERE ts >= ?1 AND ts <= ?2");
+        if (q) {
+            q.bind(1, s).bind(2, n);
+            while (q.step()) {
+                const std::int64_t ts = q.columnInt(0);
+                const auto rowCPU = q.columnOptionalDouble(1);
+                const auto rowMemory = q.columnOptionalDouble(2);
+                const auto rowWatts = q.columnOptionalDouble(3);
+                const auto rowWritten = q.columnOptionalDouble(4);
+                ++rows;
+                cpu.add(rowCPU);
+                memory.add(rowMemory);
+                watts.add(rowWatts);
+                written.add(rowWritten);
+
+                // The night the clocks go back makes today 25 hours long: its last hour lies past the series.
+                if (const std::int64_t day = (ts - s) / kDay; day >= 0 && day < days) {
+                    auto& d = daily[static_cast<std::size_t>(day)];
+                    d.cpu.add(rowCPU);
+                    d.memory.add(rowMemory);
+                    d.watts.add(rowWatts);
+                    d.written.add(rowWritten);
+                }
+                // Rows before 1970 give negative hours: they have no place in the day.
+                if (const std::int64_t hour = ((ts + offset) / 3600) % 24; hour >= 0 && hour < 24) {
+                    hourly[static_cast<std::size_t>(hour)].add(rowCPU);
+                    hourHasRows[static_cast<std::size_t>(hour)] = true;
+                }
+            }
+        }
+
+        report.averageCPU = cpu.value();
+        report.averageMemoryUsed = memory.value();
+        if (auto w = watts.value()) report.energyWattHours = *w / 60.0;
+        report.diskWritten = written.value().value_or(0) * 60.0;
+        report.hoursAwake = static_cast<double>(rows) / 60.0;
+        for (std::size_t h = 0; h < 24; ++h)
+            if (hourHasRows[h]) report.cpuByHour[h] = hourly[h].value().value_or(0);
+
+        auto series = [&](auto value) {
+            std::vector<DayValue> out;
+            out.reserve(count);
+            for (std::size_t i = 0; i < count; ++i)
+                out.push_back({wallTimeFromSeconds1970(static_cast<double>(s + static_cast<std::int64_t>(i) * kDay)),
+                               value(daily[i])});
+            return out;
+        };
+        report.dailyCPU = series([](const DayTotals& d) { return d.cpu.value().value_or(0); });
+        report.dailyMemory = series([](const DayTotals& d) { return d.memory.value().value_or(0); });
+        report.dailyEnergy = series([](const DayTotals& d) { return d.watts.value().value_or(0) / 60.0; });
+        report.dailyWritten = series([](const DayTotals& d) { return d.written.value().value_or(0) * 60.0; });
+    }
+
+    {
+        sqlite::Statement q(db,
+                            "SELECT device, percent FROM bluetooth_battery WHERE ts >= ?1 AND ts <= ?2 ORDER BY ts");
+        std::map<std::string, std::vector<std::int64_t>> levels;
+        if (q) {
+            q.bind(1, s).bind(2, n);
+            while (q.step())
+                levels[q.columnText(0).value_or("")].push_back(q.columnInt(1));
+        }
+        for (auto& [name, list] : levels)
+            if (auto charges = HistoryStore::chargeCount(list); charges > 0)
+                report.deviceCharges.push_back({name, charges});
+        std::stable_sort(report.deviceCharges.begin(), report.deviceCharges.end(),
+                         [](const DeviceCharges& a, const DeviceCharges& b) {
+                             if (a.charges != b.charges) return a.charges > b.charges;
+                             return a.name < b.name;
+                         });
+    }
+
+    for (const auto& d : report.dailyCPU)
+        if (d.value > 0 && (!report.busiestDay || d.value > report.busiestDay->value)) report.busiestDay = d;
+
+    return report;
+}
+
+} // namespace tavrix::history

@@ -1,0 +1,32 @@
+#pragma once
+
+// Bluetooth from BlueZ over the system D-Bus: one ObjectManager.GetManagedObjects call on "org.bluez" gives the
+// adapters (org.bluez.Adapter1), the devices (org.bluez.Device1) and their batteries (org.bluez.Battery1).
+
+#include "TavrixKit/Platform/BluetoothDevices.hpp"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tavrix::platform {
+
+class LinuxBluetooth final : public BluetoothDevices {
+public:
+    /// `timeout` bounds each D-Bus call, so a hung Bluetooth service never blocks the caller for long.
+    explicit LinuxBluetooth(std::chrono::milliseconds timeout = std::chrono::seconds(2)) : timeout_(timeout) {}
+
+    /// The first powered adapter (the first adapter when none is powered) and its connected and paired
+    /// devices. Absent when the bus, BlueZ or an adapter is missing, or BlueZ does not answer in time.
+    std::optional<BluetoothController> controller() override;
+
+private:
+    std::chrono::milliseconds timeout_;
+};
+
+/// A readable device type from a BlueZ device icon name ("audio-headphones" → "Headphones"). Icons not in the
+/// table give their last word capitalised ("input-pen" → "Pen"); an empty icon gives absent.
+std::optional<std::string> bluezDeviceKind(std::string_view icon);
+
+} // namespace tavrix::platform

@@ -1,0 +1,89 @@
+#include "TavrixKit/Platform/Linux/LinuxNetworkInterfaces.hpp"
+
+#include "TavrixKit/Platform/Linux/LinuxText.hpp"
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+namespace tavrix::platform {
+
+namespace fs = std::filesystem;
+using namespace linux_text;
+
+namespace {
+constexpr std::int64_t kLoopbackType = 772; // ARPHRD_LOOPBACK
+
+fs::path interfaceFolder(const fs::path& root, std::string_view name) {
+    return rooted(root, "/sys/class/net") / std::string(name);
+}
+
+bool present(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(path, error);
+}
+
+std::optional<std::uint64_t> readCounter(const fs::path& path) {
+    auto text = readFile(path, 64);
+    if (!text) return std::nullopt;
+    return parseU64(*text);
+}
+} // namespace
+
+std::string parseUeventDevType(std::string_view uevent) {
+    std::string devType;
+    forEachLine(uevent, [&](std::string_view line) {
+        auto pair = splitKeyValue(line, '=');
+        if (pair && pair->first == "DEVTYPE") devType = std::string(pair->second);
+    });
+    return devType;
+}
+
+std::optional<std::vector<std::string>> listNetworkInterfaces(const fs::path& root) {
+    std::error_code error;
+    fs::directory_iterator it(rooted(root, "/sys/class/net"), error);
+    if (error) return std::nullopt;
+    std::vector<std::string> names;
+    for (; it != fs::directory_iterator(); it.increment(error)) {
+        if (error) return std::nullopt;
+        names.push_back(it->path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+LinuxInterfaceFacts readInterfaceFacts(const fs::path& root, std::string_view name) {
+    LinuxInterfaceFacts facts;
+    facts.name = std::string(name);
+    // Interface names never hold a slash or name a folder of their own; such a name leads nowhere.
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos) return facts;
+    const fs::path folder = interfaceFolder(root, name);
+    facts.hasDevice = present(folder / "device");
+    facts.isLoopback = readInteger(folder / "type") == kLoopbackType;
+    facts.isBridge = present(folder / "bridge");
+    facts.isTunTap = present(folder / "tun_flags");
+    facts.isWireless = present(folder / "wireless") || present(folder / "phy80211");
+    if (auto uevent = readFile(folder / "uevent", 4096)) facts.devType = parseUeventDevType(*uevent);
+    if (facts.devType == "bridge") facts.isBridge = true;
+    return facts;
+}
+
+LinuxNetworkInterfaces::LinuxNetworkInterfaces(fs::path root) : root_(std::move(root)) {}
+
+std::optional<std::vector<InterfaceCounters>> LinuxNetworkInterfaces::countedInterfaces() {
+    auto names = listNetworkInterfaces(root_);
+    if (!names) return std::nullopt;
+    std::vector<InterfaceCounters> counted;
+    for (const auto& name : *names) {
+        if (!isPhysicalInterface(readInterfaceFacts(root_, name))) continue;
+        const fs::path statistics = interfaceFolder(root_, name) / "statistics";
+        auto in = readCounter(statistics / "rx_bytes");
+        auto out = readCounter(statistics / "tx_bytes");
+        // An interface that went away between the listing and the read is left out.
+        if (!in || !out) continue;
+        counted.push_back({name, *in, *out});
+    }
+    return counted;
+}
+
+} // namespace tavrix::platform
