@@ -241,7 +241,9 @@ AppIdentity AppGrouping::identity(std::string_view path) {
             bundle.remove_prefix(1);
         while (!bundle.empty() && bundle.back() == '/')
             bundle.remove_suffix(1);
-        return {AppIdentity::Kind::app, "/" + std::string(bundle)};
+        std::string id(1, '/');
+        id.append(bundle);
+        return {AppIdentity::Kind::app, std::move(id)};
     }
     if (startsWith(path, "/Library/Developer/")) return developerTools();
     static constexpr std::array<std::string_view, 6> kSystemFolders{"/System/", "/usr/",           "/bin/",

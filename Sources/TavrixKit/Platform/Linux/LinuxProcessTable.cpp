@@ -49,8 +49,9 @@ struct RelativePath {
 
 /// The highest descriptor numbers are left to the table so the rest of the program keeps the low ones.
 constexpr int kFirstKeptDescriptor = 1024;
-/// How often (in rounds, spread over the pids) a footprint is read again although statm did not change: a
-/// page moved to or from swap without any other change shows up in status only.
+/// How often (in rounds, spread over the pids) a footprint is read again although the sizes in stat stood
+/// still: stat's resident count is the kernel's quick one, which moves in steps, and a page moved to or from
+/// swap without any other change shows up in status only.
 constexpr std::uint64_t kFootprintRefreshRounds = 16;
 
 } // namespace
@@ -59,29 +60,61 @@ constexpr std::uint64_t kFootprintRefreshRounds = 16;
 
 std::optional<ProcStat> parseProcStat(std::string_view text) {
     auto open = text.find('(');
-    auto close = text.rfind(')');
-    if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
+    if (open == std::string_view::npos) return std::nullopt;
+    const void* last = ::memrchr(text.data(), ')', text.size());
+    if (!last) return std::nullopt;
+    auto close = static_cast<std::size_t>(static_cast<const char*>(last) - text.data());
+    if (close < open) return std::nullopt;
     ProcStat s;
     s.comm = text.substr(open + 1, close - open - 1);
-    std::string_view rest = text.substr(close + 1);
-    std::array<std::string_view, 20> f;
-    for (auto& field : f) {
-        field = nextToken(rest);
-        if (field.empty()) return std::nullopt;
+    // The fields after the name, from "state" (field 3) to "rss" (field 24), separated by spaces.
+    const char* p = text.data() + close + 1;
+    const char* end = text.data() + text.size();
+    bool ok = true;
+    int field = 0;
+    for (; field <= 21 && ok; ++field) {
+        while (p < end && *p == ' ')
+            ++p;
+        const char* b = p;
+        while (p < end && *p != ' ' && *p != '\n')
+            ++p;
+        std::string_view token(b, static_cast<std::size_t>(p - b));
+        if (token.empty()) return std::nullopt;
+        switch (field) {
+        case 0:
+            ok = token.size() == 1;
+            s.state = token[0];
+            break;
+        case 1:
+            ok = number(token, s.ppid);
+            break;
+        case 6:
+            ok = number(token, s.flags);
+            break;
+        case 11:
+            ok = number(token, s.userTicks);
+            break;
+        case 12:
+            ok = number(token, s.systemTicks);
+            break;
+        case 17:
+            ok = number(token, s.threads);
+            break;
+        case 19:
+            ok = number(token, s.startTicks);
+            break;
+        case 20:
+            ok = number(token, s.virtualBytes);
+            break;
+        case 21:
+            ok = number(token, s.residentPages);
+            break;
+        default:
+            break;
+        }
     }
-    if (f[0].size() != 1) return std::nullopt;
-    s.state = f[0][0];
-    if (!number(f[1], s.ppid) || !number(f[6], s.flags) || !number(f[11], s.userTicks) ||
-        !number(f[12], s.systemTicks) || !number(f[17], s.threads) || !number(f[19], s.startTicks))
-        return std::nullopt;
+    if (!ok) return std::nullopt;
     return s;
-}
-
-std::optional<ProcStatm> parseProcStatm(std::string_view text) {
-    ProcStatm m;
-    if (!number(nextToken(text), m.size) || !number(nextToken(text), m.resident) || !number(nextToken(text), m.shared))
-        return std::nullopt;
-    return m;
 }
 
 std::optional<ProcStatus> parseProcStatus(std::string_view text) {
@@ -115,16 +148,20 @@ std::optional<ProcStatus> parseProcStatus(std::string_view text) {
 std::optional<ProcIO> parseProcIO(std::string_view text) {
     ProcIO io;
     bool read = false, written = false;
-    linux_text::forEachLine(text, [&](std::string_view line) {
-        auto colon = line.find(':');
-        if (colon == std::string_view::npos) return;
-        std::string_view key = line.substr(0, colon);
-        std::string_view value = line.substr(colon + 1);
-        if (key == "read_bytes")
+    while (!text.empty()) {
+        auto nl = text.find('\n');
+        std::string_view line = text.substr(0, nl);
+        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+        constexpr std::string_view kRead = "read_bytes:", kWrite = "write_bytes:";
+        if (startsWith(line, kRead)) {
+            std::string_view value = line.substr(kRead.size());
             read = number(nextToken(value), io.readBytes);
-        else if (key == "write_bytes")
+        } else if (startsWith(line, kWrite)) {
+            std::string_view value = line.substr(kWrite.size());
             written = number(nextToken(value), io.writeBytes);
-    });
+            break;
+        }
+    }
     if (!read || !written) return std::nullopt;
     return io;
 }
@@ -172,8 +209,6 @@ LinuxProcessTable::LinuxProcessTable(Options options) : options_(std::move(optio
     procFd_ = ::open(linux_text::rooted(options_.root, "/proc").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     long ticks = ::sysconf(_SC_CLK_TCK);
     if (ticks > 0) nanosecondsPerTick_ = 1'000'000'000ull / static_cast<std::uint64_t>(ticks);
-    long page = ::sysconf(_SC_PAGESIZE);
-    if (page > 0) pageSize_ = static_cast<std::uint64_t>(page);
     if (!options_.desktopEntries)
         options_.desktopEntries = std::make_shared<DesktopEntries>(DesktopEntries::environment(options_.root));
 
@@ -264,7 +299,7 @@ std::optional<ProcessUsage> LinuxProcessTable::usage(std::int32_t pid, bool) {
     }
 
     if (!fresh) {
-        if (!record->kernelThread) readFootprint(*record, false);
+        if (!record->kernelThread) readFootprint(*record, *stat, false);
         readIO(*record);
     }
     ProcessUsage u;
@@ -327,7 +362,7 @@ LinuxProcessTable::Records::iterator LinuxProcessTable::startRecord(std::int32_t
     r.listed = round_;
     auto it = records_.insert_or_assign(pid, std::move(r)).first;
     Record& record = it->second;
-    if (!record.kernelThread) readFootprint(record, true);
+    if (!record.kernelThread) readFootprint(record, stat, true);
     readIO(record);
     if (observer_) observer_->processStarted({pid, record.startTicks * nanosecondsPerTick_}, record.ownUser);
     return it;
@@ -341,7 +376,7 @@ void LinuxProcessTable::endRecord(Records::iterator it) {
 }
 
 void LinuxProcessTable::closeFiles(Record& r) {
-    for (int* fd : {&r.statFd, &r.statmFd, &r.ioFd}) {
+    for (int* fd : {&r.statFd, &r.ioFd}) {
         if (*fd >= 0) {
             ::close(*fd);
             --openFiles_;
@@ -405,28 +440,19 @@ long LinuxProcessTable::readProcessFile(std::int32_t pid, const char* name, int&
     return static_cast<long>(total);
 }
 
-void LinuxProcessTable::readFootprint(Record& r, bool force) {
-    char text[256];
-    long n = readProcessFile(r.pid, "statm", r.statmFd, true, text, sizeof text);
-    std::optional<ProcStatm> statm;
-    if (n > 0) statm = parseProcStatm({text, static_cast<std::size_t>(n)});
-    if (!statm && !force) return; // keep the last footprint
+void LinuxProcessTable::readFootprint(Record& r, const ProcStat& stat, bool force) {
     bool due = (round_ + static_cast<std::uint64_t>(r.pid)) % kFootprintRefreshRounds == 0;
-    if (force || !statm || !(*statm == r.statm) || due) {
-        char status[16384];
-        int fd = -1;
-        long m = readProcessFile(r.pid, "status", fd, false, status, sizeof status);
-        std::optional<ProcStatus> parsed;
-        if (m > 0) parsed = parseProcStatus({status, static_cast<std::size_t>(m)});
-        if (parsed) {
-            if (force && parsed->realUID) r.ownUser = *parsed->realUID == uid_;
-            r.footprint = parsed->hasMemory ? parsed->footprintBytes() : 0;
-        } else if (statm) {
-            // Without status, the anonymous part is what statm can tell.
-            r.footprint = (statm->resident > statm->shared ? statm->resident - statm->shared : 0) * pageSize_;
-        }
-    }
-    if (statm) r.statm = *statm;
+    if (!force && !due && stat.virtualBytes == r.markVirtualBytes && stat.residentPages == r.markResidentPages) return;
+    char status[16384];
+    int fd = -1;
+    long n = readProcessFile(r.pid, "status", fd, false, status, sizeof status);
+    std::optional<ProcStatus> parsed;
+    if (n > 0) parsed = parseProcStatus({status, static_cast<std::size_t>(n)});
+    if (!parsed) return; // keep the last footprint
+    if (force && parsed->realUID) r.ownUser = *parsed->realUID == uid_;
+    r.footprint = parsed->hasMemory ? parsed->footprintBytes() : 0;
+    r.markVirtualBytes = stat.virtualBytes;
+    r.markResidentPages = stat.residentPages;
 }
 
 void LinuxProcessTable::readIO(Record& r) {

@@ -1,9 +1,9 @@
 #pragma once
 
 // The process table over /proc. One pass over /proc per sample; per process it reads stat (CPU time, start
-// time, threads, state), statm (which tells when the footprint must be read again from status) and io (disk
-// bytes), keeping those three files open for long-lived processes and re-reading them with pread. exe,
-// cmdline and cgroup are read only for a process not seen before. See docs/architecture/processes.md.
+// time, threads, state, and the sizes that tell when the footprint must be read again from status) and io
+// (disk bytes), keeping both files open for long-lived processes and re-reading them with pread. exe, cmdline
+// and cgroup are read only for a process not seen before. See docs/architecture/processes.md.
 
 #include "TavrixKit/DesktopEntries.hpp"
 #include "TavrixKit/Platform/ProcessTable.hpp"
@@ -31,22 +31,14 @@ struct ProcStat {
     std::uint64_t userTicks = 0;
     std::uint64_t systemTicks = 0;
     std::int64_t threads = 0;
-    std::uint64_t startTicks = 0; ///< clock ticks after boot
+    std::uint64_t startTicks = 0;    ///< clock ticks after boot
+    std::uint64_t virtualBytes = 0;  ///< size of the address space
+    std::uint64_t residentPages = 0; ///< resident pages (the kernel's quick, approximate count)
 
     bool kernelThread() const { return (flags & 0x00200000u) != 0; } // PF_KTHREAD
 };
 /// The name is whatever lies between the first "(" and the last ")": it may hold spaces and parentheses.
 std::optional<ProcStat> parseProcStat(std::string_view text);
-
-/// /proc/PID/statm, in pages.
-struct ProcStatm {
-    std::uint64_t size = 0;
-    std::uint64_t resident = 0;
-    std::uint64_t shared = 0; ///< resident file-backed and shared-memory pages
-
-    bool operator==(const ProcStatm&) const = default;
-};
-std::optional<ProcStatm> parseProcStatm(std::string_view text);
 
 /// The lines of /proc/PID/status that the table uses (sizes in KiB).
 struct ProcStatus {
@@ -96,7 +88,7 @@ public:
         std::optional<std::uint32_t> uid;
         /// The installed apps; default: the desktop files of the environment, under `root`.
         std::shared_ptr<DesktopEntries> desktopEntries;
-        /// Keep the stat, statm and io files of each process open between samples (within the open-file
+        /// Keep the stat and io files of each process open between samples (within the open-file
         /// limit, which the table raises towards its hard limit).
         bool keepFilesOpen = true;
     };
@@ -137,11 +129,12 @@ private:
         bool kernelThread = false;
         bool ownUser = true;
         int statFd = -1;
-        int statmFd = -1;
         int ioFd = -1;
         bool ioDenied = false;
-        ProcStatm statm;
         std::uint64_t footprint = 0;
+        /// The sizes in stat when the footprint was last read: while they stand still, so does the footprint.
+        std::uint64_t markVirtualBytes = 0;
+        std::uint64_t markResidentPages = 0;
         ProcIO io;
         std::uint64_t listed = 0;
     };
@@ -154,14 +147,13 @@ private:
     /// `keep` and the budget allow). Bytes read, or -1 with errno set.
     long readProcessFile(std::int32_t pid, const char* name, int& fd, bool keep, char* buffer, std::size_t size);
     int openProcessFile(std::int32_t pid, const char* name);
-    void readFootprint(Record& r, bool force);
+    void readFootprint(Record& r, const ProcStat& stat, bool force);
     void readIO(Record& r);
 
     Options options_;
     std::uint32_t uid_ = 0;
     int procFd_ = -1;
     std::uint64_t nanosecondsPerTick_ = 10'000'000;
-    std::uint64_t pageSize_ = 4096;
     std::size_t maxOpenFiles_ = 0;
     std::size_t openFiles_ = 0;
     std::uint64_t round_ = 0;

@@ -57,6 +57,8 @@ TEST(ProcParsers, statNameMayHoldSpacesAndParentheses) {
     EXPECT_EQ(s->systemTicks, 250u);
     EXPECT_EQ(s->threads, 3);
     EXPECT_EQ(s->startTicks, 98765u);
+    EXPECT_EQ(s->virtualBytes, 12582912u);
+    EXPECT_EQ(s->residentPages, 1024u);
     EXPECT_FALSE(s->kernelThread());
 
     text = fixtureText("stat-kthread");
@@ -70,12 +72,7 @@ TEST(ProcParsers, statNameMayHoldSpacesAndParentheses) {
         EXPECT_FALSE(parseProcStat(bad)) << bad;
 }
 
-TEST(ProcParsers, statmStatusAndIO) {
-    auto m = parseProcStatm(fixtureText("statm"));
-    ASSERT_TRUE(m);
-    EXPECT_EQ(*m, (ProcStatm{730, 451, 424}));
-    EXPECT_FALSE(parseProcStatm("12 34"));
-
+TEST(ProcParsers, statusAndIO) {
     auto status = parseProcStatus(fixtureText("status"));
     ASSERT_TRUE(status);
     EXPECT_EQ(status->realUID, 1000u);
@@ -163,7 +160,7 @@ TEST(LinuxProcessTable, samplerOverAFixtureTree) {
     EXPECT_EQ(list.size(), 6u);
 }
 
-TEST(LinuxProcessTable, reusedPidIsAnotherKeyAndFootprintFollowsStatm) {
+TEST(LinuxProcessTable, reusedPidIsAnotherKeyAndFootprintFollowsTheSizesInStat) {
     fs::path root = fs::temp_directory_path() / ("tavrix-proc-" + std::to_string(::getpid()));
     fs::remove_all(root);
     fs::create_directories(root / "proc");
@@ -196,11 +193,11 @@ TEST(LinuxProcessTable, reusedPidIsAnotherKeyAndFootprintFollowsStatm) {
         ASSERT_TRUE(first);
         EXPECT_EQ(table.key(900), (ProcessKey{900, 424242 * tick}));
 
-        // status alone changed: statm tells nothing changed, so the footprint is not read again...
+        // status alone changed: the sizes in stat stand still, so the footprint is not read again...
         rewrite("status", "RssAnon:\t    5000 kB", "RssAnon:\t    9000 kB");
         EXPECT_EQ(table.usage(900, false)->footprint, first->footprint);
-        // ...until statm moves.
-        rewrite("statm", "1281 ", "2281 ");
+        // ...until they move.
+        rewrite("stat", " 123456789 1281 ", " 123456789 2281 ");
         EXPECT_EQ(table.usage(900, false)->footprint, (9000u + 24u + 76u) * 1024u);
 
         // The same pid with another start time is another process.
