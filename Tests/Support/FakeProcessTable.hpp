@@ -24,7 +24,6 @@ public:
 
     int usageCalls = 0;
     int originCalls = 0;
-    int threadCalls = 0;
 
     /// Adds (or replaces) a process with readable usage at `path`.
     Process& set(std::int32_t pid, std::string path, platform::ProcessUsage usage = {}) {
@@ -49,9 +48,8 @@ public:
         for (auto& p : processes)
             pids.push_back(p.pid);
     }
-    std::optional<platform::ProcessUsage> usage(std::int32_t pid, bool threads) override {
+    std::optional<platform::ProcessUsage> usage(std::int32_t pid, bool) override {
         ++usageCalls;
-        if (threads) ++threadCalls;
         Process* p = find(pid);
         if (!p || !p->usage) return std::nullopt;
         return p->usage;

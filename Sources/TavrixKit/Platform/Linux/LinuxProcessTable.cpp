@@ -460,8 +460,9 @@ void LinuxProcessTable::readIO(Record& r) {
     char text[512];
     long n = readProcessFile(r.pid, "io", r.ioFd, true, text, sizeof text);
     if (n < 0) {
-        if (errno == EACCES || errno == EPERM) {
-            // Another user's process: its disk counters stay 0.
+        if (errno != EMFILE && errno != ENFILE && errno != EINTR) {
+            // Another user's process (EACCES), or a kernel without io accounting: its disk counters stay 0 and
+            // are not asked for again.
             r.ioDenied = true;
             if (r.ioFd >= 0) {
                 ::close(r.ioFd);
