@@ -238,7 +238,11 @@ TEST(LinuxProcessTableLive, readsThisProcess) {
     auto origin = table.origin(::getpid());
     ASSERT_TRUE(origin);
     EXPECT_EQ(origin->path, fs::read_symlink("/proc/self/exe").string());
-    EXPECT_EQ(origin->app->id, "TavrixKitTests");
+    ASSERT_TRUE(origin->app);
+    // A tool of its own, unless started inside an app's unit (an editor's built-in terminal, say).
+    if (origin->app->kind == tavrix::AppIdentity::Kind::tool) {
+        EXPECT_EQ(origin->app->id, "TavrixKitTests");
+    }
 
     // Burn a little CPU: the kept files give fresh figures for the same process.
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(60);
