@@ -58,7 +58,7 @@ constexpr std::uint64_t kFootprintRefreshRounds = 16;
 
 // MARK: - Parsers
 
-std::optional<ProcStat> parseProcStat(std::string_view text) {
+std::optional<ProcStat> parseProcessStat(std::string_view text) {
     auto open = text.find('(');
     if (open == std::string_view::npos) return std::nullopt;
     const void* last = ::memrchr(text.data(), ')', text.size());
@@ -117,7 +117,7 @@ std::optional<ProcStat> parseProcStat(std::string_view text) {
     return s;
 }
 
-std::optional<ProcStatus> parseProcStatus(std::string_view text) {
+std::optional<ProcStatus> parseProcessStatus(std::string_view text) {
     ProcStatus s;
     bool any = false;
     while (!text.empty()) {
@@ -272,7 +272,7 @@ std::optional<ProcessUsage> LinuxProcessTable::usage(std::int32_t pid, bool) {
     auto it = records_.find(pid);
     if (it != records_.end()) {
         long n = readProcessFile(pid, "stat", it->second.statFd, true, statText, sizeof statText);
-        if (n > 0) stat = parseProcStat({statText, static_cast<std::size_t>(n)});
+        if (n > 0) stat = parseProcessStat({statText, static_cast<std::size_t>(n)});
         if (stat && stat->startTicks == it->second.startTicks) {
             record = &it->second;
         } else {
@@ -284,7 +284,7 @@ std::optional<ProcessUsage> LinuxProcessTable::usage(std::int32_t pid, bool) {
     if (!record) {
         int fd = -1;
         long n = readProcessFile(pid, "stat", fd, true, statText, sizeof statText);
-        if (n > 0) stat = parseProcStat({statText, static_cast<std::size_t>(n)});
+        if (n > 0) stat = parseProcessStat({statText, static_cast<std::size_t>(n)});
         if (!stat) {
             if (fd >= 0) {
                 ::close(fd);
@@ -447,7 +447,7 @@ void LinuxProcessTable::readFootprint(Record& r, const ProcStat& stat, bool forc
     int fd = -1;
     long n = readProcessFile(r.pid, "status", fd, false, status, sizeof status);
     std::optional<ProcStatus> parsed;
-    if (n > 0) parsed = parseProcStatus({status, static_cast<std::size_t>(n)});
+    if (n > 0) parsed = parseProcessStatus({status, static_cast<std::size_t>(n)});
     if (!parsed) return; // keep the last footprint
     if (force && parsed->realUID) r.ownUser = *parsed->realUID == uid_;
     r.footprint = parsed->hasMemory ? parsed->footprintBytes() : 0;

@@ -38,7 +38,7 @@ struct ProcStat {
     bool kernelThread() const { return (flags & 0x00200000u) != 0; } // PF_KTHREAD
 };
 /// The name is whatever lies between the first "(" and the last ")": it may hold spaces and parentheses.
-std::optional<ProcStat> parseProcStat(std::string_view text);
+std::optional<ProcStat> parseProcessStat(std::string_view text);
 
 /// The lines of /proc/PID/status that the table uses (sizes in KiB).
 struct ProcStatus {
@@ -51,7 +51,7 @@ struct ProcStatus {
     /// The process's own memory: resident anonymous and shared-memory pages plus what it has in swap.
     std::uint64_t footprintBytes() const { return (rssAnon + rssShmem + vmSwap) * 1024; }
 };
-std::optional<ProcStatus> parseProcStatus(std::string_view text);
+std::optional<ProcStatus> parseProcessStatus(std::string_view text);
 
 /// /proc/PID/io: bytes the process made the storage layer read and write.
 struct ProcIO {

@@ -48,7 +48,7 @@ std::shared_ptr<tavrix::DesktopEntries> noEntries(const fs::path& root) {
 
 TEST(ProcParsers, statNameMayHoldSpacesAndParentheses) {
     std::string text = fixtureText("stat-name-with-spaces-and-parens");
-    auto s = parseProcStat(text);
+    auto s = parseProcessStat(text);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->comm, "tmux: (server)) ");
     EXPECT_EQ(s->state, 'R');
@@ -62,18 +62,18 @@ TEST(ProcParsers, statNameMayHoldSpacesAndParentheses) {
     EXPECT_FALSE(s->kernelThread());
 
     text = fixtureText("stat-kthread");
-    s = parseProcStat(text);
+    s = parseProcessStat(text);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->comm, "kthreadd");
     EXPECT_TRUE(s->kernelThread());
 
     for (std::string bad : {fixtureText("stat-truncated"), std::string("1 (x S 1"), std::string("1 x) S"),
                             std::string(), std::string("1 (x) S 1 1 1 0 -1 4194560 1 0 0 0 -5 1 0 0 20 0 1 0 9")})
-        EXPECT_FALSE(parseProcStat(bad)) << bad;
+        EXPECT_FALSE(parseProcessStat(bad)) << bad;
 }
 
 TEST(ProcParsers, statusAndIO) {
-    auto status = parseProcStatus(fixtureText("status"));
+    auto status = parseProcessStatus(fixtureText("status"));
     ASSERT_TRUE(status);
     EXPECT_EQ(status->realUID, 1000u);
     EXPECT_TRUE(status->hasMemory);
@@ -82,11 +82,11 @@ TEST(ProcParsers, statusAndIO) {
     EXPECT_EQ(status->vmSwap, 12u);
     EXPECT_EQ(status->footprintBytes(), (108u + 64u + 12u) * 1024u);
 
-    auto kthread = parseProcStatus(fixtureText("status-kthread"));
+    auto kthread = parseProcessStatus(fixtureText("status-kthread"));
     ASSERT_TRUE(kthread);
     EXPECT_FALSE(kthread->hasMemory);
     EXPECT_EQ(kthread->footprintBytes(), 0u);
-    EXPECT_FALSE(parseProcStatus(""));
+    EXPECT_FALSE(parseProcessStatus(""));
 
     auto io = parseProcIO(fixtureText("io"));
     ASSERT_TRUE(io);

@@ -13,13 +13,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace tavrix::platform;
     std::string_view text(reinterpret_cast<const char*>(data), size);
 
-    if (auto stat = parseProcStat(text)) {
+    if (auto stat = parseProcessStat(text)) {
         volatile bool k = stat->kernelThread();
         (void)k;
         volatile auto n = ProcessSample::processName(stat->comm).size();
         (void)n;
     }
-    if (auto status = parseProcStatus(text)) {
+    if (auto status = parseProcessStatus(text)) {
         volatile auto bytes = status->footprintBytes();
         (void)bytes;
     }
