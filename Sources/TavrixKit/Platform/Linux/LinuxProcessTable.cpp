@@ -1,0 +1,478 @@
+#include "TavrixKit/Platform/Linux/LinuxProcessTable.hpp"
+
+#include "TavrixKit/AppGrouping.hpp"
+#include "TavrixKit/Platform/Linux/LinuxText.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace tavrix::platform {
+
+namespace {
+
+using linux_text::nextToken;
+
+template <class T> bool number(std::string_view s, T& out) {
+    if (s.empty()) return false;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return r.ec == std::errc{} && r.ptr == s.data() + s.size();
+}
+
+/// "   148 kB" → 148.
+bool kibibytes(std::string_view value, std::uint64_t& out) {
+    std::string_view rest = value;
+    return number(nextToken(rest), out);
+}
+
+bool startsWith(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
+
+/// "PID/name", relative to the /proc folder.
+struct RelativePath {
+    char text[48];
+    RelativePath(std::int32_t pid, const char* name) {
+        auto r = std::to_chars(text, text + 16, pid);
+        *r.ptr++ = '/';
+        std::size_t n =
+            std::min<std::size_t>(std::strlen(name), sizeof text - static_cast<std::size_t>(r.ptr - text) - 1);
+        std::memcpy(r.ptr, name, n);
+        r.ptr[n] = '\0';
+    }
+};
+
+/// The highest descriptor numbers are left to the table so the rest of the program keeps the low ones.
+constexpr int kFirstKeptDescriptor = 1024;
+/// How often (in rounds, spread over the pids) a footprint is read again although the sizes in stat stood
+/// still: stat's resident count is the kernel's quick one, which moves in steps, and a page moved to or from
+/// swap without any other change shows up in status only.
+constexpr std::uint64_t kFootprintRefreshRounds = 16;
+
+} // namespace
+
+// MARK: - Parsers
+
+std::optional<ProcStat> parseProcessStat(std::string_view text) {
+    auto open = text.find('(');
+    if (open == std::string_view::npos) return std::nullopt;
+    const void* last = ::memrchr(text.data(), ')', text.size());
+    if (!last) return std::nullopt;
+    auto close = static_cast<std::size_t>(static_cast<const char*>(last) - text.data());
+    if (close < open) return std::nullopt;
+    ProcStat s;
+    s.comm = text.substr(open + 1, close - open - 1);
+    // The fields after the name, from "state" (field 3) to "rss" (field 24), separated by spaces.
+    const char* p = text.data() + close + 1;
+    const char* end = text.data() + text.size();
+    bool ok = true;
+    int field = 0;
+    for (; field <= 21 && ok; ++field) {
+        while (p < end && *p == ' ')
+            ++p;
+        const char* b = p;
+        while (p < end && *p != ' ' && *p != '\n')
+            ++p;
+        std::string_view token(b, static_cast<std::size_t>(p - b));
+        if (token.empty()) return std::nullopt;
+        switch (field) {
+        case 0:
+            ok = token.size() == 1;
+            s.state = token[0];
+            break;
+        case 1:
+            ok = number(token, s.ppid);
+            break;
+        case 6:
+            ok = number(token, s.flags);
+            break;
+        case 11:
+            ok = number(token, s.userTicks);
+            break;
+        case 12:
+            ok = number(token, s.systemTicks);
+            break;
+        case 17:
+            ok = number(token, s.threads);
+            break;
+        case 19:
+            ok = number(token, s.startTicks);
+            break;
+        case 20:
+            ok = number(token, s.virtualBytes);
+            break;
+        case 21:
+            ok = number(token, s.residentPages);
+            break;
+        default:
+            break;
+        }
+    }
+    if (!ok) return std::nullopt;
+    return s;
+}
+
+std::optional<ProcStatus> parseProcessStatus(std::string_view text) {
+    ProcStatus s;
+    bool any = false;
+    while (!text.empty()) {
+        auto nl = text.find('\n');
+        std::string_view line = text.substr(0, nl);
+        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+        auto colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        std::string_view key = line.substr(0, colon);
+        std::string_view value = line.substr(colon + 1);
+        any = true;
+        if (key == "Uid") {
+            std::uint32_t uid = 0;
+            if (number(nextToken(value), uid)) s.realUID = uid;
+        } else if (key == "RssAnon") {
+            s.hasMemory = kibibytes(value, s.rssAnon);
+        } else if (key == "RssShmem") {
+            kibibytes(value, s.rssShmem);
+        } else if (key == "VmSwap") {
+            kibibytes(value, s.vmSwap);
+            break; // nothing further is needed
+        }
+    }
+    if (!any) return std::nullopt;
+    return s;
+}
+
+std::optional<ProcIO> parseProcIO(std::string_view text) {
+    ProcIO io;
+    bool read = false, written = false;
+    while (!text.empty()) {
+        auto nl = text.find('\n');
+        std::string_view line = text.substr(0, nl);
+        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+        constexpr std::string_view kRead = "read_bytes:", kWrite = "write_bytes:";
+        if (startsWith(line, kRead)) {
+            std::string_view value = line.substr(kRead.size());
+            read = number(nextToken(value), io.readBytes);
+        } else if (startsWith(line, kWrite)) {
+            std::string_view value = line.substr(kWrite.size());
+            written = number(nextToken(value), io.writeBytes);
+            break;
+        }
+    }
+    if (!read || !written) return std::nullopt;
+    return io;
+}
+
+std::string_view parseSystemdCgroup(std::string_view text) {
+    std::string_view unified, named;
+    bool hasUnified = false;
+    linux_text::forEachLine(text, [&](std::string_view line) {
+        auto first = line.find(':');
+        if (first == std::string_view::npos) return;
+        auto second = line.find(':', first + 1);
+        if (second == std::string_view::npos) return;
+        std::string_view id = line.substr(0, first);
+        std::string_view controllers = line.substr(first + 1, second - first - 1);
+        std::string_view path = line.substr(second + 1);
+        if (id == "0" && controllers.empty()) {
+            unified = path;
+            hasUnified = true;
+        } else if (controllers == "name=systemd") {
+            named = path;
+        }
+    });
+    if (hasUnified && !unified.empty() && unified != "/") return unified;
+    if (!named.empty()) return named;
+    return unified;
+}
+
+std::string_view parseFirstArgument(std::string_view cmdline) {
+    return cmdline.substr(0, cmdline.find('\0'));
+}
+
+std::string_view executablePath(std::string_view link) {
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (link.size() > kDeleted.size() && link.substr(link.size() - kDeleted.size()) == kDeleted)
+        link.remove_suffix(kDeleted.size());
+    return link;
+}
+
+// MARK: - The table
+
+LinuxProcessTable::LinuxProcessTable() : LinuxProcessTable(Options{}) {}
+
+LinuxProcessTable::LinuxProcessTable(Options options) : options_(std::move(options)) {
+    uid_ = options_.uid.value_or(static_cast<std::uint32_t>(::getuid()));
+    procFd_ = ::open(linux_text::rooted(options_.root, "/proc").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    long ticks = ::sysconf(_SC_CLK_TCK);
+    if (ticks > 0) nanosecondsPerTick_ = 1'000'000'000ull / static_cast<std::uint64_t>(ticks);
+    if (!options_.desktopEntries)
+        options_.desktopEntries = std::make_shared<DesktopEntries>(DesktopEntries::environment(options_.root));
+
+    if (options_.keepFilesOpen) {
+        // Three files per process stay open: raise the soft limit towards the hard one (children started
+        // later inherit it), and leave room for the rest of the program.
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+            rlim_t wanted = std::min<rlim_t>(limit.rlim_max, 65536);
+            if (limit.rlim_cur < wanted) {
+                rlimit raised = limit;
+                raised.rlim_cur = wanted;
+                if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+            }
+            std::size_t soft = static_cast<std::size_t>(std::min<rlim_t>(limit.rlim_cur, 1 << 20));
+            std::size_t reserve = std::min<std::size_t>(1024, soft / 2);
+            maxOpenFiles_ = soft > reserve ? soft - reserve : 0;
+        }
+    }
+}
+
+LinuxProcessTable::~LinuxProcessTable() {
+    for (auto& [pid, r] : records_)
+        closeFiles(r);
+    if (procFd_ >= 0) ::close(procFd_);
+}
+
+void LinuxProcessTable::listPIDs(std::vector<std::int32_t>& pids) {
+    pids.clear();
+    ++round_;
+    if (procFd_ >= 0 && ::lseek(procFd_, 0, SEEK_SET) == 0) {
+        for (;;) {
+            long n = ::getdents64(procFd_, listing_.data(), listing_.size());
+            if (n <= 0) break;
+            for (long offset = 0; offset < n;) {
+                auto* entry = reinterpret_cast<const dirent64*>(listing_.data() + offset);
+                offset += entry->d_reclen;
+                std::string_view name(entry->d_name);
+                std::int32_t pid = 0;
+                if (name.empty() || name.front() < '1' || name.front() > '9' || !number(name, pid)) continue;
+                pids.push_back(pid);
+                auto it = records_.find(pid);
+                if (it != records_.end()) it->second.listed = round_;
+            }
+        }
+    }
+    for (auto it = records_.begin(); it != records_.end();) {
+        auto next = std::next(it);
+        if (it->second.listed != round_) endRecord(it);
+        it = next;
+    }
+    options_.desktopEntries->refreshIfDue();
+}
+
+std::optional<ProcessUsage> LinuxProcessTable::usage(std::int32_t pid, bool) {
+    char statText[1024];
+    std::optional<ProcStat> stat;
+    Record* record = nullptr;
+    bool fresh = false;
+
+    auto it = records_.find(pid);
+    if (it != records_.end()) {
+        long n = readProcessFile(pid, "stat", it->second.statFd, true, statText, sizeof statText);
+        if (n > 0) stat = parseProcessStat({statText, static_cast<std::size_t>(n)});
+        if (stat && stat->startTicks == it->second.startTicks) {
+            record = &it->second;
+        } else {
+            // Gone, or the pid now belongs to a new process.
+            endRecord(it);
+            stat.reset();
+        }
+    }
+    if (!record) {
+        int fd = -1;
+        long n = readProcessFile(pid, "stat", fd, true, statText, sizeof statText);
+        if (n > 0) stat = parseProcessStat({statText, static_cast<std::size_t>(n)});
+        if (!stat) {
+            if (fd >= 0) {
+                ::close(fd);
+                --openFiles_;
+            }
+            return std::nullopt;
+        }
+        auto started = startRecord(pid, *stat);
+        started->second.statFd = fd;
+        record = &started->second;
+        fresh = true;
+    }
+
+    if (!fresh) {
+        if (!record->kernelThread) readFootprint(*record, *stat, false);
+        readIO(*record);
+    }
+    ProcessUsage u;
+    u.start = record->startTicks * nanosecondsPerTick_;
+    u.cpuTime = (stat->userTicks + stat->systemTicks) * nanosecondsPerTick_;
+    u.footprint = record->footprint;
+    u.diskRead = record->io.readBytes;
+    u.diskWritten = record->io.writeBytes;
+    u.threads = stat->threads;
+    return u;
+}
+
+std::optional<ProcessOrigin> LinuxProcessTable::origin(std::int32_t pid) {
+    auto it = records_.find(pid);
+    if (it == records_.end()) {
+        if (!usage(pid, false)) return std::nullopt;
+        it = records_.find(pid);
+        if (it == records_.end()) return std::nullopt;
+    }
+    Record& r = it->second;
+    LinuxProcessFacts facts;
+    facts.kernelThread = r.kernelThread;
+    facts.otherUser = !r.kernelThread && !r.ownUser;
+
+    char buffer[4096];
+    if (!r.kernelThread) {
+        RelativePath exe(pid, "exe");
+        ssize_t n = ::readlinkat(procFd_, exe.text, buffer, sizeof buffer);
+        if (n > 0 && static_cast<std::size_t>(n) < sizeof buffer) {
+            facts.path = executablePath({buffer, static_cast<std::size_t>(n)});
+        } else {
+            int fd = -1;
+            long m = readProcessFile(pid, "cmdline", fd, false, buffer, sizeof buffer);
+            std::string_view first = m > 0 ? parseFirstArgument({buffer, static_cast<std::size_t>(m)}) : "";
+            if (startsWith(first, "/")) facts.path = first;
+        }
+        int fd = -1;
+        long m = readProcessFile(pid, "cgroup", fd, false, buffer, sizeof buffer);
+        if (m > 0) facts.cgroup = parseSystemdCgroup({buffer, static_cast<std::size_t>(m)});
+    }
+    if (facts.path.empty()) facts.path = "[" + r.comm + "]";
+
+    AppIdentity app = AppGrouping::identity(facts, *options_.desktopEntries);
+    return ProcessOrigin{std::move(facts.path), std::move(app)};
+}
+
+std::optional<ProcessKey> LinuxProcessTable::key(std::int32_t pid) const {
+    auto it = records_.find(pid);
+    if (it == records_.end()) return std::nullopt;
+    return ProcessKey{pid, it->second.startTicks * nanosecondsPerTick_};
+}
+
+LinuxProcessTable::Records::iterator LinuxProcessTable::startRecord(std::int32_t pid, const ProcStat& stat) {
+    Record r;
+    r.pid = pid;
+    r.startTicks = stat.startTicks;
+    r.comm = stat.comm;
+    r.kernelThread = stat.kernelThread();
+    r.ownUser = !r.kernelThread;
+    r.listed = round_;
+    auto it = records_.insert_or_assign(pid, std::move(r)).first;
+    Record& record = it->second;
+    if (!record.kernelThread) readFootprint(record, stat, true);
+    readIO(record);
+    if (observer_) observer_->processStarted({pid, record.startTicks * nanosecondsPerTick_}, record.ownUser);
+    return it;
+}
+
+void LinuxProcessTable::endRecord(Records::iterator it) {
+    ProcessKey key{it->first, it->second.startTicks * nanosecondsPerTick_};
+    closeFiles(it->second);
+    records_.erase(it);
+    if (observer_) observer_->processEnded(key);
+}
+
+void LinuxProcessTable::closeFiles(Record& r) {
+    for (int* fd : {&r.statFd, &r.ioFd}) {
+        if (*fd >= 0) {
+            ::close(*fd);
+            --openFiles_;
+            *fd = -1;
+        }
+    }
+}
+
+int LinuxProcessTable::openProcessFile(std::int32_t pid, const char* name) {
+    if (procFd_ < 0) return -1;
+    RelativePath path(pid, name);
+    int fd = ::openat(procFd_, path.text, O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && (errno == EMFILE || errno == ENFILE) && openFiles_ > 0) {
+        // Descriptors ran short: give back a quarter of the kept ones and keep no more than what is left.
+        std::size_t target = openFiles_ * 3 / 4;
+        for (auto it = records_.begin(); it != records_.end() && openFiles_ > target; ++it)
+            closeFiles(it->second);
+        maxOpenFiles_ = openFiles_;
+        fd = ::openat(procFd_, path.text, O_RDONLY | O_CLOEXEC);
+    }
+    return fd;
+}
+
+long LinuxProcessTable::readProcessFile(std::int32_t pid, const char* name, int& fd, bool keep, char* buffer,
+                                        std::size_t size) {
+    if (fd >= 0) {
+        for (;;) {
+            ssize_t n = ::pread(fd, buffer, size, 0);
+            if (n < 0 && errno == EINTR) continue;
+            return static_cast<long>(n);
+        }
+    }
+    int f = openProcessFile(pid, name);
+    if (f < 0) return -1;
+    std::size_t total = 0;
+    while (total < size) {
+        ssize_t n = ::read(f, buffer + total, size - total);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int error = errno;
+            ::close(f);
+            errno = error;
+            return -1;
+        }
+        if (n == 0) break;
+        total += static_cast<std::size_t>(n);
+    }
+    if (keep && options_.keepFilesOpen && openFiles_ < maxOpenFiles_) {
+        if (f < kFirstKeptDescriptor) {
+            int high = ::fcntl(f, F_DUPFD_CLOEXEC, kFirstKeptDescriptor);
+            if (high >= 0) {
+                ::close(f);
+                f = high;
+            }
+        }
+        fd = f;
+        ++openFiles_;
+    } else {
+        ::close(f);
+    }
+    return static_cast<long>(total);
+}
+
+void LinuxProcessTable::readFootprint(Record& r, const ProcStat& stat, bool force) {
+    bool due = (round_ + static_cast<std::uint64_t>(r.pid)) % kFootprintRefreshRounds == 0;
+    if (!force && !due && stat.virtualBytes == r.markVirtualBytes && stat.residentPages == r.markResidentPages) return;
+    char status[16384];
+    int fd = -1;
+    long n = readProcessFile(r.pid, "status", fd, false, status, sizeof status);
+    std::optional<ProcStatus> parsed;
+    if (n > 0) parsed = parseProcessStatus({status, static_cast<std::size_t>(n)});
+    if (!parsed) return; // keep the last footprint
+    if (force && parsed->realUID) r.ownUser = *parsed->realUID == uid_;
+    r.footprint = parsed->hasMemory ? parsed->footprintBytes() : 0;
+    r.markVirtualBytes = stat.virtualBytes;
+    r.markResidentPages = stat.residentPages;
+}
+
+void LinuxProcessTable::readIO(Record& r) {
+    if (r.ioDenied) return;
+    char text[512];
+    long n = readProcessFile(r.pid, "io", r.ioFd, true, text, sizeof text);
+    if (n < 0) {
+        if (errno != EMFILE && errno != ENFILE && errno != EINTR) {
+            // Another user's process (EACCES), or a kernel without io accounting: its disk counters stay 0 and
+            // are not asked for again.
+            r.ioDenied = true;
+            if (r.ioFd >= 0) {
+                ::close(r.ioFd);
+                --openFiles_;
+                r.ioFd = -1;
+            }
+        }
+        return;
+    }
+    if (auto io = parseProcIO({text, static_cast<std::size_t>(n)})) r.io = *io;
+}
+
+} // namespace tavrix::platform

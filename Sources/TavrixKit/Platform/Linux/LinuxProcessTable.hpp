@@ -1,0 +1,165 @@
+#pragma once
+
+// The process table over /proc. One pass over /proc per sample; per process it reads stat (CPU time, start
+// time, threads, state, and the sizes that tell when the footprint must be read again from status) and io
+// (disk bytes), keeping both files open for long-lived processes and re-reading them with pread. exe, cmdline
+// and cgroup are read only for a process not seen before. See docs/architecture/processes.md.
+
+#include "TavrixKit/DesktopEntries.hpp"
+#include "TavrixKit/Platform/ProcessTable.hpp"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace tavrix::platform {
+
+// MARK: - Parsers of /proc/PID files
+
+/// The fields of /proc/PID/stat that the table uses. `comm` points into the parsed text.
+struct ProcStat {
+    std::string_view comm;
+    char state = 0;
+    std::int32_t ppid = 0;
+    std::uint32_t flags = 0;
+    std::uint64_t userTicks = 0;
+    std::uint64_t systemTicks = 0;
+    std::int64_t threads = 0;
+    std::uint64_t startTicks = 0;    ///< clock ticks after boot
+    std::uint64_t virtualBytes = 0;  ///< size of the address space
+    std::uint64_t residentPages = 0; ///< resident pages (the kernel's quick, approximate count)
+
+    bool kernelThread() const { return (flags & 0x00200000u) != 0; } // PF_KTHREAD
+};
+/// The name is whatever lies between the first "(" and the last ")": it may hold spaces and parentheses.
+std::optional<ProcStat> parseProcessStat(std::string_view text);
+
+/// The lines of /proc/PID/status that the table uses (sizes in KiB).
+struct ProcStatus {
+    std::optional<std::uint32_t> realUID;
+    bool hasMemory = false; ///< RssAnon was present (kernel threads have no memory lines)
+    std::uint64_t rssAnon = 0;
+    std::uint64_t rssShmem = 0;
+    std::uint64_t vmSwap = 0;
+
+    /// The process's own memory: resident anonymous and shared-memory pages plus what it has in swap.
+    std::uint64_t footprintBytes() const { return (rssAnon + rssShmem + vmSwap) * 1024; }
+};
+std::optional<ProcStatus> parseProcessStatus(std::string_view text);
+
+/// /proc/PID/io: bytes the process made the storage layer read and write.
+struct ProcIO {
+    std::uint64_t readBytes = 0;
+    std::uint64_t writeBytes = 0;
+};
+std::optional<ProcIO> parseProcIO(std::string_view text);
+
+/// The systemd cgroup path in /proc/PID/cgroup: the unified ("0::") path, or the "name=systemd" one on a
+/// legacy hierarchy. Empty when neither is there.
+std::string_view parseSystemdCgroup(std::string_view text);
+
+/// The first argument of /proc/PID/cmdline (up to the first NUL).
+std::string_view parseFirstArgument(std::string_view cmdline);
+
+/// A /proc/PID/exe link without the " (deleted)" that marks a replaced executable.
+std::string_view executablePath(std::string_view link);
+
+// MARK: - The table
+
+/// A process as the table knows it: the pid together with its start time, so a reused pid is another key.
+struct ProcessKey {
+    std::int32_t pid = 0;
+    std::uint64_t start = 0; ///< nanoseconds after boot
+
+    bool operator==(const ProcessKey&) const = default;
+};
+
+class LinuxProcessTable final : public ProcessTable {
+public:
+    struct Options {
+        std::filesystem::path root = "/"; ///< /proc is read under it (tests use fixture trees)
+        /// The user whose processes are "ours"; others' count as the system. Default: our real uid.
+        std::optional<std::uint32_t> uid;
+        /// The installed apps; default: the desktop files of the environment, under `root`.
+        std::shared_ptr<DesktopEntries> desktopEntries;
+        /// Keep the stat and io files of each process open between samples (within the open-file
+        /// limit, which the table raises towards its hard limit).
+        bool keepFilesOpen = true;
+    };
+
+    /// Told when the table meets a process for the first time and when it is gone, so that per-process work
+    /// (scanning open files, say) can keep its own state per ProcessKey without listing /proc again.
+    class Observer {
+    public:
+        virtual ~Observer() = default;
+        virtual void processStarted(const ProcessKey& key, bool ownUser) = 0;
+        virtual void processEnded(const ProcessKey& key) = 0;
+    };
+
+    explicit LinuxProcessTable(Options options);
+    LinuxProcessTable();
+    ~LinuxProcessTable() override;
+    LinuxProcessTable(const LinuxProcessTable&) = delete;
+    LinuxProcessTable& operator=(const LinuxProcessTable&) = delete;
+
+    void listPIDs(std::vector<std::int32_t>& pids) override;
+    std::optional<ProcessUsage> usage(std::int32_t pid, bool threads) override;
+    std::optional<ProcessOrigin> origin(std::int32_t pid) override;
+
+    /// The observer is not owned and must outlive the table or be removed (nullptr).
+    void setObserver(Observer* observer) { observer_ = observer; }
+    /// The key of a process the table currently knows.
+    std::optional<ProcessKey> key(std::int32_t pid) const;
+    /// The /proc folder (a directory descriptor for openat), for per-process work that builds on the table.
+    int procFolder() const { return procFd_; }
+    /// Files the table keeps open now.
+    std::size_t openFiles() const { return openFiles_; }
+
+private:
+    struct Record {
+        std::int32_t pid = 0;
+        std::uint64_t startTicks = 0;
+        std::string comm;
+        bool kernelThread = false;
+        bool ownUser = true;
+        int statFd = -1;
+        int ioFd = -1;
+        bool ioDenied = false;
+        std::uint64_t footprint = 0;
+        /// The sizes in stat when the footprint was last read: while they stand still, so does the footprint.
+        std::uint64_t markVirtualBytes = 0;
+        std::uint64_t markResidentPages = 0;
+        ProcIO io;
+        std::uint64_t listed = 0;
+    };
+    using Records = std::unordered_map<std::int32_t, Record>;
+
+    Records::iterator startRecord(std::int32_t pid, const ProcStat& stat);
+    void endRecord(Records::iterator it);
+    void closeFiles(Record& r);
+    /// Reads a per-process file, through the kept descriptor when there is one (opening and keeping it when
+    /// `keep` and the budget allow). Bytes read, or -1 with errno set.
+    long readProcessFile(std::int32_t pid, const char* name, int& fd, bool keep, char* buffer, std::size_t size);
+    int openProcessFile(std::int32_t pid, const char* name);
+    void readFootprint(Record& r, const ProcStat& stat, bool force);
+    void readIO(Record& r);
+
+    Options options_;
+    std::uint32_t uid_ = 0;
+    int procFd_ = -1;
+    std::uint64_t nanosecondsPerTick_ = 10'000'000;
+    std::size_t maxOpenFiles_ = 0;
+    std::size_t openFiles_ = 0;
+    std::uint64_t round_ = 0;
+    Records records_;
+    Observer* observer_ = nullptr;
+    std::array<char, 32 * 1024> listing_{};
+};
+
+} // namespace tavrix::platform

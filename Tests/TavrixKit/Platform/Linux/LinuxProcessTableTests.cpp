@@ -1,0 +1,311 @@
+#include "TavrixKit/Platform/Linux/LinuxProcessTable.hpp"
+
+#include "TavrixKit/AppGrouping.hpp"
+#include "TavrixKit/Platform/Linux/LinuxText.hpp"
+#include "TavrixKit/ProcessSampler.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace tavrix::platform;
+using tavrix::AppGrouping;
+using tavrix::ProcessSample;
+using tavrix::ProcessSampler;
+namespace fs = std::filesystem;
+
+extern char** environ;
+
+namespace {
+
+std::string fixtureText(const std::string& name) {
+    auto text = tavrix::linux_text::readFile(fs::path(TAVRIX_FIXTURES) / "proc" / name);
+    EXPECT_TRUE(text) << name;
+    return text.value_or("");
+}
+
+std::uint64_t nanosecondsPerTick() {
+    return 1'000'000'000ull / static_cast<std::uint64_t>(::sysconf(_SC_CLK_TCK));
+}
+
+std::shared_ptr<tavrix::DesktopEntries> noEntries(const fs::path& root) {
+    tavrix::DesktopEntries::Options o;
+    o.root = root;
+    return std::make_shared<tavrix::DesktopEntries>(o);
+}
+
+} // namespace
+
+// MARK: - Parsers
+
+TEST(ProcParsers, statNameMayHoldSpacesAndParentheses) {
+    std::string text = fixtureText("stat-name-with-spaces-and-parens");
+    auto s = parseProcessStat(text);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->comm, "tmux: (server)) ");
+    EXPECT_EQ(s->state, 'R');
+    EXPECT_EQ(s->ppid, 1);
+    EXPECT_EQ(s->userTicks, 1500u);
+    EXPECT_EQ(s->systemTicks, 250u);
+    EXPECT_EQ(s->threads, 3);
+    EXPECT_EQ(s->startTicks, 98765u);
+    EXPECT_EQ(s->virtualBytes, 12582912u);
+    EXPECT_EQ(s->residentPages, 1024u);
+    EXPECT_FALSE(s->kernelThread());
+
+    text = fixtureText("stat-kthread");
+    s = parseProcessStat(text);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->comm, "kthreadd");
+    EXPECT_TRUE(s->kernelThread());
+
+    for (std::string bad : {fixtureText("stat-truncated"), std::string("1 (x S 1"), std::string("1 x) S"),
+                            std::string(), std::string("1 (x) S 1 1 1 0 -1 4194560 1 0 0 0 -5 1 0 0 20 0 1 0 9")})
+        EXPECT_FALSE(parseProcessStat(bad)) << bad;
+}
+
+TEST(ProcParsers, statusAndIO) {
+    auto status = parseProcessStatus(fixtureText("status"));
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->realUID, 1000u);
+    EXPECT_TRUE(status->hasMemory);
+    EXPECT_EQ(status->rssAnon, 108u);
+    EXPECT_EQ(status->rssShmem, 64u);
+    EXPECT_EQ(status->vmSwap, 12u);
+    EXPECT_EQ(status->footprintBytes(), (108u + 64u + 12u) * 1024u);
+
+    auto kthread = parseProcessStatus(fixtureText("status-kthread"));
+    ASSERT_TRUE(kthread);
+    EXPECT_FALSE(kthread->hasMemory);
+    EXPECT_EQ(kthread->footprintBytes(), 0u);
+    EXPECT_FALSE(parseProcessStatus(""));
+
+    auto io = parseProcIO(fixtureText("io"));
+    ASSERT_TRUE(io);
+    EXPECT_EQ(io->readBytes, 1048576u);
+    EXPECT_EQ(io->writeBytes, 40960u);
+    EXPECT_FALSE(parseProcIO("read_bytes: 1\n"));
+}
+
+TEST(ProcParsers, systemdCgroupPathAndArguments) {
+    EXPECT_EQ(parseSystemdCgroup(fixtureText("cgroup-unified")),
+              "/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-org.gnome.Terminal-4242.scope");
+    EXPECT_EQ(parseSystemdCgroup(fixtureText("cgroup-legacy")), "/user.slice/user-1000.slice/session-2.scope");
+    EXPECT_EQ(parseSystemdCgroup(fixtureText("cgroup-hybrid")),
+              "/user.slice/user-1000.slice/user@1000.service/app.slice/app-org.kde.konsole-1.scope");
+    EXPECT_EQ(parseSystemdCgroup("0::/\n"), "/");
+    EXPECT_EQ(parseSystemdCgroup("garbage"), "");
+    EXPECT_EQ(parseFirstArgument(std::string_view("/usr/bin/x\0-f\0", 14)), "/usr/bin/x");
+    EXPECT_EQ(executablePath("/usr/bin/x (deleted)"), "/usr/bin/x");
+    EXPECT_EQ(executablePath("/usr/bin/x"), "/usr/bin/x");
+}
+
+// MARK: - The table over fixture trees
+
+TEST(LinuxProcessTable, listsNumericFoldersAndReadsExactFigures) {
+    fs::path root = fs::path(TAVRIX_FIXTURES) / "apps" / "system";
+    LinuxProcessTable table({root, 1000u, noEntries(root), true});
+    std::vector<std::int32_t> pids{42};
+    table.listPIDs(pids);
+    std::sort(pids.begin(), pids.end());
+    EXPECT_EQ(pids, (std::vector<std::int32_t>{1, 2, 57, 600, 700, 800, 900, 950, 960}));
+
+    const std::uint64_t tick = nanosecondsPerTick();
+    auto u = table.usage(900, true);
+    ASSERT_TRUE(u);
+    EXPECT_EQ(u->start, 424242 * tick);
+    EXPECT_EQ(u->cpuTime, 500 * tick);
+    EXPECT_EQ(u->footprint, (5000u + 24u + 76u) * 1024u); // anonymous + shared memory + swap
+    EXPECT_EQ(u->diskRead, 4096u);
+    EXPECT_EQ(u->diskWritten, 8192u);
+    EXPECT_EQ(u->threads, 4);
+    EXPECT_GT(table.openFiles(), 0u);
+
+    auto kthread = table.usage(57, false);
+    ASSERT_TRUE(kthread);
+    EXPECT_EQ(kthread->footprint, 0u);
+    EXPECT_EQ(kthread->cpuTime, 321 * tick);
+
+    // A process gone between the listing and the read is skipped.
+    EXPECT_FALSE(table.usage(950, false));
+    EXPECT_FALSE(table.origin(950));
+    EXPECT_FALSE(table.usage(31337, false));
+
+    // Disk counters that cannot be read leave the usage readable.
+    auto noIO = table.usage(960, false);
+    ASSERT_TRUE(noIO);
+    EXPECT_EQ(noIO->diskRead, 0u);
+    EXPECT_GT(noIO->footprint, 0u);
+}
+
+TEST(LinuxProcessTable, samplerOverAFixtureTree) {
+    fs::path root = fs::path(TAVRIX_FIXTURES) / "apps" / "gnome";
+    ProcessSampler sampler(
+        std::make_shared<LinuxProcessTable>(LinuxProcessTable::Options{root, 1000u, nullptr, false}));
+    auto list = sampler.sample(true);
+    auto web = std::find_if(list.begin(), list.end(), [](const ProcessSample& s) { return s.pid == 5100; });
+    ASSERT_NE(web, list.end());
+    EXPECT_EQ(web->name, "firefox-esr");
+    EXPECT_EQ(web->memory, (204800u + 10240u + 2048u) * 1024u);
+    EXPECT_EQ(web->diskRead, 123456789u);
+    EXPECT_EQ(web->threads, 27);
+    EXPECT_EQ(list.size(), 6u);
+}
+
+TEST(LinuxProcessTable, reusedPidIsAnotherKeyAndFootprintFollowsTheSizesInStat) {
+    fs::path root = fs::temp_directory_path() / ("tavrix-proc-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "proc");
+    fs::path source = fs::path(TAVRIX_FIXTURES) / "apps" / "system" / "proc" / "900";
+    fs::copy(source, root / "proc" / "900", fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    auto rewrite = [&](const char* file, const std::string& from, const std::string& to) {
+        auto path = root / "proc" / "900" / file;
+        std::string text = *tavrix::linux_text::readFile(path);
+        auto at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+        std::ofstream(path, std::ios::in | std::ios::out | std::ios::trunc) << text; // same file: kept open
+    };
+
+    struct Recorder : LinuxProcessTable::Observer {
+        std::vector<std::string> events;
+        void processStarted(const ProcessKey& k, bool own) override {
+            events.push_back("started " + std::to_string(k.pid) + " " + std::to_string(k.start) + (own ? " own" : ""));
+        }
+        void processEnded(const ProcessKey& k) override {
+            events.push_back("ended " + std::to_string(k.pid) + " " + std::to_string(k.start));
+        }
+    } recorder;
+
+    const std::uint64_t tick = nanosecondsPerTick();
+    {
+        LinuxProcessTable table({root, 1000u, noEntries(root), true});
+        table.setObserver(&recorder);
+        auto first = table.usage(900, false);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(table.key(900), (ProcessKey{900, 424242 * tick}));
+
+        // status alone changed: the sizes in stat stand still, so the footprint is not read again...
+        rewrite("status", "RssAnon:\t    5000 kB", "RssAnon:\t    9000 kB");
+        EXPECT_EQ(table.usage(900, false)->footprint, first->footprint);
+        // ...until they move.
+        rewrite("stat", " 123456789 1281 ", " 123456789 2281 ");
+        EXPECT_EQ(table.usage(900, false)->footprint, (9000u + 24u + 76u) * 1024u);
+
+        // The same pid with another start time is another process.
+        rewrite("stat", " 424242 ", " 525252 ");
+        auto second = table.usage(900, false);
+        ASSERT_TRUE(second);
+        EXPECT_EQ(second->start, 525252 * tick);
+        EXPECT_EQ(table.key(900), (ProcessKey{900, 525252 * tick}));
+
+        // Gone from the listing: ended, and its files closed.
+        fs::remove_all(root / "proc" / "900");
+        std::vector<std::int32_t> pids;
+        table.listPIDs(pids);
+        EXPECT_TRUE(pids.empty());
+        EXPECT_EQ(table.openFiles(), 0u);
+        EXPECT_FALSE(table.key(900));
+    }
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"started 900 " + std::to_string(424242 * tick) + " own",
+                                                         "ended 900 " + std::to_string(424242 * tick),
+                                                         "started 900 " + std::to_string(525252 * tick) + " own",
+                                                         "ended 900 " + std::to_string(525252 * tick)}));
+    fs::remove_all(root);
+}
+
+// MARK: - Live
+
+TEST(LinuxProcessTableLive, readsThisProcess) {
+    LinuxProcessTable table;
+    std::vector<std::int32_t> pids;
+    table.listPIDs(pids);
+    EXPECT_TRUE(std::is_sorted(pids.begin(), pids.end()));
+    ASSERT_NE(std::find(pids.begin(), pids.end(), ::getpid()), pids.end());
+
+    auto u = table.usage(::getpid(), true);
+    ASSERT_TRUE(u);
+    EXPECT_GT(u->footprint, 1u << 20);
+    EXPECT_GE(u->threads, 1);
+    auto origin = table.origin(::getpid());
+    ASSERT_TRUE(origin);
+    EXPECT_EQ(origin->path, fs::read_symlink("/proc/self/exe").string());
+    ASSERT_TRUE(origin->app);
+    // A tool of its own, unless started inside an app's unit (an editor's built-in terminal, say).
+    if (origin->app->kind == tavrix::AppIdentity::Kind::tool) {
+        EXPECT_EQ(origin->app->id, "TavrixKitTests");
+    }
+
+    // Burn a little CPU: the kept files give fresh figures for the same process.
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(60);
+    volatile unsigned long spin = 0;
+    while (std::chrono::steady_clock::now() < until)
+        spin = spin + 1;
+    auto later = table.usage(::getpid(), true);
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->start, u->start);
+    EXPECT_GT(later->cpuTime, u->cpuTime);
+    EXPECT_GT(table.openFiles(), 0u);
+
+    // Kernel threads, where the machine shows them, count as the system under their bracketed name.
+    auto kthreadd = table.origin(2);
+    if (kthreadd && kthreadd->path == "[kthreadd]") {
+        EXPECT_EQ(*kthreadd->app, tavrix::AppIdentity::system());
+    }
+}
+
+TEST(LinuxProcessTableLive, aBusyProcessShowsItsCPUShareAndItsChildCountsUnderIt) {
+    // One full core in the burner, half a core in its child.
+    std::string helper = std::string(TAVRIX_TEST_HELPERS) + "/cpu_burner";
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const char* argv[] = {helper.c_str(), "1.0", "0.5", "30", nullptr};
+    pid_t burner = 0;
+    ASSERT_EQ(posix_spawn(&burner, helper.c_str(), &actions, nullptr, const_cast<char**>(argv), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    char line[32] = {};
+    ssize_t n = ::read(out[0], line, sizeof line - 1);
+    ::close(out[0]);
+    ASSERT_GT(n, 0);
+    const pid_t child = static_cast<pid_t>(std::atoi(line));
+    ASSERT_GT(child, 0);
+
+    ProcessSampler sampler(std::make_shared<LinuxProcessTable>());
+    sampler.sample(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    auto list = sampler.sample(false);
+    ::kill(burner, SIGTERM);
+    ::waitpid(burner, nullptr, 0);
+
+    auto find = [&](pid_t pid) {
+        auto it = std::find_if(list.begin(), list.end(), [&](const ProcessSample& s) { return s.pid == pid; });
+        return it == list.end() ? nullptr : &*it;
+    };
+    const ProcessSample* parent = find(burner);
+    const ProcessSample* kid = find(child);
+    ASSERT_TRUE(parent && kid);
+    EXPECT_EQ(parent->name, "cpu_burner");
+    EXPECT_NEAR(parent->cpu, 1.0, 0.3);
+    EXPECT_NEAR(kid->cpu, 0.5, 0.2);
+
+    auto groups = AppGrouping::group(list);
+    auto group = std::find_if(groups.begin(), groups.end(), [&](const tavrix::AppGroup& g) {
+        return std::any_of(g.processes.begin(), g.processes.end(), [&](auto& p) { return p.pid == burner; });
+    });
+    ASSERT_NE(group, groups.end());
+    EXPECT_TRUE(std::any_of(group->processes.begin(), group->processes.end(), [&](auto& p) { return p.pid == child; }));
+    EXPECT_GE(group->cpu, parent->cpu + kid->cpu - 1e-9);
+}
