@@ -13,6 +13,7 @@
 #include "TavrixKit/WiFiReader.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -55,5 +56,12 @@ public:
     /// Latest connection kind of the path monitor.
     virtual ConnectionKind connection() = 0;
 };
+
+} // namespace tavrix
+
+namespace tavrix {
+
+/// The machine's own readers, created once; the optional ones stay absent when their facility is missing.
+std::unique_ptr<EngineSources> makeSystemEngineSources();
 
 } // namespace tavrix

@@ -1,0 +1,86 @@
+// Wires the engine to this machine's readers and their Linux backends.
+
+#include "TavrixKit/CPUSampler.hpp"
+#include "TavrixKit/DiskReader.hpp"
+#include "TavrixKit/GPUReader.hpp"
+#include "TavrixKit/Live/EngineSources.hpp"
+#include "TavrixKit/MemoryReader.hpp"
+#include "TavrixKit/NetworkPath.hpp"
+#include "TavrixKit/NetworkReader.hpp"
+#include "TavrixKit/Platform/Linux/LinuxNetworkInterfaces.hpp"
+#include "TavrixKit/Platform/Linux/LinuxPathMonitor.hpp"
+#include "TavrixKit/Platform/Linux/LinuxPowerSources.hpp"
+#include "TavrixKit/Platform/Linux/LinuxProcessTable.hpp"
+#include "TavrixKit/Platform/Linux/LinuxSMC.hpp"
+#include "TavrixKit/Platform/Linux/LinuxTemperatureSensors.hpp"
+#include "TavrixKit/Platform/Linux/LinuxWiFiClient.hpp"
+#include "TavrixKit/PowerReader.hpp"
+#include "TavrixKit/ProcessSampler.hpp"
+#include "TavrixKit/SMCReader.hpp"
+#include "TavrixKit/SensorReader.hpp"
+#include "TavrixKit/WiFiReader.hpp"
+
+namespace tavrix {
+
+namespace {
+
+class LinuxEngineSources final : public EngineSources {
+public:
+    LinuxEngineSources()
+        : processTable_(std::make_shared<platform::LinuxProcessTable>()), processes_(processTable_),
+          network_(std::make_shared<platform::LinuxNetworkInterfaces>()),
+          path_(std::make_unique<platform::LinuxPathMonitor>()), wifi_(std::make_shared<platform::LinuxWiFiClient>()),
+          sensors_(makeSensors()), smc_(makeSMC()) {}
+
+    DiskSnapshot disk(bool includeFreeSpace) override { return DiskReader::read("/", includeFreeSpace); }
+    std::vector<VolumeInfo> volumes() override { return DiskReader::volumes(); }
+    std::optional<NetworkSnapshot> network() override { return network_.read(); }
+    std::optional<TemperatureSnapshot> temperatures() override {
+        if (!sensors_) return std::nullopt;
+        return sensors_->read();
+    }
+    std::optional<WiFiLink> wifi() override { return wifi_.read(); }
+    std::vector<ProcessSample> processes(bool threads) override { return processes_.sample(threads); }
+    std::unordered_map<std::int32_t, double> gpuByProcess() override { return {}; }
+    std::optional<std::unordered_map<std::int32_t, ProcessTraffic>> networkUsage() override { return std::nullopt; }
+    std::optional<SMCSnapshot> smc() override {
+        if (!smc_) return std::nullopt;
+        return smc_->read();
+    }
+    std::optional<CPUSnapshot> cpu() override { return cpu_.sample(); }
+    std::optional<MemorySnapshot> memory() override { return MemoryReader::read(); }
+    std::optional<GPUSnapshot> gpu() override { return GPUReader::read(); }
+    std::optional<BatterySnapshot> battery() override { return PowerReader::battery(power_); }
+    std::optional<SoundSnapshot> sound() override { return std::nullopt; }
+    ConnectionKind connection() override { return path_.current(); }
+
+private:
+    static std::unique_ptr<SensorReader> makeSensors() {
+        auto backend = platform::LinuxTemperatureSensors::open();
+        if (!backend) return nullptr;
+        return SensorReader::create(std::move(backend));
+    }
+    static std::unique_ptr<SMCReader> makeSMC() {
+        auto backend = platform::LinuxSMC::open();
+        if (!backend) return nullptr;
+        return SMCReader::create(std::move(backend));
+    }
+
+    CPUSampler cpu_;
+    std::shared_ptr<platform::LinuxProcessTable> processTable_;
+    ProcessSampler processes_;
+    NetworkReader network_;
+    NetworkPath path_;
+    WiFiReader wifi_;
+    platform::LinuxPowerSources power_;
+    std::unique_ptr<SensorReader> sensors_;
+    std::unique_ptr<SMCReader> smc_;
+};
+
+} // namespace
+
+std::unique_ptr<EngineSources> makeSystemEngineSources() {
+    return std::make_unique<LinuxEngineSources>();
+}
+
+} // namespace tavrix

@@ -1,0 +1,78 @@
+// Two real full samples on the machine running the tests, checked against /proc and /sys read here.
+
+#include "TavrixKit/Live/MonitorEngine.hpp"
+#include "TavrixKit/Platform/Linux/LinuxText.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+using namespace tavrix;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::uint64_t memTotalBytes() {
+    auto text = linux_text::readFile("/proc/meminfo").value_or("");
+    std::uint64_t total = 0;
+    linux_text::forEachLine(text, [&](std::string_view line) {
+        auto kv = linux_text::splitKeyValue(line);
+        if (kv && kv->first == "MemTotal") {
+            std::string_view v = kv->second;
+            total = linux_text::parseU64(linux_text::nextToken(v)).value_or(0) * 1024;
+        }
+    });
+    return total;
+}
+
+std::size_t processDirectories() {
+    std::size_t n = 0;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        auto name = entry.path().filename().string();
+        if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos) ++n;
+    }
+    return n;
+}
+
+} // namespace
+
+TEST(MonitorEngineLive, twoFullSamplesAgreeWithTheSystem) {
+    MonitorEngine engine(makeSystemEngineSources());
+    auto first = engine.sample(SampleDetail::full, 40, true).get();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    auto second = engine.sample(SampleDetail::full, 40, true).get();
+
+    ASSERT_TRUE(second.cpu);
+    EXPECT_NEAR(second.cpu->user + second.cpu->system + second.cpu->idle, 1.0, 0.01);
+    EXPECT_EQ(second.cpu->perCore.size(), std::thread::hardware_concurrency());
+
+    ASSERT_TRUE(second.memory);
+    EXPECT_EQ(second.memory->total, memTotalBytes());
+
+    // Cumulative counters never fall between two reads a second apart, and the rates follow them.
+    EXPECT_GE(second.diskReadTotal, first.diskReadTotal);
+    EXPECT_GE(second.diskWrittenTotal, first.diskWrittenTotal);
+    EXPECT_GE(second.networkInTotal, first.networkInTotal);
+    EXPECT_GE(second.diskReadPerSecond, 0);
+    EXPECT_LE(second.diskReadPerSecond, static_cast<double>(second.diskReadTotal - first.diskReadTotal) * 1.5 + 1);
+
+    // The process count is that of /proc, within what starts and ends meanwhile.
+    auto counted = static_cast<double>(processDirectories());
+    EXPECT_NEAR(static_cast<double>(second.processCount), counted, counted * 0.1 + 10);
+    EXPECT_GT(second.appCount, 0);
+    EXPECT_FALSE(second.apps.empty());
+    EXPECT_LE(second.apps.size(), 40u);
+    EXPECT_LE(second.memoryHeavyApps.size(), 3u);
+    for (std::size_t i = 1; i < second.apps.size(); ++i)
+        EXPECT_GE(second.apps[i - 1].cpu, second.apps[i].cpu);
+    std::int64_t inApps = 0;
+    for (const auto& app : second.apps)
+        inApps += app.processCount;
+    EXPECT_LE(inApps, second.processCount);
+
+    // "/" was read with its free space.
+    ASSERT_TRUE(second.diskCapacity && second.diskAvailable);
+    EXPECT_GT(*second.diskCapacity, 0);
+    EXPECT_LE(*second.diskAvailable, *second.diskCapacity + (second.diskPurgeable ? *second.diskPurgeable : 0));
+}
