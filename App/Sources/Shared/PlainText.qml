@@ -1,4 +1,5 @@
 import QtQuick
+import Tavrix.UI
 
 // Every text of the app: always plain text, so names from outside (apps, processes, devices) are never
 // read as markup.

@@ -1,0 +1,83 @@
+import QtQuick
+import QtQuick.Layouts
+import Tavrix.UI
+
+// The question before quitting an app, in its row: "Quit <name>?", Cancel (also Escape) and Quit.
+RowLayout {
+    id: root
+
+    property string name
+    signal cancel
+    signal quit
+
+    spacing: 8
+    focus: true
+    Accessible.role: Accessible.Grouping
+    Accessible.name: "Quit " + name + "?"
+    Keys.onEscapePressed: root.cancel()
+
+    RowLayout {
+        spacing: 0
+        Layout.fillWidth: true
+        Layout.minimumWidth: 40
+
+        PlainText {
+            text: "Quit "
+            font.pixelSize: 13
+        }
+        PlainText {
+            Layout.fillWidth: true
+            Layout.maximumWidth: implicitWidth
+            text: root.name
+            font.pixelSize: 13
+            font.weight: Font.DemiBold
+            elide: Text.ElideMiddle
+        }
+        PlainText {
+            text: "?"
+            font.pixelSize: 13
+        }
+    }
+
+    Item {
+        Layout.minimumWidth: 6
+        Layout.fillWidth: true
+    }
+
+    PillButton {
+        text: "Cancel"
+        onClicked: root.cancel()
+    }
+
+    PillButton {
+        text: "Quit"
+        prominent: true
+        tint: Theme.danger
+        onClicked: root.quit()
+    }
+
+    // Fades in while sliding from the trailing edge.
+    opacity: 0
+    transform: Translate {
+        id: slide
+        x: 24
+    }
+    Component.onCompleted: appear.start()
+    ParallelAnimation {
+        id: appear
+        NumberAnimation {
+            target: root
+            property: "opacity"
+            to: 1
+            duration: Theme.curves.micro.duration
+        }
+        NumberAnimation {
+            target: slide
+            property: "x"
+            to: 0
+            duration: Theme.curves.micro.duration
+            easing.type: Easing.BezierSpline
+            easing.bezierCurve: Theme.curves.micro.curve
+        }
+    }
+}
