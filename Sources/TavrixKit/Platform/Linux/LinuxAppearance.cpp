@@ -71,25 +71,48 @@ LinuxAppearance::~LinuxAppearance() {
 }
 
 void LinuxAppearance::readInitial(std::chrono::milliseconds timeout) {
-    auto read = [&](std::string_view space, std::string_view key) -> std::optional<sdbus::Variant> {
+    // Both questions go out at once; together they wait at most `timeout`. An answer that comes later is
+    // still taken (and reported to the observer), unless a change signal was newer.
+    auto ask = [&](std::string_view space, std::string_view key) {
         try {
-            sdbus::Variant value;
-            proxy_->callMethod("Read")
+            proxy_->callMethodAsync("Read")
                 .onInterface(std::string(kSettingsInterface))
                 .withTimeout(timeout)
                 .withArguments(std::string(space), std::string(key))
-                .storeResultsTo(value);
-            return unwrapped(std::move(value));
+                .uponReplyInvoke([this, space, key](const sdbus::Error* error, sdbus::Variant value) {
+                    initialAnswer(space, key, error ? std::nullopt : std::optional(unwrapped(std::move(value))));
+                });
         } catch (const sdbus::Error&) {
-            return std::nullopt; // no portal, no such setting, or no answer in time
+            initialAnswer(space, key, std::nullopt);
         }
     };
-    auto scheme = read(kAppearanceNamespace, kColorSchemeKey);
-    auto animations = read(kInterfaceNamespace, kAnimationsKey);
-    std::lock_guard lock(stateMutex_);
-    // A change signal that arrived meanwhile is newer than these answers.
-    if (scheme && !colorScheme_) colorScheme_ = colorSchemeOf(*scheme);
-    if (animations && !animations_) animations_ = booleanOf(*animations);
+    ask(kAppearanceNamespace, kColorSchemeKey);
+    ask(kInterfaceNamespace, kAnimationsKey);
+    std::unique_lock lock(stateMutex_);
+    answered_.wait_for(lock, timeout + std::chrono::milliseconds(50), [this] { return answers_ == 2; });
+}
+
+void LinuxAppearance::initialAnswer(std::string_view space, std::string_view key,
+                                    const std::optional<sdbus::Variant>& value) {
+    bool changed = false;
+    {
+        std::lock_guard lock(stateMutex_);
+        ++answers_;
+        if (value && space == kAppearanceNamespace && key == kColorSchemeKey && !colorScheme_) {
+            colorScheme_ = colorSchemeOf(*value);
+            changed = colorScheme_.has_value();
+        } else if (value && space == kInterfaceNamespace && key == kAnimationsKey && !animations_) {
+            animations_ = booleanOf(*value);
+            changed = animations_.has_value();
+        }
+    }
+    answered_.notify_all();
+    if (changed) notify();
+}
+
+void LinuxAppearance::notify() {
+    std::lock_guard lock(observerMutex_);
+    if (observer_) observer_();
 }
 
 void LinuxAppearance::settingChanged(const std::string& space, const std::string& key, const sdbus::Variant& value) {
@@ -108,8 +131,7 @@ void LinuxAppearance::settingChanged(const std::string& space, const std::string
             return;
         }
     }
-    std::lock_guard lock(observerMutex_);
-    if (observer_) observer_();
+    notify();
 }
 
 std::optional<ColorScheme> LinuxAppearance::colorScheme() const {

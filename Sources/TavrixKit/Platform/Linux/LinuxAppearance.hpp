@@ -3,6 +3,7 @@
 #include "TavrixKit/Platform/Appearance.hpp"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -43,12 +44,16 @@ public:
 private:
     explicit LinuxAppearance(std::unique_ptr<sdbus::IProxy> proxy);
     void readInitial(std::chrono::milliseconds timeout);
+    void initialAnswer(std::string_view space, std::string_view key, const std::optional<sdbus::Variant>& value);
     void settingChanged(const std::string& space, const std::string& key, const sdbus::Variant& value);
+    void notify();
 
     std::unique_ptr<sdbus::IProxy> proxy_;
     mutable std::mutex stateMutex_;
     std::optional<ColorScheme> colorScheme_;
     std::optional<bool> animations_;
+    int answers_ = 0; ///< initial questions answered (or failed)
+    std::condition_variable answered_;
     std::mutex observerMutex_;
     Observer observer_;
 };
