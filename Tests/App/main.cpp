@@ -6,7 +6,8 @@
 
 Q_IMPORT_QML_PLUGIN(Tavrix_UIPlugin)
 
-// Qt keeps caches until exit that LeakSanitizer reports as leaks; ctest says the same through ASAN_OPTIONS.
+// Qt keeps font and glyph caches until exit that LeakSanitizer reports; ctest says the same through
+// ASAN_OPTIONS, this covers listing the tests at build time.
 extern "C" const char* __asan_default_options() {
     return "detect_leaks=0";
 }
