@@ -3,6 +3,7 @@
 #include "Support/FakeAppearance.hpp"
 #include "Theme.hpp"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -102,5 +103,33 @@ MotionSwitch {
     click(host.window(), track);
     EXPECT_TRUE(control->property("checked").toBool());
     EXPECT_DOUBLE_EQ(control->opacity(), 0.45);
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+TEST_F(ControlsTest, escapeCancelsTheQuitQuestion) {
+    test::MessageCollector messages;
+    test::ViewHost host(engine);
+    ASSERT_TRUE(host.loadText(R"(
+import QtQuick
+import Tavrix.UI
+InlineQuitConfirm {
+    property int cancelled: 0
+    property int quitted: 0
+    width: 300
+    name: "Editor"
+    onCancel: cancelled += 1
+    onQuit: quitted += 1
+}
+)"));
+    host.render(50);
+    host.window()->requestActivate();
+    test::pump(20);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(host.window(), &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(host.window(), &release);
+    test::pump(20);
+    EXPECT_EQ(host.root()->property("cancelled").toInt(), 1);
+    EXPECT_EQ(host.root()->property("quitted").toInt(), 0);
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }

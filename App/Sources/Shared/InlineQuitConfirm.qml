@@ -11,10 +11,15 @@ RowLayout {
     signal quit
 
     spacing: 8
-    focus: true
     Accessible.role: Accessible.Grouping
     Accessible.name: "Quit " + name + "?"
-    Keys.onEscapePressed: root.cancel()
+
+    // Cancel is the row's cancel action: Escape presses it while the question is shown.
+    Shortcut {
+        sequences: [StandardKey.Cancel]
+        enabled: root.visible && root.enabled
+        onActivated: root.cancel()
+    }
 
     RowLayout {
         spacing: 0
