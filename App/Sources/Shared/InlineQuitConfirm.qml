@@ -21,24 +21,32 @@ RowLayout {
         onActivated: root.cancel()
     }
 
-    RowLayout {
-        spacing: 0
+    // "Quit ", the name (shortened in the middle when it does not fit), "?" right after it.
+    Item {
+        id: question
         Layout.fillWidth: true
         Layout.minimumWidth: 40
+        Layout.preferredWidth: quitWord.implicitWidth + nameText.implicitWidth + mark.implicitWidth
+        Layout.maximumWidth: Layout.preferredWidth
+        implicitHeight: nameText.implicitHeight
 
         PlainText {
+            id: quitWord
             text: "Quit "
             font.pixelSize: 13
         }
         PlainText {
-            Layout.fillWidth: true
-            Layout.maximumWidth: implicitWidth
+            id: nameText
+            x: quitWord.implicitWidth
+            width: Math.max(0, question.width - quitWord.implicitWidth - mark.implicitWidth)
             text: root.name
             font.pixelSize: 13
             font.weight: Font.DemiBold
             elide: Text.ElideMiddle
         }
         PlainText {
+            id: mark
+            x: nameText.x + Math.min(nameText.width, nameText.contentWidth)
             text: "?"
             font.pixelSize: 13
         }
