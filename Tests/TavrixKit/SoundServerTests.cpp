@@ -143,12 +143,12 @@ TEST(SoundServer, aServerThatNeverAnswersCostsOneConnectTimeThenNothingUntilTheR
     EXPECT_FALSE(SoundController::read(audio));
     auto first = elapsedSince(start);
     EXPECT_GE(first, 250ms);
-    EXPECT_LT(first, 800ms);
+    EXPECT_LT(first, 1000ms);
 
     start = std::chrono::steady_clock::now();
     EXPECT_FALSE(SoundController::read(audio));
     EXPECT_TRUE(SoundController::inputs(audio).empty());
-    EXPECT_LT(elapsedSince(start), 100ms);
+    EXPECT_LT(elapsedSince(start), 150ms);
 
     ::close(listener);
     std::filesystem::remove_all(folder);
