@@ -1,0 +1,113 @@
+#include "MarkImages.hpp"
+
+#include "QtColors.hpp"
+#include "Shared/Palette.hpp"
+
+#include <QPainter>
+
+namespace tavrix::app {
+
+namespace {
+
+QRectF toQRect(const Rect& r) {
+    return {r.x, r.y, r.width, r.height};
+}
+
+QPointF toQPoint(const Point& p) {
+    return {p.x, p.y};
+}
+
+QPen markPen(const QColor& color, qreal width) {
+    QPen pen(color, width);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    return pen;
+}
+
+QImage blankImage(qreal dpr) {
+    QImage image(qRound(TavrixMark::kMenuBarWidth * dpr), qRound(TavrixMark::kMenuBarHeight * dpr),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+void strokeFittedMark(QPainter& painter, const Rect& r) {
+    painter.setClipRect(toQRect(TavrixMark::fittedBox(r)), Qt::IntersectClip);
+    painter.setPen(markPen(Qt::black, TavrixMark::kMenuBarStroke));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(markPath(TavrixMark::glyph(r)));
+}
+
+} // namespace
+
+QPainterPath markPath(const TavrixMark::Wave& wave) {
+    QPainterPath path(toQPoint(wave.start));
+    for (const auto& c : wave.curves)
+        path.cubicTo(toQPoint(c.control1), toQPoint(c.control2), toQPoint(c.end));
+    return path;
+}
+
+QImage menuBarImage(qreal dpr) {
+    QImage image = blankImage(dpr);
+    QPainter painter(&image);
+    if (!painter.isActive()) return image;
+    painter.setRenderHint(QPainter::Antialiasing);
+    strokeFittedMark(painter, {0, 0, TavrixMark::kMenuBarWidth, TavrixMark::kMenuBarHeight});
+    return image;
+}
+
+QImage menuBarImageWithDot(qreal dpr) {
+    QImage image = blankImage(dpr);
+    QPainter painter(&image);
+    if (!painter.isActive()) return image;
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Rect r{0, 0, TavrixMark::kMenuBarWidth, TavrixMark::kMenuBarHeight};
+    const QRectF dot = toQRect(TavrixMark::kMenuBarDot);
+    const qreal gap = TavrixMark::kMenuBarDotGap;
+
+    painter.save();
+    QPainterPath clear;
+    clear.setFillRule(Qt::OddEvenFill);
+    clear.addRect(toQRect(r));
+    clear.addEllipse(dot.adjusted(-gap, -gap, gap, gap));
+    painter.setClipPath(clear);
+    strokeFittedMark(painter, r);
+    painter.restore();
+
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.drawEllipse(dot);
+    return image;
+}
+
+void paintLogo(QPainter& painter, const QRectF& rect, bool dark) {
+    const qreal w = rect.width();
+    const qreal h = rect.height();
+    const qreal radius = 0.233 * w;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(rect.topLeft());
+    QPainterPath tile;
+    tile.addRoundedRect(QRectF(0, 0, w, h), radius, radius);
+    painter.fillPath(tile, resolved(Palette::logoTile, dark));
+    if (!dark) {
+        // The hairline stays inside the tile.
+        QPainterPath outline;
+        outline.addRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), radius - 0.5, radius - 0.5);
+        painter.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.1f), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(outline);
+    }
+    painter.setClipPath(tile);
+    QPen pen(resolved(Palette::logoStroke, dark), TavrixMark::logoStrokeWidth(w));
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(markPath(TavrixMark::wave(TavrixMark::logoWaveRect(w, h))));
+    painter.restore();
+}
+
+} // namespace tavrix::app

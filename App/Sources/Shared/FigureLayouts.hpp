@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QObject>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+namespace tavrix::app {
+
+/// The layout rules of the shared figures, for the views.
+class FigureLayouts : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Layouts)
+    QML_SINGLETON
+
+public:
+    using QObject::QObject;
+
+    /// A stat row's arrangement for `available` points: {oneRow, rows: [[index or -1 for an empty cell]]}.
+    Q_INVOKABLE QVariantMap statRow(const QVariantList& stats, double available) const;
+    /// The width the stats need side by side.
+    Q_INVOKABLE double statRowWidth(const QVariantList& stats) const;
+    /// The filled width of a usage bar.
+    Q_INVOKABLE double meterFill(double barWidth, double fraction) const;
+    /// The colours' names of a status pill's tone: {foreground, background} as keys of Theme.colors.
+    Q_INVOKABLE QVariantMap pillColors(const QString& tone) const;
+};
+
+} // namespace tavrix::app

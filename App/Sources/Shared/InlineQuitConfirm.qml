@@ -1,0 +1,96 @@
+import QtQuick
+import QtQuick.Layouts
+import Tavrix.UI
+
+// The question before quitting an app, in its row: "Quit <name>?", Cancel (also Escape) and Quit.
+RowLayout {
+    id: root
+
+    property string name
+    signal cancel
+    signal quit
+
+    spacing: 8
+    Accessible.role: Accessible.Grouping
+    Accessible.name: "Quit " + name + "?"
+
+    // Cancel is the row's cancel action: Escape presses it while the question is shown.
+    Shortcut {
+        sequences: [StandardKey.Cancel]
+        enabled: root.visible && root.enabled
+        onActivated: root.cancel()
+    }
+
+    // "Quit ", the name (shortened in the middle when it does not fit), "?" right after it.
+    Item {
+        id: question
+        Layout.fillWidth: true
+        Layout.minimumWidth: 40
+        Layout.preferredWidth: quitWord.implicitWidth + nameText.implicitWidth + mark.implicitWidth
+        Layout.maximumWidth: Layout.preferredWidth
+        implicitHeight: nameText.implicitHeight
+
+        PlainText {
+            id: quitWord
+            text: "Quit "
+            font.pixelSize: 13
+        }
+        PlainText {
+            id: nameText
+            x: quitWord.implicitWidth
+            width: Math.max(0, question.width - quitWord.implicitWidth - mark.implicitWidth)
+            text: root.name
+            font.pixelSize: 13
+            font.weight: Font.DemiBold
+            elide: Text.ElideMiddle
+        }
+        PlainText {
+            id: mark
+            x: nameText.x + Math.min(nameText.width, nameText.contentWidth)
+            text: "?"
+            font.pixelSize: 13
+        }
+    }
+
+    Item {
+        Layout.minimumWidth: 6
+        Layout.fillWidth: true
+    }
+
+    PillButton {
+        text: "Cancel"
+        onClicked: root.cancel()
+    }
+
+    PillButton {
+        text: "Quit"
+        prominent: true
+        tint: Theme.danger
+        onClicked: root.quit()
+    }
+
+    // Fades in while sliding from the trailing edge.
+    opacity: 0
+    transform: Translate {
+        id: slide
+        x: 24
+    }
+    Component.onCompleted: appear.start()
+    ParallelAnimation {
+        id: appear
+        NumberAnimation {
+            target: root
+            property: "opacity"
+            to: 1
+            duration: Theme.curves.micro.duration
+        }
+        NumberAnimation {
+            target: slide
+            property: "x"
+            to: 0
+            duration: Theme.curves.micro.duration
+            easing.type: Easing.BezierSpline
+            easing.bezierCurve: Theme.curves.micro.curve
+        }
+    }
+}

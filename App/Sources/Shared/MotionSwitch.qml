@@ -1,0 +1,81 @@
+import QtQuick
+import QtQuick.Templates as T
+import Tavrix.UI
+
+// An on/off switch whose knob springs across and stretches while pressed; with `showsLabel` the label
+// stands at the leading edge and the switch at the trailing edge.
+T.Switch {
+    id: control
+
+    property bool showsLabel: true
+
+    padding: 0
+    spacing: 8
+    implicitWidth: showsLabel ? labelText.implicitWidth + 8 + 34 : 34
+    implicitHeight: Math.max(20, showsLabel ? labelText.implicitHeight : 0)
+    opacity: enabled ? 1 : 0.45
+    Accessible.description: checked ? "On" : "Off"
+
+    contentItem: PlainText {
+        id: labelText
+        visible: control.showsLabel
+        text: control.text
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+        rightPadding: 42
+    }
+
+    indicator: Rectangle {
+        id: track
+        width: 34
+        height: 20
+        radius: 10
+        x: control.width - width
+        y: (control.height - height) / 2
+        color: control.checked ? Theme.colors.switchOn : Theme.colors.switchOff
+
+        readonly property real knobWidth: control.pressed && control.enabled ? 20 : 16
+
+        // The knob's soft shadow: black at a quarter, half a point down.
+        Rectangle {
+            x: knob.x - 0.5
+            y: knob.y + 0.5 - 0.5
+            width: knob.width + 1
+            height: knob.height + 1
+            radius: height / 2
+            color: Qt.rgba(0, 0, 0, 0.12)
+        }
+        Rectangle {
+            x: knob.x
+            y: knob.y + 0.5
+            width: knob.width
+            height: knob.height
+            radius: height / 2
+            color: Qt.rgba(0, 0, 0, 0.13)
+        }
+        Rectangle {
+            id: knob
+            y: 2
+            height: 16
+            width: track.knobWidth
+            radius: 8
+            color: "white"
+            x: control.checked ? track.width - width - 2 : 2
+
+            Behavior on x {
+                NumberAnimation {
+                    duration: Theme.curves.toggle.duration
+                    easing.type: Easing.BezierSpline
+                    easing.bezierCurve: Theme.curves.toggle.curve
+                }
+            }
+            Behavior on width {
+                NumberAnimation {
+                    duration: Theme.curves.press.duration
+                    easing.type: Easing.BezierSpline
+                    easing.bezierCurve: Theme.curves.press.curve
+                }
+            }
+        }
+    }
+}

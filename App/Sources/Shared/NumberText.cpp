@@ -1,0 +1,39 @@
+#include "Shared/NumberText.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+namespace tavrix::app {
+
+std::string fixed(double value, int decimals) {
+    // std::to_chars rounds the exact binary value like glibc's printf and never looks at the locale.
+    char buffer[400];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (error != std::errc()) return "–";
+    return std::string(buffer, end);
+}
+
+std::int64_t roundHalfAway(double value) {
+    if (std::isnan(value)) return 0;
+    // 2^63 is exactly representable; anything at or beyond it does not fit.
+    constexpr double limit = 9223372036854775808.0;
+    if (value >= limit) return std::numeric_limits<std::int64_t>::max();
+    if (value <= -limit) return std::numeric_limits<std::int64_t>::min();
+    return std::llround(value);
+}
+
+std::string grouped(std::int64_t value) {
+    std::string digits = std::to_string(value);
+    std::size_t first = (!digits.empty() && digits[0] == '-') ? 1 : 0;
+    std::string out = digits.substr(0, first);
+    std::size_t count = digits.size() - first;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i != 0 && (count - i) % 3 == 0) out += ',';
+        out += digits[first + i];
+    }
+    return out;
+}
+
+} // namespace tavrix::app

@@ -1,0 +1,53 @@
+import QtQuick
+import QtQuick.Layouts
+import Tavrix.UI
+
+// Labelled figures in rows of `columns` cells; cells of one column line up, the last row may be short.
+// Given less width than its figures need, a cell shrinks its text to three quarters, then truncates it.
+GridLayout {
+    id: root
+
+    property var stats: []
+
+    columns: 2
+    columnSpacing: 14
+    rowSpacing: 6
+
+    Repeater {
+        model: root.stats
+
+        Item {
+            id: cell
+            Layout.alignment: Qt.AlignLeft | Qt.AlignTop
+            Layout.fillWidth: true
+            // Short figures keep their width; a wide one (it names an app) gives way when space runs out.
+            Layout.minimumWidth: modelData.wide ? 36 : Layout.preferredWidth
+            Layout.preferredWidth: Math.max(label.implicitWidth, value.implicitWidth)
+            Layout.maximumWidth: Layout.preferredWidth
+            implicitHeight: label.implicitHeight + 1 + value.implicitHeight
+
+            PlainText {
+                id: label
+                width: cell.width
+                text: modelData.label
+                font.pixelSize: 11
+                color: Theme.secondary
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: Math.round(11 * 0.75)
+                elide: Text.ElideRight
+            }
+            PlainText {
+                id: value
+                y: label.height + 1
+                width: cell.width
+                text: modelData.value
+                font.pixelSize: 14
+                font.weight: Font.DemiBold
+                color: modelData.tint ? (Theme.dark ? modelData.tint.dark : modelData.tint.light) : Theme.primary
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: Math.round(14 * 0.75)
+                elide: Text.ElideRight
+            }
+        }
+    }
+}

@@ -1,0 +1,85 @@
+#include "Shared/Symbols.hpp"
+
+#include <algorithm>
+
+namespace tavrix::app::Symbols {
+
+namespace {
+
+constexpr Glyph ligature(std::string_view text) {
+    return {Glyph::Kind::ligature, text};
+}
+constexpr Glyph svg(std::string_view path) {
+    return {Glyph::Kind::svg, path};
+}
+
+} // namespace
+
+const std::vector<std::pair<std::string_view, Glyph>>& table() {
+    static const std::vector<std::pair<std::string_view, Glyph>> entries{
+        // Metrics and pages
+        {"cpu", ligature("memory")},
+        {"memorychip", svg(":/qt/qml/Tavrix/UI/Symbols/memorychip.svg")},
+        {"cube.transparent", ligature("view_in_ar")},
+        {"bolt.fill", ligature("bolt")},
+        {"internaldrive", svg(":/qt/qml/Tavrix/UI/Symbols/internaldrive.svg")},
+        {"thermometer.medium", ligature("thermostat")},
+        {"arrow.up.arrow.down", ligature("swap_vert")},
+        {"square.grid.2x2", ligature("grid_view")},
+        {"speaker.wave.2.fill", ligature("volume_up")},
+        {"dot.radiowaves.left.and.right", ligature("sensors")},
+        {"lightbulb.fill", ligature("lightbulb")},
+        // Labelled figures
+        {"gauge.with.dots.needle.33percent", ligature("speed")},
+        {"fan", svg(":/qt/qml/Tavrix/UI/Symbols/fan.svg")},
+        {"square.stack.3d.up", ligature("layers")},
+        {"clock", ligature("schedule")},
+        {"checkmark.circle", ligature("check_circle_outline")},
+        {"macwindow", ligature("web_asset")},
+        {"square.on.square", ligature("filter_none")},
+        {"display", ligature("desktop_windows")},
+        {"flame", ligature("local_fire_department")},
+        {"hourglass", ligature("hourglass_empty")},
+        {"bolt", ligature("bolt")},
+        {"powerplug", ligature("power")},
+        {"arrow.triangle.2.circlepath", ligature("autorenew")},
+        {"arrow.down.doc", ligature("file_download")},
+        {"square.and.pencil", ligature("edit_note")},
+        {"arrow.up", ligature("arrow_upward")},
+        {"wifi", ligature("wifi")},
+        {"network", ligature("lan")},
+        {"link", ligature("link")},
+        {"eye", ligature("visibility")},
+        {"laptopcomputer", ligature("laptop")},
+        {"battery.25percent", ligature("battery_2_bar")},
+        {"circle.fill", ligature("circle")},
+        // App icons and tips
+        {"gearshape.2", ligature("settings_suggest")},
+        {"terminal", ligature("terminal")},
+        {"info.circle", ligature("info_outline")},
+    };
+    return entries;
+}
+
+Glyph fallback() {
+    return ligature("help_outline");
+}
+
+namespace {
+const Glyph* find(std::string_view name) {
+    const auto& entries = table();
+    auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& entry) { return entry.first == name; });
+    return it != entries.end() ? &it->second : nullptr;
+}
+} // namespace
+
+Glyph glyph(std::string_view name) {
+    const Glyph* found = find(name);
+    return found ? *found : fallback();
+}
+
+bool contains(std::string_view name) {
+    return find(name) != nullptr;
+}
+
+} // namespace tavrix::app::Symbols

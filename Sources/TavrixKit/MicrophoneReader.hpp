@@ -1,0 +1,31 @@
+#pragma once
+
+#include "TavrixKit/Platform/AudioSystem.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tavrix {
+
+/// The apps capturing audio input right now. Keeps no state; blocks on the sound server for a short fixed
+/// time at most, so callers run it off the main thread.
+namespace MicrophoneReader {
+
+/// The shown name of the app a process belongs to; empty leaves the process out (a system process, or one
+/// that has gone).
+using NameForPid = std::function<std::string(std::int32_t pid)>;
+
+/// The processes whose capture streams are running on an input device, in the server's order. Streams that
+/// record what an output plays (monitors), paused streams and our own level meters do not count.
+std::vector<std::int32_t> pidsUsingInput(platform::AudioSystem& audio = platform::systemAudioSystem());
+
+/// The names of the apps behind those processes, sorted, each once; this program itself is left out.
+/// `nameFor` names a process; the default is its command name.
+std::vector<std::string> appsUsingInput(const NameForPid& nameFor = &platform::processName,
+                                        platform::AudioSystem& audio = platform::systemAudioSystem());
+
+} // namespace MicrophoneReader
+
+} // namespace tavrix

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavrix::platform {
+
+/// A four-character audio code ('bltn', 'usb '...) as one 32-bit number, first character in the high byte.
+constexpr std::uint32_t fourCharCode(const char (&code)[5]) {
+    return (std::uint32_t(std::uint8_t(code[0])) << 24) | (std::uint32_t(std::uint8_t(code[1])) << 16) |
+           (std::uint32_t(std::uint8_t(code[2])) << 8) | std::uint32_t(std::uint8_t(code[3]));
+}
+
+/// Our own helper devices carry this prefix in their unique id; no device list shows them.
+inline constexpr std::string_view ownDevicePrefix = "com.ferrowind.tavrix.";
+
+/// The media role our own level meters give their capture streams, so they never count as microphone users.
+inline constexpr std::string_view meterStreamRole = "com.ferrowind.tavrix.meter";
+
+/// Which side of the audio system a device or a volume belongs to.
+enum class AudioScope { output, input };
+
+/// One audio device as the sound server describes it. Ids are unique within one scope only.
+struct AudioDevice {
+    std::uint32_t id = 0;
+    std::optional<std::string> name; ///< shown name; absent when the server gives none
+    std::optional<std::string> uid;  ///< stable unique id; absent when the server gives none
+    std::uint32_t transport = 0;     ///< how it is attached, as a four-character transport code; 0 = unknown
+
+    bool operator==(const AudioDevice&) const = default;
+};
+
+/// One client stream that captures audio.
+struct CaptureStream {
+    std::optional<std::int32_t> pid; ///< the client's process, as the client states it
+    bool running = false;            ///< capturing now (not paused)
+    bool onMonitor = false;          ///< records what an output plays, not an input device
+    bool isMeter = false;            ///< one of our own level meters (media role `meterStreamRole`)
+
+    bool operator==(const CaptureStream&) const = default;
+};
+
+/// What changed among the devices: the list itself, the default output or the default input.
+enum class AudioDeviceChange { deviceList, defaultOutput, defaultInput };
+
+/// The machine's audio devices, their volumes and the streams that capture audio.
+///
+/// Every call may block on the sound server, each for a short fixed time at most. When the server cannot be
+/// reached, reads answer empty or absent and writes report false. Safe to call from several threads.
+class AudioSystem {
+public:
+    using ChangeHandler = std::function<void(AudioDeviceChange)>;
+
+    virtual ~AudioSystem() = default;
+
+    /// Whether the sound server answers now (connecting to it when needed).
+    virtual bool isReachable() = 0;
+
+    /// Every device of one scope, in the server's order. Inputs do not include the monitors of outputs.
+    virtual std::vector<AudioDevice> devices(AudioScope scope) = 0;
+    virtual std::optional<AudioDevice> device(AudioScope scope, std::uint32_t id) = 0;
+
+    /// The default device of a scope; absent when there is none or it cannot be read.
+    virtual std::optional<std::uint32_t> defaultDevice(AudioScope scope) = 0;
+    virtual bool setDefaultDevice(AudioScope scope, std::uint32_t id) = 0;
+
+    /// The volume of each channel as a fraction of the device's normal volume (above 1 when boosted);
+    /// empty when it cannot be read.
+    virtual std::vector<double> channelVolumes(AudioScope scope, std::uint32_t id) = 0;
+    /// Sets every channel to `fraction` (0…1) of the normal volume.
+    virtual bool setVolume(AudioScope scope, std::uint32_t id, double fraction) = 0;
+
+    virtual std::optional<bool> isMuted(AudioScope scope, std::uint32_t id) = 0;
+    virtual bool setMuted(AudioScope scope, std::uint32_t id, bool muted) = 0;
+
+    /// Every client stream that captures audio, in the server's order.
+    virtual std::vector<CaptureStream> captureStreams() = 0;
+
+    /// Calls `handler` once per change of the device list (our own helper devices left out), of the default
+    /// output and of the default input, and once when the server goes away or comes back. The handler runs on
+    /// the audio system's own thread and must return quickly without calling back into the audio system.
+    /// Returns a token for `unwatchDevices`.
+    virtual std::uint64_t watchDevices(ChangeHandler handler) = 0;
+    /// Stops a watch; once it returns, that handler is not running and is never called again.
+    virtual void unwatchDevices(std::uint64_t token) = 0;
+};
+
+/// The audio system of the running session (the Linux backend over the user's sound server).
+AudioSystem& systemAudioSystem();
+
+/// The short name of a running process (its command name); empty when the process is gone.
+std::string processName(std::int32_t pid);
+
+} // namespace tavrix::platform

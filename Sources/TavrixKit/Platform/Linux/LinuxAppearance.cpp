@@ -1,0 +1,152 @@
+#include "TavrixKit/Platform/Linux/LinuxAppearance.hpp"
+
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <string>
+#include <utility>
+
+namespace tavrix::platform {
+
+namespace {
+
+/// Older portals wrap the value of Read in a second variant.
+sdbus::Variant unwrapped(sdbus::Variant value) {
+    while (value.containsValueOfType<sdbus::Variant>())
+        value = value.get<sdbus::Variant>();
+    return value;
+}
+
+std::optional<ColorScheme> colorSchemeOf(const sdbus::Variant& value) {
+    if (value.containsValueOfType<std::uint32_t>()) return colorSchemeFromPortal(value.get<std::uint32_t>());
+    if (value.containsValueOfType<std::int32_t>()) {
+        auto v = value.get<std::int32_t>();
+        return colorSchemeFromPortal(v < 0 ? 0u : static_cast<std::uint32_t>(v));
+    }
+    return std::nullopt;
+}
+
+std::optional<bool> booleanOf(const sdbus::Variant& value) {
+    if (value.containsValueOfType<bool>()) return value.get<bool>();
+    return std::nullopt;
+}
+
+} // namespace
+
+ColorScheme colorSchemeFromPortal(std::uint32_t value) {
+    switch (value) {
+    case 1:
+        return ColorScheme::dark;
+    case 2:
+        return ColorScheme::light;
+    default:
+        return ColorScheme::noPreference;
+    }
+}
+
+std::unique_ptr<LinuxAppearance> LinuxAppearance::create(std::chrono::milliseconds timeout) {
+    std::unique_ptr<LinuxAppearance> appearance;
+    try {
+        auto connection = sdbus::createSessionBusConnection();
+        auto proxy = sdbus::createProxy(std::move(connection), std::string(kPortalName), std::string(kPortalPath));
+        appearance.reset(new LinuxAppearance(std::move(proxy)));
+        LinuxAppearance* self = appearance.get();
+        self->proxy_->uponSignal("SettingChanged")
+            .onInterface(std::string(kSettingsInterface))
+            .call([self](const std::string& space, const std::string& key, const sdbus::Variant& value) {
+                self->settingChanged(space, key, value);
+            });
+        self->proxy_->finishRegistration();
+    } catch (const sdbus::Error&) {
+        return nullptr;
+    }
+    appearance->readInitial(timeout);
+    return appearance;
+}
+
+LinuxAppearance::LinuxAppearance(std::unique_ptr<sdbus::IProxy> proxy) : proxy_(std::move(proxy)) {}
+
+LinuxAppearance::~LinuxAppearance() {
+    // Ends the bus thread first, so that no signal handler runs while the members go away.
+    proxy_.reset();
+}
+
+void LinuxAppearance::readInitial(std::chrono::milliseconds timeout) {
+    // Both questions go out at once; together they wait at most `timeout`. An answer that comes later is
+    // still taken (and reported to the observer), unless a change signal was newer.
+    auto ask = [&](std::string_view space, std::string_view key) {
+        try {
+            proxy_->callMethodAsync("Read")
+                .onInterface(std::string(kSettingsInterface))
+                .withTimeout(timeout)
+                .withArguments(std::string(space), std::string(key))
+                .uponReplyInvoke([this, space, key](const sdbus::Error* error, sdbus::Variant value) {
+                    initialAnswer(space, key, error ? std::nullopt : std::optional(unwrapped(std::move(value))));
+                });
+        } catch (const sdbus::Error&) {
+            initialAnswer(space, key, std::nullopt);
+        }
+    };
+    ask(kAppearanceNamespace, kColorSchemeKey);
+    ask(kInterfaceNamespace, kAnimationsKey);
+    std::unique_lock lock(stateMutex_);
+    answered_.wait_for(lock, timeout + std::chrono::milliseconds(50), [this] { return answers_ == 2; });
+}
+
+void LinuxAppearance::initialAnswer(std::string_view space, std::string_view key,
+                                    const std::optional<sdbus::Variant>& value) {
+    bool changed = false;
+    {
+        std::lock_guard lock(stateMutex_);
+        ++answers_;
+        if (value && space == kAppearanceNamespace && key == kColorSchemeKey && !colorScheme_) {
+            colorScheme_ = colorSchemeOf(*value);
+            changed = colorScheme_.has_value();
+        } else if (value && space == kInterfaceNamespace && key == kAnimationsKey && !animations_) {
+            animations_ = booleanOf(*value);
+            changed = animations_.has_value();
+        }
+    }
+    answered_.notify_all();
+    if (changed) notify();
+}
+
+void LinuxAppearance::notify() {
+    std::lock_guard lock(observerMutex_);
+    if (observer_) observer_();
+}
+
+void LinuxAppearance::settingChanged(const std::string& space, const std::string& key, const sdbus::Variant& value) {
+    {
+        std::lock_guard lock(stateMutex_);
+        sdbus::Variant plain = unwrapped(value);
+        if (space == kAppearanceNamespace && key == kColorSchemeKey) {
+            auto scheme = colorSchemeOf(plain);
+            if (!scheme || scheme == colorScheme_) return;
+            colorScheme_ = scheme;
+        } else if (space == kInterfaceNamespace && key == kAnimationsKey) {
+            auto enabled = booleanOf(plain);
+            if (!enabled || enabled == animations_) return;
+            animations_ = enabled;
+        } else {
+            return;
+        }
+    }
+    notify();
+}
+
+std::optional<ColorScheme> LinuxAppearance::colorScheme() const {
+    std::lock_guard lock(stateMutex_);
+    return colorScheme_;
+}
+
+std::optional<bool> LinuxAppearance::animationsEnabled() const {
+    std::lock_guard lock(stateMutex_);
+    return animations_;
+}
+
+void LinuxAppearance::setObserver(Observer observer) {
+    std::lock_guard lock(observerMutex_);
+    observer_ = std::move(observer);
+}
+
+} // namespace tavrix::platform

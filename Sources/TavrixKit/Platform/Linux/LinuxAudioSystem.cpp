@@ -1,0 +1,663 @@
+#include "TavrixKit/Platform/Linux/LinuxAudioSystem.hpp"
+
+#include "TavrixKit/Platform/Linux/LinuxText.hpp"
+
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <set>
+#include <type_traits>
+
+namespace tavrix::platform {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+std::string_view text(const char* s) {
+    return s ? std::string_view(s) : std::string_view();
+}
+
+std::string_view property(const pa_proplist* list, const char* key) {
+    return list ? text(pa_proplist_gets(list, key)) : std::string_view();
+}
+
+bool isOwnDevice(const char* name) {
+    return text(name).starts_with(ownDevicePrefix);
+}
+
+std::string lowercased(std::string_view s) {
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return out;
+}
+
+/// What we keep of a sink or a source.
+struct DeviceInfo {
+    AudioDevice device;
+    std::string name; ///< the server's name of the device (our unique id)
+    std::vector<double> channels;
+    std::uint8_t channelCount = 0;
+    bool muted = false;
+    bool monitor = false;
+};
+
+template <class Info> DeviceInfo describe(const Info& info) {
+    DeviceInfo d;
+    d.device.id = info.index;
+    if (!text(info.description).empty()) d.device.name = std::string(info.description);
+    d.name = std::string(text(info.name));
+    if (!d.name.empty()) d.device.uid = d.name;
+
+    PulseDeviceFacts facts;
+    facts.driver = text(info.driver);
+    facts.deviceClass = property(info.proplist, PA_PROP_DEVICE_CLASS);
+    facts.bus = property(info.proplist, PA_PROP_DEVICE_BUS);
+    facts.busPath = property(info.proplist, PA_PROP_DEVICE_BUS_PATH);
+    facts.api = property(info.proplist, PA_PROP_DEVICE_API);
+    facts.profile = property(info.proplist, PA_PROP_DEVICE_PROFILE_NAME);
+    facts.factory = property(info.proplist, "factory.name");
+    facts.nodeVirtual = property(info.proplist, "node.virtual");
+    if (info.active_port) facts.activePort = text(info.active_port->name);
+    d.device.transport = transportCode(facts);
+
+    if (pa_cvolume_valid(&info.volume)) {
+        d.channelCount = info.volume.channels;
+        for (std::uint8_t c = 0; c < info.volume.channels; ++c)
+            d.channels.push_back(double(info.volume.values[c]) / double(PA_VOLUME_NORM));
+    }
+    d.muted = info.mute != 0;
+    if constexpr (std::is_same_v<Info, pa_source_info>) d.monitor = info.monitor_of_sink != PA_INVALID_INDEX;
+    return d;
+}
+
+} // namespace
+
+std::uint32_t transportCode(const PulseDeviceFacts& f) {
+    auto driverIs = [&](std::string_view module) { return f.driver.starts_with(module); };
+
+    if (driverIs("module-raop") || f.api == "raop") return fourCharCode("airp");
+
+    static constexpr std::string_view softwareModules[] = {
+        "module-null-sink", "module-null-source", "module-remap-",      "module-combine-sink",
+        "module-virtual-",  "module-ladspa-sink", "module-echo-cancel", "module-equalizer-sink",
+        "module-loopback",  "module-filter-",     "module-pipe-",       "module-virtual-surround-sink"};
+    bool software = f.deviceClass == "abstract" || f.deviceClass == "filter" || f.nodeVirtual == "true" ||
+                    f.factory.find("null-audio-sink") != std::string_view::npos;
+    for (auto module : softwareModules)
+        software = software || driverIs(module);
+    if (software) return fourCharCode("virt");
+
+    if (f.bus == "bluetooth" || f.api.starts_with("bluez")) return fourCharCode("blue");
+    if (f.bus == "usb" || f.busPath.find("-usb-") != std::string_view::npos) return fourCharCode("usb ");
+    if (f.bus == "firewire") return fourCharCode("1394");
+    if (f.bus == "thunderbolt") return fourCharCode("thun");
+
+    for (auto name : {f.activePort, f.profile}) {
+        auto lower = lowercased(name);
+        if (lower.find("hdmi") != std::string::npos) return fourCharCode("hdmi");
+        if (lower.find("displayport") != std::string::npos) return fourCharCode("dprt");
+    }
+
+    if (f.bus == "pci" || f.bus == "platform" || f.bus == "isa" || f.busPath.starts_with("pci-") ||
+        f.busPath.starts_with("platform-"))
+        return fourCharCode("bltn");
+    return 0;
+}
+
+std::optional<std::int32_t> parseClientPid(std::string_view s) {
+    auto pid = linux_text::parseNumber<std::int32_t>(s);
+    if (!pid || *pid <= 0) return std::nullopt;
+    return pid;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The connection. Every member below is guarded by the loop's lock; the loop thread holds it while it runs our
+// callbacks. A caller takes `callMutex` for its whole conversation, so one caller talks to the server at a time,
+// and waits on `wake` (which releases the loop's lock) for each reply, at most the request time.
+
+struct LinuxAudioSystem::Impl {
+    struct LoopLock {
+        pa_threaded_mainloop* loop = nullptr;
+        void lock() { pa_threaded_mainloop_lock(loop); }
+        void unlock() { pa_threaded_mainloop_unlock(loop); }
+    };
+    using Lock = std::unique_lock<LoopLock>;
+
+    std::string server;
+    Timing timing;
+    pa_threaded_mainloop* loop = nullptr;
+    LoopLock loopLock;
+    std::condition_variable_any wake;
+    std::mutex callMutex;
+
+    pa_context* context = nullptr;
+    bool ready = false;
+    std::optional<SteadyClock::time_point> attemptStart;
+
+    std::map<std::uint64_t, ChangeHandler> watchers;
+    std::uint64_t nextToken = 1;
+    bool subscribed = false;
+    bool noticeWhenReady = false; ///< watchers saw the server missing: tell them when it is back
+    std::set<std::uint32_t> listedSinks, listedSources;
+    std::string defaultSink, defaultSource;
+    pa_time_event* retryTimer = nullptr;
+
+    pa_mainloop_api* api() const { return pa_threaded_mainloop_get_api(loop); }
+
+    // --- Connecting --------------------------------------------------------------------------------------
+
+    bool connect(Lock& lock) {
+        if (!loop) return false;
+        if (context && ready) return true;
+        bool inProgress = context && PA_CONTEXT_IS_GOOD(pa_context_get_state(context));
+        if (!inProgress) {
+            if (attemptStart && SteadyClock::now() - *attemptStart < timing.retry) return false;
+            startConnect();
+            if (!context) return false;
+        }
+        auto deadline = *attemptStart + timing.connect;
+        while (context && !ready && PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) {
+            if (wake.wait_until(lock, deadline) == std::cv_status::timeout) break;
+        }
+        if (ready) return true;
+        dropContext();
+        scheduleRetry();
+        return false;
+    }
+
+    void startConnect() {
+        dropContext();
+        attemptStart = SteadyClock::now();
+        pa_proplist* props = pa_proplist_new();
+        pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Tavrix");
+        pa_proplist_sets(props, PA_PROP_APPLICATION_ID, "com.ferrowind.tavrix");
+        context = pa_context_new_with_proplist(api(), "Tavrix", props);
+        pa_proplist_free(props);
+        if (!context) return;
+        pa_context_set_state_callback(context, &Impl::onState, this);
+        if (pa_context_connect(context, server.empty() ? nullptr : server.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+            dropContext();
+    }
+
+    void dropContext() {
+        if (!context) return;
+        pa_context_set_state_callback(context, nullptr, nullptr);
+        pa_context_set_subscribe_callback(context, nullptr, nullptr);
+        pa_context_disconnect(context); // cancels every pending request: their callbacks never run
+        pa_context_unref(context);
+        context = nullptr;
+        bool wasReady = ready;
+        ready = false;
+        subscribed = false;
+        if (wasReady) serverLost();
+    }
+
+    void serverLost() {
+        if (watchers.empty()) return;
+        noticeWhenReady = true;
+        emit(AudioDeviceChange::deviceList);
+    }
+
+    static void onState(pa_context* c, void* data) {
+        auto* self = static_cast<Impl*>(data);
+        switch (pa_context_get_state(c)) {
+        case PA_CONTEXT_READY:
+            self->ready = true;
+            if (!self->watchers.empty()) {
+                self->subscribe();
+                if (self->noticeWhenReady) {
+                    self->noticeWhenReady = false;
+                    self->emit(AudioDeviceChange::deviceList);
+                }
+            }
+            break;
+        case PA_CONTEXT_FAILED:
+        case PA_CONTEXT_TERMINATED:
+            if (self->ready) {
+                self->ready = false;
+                self->subscribed = false;
+                self->serverLost();
+            }
+            self->scheduleRetry();
+            break;
+        default:
+            break;
+        }
+        self->wake.notify_all();
+    }
+
+    /// While devices are watched and the server is missing, tries again every `retry`.
+    void scheduleRetry() {
+        if (watchers.empty() || retryTimer || !loop) return;
+        timeval when{};
+        pa_gettimeofday(&when);
+        pa_timeval_add(&when, pa_usec_t(std::chrono::duration_cast<std::chrono::microseconds>(timing.retry).count()));
+        retryTimer = api()->time_new(api(), &when, &Impl::onRetry, this);
+    }
+
+    void cancelRetry() {
+        if (!retryTimer) return;
+        api()->time_free(retryTimer);
+        retryTimer = nullptr;
+    }
+
+    static void onRetry(pa_mainloop_api*, pa_time_event*, const timeval*, void* data) {
+        auto* self = static_cast<Impl*>(data);
+        self->cancelRetry();
+        if (self->watchers.empty() || (self->context && self->ready)) return;
+        self->startConnect(); // replaces a failed attempt, or one that hangs
+        self->scheduleRetry();
+    }
+
+    // --- Watching ----------------------------------------------------------------------------------------
+
+    void emit(AudioDeviceChange change) {
+        std::vector<std::uint64_t> tokens;
+        for (const auto& entry : watchers)
+            tokens.push_back(entry.first);
+        for (auto token : tokens) {
+            auto it = watchers.find(token); // a handler may have stopped another one
+            if (it != watchers.end()) it->second(change);
+        }
+    }
+
+    static void release(pa_operation* op) {
+        if (op) pa_operation_unref(op);
+    }
+
+    void subscribe() {
+        listedSinks.clear();
+        listedSources.clear();
+        defaultSink.clear();
+        defaultSource.clear();
+        pa_context_set_subscribe_callback(context, &Impl::onEvent, this);
+        auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE |
+                                           PA_SUBSCRIPTION_MASK_SERVER);
+        release(pa_context_subscribe(context, mask, nullptr, nullptr));
+        // What is there now, so that later removals and default changes can be told apart.
+        release(pa_context_get_sink_info_list(context, &Impl::onSinkKnown<false>, this));
+        release(pa_context_get_source_info_list(context, &Impl::onSourceKnown<false>, this));
+        release(pa_context_get_server_info(context, &Impl::onServerKnown<false>, this));
+        subscribed = true;
+    }
+
+    void unsubscribe() {
+        if (context && ready && subscribed) {
+            pa_context_set_subscribe_callback(context, nullptr, nullptr);
+            release(pa_context_subscribe(context, PA_SUBSCRIPTION_MASK_NULL, nullptr, nullptr));
+        }
+        subscribed = false;
+    }
+
+    template <bool notify> static void onSinkKnown(pa_context*, const pa_sink_info* info, int eol, void* data) {
+        auto* self = static_cast<Impl*>(data);
+        if (eol != 0 || !info || isOwnDevice(info->name)) return;
+        self->listedSinks.insert(info->index);
+        if (notify) self->emit(AudioDeviceChange::deviceList);
+    }
+
+    template <bool notify> static void onSourceKnown(pa_context*, const pa_source_info* info, int eol, void* data) {
+        auto* self = static_cast<Impl*>(data);
+        if (eol != 0 || !info || isOwnDevice(info->name) || info->monitor_of_sink != PA_INVALID_INDEX) return;
+        self->listedSources.insert(info->index);
+        if (notify) self->emit(AudioDeviceChange::deviceList);
+    }
+
+    template <bool notify> static void onServerKnown(pa_context*, const pa_server_info* info, void* data) {
+        auto* self = static_cast<Impl*>(data);
+        if (!info) return;
+        std::string sink(text(info->default_sink_name)), source(text(info->default_source_name));
+        bool sinkChanged = sink != self->defaultSink, sourceChanged = source != self->defaultSource;
+        self->defaultSink = std::move(sink);
+        self->defaultSource = std::move(source);
+        if (notify && sinkChanged) self->emit(AudioDeviceChange::defaultOutput);
+        if (notify && sourceChanged) self->emit(AudioDeviceChange::defaultInput);
+    }
+
+    static void onEvent(pa_context* c, pa_subscription_event_type_t event, std::uint32_t index, void* data) {
+        auto* self = static_cast<Impl*>(data);
+        auto facility = event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+        auto type = event & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+        if (facility == PA_SUBSCRIPTION_EVENT_SINK) {
+            if (type == PA_SUBSCRIPTION_EVENT_NEW)
+                release(pa_context_get_sink_info_by_index(c, index, &Impl::onSinkKnown<true>, self));
+            else if (type == PA_SUBSCRIPTION_EVENT_REMOVE && self->listedSinks.erase(index))
+                self->emit(AudioDeviceChange::deviceList);
+        } else if (facility == PA_SUBSCRIPTION_EVENT_SOURCE) {
+            if (type == PA_SUBSCRIPTION_EVENT_NEW)
+                release(pa_context_get_source_info_by_index(c, index, &Impl::onSourceKnown<true>, self));
+            else if (type == PA_SUBSCRIPTION_EVENT_REMOVE && self->listedSources.erase(index))
+                self->emit(AudioDeviceChange::deviceList);
+        } else if (facility == PA_SUBSCRIPTION_EVENT_SERVER && type == PA_SUBSCRIPTION_EVENT_CHANGE) {
+            release(pa_context_get_server_info(c, &Impl::onServerKnown<true>, self));
+        }
+    }
+
+    /// One caller's conversation with the server: its turn, the loop's lock and a connection; `failure`
+    /// when the server cannot be reached.
+    template <class Result, class Body> Result talk(Result failure, Body&& body) {
+        if (!loop) return failure;
+        std::lock_guard<std::mutex> turn(callMutex);
+        Lock lock(loopLock);
+        if (!connect(lock)) return failure;
+        return body(lock);
+    }
+
+    // --- Requests ----------------------------------------------------------------------------------------
+
+    /// Waits until the request is done, the connection is lost or the request time has passed. A server that
+    /// does not answer in time is dropped and not tried again within the retry time.
+    bool await(Lock& lock, pa_operation* op, const bool& done) {
+        if (!op) return false;
+        auto deadline = SteadyClock::now() + timing.request;
+        bool timedOut = false;
+        while (!done && ready && pa_operation_get_state(op) == PA_OPERATION_RUNNING) {
+            if (wake.wait_until(lock, deadline) == std::cv_status::timeout) {
+                timedOut = !done;
+                break;
+            }
+        }
+        if (pa_operation_get_state(op) == PA_OPERATION_RUNNING) pa_operation_cancel(op);
+        pa_operation_unref(op);
+        if (timedOut) {
+            dropContext();
+            attemptStart = SteadyClock::now();
+            scheduleRetry();
+        }
+        return done;
+    }
+
+    struct DeviceRequest {
+        explicit DeviceRequest(Impl* owner) : impl(owner) {}
+        Impl* impl;
+        std::vector<DeviceInfo> items;
+        bool done = false;
+        bool ok = false;
+    };
+
+    template <class Info> static void onDevice(pa_context*, const Info* info, int eol, void* data) {
+        auto* r = static_cast<DeviceRequest*>(data);
+        if (eol != 0 || !info) {
+            r->done = true;
+            r->ok = eol > 0;
+            r->impl->wake.notify_all();
+            return;
+        }
+        r->items.push_back(describe(*info));
+    }
+
+    std::optional<std::vector<DeviceInfo>> list(Lock& lock, AudioScope scope) {
+        DeviceRequest r(this);
+        pa_operation* op = scope == AudioScope::output
+                               ? pa_context_get_sink_info_list(context, &onDevice<pa_sink_info>, &r)
+                               : pa_context_get_source_info_list(context, &onDevice<pa_source_info>, &r);
+        if (!await(lock, op, r.done) || !r.ok) return std::nullopt;
+        return std::move(r.items);
+    }
+
+    std::optional<DeviceInfo> byIndex(Lock& lock, AudioScope scope, std::uint32_t id) {
+        if (id == PA_INVALID_INDEX) return std::nullopt;
+        DeviceRequest r(this);
+        pa_operation* op = scope == AudioScope::output
+                               ? pa_context_get_sink_info_by_index(context, id, &onDevice<pa_sink_info>, &r)
+                               : pa_context_get_source_info_by_index(context, id, &onDevice<pa_source_info>, &r);
+        if (!await(lock, op, r.done) || !r.ok || r.items.empty()) return std::nullopt;
+        return std::move(r.items.front());
+    }
+
+    std::optional<DeviceInfo> byName(Lock& lock, AudioScope scope, const std::string& name) {
+        DeviceRequest r(this);
+        pa_operation* op =
+            scope == AudioScope::output
+                ? pa_context_get_sink_info_by_name(context, name.c_str(), &onDevice<pa_sink_info>, &r)
+                : pa_context_get_source_info_by_name(context, name.c_str(), &onDevice<pa_source_info>, &r);
+        if (!await(lock, op, r.done) || !r.ok || r.items.empty()) return std::nullopt;
+        return std::move(r.items.front());
+    }
+
+    struct ServerRequest {
+        explicit ServerRequest(Impl* owner) : impl(owner) {}
+        Impl* impl;
+        std::string defaultSink, defaultSource;
+        bool done = false;
+        bool ok = false;
+    };
+
+    static void onServer(pa_context*, const pa_server_info* info, void* data) {
+        auto* r = static_cast<ServerRequest*>(data);
+        if (info) {
+            r->defaultSink = std::string(text(info->default_sink_name));
+            r->defaultSource = std::string(text(info->default_source_name));
+        }
+        r->ok = info != nullptr;
+        r->done = true;
+        r->impl->wake.notify_all();
+    }
+
+    std::optional<std::string> defaultName(Lock& lock, AudioScope scope) {
+        ServerRequest r(this);
+        if (!await(lock, pa_context_get_server_info(context, &onServer, &r), r.done) || !r.ok) return std::nullopt;
+        auto& name = scope == AudioScope::output ? r.defaultSink : r.defaultSource;
+        if (name.empty()) return std::nullopt;
+        return name;
+    }
+
+    struct SuccessRequest {
+        explicit SuccessRequest(Impl* owner) : impl(owner) {}
+        Impl* impl;
+        bool done = false;
+        bool ok = false;
+    };
+
+    static void onSuccess(pa_context*, int success, void* data) {
+        auto* r = static_cast<SuccessRequest*>(data);
+        r->ok = success != 0;
+        r->done = true;
+        r->impl->wake.notify_all();
+    }
+
+    template <class Start> bool perform(Lock& lock, Start&& start) {
+        SuccessRequest r(this);
+        return await(lock, start(&r), r.done) && r.ok;
+    }
+
+    struct StreamRequest {
+        explicit StreamRequest(Impl* owner) : impl(owner) {}
+        Impl* impl;
+        std::vector<std::pair<std::uint32_t, CaptureStream>> streams; ///< with the index of the source
+        bool done = false;
+        bool ok = false;
+    };
+
+    static void onStream(pa_context*, const pa_source_output_info* info, int eol, void* data) {
+        auto* r = static_cast<StreamRequest*>(data);
+        if (eol != 0 || !info) {
+            r->done = true;
+            r->ok = eol > 0;
+            r->impl->wake.notify_all();
+            return;
+        }
+        CaptureStream s;
+        s.pid = parseClientPid(property(info->proplist, PA_PROP_APPLICATION_PROCESS_ID));
+        s.running = info->corked == 0;
+        s.isMeter = property(info->proplist, PA_PROP_MEDIA_ROLE) == meterStreamRole;
+        r->streams.emplace_back(info->source, s);
+    }
+};
+
+// -------------------------------------------------------------------------------------------------------------
+
+LinuxAudioSystem::LinuxAudioSystem(std::string server, Timing timing) : impl_(std::make_unique<Impl>()) {
+    impl_->server = std::move(server);
+    impl_->timing = timing;
+    impl_->loop = pa_threaded_mainloop_new();
+    if (!impl_->loop) return;
+    pa_threaded_mainloop_set_name(impl_->loop, "tavrix-audio");
+    impl_->loopLock.loop = impl_->loop;
+    if (pa_threaded_mainloop_start(impl_->loop) < 0) {
+        pa_threaded_mainloop_free(impl_->loop);
+        impl_->loop = nullptr;
+    }
+}
+
+LinuxAudioSystem::~LinuxAudioSystem() {
+    if (!impl_->loop) return;
+    {
+        Impl::Lock lock(impl_->loopLock);
+        impl_->watchers.clear();
+        impl_->cancelRetry();
+        impl_->dropContext();
+    }
+    pa_threaded_mainloop_stop(impl_->loop);
+    pa_threaded_mainloop_free(impl_->loop);
+}
+
+bool LinuxAudioSystem::isReachable() {
+    return impl_->talk(false, [](Impl::Lock&) { return true; });
+}
+
+std::vector<AudioDevice> LinuxAudioSystem::devices(AudioScope scope) {
+    return impl_->talk(std::vector<AudioDevice>{}, [&](Impl::Lock& lock) {
+        std::vector<AudioDevice> out;
+        for (auto& info : impl_->list(lock, scope).value_or(std::vector<DeviceInfo>{}))
+            if (!info.monitor) out.push_back(std::move(info.device));
+        return out;
+    });
+}
+
+std::optional<AudioDevice> LinuxAudioSystem::device(AudioScope scope, std::uint32_t id) {
+    return impl_->talk(std::optional<AudioDevice>{}, [&](Impl::Lock& lock) -> std::optional<AudioDevice> {
+        auto info = impl_->byIndex(lock, scope, id);
+        if (!info) return std::nullopt;
+        return info->device;
+    });
+}
+
+std::optional<std::uint32_t> LinuxAudioSystem::defaultDevice(AudioScope scope) {
+    return impl_->talk(std::optional<std::uint32_t>{}, [&](Impl::Lock& lock) -> std::optional<std::uint32_t> {
+        auto name = impl_->defaultName(lock, scope);
+        if (!name) return std::nullopt;
+        auto info = impl_->byName(lock, scope, *name);
+        if (!info) return std::nullopt;
+        return info->device.id;
+    });
+}
+
+bool LinuxAudioSystem::setDefaultDevice(AudioScope scope, std::uint32_t id) {
+    return impl_->talk(false, [&](Impl::Lock& lock) {
+        auto info = impl_->byIndex(lock, scope, id);
+        if (!info || info->name.empty()) return false;
+        return impl_->perform(lock, [&](Impl::SuccessRequest* r) {
+            return scope == AudioScope::output
+                       ? pa_context_set_default_sink(impl_->context, info->name.c_str(), &Impl::onSuccess, r)
+                       : pa_context_set_default_source(impl_->context, info->name.c_str(), &Impl::onSuccess, r);
+        });
+    });
+}
+
+std::vector<double> LinuxAudioSystem::channelVolumes(AudioScope scope, std::uint32_t id) {
+    return impl_->talk(std::vector<double>{}, [&](Impl::Lock& lock) {
+        auto info = impl_->byIndex(lock, scope, id);
+        return info ? info->channels : std::vector<double>{};
+    });
+}
+
+bool LinuxAudioSystem::setVolume(AudioScope scope, std::uint32_t id, double fraction) {
+    if (!std::isfinite(fraction)) return false;
+    return impl_->talk(false, [&](Impl::Lock& lock) {
+        auto info = impl_->byIndex(lock, scope, id);
+        if (!info || info->channelCount == 0) return false;
+        pa_cvolume volume;
+        pa_cvolume_set(&volume, info->channelCount,
+                       pa_volume_t(std::lround(std::clamp(fraction, 0.0, 1.0) * double(PA_VOLUME_NORM))));
+        return impl_->perform(lock, [&](Impl::SuccessRequest* r) {
+            return scope == AudioScope::output
+                       ? pa_context_set_sink_volume_by_index(impl_->context, id, &volume, &Impl::onSuccess, r)
+                       : pa_context_set_source_volume_by_index(impl_->context, id, &volume, &Impl::onSuccess, r);
+        });
+    });
+}
+
+std::optional<bool> LinuxAudioSystem::isMuted(AudioScope scope, std::uint32_t id) {
+    return impl_->talk(std::optional<bool>{}, [&](Impl::Lock& lock) -> std::optional<bool> {
+        auto info = impl_->byIndex(lock, scope, id);
+        if (!info) return std::nullopt;
+        return info->muted;
+    });
+}
+
+bool LinuxAudioSystem::setMuted(AudioScope scope, std::uint32_t id, bool muted) {
+    return impl_->talk(false, [&](Impl::Lock& lock) {
+        return impl_->perform(lock, [&](Impl::SuccessRequest* r) {
+            return scope == AudioScope::output
+                       ? pa_context_set_sink_mute_by_index(impl_->context, id, muted, &Impl::onSuccess, r)
+                       : pa_context_set_source_mute_by_index(impl_->context, id, muted, &Impl::onSuccess, r);
+        });
+    });
+}
+
+std::vector<CaptureStream> LinuxAudioSystem::captureStreams() {
+    return impl_->talk(std::vector<CaptureStream>{}, [&](Impl::Lock& lock) {
+        std::vector<CaptureStream> out;
+        auto sources = impl_->list(lock, AudioScope::input);
+        if (!sources) return out;
+        std::set<std::uint32_t> monitors;
+        for (const auto& s : *sources)
+            if (s.monitor) monitors.insert(s.device.id);
+
+        Impl::StreamRequest r(impl_.get());
+        auto* op = pa_context_get_source_output_info_list(impl_->context, &Impl::onStream, &r);
+        if (!impl_->await(lock, op, r.done) || !r.ok) return out;
+        for (auto& [source, stream] : r.streams) {
+            stream.onMonitor = monitors.contains(source);
+            out.push_back(stream);
+        }
+        return out;
+    });
+}
+
+std::uint64_t LinuxAudioSystem::watchDevices(ChangeHandler handler) {
+    if (!impl_->loop) return 0;
+    std::lock_guard<std::mutex> turn(impl_->callMutex);
+    Impl::Lock lock(impl_->loopLock);
+    auto token = impl_->nextToken++;
+    impl_->watchers.emplace(token, std::move(handler));
+    if (impl_->connect(lock)) {
+        if (!impl_->subscribed) impl_->subscribe();
+    } else {
+        impl_->noticeWhenReady = true;
+        impl_->scheduleRetry();
+    }
+    return token;
+}
+
+void LinuxAudioSystem::unwatchDevices(std::uint64_t token) {
+    if (!impl_->loop) return;
+    Impl::Lock lock(impl_->loopLock);
+    impl_->watchers.erase(token);
+    if (impl_->watchers.empty()) {
+        impl_->unsubscribe();
+        impl_->cancelRetry();
+        impl_->noticeWhenReady = false;
+    }
+}
+
+// -------------------------------------------------------------------------------------------------------------
+
+AudioSystem& systemAudioSystem() {
+    static LinuxAudioSystem system;
+    return system;
+}
+
+std::string processName(std::int32_t pid) {
+    if (pid <= 0) return {};
+    return linux_text::readLine("/proc/" + std::to_string(pid) + "/comm").value_or(std::string());
+}
+
+} // namespace tavrix::platform

@@ -1,0 +1,135 @@
+#include "QmlHarness.hpp"
+#include "QmlSetup.hpp"
+#include "Support/FakeAppearance.hpp"
+#include "Theme.hpp"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace tavrix;
+using namespace tavrix::app;
+
+namespace {
+
+void click(QQuickWindow* window, QQuickItem* item) {
+    QPointF p = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QMouseEvent press(QEvent::MouseButtonPress, p, window->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, p, window->mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &release);
+    test::pump(20);
+}
+
+class ControlsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        appearance.setAnimationsEnabled(false); // values jump: no waiting for springs
+        Theme::setShared(&theme);
+        prepareEngine(engine);
+    }
+    void TearDown() override { Theme::setShared(nullptr); }
+
+    platform::FakeAppearance appearance;
+    Theme theme{&appearance};
+    QQmlEngine engine;
+};
+
+} // namespace
+
+TEST_F(ControlsTest, segmentedPressWritesTheSelectionAndPlacesTheLens) {
+    test::MessageCollector messages;
+    test::ViewHost host(engine);
+    ASSERT_TRUE(host.loadText(R"(
+import QtQuick
+import Tavrix.UI
+GlassSegmented {
+    options: [{value: 1, title: "One"}, {value: 2, title: "Two"}, {value: 3, title: "Three"}]
+    selection: 0
+}
+)"));
+    host.render(50);
+    QQuickItem* control = host.root();
+    std::vector<QQuickItem*> buttons;
+    std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+        if (item->inherits("QQuickAbstractButton")) buttons.push_back(item);
+        for (QQuickItem* c : item->childItems())
+            collect(c);
+    };
+    collect(control);
+    ASSERT_EQ(buttons.size(), 3u);
+    EXPECT_EQ(control->property("selectedSegment").value<QQuickItem*>(), nullptr); // no value matches: no lens
+
+    click(host.window(), buttons[2]);
+    EXPECT_EQ(control->property("selection").toInt(), 3);
+    EXPECT_EQ(control->property("selectedSegment").value<QQuickItem*>(), buttons[2]);
+    click(host.window(), buttons[0]);
+    EXPECT_EQ(control->property("selection").toInt(), 1);
+
+    control->setEnabled(false);
+    click(host.window(), buttons[1]);
+    EXPECT_EQ(control->property("selection").toInt(), 1);
+    EXPECT_DOUBLE_EQ(control->opacity(), 0.45);
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+TEST_F(ControlsTest, switchFlipsWhenEnabledOnly) {
+    test::MessageCollector messages;
+    test::ViewHost host(engine);
+    ASSERT_TRUE(host.loadText(R"(
+import QtQuick
+import Tavrix.UI
+MotionSwitch {
+    width: 200
+    text: "Quiet hours"
+}
+)"));
+    host.render(50);
+    QQuickItem* control = host.root();
+    auto* track = control->property("indicator").value<QQuickItem*>();
+    ASSERT_TRUE(track);
+    EXPECT_EQ(track->width(), 34);
+    EXPECT_EQ(track->height(), 20);
+    EXPECT_EQ(track->x(), 200 - 34); // the switch stands at the trailing edge
+    click(host.window(), track);
+    EXPECT_TRUE(control->property("checked").toBool());
+    control->setEnabled(false);
+    click(host.window(), track);
+    EXPECT_TRUE(control->property("checked").toBool());
+    EXPECT_DOUBLE_EQ(control->opacity(), 0.45);
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+TEST_F(ControlsTest, escapeCancelsTheQuitQuestion) {
+    test::MessageCollector messages;
+    test::ViewHost host(engine);
+    ASSERT_TRUE(host.loadText(R"(
+import QtQuick
+import Tavrix.UI
+InlineQuitConfirm {
+    property int cancelled: 0
+    property int quitted: 0
+    width: 300
+    name: "Editor"
+    onCancel: cancelled += 1
+    onQuit: quitted += 1
+}
+)"));
+    host.render(50);
+    host.window()->requestActivate();
+    test::pump(20);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(host.window(), &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(host.window(), &release);
+    test::pump(20);
+    EXPECT_EQ(host.root()->property("cancelled").toInt(), 1);
+    EXPECT_EQ(host.root()->property("quitted").toInt(), 0);
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}

@@ -1,0 +1,83 @@
+#include "Shared/Motion.hpp"
+#include "Support/FakeAppearance.hpp"
+#include "Theme.hpp"
+
+#include <QCoreApplication>
+#include <QEasingCurve>
+#include <QPointF>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace tavrix;
+using namespace tavrix::app;
+
+namespace {
+
+QEasingCurve toEasing(const Curve& curve) {
+    QEasingCurve easing(QEasingCurve::BezierSpline);
+    for (std::size_t i = 0; i + 5 < curve.bezier.size(); i += 6)
+        easing.addCubicBezierSegment(QPointF(curve.bezier[i], curve.bezier[i + 1]),
+                                     QPointF(curve.bezier[i + 2], curve.bezier[i + 3]),
+                                     QPointF(curve.bezier[i + 4], curve.bezier[i + 5]));
+    return easing;
+}
+
+} // namespace
+
+TEST(Motion, springStepResponses) {
+    // Critically damped: no overshoot. Under-damped: overshoots once, by e^(-ζπ/√(1-ζ²)).
+    for (double t = 0; t < 1; t += 0.01)
+        EXPECT_LE(Motion::springValue(0.35, 1.0, t), 1.0);
+    double peak = 0;
+    for (double t = 0; t < 1; t += 0.0005)
+        peak = std::max(peak, Motion::springValue(0.3, 0.68, t));
+    EXPECT_NEAR(peak - 1, std::exp(-0.68 * M_PI / std::sqrt(1 - 0.68 * 0.68)), 1e-4);
+    EXPECT_DOUBLE_EQ(Motion::springValue(0.32, 0.79, 0), 0);
+    EXPECT_NEAR(Motion::springValue(2.0, 1.5, 100), 1, 1e-9);
+}
+
+TEST(Motion, springCurvesFollowTheOscillatorAsTheToolkitPlaysThem) {
+    struct Case {
+        double response, damping;
+    } cases[] = {{0.35, 1.0}, {0.32, 0.79}, {0.38, 0.88}, {0.3, 0.68}, {0.38, 0.82}};
+    for (const auto& c : cases) {
+        Curve curve = Motion::spring(c.response, c.damping);
+        ASSERT_EQ(curve.bezier.size() % 6, 0u);
+        EXPECT_EQ(curve.bezier[curve.bezier.size() - 2], 1.0);
+        EXPECT_EQ(curve.bezier.back(), 1.0);
+        // Settled: within 0.1 % from the end of the curve on.
+        EXPECT_LT(std::fabs(1 - Motion::springValue(c.response, c.damping, curve.duration)), 0.001);
+        EXPECT_GE(std::fabs(1 - Motion::springValue(c.response, c.damping, curve.duration - 0.01)), 0.001);
+        QEasingCurve easing = toEasing(curve);
+        double worst = 0;
+        for (int i = 0; i <= 200; ++i) {
+            double u = i / 200.0;
+            worst = std::max(worst, std::fabs(easing.valueForProgress(u) -
+                                              Motion::springValue(c.response, c.damping, u * curve.duration)));
+        }
+        EXPECT_LT(worst, 0.01) << c.response << " / " << c.damping;
+    }
+    EXPECT_NEAR(Motion::navigation().duration, 0.514, 0.01);
+    EXPECT_NEAR(Motion::micro().duration, 0.15, 1e-12);
+    EXPECT_NEAR(Motion::press().duration, 0.12, 1e-12);
+}
+
+TEST(Motion, reducedMotionMakesEveryCurveZeroLength) {
+    platform::FakeAppearance appearance;
+    Theme theme(&appearance);
+    EXPECT_FALSE(theme.reduceMotion()); // no answer: motion stays on
+    QVariantMap curves = theme.curves();
+    for (auto it = curves.begin(); it != curves.end(); ++it)
+        EXPECT_GT(it.value().toMap().value("duration").toInt(), 0) << it.key().toStdString();
+
+    int changed = 0;
+    QObject::connect(&theme, &Theme::motionChanged, [&] { ++changed; });
+    appearance.setAnimationsEnabled(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changed, 1);
+    EXPECT_TRUE(theme.reduceMotion());
+    curves = theme.curves();
+    EXPECT_EQ(curves.size(), 7);
+    for (auto it = curves.begin(); it != curves.end(); ++it)
+        EXPECT_EQ(it.value().toMap().value("duration").toInt(), 0) << it.key().toStdString();
+}

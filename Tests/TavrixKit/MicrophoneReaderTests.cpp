@@ -1,0 +1,97 @@
+#include "Support/FakeAudioSystem.hpp"
+#include "Support/SoundServerTestSupport.hpp"
+#include "TavrixKit/MicrophoneReader.hpp"
+#include "TavrixKit/Platform/Linux/LinuxAudioSystem.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+using namespace tavrix;
+using namespace std::chrono_literals;
+using platform::CaptureStream;
+using test::FakeAudioSystem;
+
+namespace {
+
+CaptureStream stream(std::optional<std::int32_t> pid, bool running = true, bool onMonitor = false,
+                     bool isMeter = false) {
+    return {pid, running, onMonitor, isMeter};
+}
+
+bool contains(const std::vector<std::int32_t>& pids, std::int32_t pid) {
+    return std::find(pids.begin(), pids.end(), pid) != pids.end();
+}
+
+} // namespace
+
+TEST(MicrophoneReader, onlyRunningStreamsOnInputDevicesCount) {
+    FakeAudioSystem audio;
+    audio.streams = {
+        stream(101),                    // recording the microphone
+        stream(102, false),             // paused
+        stream(103, true, true),        // recording what an output plays
+        stream(104, true, false, true), // one of our level meters
+        stream(std::nullopt),           // a client that gives no pid
+        stream(105),
+        stream(101), // a second stream of the same process
+    };
+    EXPECT_EQ(MicrophoneReader::pidsUsingInput(audio), (std::vector<std::int32_t>{101, 105, 101}));
+    audio.reachable = false;
+    EXPECT_TRUE(MicrophoneReader::pidsUsingInput(audio).empty());
+}
+
+TEST(MicrophoneReader, appsAreNamedOnceSortedAndWithoutThisProgramOrUnnamedProcesses) {
+    FakeAudioSystem audio;
+    const auto self = std::int32_t(::getpid());
+    audio.streams = {stream(30), stream(10), stream(self), stream(20), stream(40), stream(50)};
+    std::map<std::int32_t, std::string> names = {
+        {10, "Video Call"}, {20, "Recorder"}, {30, "Video Call"}, {40, ""}, {self, "Tavrix"}};
+    auto nameFor = [&](std::int32_t pid) {
+        auto it = names.find(pid);
+        return it == names.end() ? std::string() : it->second; // 50 has gone, 40 is a system process
+    };
+    EXPECT_EQ(MicrophoneReader::appsUsingInput(nameFor, audio), (std::vector<std::string>{"Recorder", "Video Call"}));
+
+    audio.streams.clear();
+    EXPECT_TRUE(MicrophoneReader::appsUsingInput(nameFor, audio).empty());
+}
+
+TEST(MicrophoneReaderLive, aRecordingOfTheMicrophoneCountsAndMonitorsAndMetersDoNot) {
+    TAVRIX_REQUIRE_SOUND_SERVER();
+    platform::LinuxAudioSystem audio;
+    test::Child monitor({"pacat", "--record", "--device=speakers.monitor", "--client-name=tavrix-test-monitor"});
+    test::Child meter({"pacat", "--record", "--device=microphone", "--client-name=tavrix-test-meter",
+                       "--property=media.role=" + std::string(platform::meterStreamRole)});
+    test::Child recorder({"pacat", "--record", "--device=microphone", "--client-name=tavrix-test-recorder"});
+    ASSERT_GT(monitor.pid(), 0);
+    ASSERT_GT(meter.pid(), 0);
+    ASSERT_GT(recorder.pid(), 0);
+
+    std::map<std::int32_t, CaptureStream> streams;
+    ASSERT_TRUE(test::eventually(
+        [&] {
+            streams.clear();
+            for (const auto& s : audio.captureStreams())
+                if (s.pid) streams[*s.pid] = s;
+            return streams.contains(monitor.pid()) && streams.contains(meter.pid()) && streams.contains(recorder.pid());
+        },
+        5s))
+        << "the recording clients did not show up";
+    EXPECT_TRUE(streams[monitor.pid()].onMonitor);
+    EXPECT_TRUE(streams[meter.pid()].isMeter);
+    EXPECT_EQ(streams[recorder.pid()], (CaptureStream{recorder.pid(), true, false, false}));
+
+    auto pids = MicrophoneReader::pidsUsingInput(audio);
+    EXPECT_TRUE(contains(pids, recorder.pid()));
+    EXPECT_FALSE(contains(pids, monitor.pid()));
+    EXPECT_FALSE(contains(pids, meter.pid()));
+
+    auto apps = MicrophoneReader::appsUsingInput(&platform::processName, audio);
+    EXPECT_NE(std::find(apps.begin(), apps.end(), "pacat"), apps.end());
+
+    const auto ended = recorder.pid();
+    recorder.stop();
+    EXPECT_TRUE(test::eventually([&] { return !contains(MicrophoneReader::pidsUsingInput(audio), ended); }, 3s));
+}
