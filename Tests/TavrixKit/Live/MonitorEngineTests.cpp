@@ -152,7 +152,7 @@ TEST_F(EngineFixture, slowReadingsKeepTheirIntervalsOnTheMonotonicClock) {
 TEST_F(EngineFixture, appRowsListsAndChildren) {
     state.processes = {
         process(1, "Editor", app("/ed"), 0.30, 100), process(2, "Helper", app("/ed"), 0.20, 50),
-        process(3, "Helper", app("/ed"), 0.10, 50),  process(4, "tool", {AppIdentity::Kind::tool, "tool"}, 0.05, 900),
+        process(3, "Helper", app("/ed"), 0.15, 50),  process(4, "tool", {AppIdentity::Kind::tool, "tool"}, 0.05, 900),
         process(5, "Solo", app("/solo"), 0.01, 10),
     };
     auto s = full(0);
@@ -169,13 +169,18 @@ TEST_F(EngineFixture, appRowsListsAndChildren) {
     EXPECT_EQ(editor.bundlePath, "/ed");
     EXPECT_EQ(editor.processCount, 3);
     ASSERT_EQ(editor.children.size(), 2u);
-    EXPECT_EQ(editor.children[0].name, "Editor");
-    EXPECT_EQ(editor.children[1].name, "Helper × 2");
-    EXPECT_EQ(editor.children[1].id(), "/ed|Helper");
-    EXPECT_DOUBLE_EQ(editor.children[1].cpu, 0.30);
-    EXPECT_FALSE(editor.gpu); // no process has a GPU entry
-    EXPECT_FALSE(apps[2].bundlePath && apps[2].identity.kind != AppIdentity::Kind::app);
-    EXPECT_TRUE(apps[1].children.empty() || apps[1].children.size() > 1);
+    EXPECT_EQ(editor.children[0].name, "Helper × 2");
+    EXPECT_EQ(editor.children[0].id(), "/ed|Helper");
+    EXPECT_EQ(editor.children[0].identity.kind, AppIdentity::Kind::tool);
+    EXPECT_DOUBLE_EQ(editor.children[0].cpu, 0.35);
+    EXPECT_EQ(editor.children[0].processCount, 2);
+    EXPECT_EQ(editor.children[1].name, "Editor");
+    EXPECT_FALSE(editor.note); // the busiest child carries under 60 % of the app
+    EXPECT_FALSE(editor.gpu);  // no process has a GPU entry
+    EXPECT_EQ(apps[1].name, "tool");
+    EXPECT_FALSE(apps[1].bundlePath);
+    EXPECT_EQ(apps[2].name, "/solo");
+    EXPECT_TRUE(apps[2].children.empty());
 }
 
 TEST(MonitorEngineRules, notes) {

@@ -18,6 +18,7 @@
 #include "TavrixKit/ProcessSampler.hpp"
 #include "TavrixKit/SMCReader.hpp"
 #include "TavrixKit/SensorReader.hpp"
+#include "TavrixKit/SoundController.hpp"
 #include "TavrixKit/WiFiReader.hpp"
 
 namespace tavrix {
@@ -51,7 +52,7 @@ public:
     std::optional<MemorySnapshot> memory() override { return MemoryReader::read(); }
     std::optional<GPUSnapshot> gpu() override { return GPUReader::read(); }
     std::optional<BatterySnapshot> battery() override { return PowerReader::battery(power_); }
-    std::optional<SoundSnapshot> sound() override { return std::nullopt; }
+    std::optional<SoundSnapshot> sound() override { return SoundController::read(); }
     ConnectionKind connection() override { return path_.current(); }
 
 private:
