@@ -38,11 +38,20 @@ std::optional<std::vector<std::optional<Properties>>> LinuxBlockStorage::matchin
         std::string sysName = disk.name;
         std::replace(sysName.begin(), sysName.end(), '/', '!');
         if (sysName == "." || sysName == "..") continue;
-        if (!sysfs::exists(rooted(root_, "/sys/block") / sysName / "device")) continue;
+        if (!isPhysicalDisk(sysName)) continue;
         services.push_back(Properties{
             {"Statistics", {{"Bytes (Read)", disk.sectorsRead * 512}, {"Bytes (Write)", disk.sectorsWritten * 512}}}});
     }
     return services;
+}
+
+bool LinuxBlockStorage::isPhysicalDisk(const std::string& sysName) {
+    // A name keeps its kind (sda is a disk, sda1 a partition, loop0 a loop device), so the answer is kept.
+    std::lock_guard lock(mutex_);
+    auto it = physical_.find(sysName);
+    if (it == physical_.end())
+        it = physical_.emplace(sysName, sysfs::exists(rooted(root_, "/sys/block") / sysName / "device")).first;
+    return it->second;
 }
 
 Registry& systemBlockStorage() {

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tavrix::platform {
@@ -36,7 +38,11 @@ public:
     std::optional<std::vector<std::optional<Properties>>> matching(std::string_view className) override;
 
 private:
+    bool isPhysicalDisk(const std::string& sysName);
+
     std::filesystem::path root_;
+    std::mutex mutex_;
+    std::unordered_map<std::string, bool> physical_;
 };
 
 } // namespace tavrix::platform

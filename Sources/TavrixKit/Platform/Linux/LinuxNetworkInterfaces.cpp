@@ -73,9 +73,16 @@ LinuxNetworkInterfaces::LinuxNetworkInterfaces(fs::path root) : root_(std::move(
 std::optional<std::vector<InterfaceCounters>> LinuxNetworkInterfaces::countedInterfaces() {
     auto names = listNetworkInterfaces(root_);
     if (!names) return std::nullopt;
+    // Which interfaces count is decided again only when the list of interfaces changed.
+    std::lock_guard lock(mutex_);
+    if (*names != listed_) {
+        listed_ = *names;
+        physical_.clear();
+        for (const auto& name : listed_)
+            if (isPhysicalInterface(readInterfaceFacts(root_, name))) physical_.push_back(name);
+    }
     std::vector<InterfaceCounters> counted;
-    for (const auto& name : *names) {
-        if (!isPhysicalInterface(readInterfaceFacts(root_, name))) continue;
+    for (const auto& name : physical_) {
         const fs::path statistics = interfaceFolder(root_, name) / "statistics";
         auto in = readCounter(statistics / "rx_bytes");
         auto out = readCounter(statistics / "tx_bytes");

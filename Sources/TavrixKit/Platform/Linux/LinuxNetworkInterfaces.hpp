@@ -4,6 +4,7 @@
 #include "TavrixKit/Platform/NetworkInterfaces.hpp"
 
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,9 @@ public:
 
 private:
     std::filesystem::path root_;
+    std::mutex mutex_;
+    std::vector<std::string> listed_;   ///< the interface names of the last listing
+    std::vector<std::string> physical_; ///< those of them that count
 };
 
 } // namespace tavrix::platform

@@ -3,6 +3,7 @@
 #include "TavrixKit/Platform/Linux/LinuxHostMemory.hpp"
 #include "TavrixKit/Platform/Linux/LinuxText.hpp"
 
+#include <chrono>
 #include <cmath>
 
 namespace tavrix::platform {
@@ -13,6 +14,8 @@ namespace {
 
 constexpr double kStallThreshold = 10.0; // percent of the last ten seconds
 constexpr std::int64_t kMaxCPUListCount = 1 << 20;
+constexpr auto kMeminfoFresh = std::chrono::milliseconds(250);
+constexpr auto kTopologyFresh = std::chrono::seconds(60);
 
 /// The value of "avg10=…" among a PSI line's fields; absent when missing, not a number or out of 0…100.
 std::optional<double> average10(std::string_view fields) {
@@ -75,18 +78,28 @@ std::optional<std::int64_t> parseCPUListCount(std::string_view text) {
 
 LinuxSystemValues::LinuxSystemValues(std::filesystem::path root) : root_(std::move(root)) {}
 
+std::optional<Meminfo> LinuxSystemValues::meminfo() {
+    // One memory reading asks for several of these names in a row: read /proc/meminfo once for all of them.
+    auto now = std::chrono::steady_clock::now();
+    if (meminfoAt_ && now - *meminfoAt_ < kMeminfoFresh) return meminfo_;
+    auto text = readFile(rooted(root_, "/proc/meminfo"));
+    meminfo_ = text ? std::optional(parseMeminfo(*text)) : std::nullopt;
+    meminfoAt_ = now;
+    return meminfo_;
+}
+
 std::optional<RawValue> LinuxSystemValues::read(std::string_view name) {
-    auto meminfo = [&]() -> std::optional<Meminfo> {
-        auto text = readFile(rooted(root_, "/proc/meminfo"));
-        if (!text) return std::nullopt;
-        return parseMeminfo(*text);
-    };
-    auto cpuCount = [&](std::string_view file) -> std::optional<RawValue> {
-        auto text = readFile(rooted(root_, file), 4096);
-        if (!text) return std::nullopt;
-        auto count = parseCPUListCount(*text);
-        if (!count) return std::nullopt;
-        return rawValue(static_cast<std::int32_t>(*count));
+    std::lock_guard lock(mutex_);
+    auto cpuCount = [&](std::string_view file, std::optional<CPUCount>& cached) -> std::optional<RawValue> {
+        // The CPU topology does not change while we run; look again now and then all the same.
+        auto now = std::chrono::steady_clock::now();
+        if (!cached || now - cached->at > kTopologyFresh) {
+            std::optional<std::int64_t> count;
+            if (auto text = readFile(rooted(root_, file), 4096)) count = parseCPUListCount(*text);
+            cached = CPUCount{count, now};
+        }
+        if (!cached->count) return std::nullopt;
+        return rawValue(static_cast<std::int32_t>(*cached->count));
     };
 
     if (name == "hw.memsize") {
@@ -121,8 +134,8 @@ std::optional<RawValue> LinuxSystemValues::read(std::string_view name) {
         if (!level) return std::nullopt;
         return rawValue(*level);
     }
-    if (name == "hw.perflevel0.logicalcpu") return cpuCount("/sys/devices/cpu_core/cpus");
-    if (name == "hw.perflevel1.logicalcpu") return cpuCount("/sys/devices/cpu_atom/cpus");
+    if (name == "hw.perflevel0.logicalcpu") return cpuCount("/sys/devices/cpu_core/cpus", performanceCores_);
+    if (name == "hw.perflevel1.logicalcpu") return cpuCount("/sys/devices/cpu_atom/cpus", efficiencyCores_);
     return std::nullopt;
 }
 

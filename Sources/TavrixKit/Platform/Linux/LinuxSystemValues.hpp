@@ -1,8 +1,11 @@
 #pragma once
 
+#include "TavrixKit/Platform/Linux/LinuxHostMemory.hpp"
 #include "TavrixKit/Platform/SystemValues.hpp"
 
+#include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <string_view>
 
 namespace tavrix::platform {
@@ -40,7 +43,18 @@ public:
     std::optional<RawValue> read(std::string_view name) override;
 
 private:
+    struct CPUCount {
+        std::optional<std::int64_t> count;
+        std::chrono::steady_clock::time_point at;
+    };
+    std::optional<Meminfo> meminfo();
+
     std::filesystem::path root_;
+    std::mutex mutex_;
+    std::optional<Meminfo> meminfo_;
+    std::optional<std::chrono::steady_clock::time_point> meminfoAt_;
+    std::optional<CPUCount> performanceCores_;
+    std::optional<CPUCount> efficiencyCores_;
 };
 
 } // namespace tavrix::platform
