@@ -54,7 +54,8 @@ struct Reply {
 
     /// One socket; `infoSize` cuts tcp_info short the way older kernels send it (0: no INET_DIAG_INFO).
     void socket(std::uint32_t seq, std::uint8_t family, std::uint32_t uid, std::uint32_t inode, std::uint64_t cookie,
-                std::uint64_t received, std::uint64_t acked, std::size_t infoSize = sizeof(tcp_info)) {
+                std::uint64_t received, std::uint64_t acked, std::size_t infoSize = sizeof(tcp_info),
+                std::uint16_t type = SOCK_DIAG_BY_FAMILY) {
         inet_diag_msg m{};
         m.idiag_family = family;
         m.idiag_state = 1;
@@ -73,7 +74,7 @@ struct Reply {
             info.tcpi_bytes_acked = acked;
             attribute(payload, INET_DIAG_INFO, &info, infoSize);
         }
-        message(SOCK_DIAG_BY_FAMILY, seq, payload);
+        message(type, seq, payload);
     }
     void done(std::uint32_t seq, int error = 0) {
         std::vector<std::uint8_t> payload(sizeof error);
@@ -102,12 +103,13 @@ TEST(NetworkUsageLinux, decodesSocketsAndTheirByteCounts) {
     reply.socket(7, AF_INET, 1000, 4714, 5, 9, 9, offsetof(tcp_info, tcpi_bytes_acked));
     reply.socket(7, AF_INET, 1000, 4715, 6, 9, 9, offsetof(tcp_info, tcpi_bytes_received));
     reply.socket(7, AF_INET, 1000, 4716, 7, 9, 9, 0);
+    reply.socket(7, AF_INET6, 1000, 4717, 8, 10, 11, sizeof(tcp_info), TCPDIAG_GETSOCK); // the one-walk request
     std::vector<TcpSocketCounts> sockets;
     EXPECT_EQ(decode(reply, sockets), InetDiagBatch::more);
     std::vector<TcpSocketCounts> expected = {
         {AF_INET, 1, 1000, 4711, 0x1'0000'0002, 123456, 654321}, {AF_INET6, 1, 0, 4713, 4, 0, 0},
         {AF_INET, 1, 1000, 4714, 5, std::nullopt, std::nullopt}, {AF_INET, 1, 1000, 4715, 6, std::nullopt, 9},
-        {AF_INET, 1, 1000, 4716, 7, std::nullopt, std::nullopt},
+        {AF_INET, 1, 1000, 4716, 7, std::nullopt, std::nullopt}, {AF_INET6, 1, 1000, 4717, 8, 10, 11},
     };
     EXPECT_EQ(sockets, expected);
 
@@ -235,19 +237,21 @@ struct LoopbackPair {
     }
 };
 
-class NetworkUsageLive : public ::testing::TestWithParam<int> {};
+/// An address family, and whether the statistics ask for both families in one request.
+class NetworkUsageLive : public ::testing::TestWithParam<std::tuple<int, bool>> {};
 
 TEST_P(NetworkUsageLive, aLoopbackConnectionCountsForThisProcessBothWays) {
+    auto [family, oneWalk] = GetParam();
     auto files = std::make_shared<LinuxProcessFiles>();
     const auto me = self();
     files->refresh({me});
-    auto statistics = LinuxConnectionStatistics::create(files);
+    auto statistics = LinuxConnectionStatistics::create(files, std::nullopt, oneWalk);
     if (!statistics) GTEST_SKIP() << "the kernel answers no TCP sock_diag dump here";
     auto reader = NetworkUsageReader::create(std::move(statistics));
     ASSERT_TRUE(reader);
     EXPECT_TRUE(reader->read().empty());
 
-    LoopbackPair pair(GetParam());
+    LoopbackPair pair(family);
     if (!pair.ok()) GTEST_SKIP() << "no loopback for this address family";
     constexpr std::uint64_t kBytes = 100 * 1024;
     pair.transfer(kBytes);
@@ -276,8 +280,12 @@ TEST_P(NetworkUsageLive, aLoopbackConnectionCountsForThisProcessBothWays) {
     EXPECT_EQ(reader->read().count(me.pid), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, NetworkUsageLive, ::testing::Values(AF_INET, AF_INET6),
-                         [](const auto& info) { return info.param == AF_INET ? "IPv4" : "IPv6"; });
+INSTANTIATE_TEST_SUITE_P(Families, NetworkUsageLive,
+                         ::testing::Combine(::testing::Values(AF_INET, AF_INET6), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == AF_INET ? "IPv4" : "IPv6") +
+                                    (std::get<1>(info.param) ? "OneWalk" : "PerFamily");
+                         });
 
 TEST(NetworkUsageLinux, anotherUsersSocketsAreNotWatched) {
     LinuxProcessFiles::Options options;

@@ -84,7 +84,7 @@ InetDiagBatch decodeInetDiagReply(std::span<const std::uint8_t> bytes, std::uint
             }
             if (header.nlmsg_type == NLMSG_ERROR) {
                 if (payload.size() < sizeof(int) || load<int>(payload) != 0) return InetDiagBatch::failed;
-            } else if (header.nlmsg_type == SOCK_DIAG_BY_FAMILY) {
+            } else if (header.nlmsg_type == SOCK_DIAG_BY_FAMILY || header.nlmsg_type == TCPDIAG_GETSOCK) {
                 decodeSocket(payload, sockets);
             }
         }
@@ -96,7 +96,8 @@ InetDiagBatch decodeInetDiagReply(std::span<const std::uint8_t> bytes, std::uint
 }
 
 std::unique_ptr<LinuxConnectionStatistics> LinuxConnectionStatistics::create(std::shared_ptr<LinuxProcessFiles> files,
-                                                                             std::optional<std::uint32_t> uid) {
+                                                                             std::optional<std::uint32_t> uid,
+                                                                             bool oneWalk) {
     int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
     if (fd < 0) return nullptr;
     timeval timeout{2, 0}; // a dump that stalls fails instead of holding the worker
@@ -104,8 +105,10 @@ std::unique_ptr<LinuxConnectionStatistics> LinuxConnectionStatistics::create(std
     std::unique_ptr<LinuxConnectionStatistics> statistics(
         new LinuxConnectionStatistics(fd, std::move(files), uid.value_or(static_cast<std::uint32_t>(::getuid()))));
     std::vector<TcpSocketCounts> probe;
-    if (!statistics->dump(AF_INET, probe)) return nullptr;
-    return statistics;
+    if (oneWalk && statistics->dump(Request::bothFamilies, probe)) return statistics;
+    statistics->bothFamilies_ = false;
+    if (statistics->dump(Request::ipv4, probe)) return statistics;
+    return nullptr;
 }
 
 LinuxConnectionStatistics::LinuxConnectionStatistics(int socket, std::shared_ptr<LinuxProcessFiles> files,
@@ -154,28 +157,50 @@ void LinuxConnectionStatistics::run() {
     }
 }
 
-bool LinuxConnectionStatistics::dump(int family, std::vector<TcpSocketCounts>& sockets) {
-    struct {
-        nlmsghdr header;
-        inet_diag_req_v2 request;
-    } message{};
+bool LinuxConnectionStatistics::dump(Request kind, std::vector<TcpSocketCounts>& sockets) {
     std::uint32_t sequence = ++sequence_;
-    message.header.nlmsg_len = sizeof message;
-    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-    message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-    message.header.nlmsg_seq = sequence;
-    message.request.sdiag_family = static_cast<std::uint8_t>(family);
-    message.request.sdiag_protocol = IPPROTO_TCP;
-    message.request.idiag_ext = 1u << (INET_DIAG_INFO - 1);
-    message.request.idiag_states = kStates;
+    union {
+        struct {
+            nlmsghdr header;
+            inet_diag_req_v2 request;
+        } byFamily;
+        struct {
+            nlmsghdr header;
+            inet_diag_req request;
+        } bothFamilies;
+    } message{};
+    std::size_t size;
+    nlmsghdr* header;
+    if (kind == Request::bothFamilies) {
+        // The older request walks the kernel's TCP tables once for IPv4 and IPv6 together: half the cost.
+        auto& m = message.bothFamilies;
+        size = sizeof m;
+        header = &m.header;
+        header->nlmsg_type = TCPDIAG_GETSOCK;
+        m.request.idiag_family = AF_INET;
+        m.request.idiag_ext = 1u << (INET_DIAG_INFO - 1);
+        m.request.idiag_states = kStates;
+    } else {
+        auto& m = message.byFamily;
+        size = sizeof m;
+        header = &m.header;
+        header->nlmsg_type = SOCK_DIAG_BY_FAMILY;
+        m.request.sdiag_family = kind == Request::ipv4 ? AF_INET : AF_INET6;
+        m.request.sdiag_protocol = IPPROTO_TCP;
+        m.request.idiag_ext = 1u << (INET_DIAG_INFO - 1);
+        m.request.idiag_states = kStates;
+    }
+    header->nlmsg_len = static_cast<std::uint32_t>(size);
+    header->nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    header->nlmsg_seq = sequence;
 
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
     ssize_t sent;
     do {
-        sent = ::sendto(socket_, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel);
+        sent = ::sendto(socket_, &message, size, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel);
     } while (sent < 0 && errno == EINTR);
-    if (sent != static_cast<ssize_t>(sizeof message)) return false;
+    if (sent != static_cast<ssize_t>(size)) return false;
 
     std::size_t before = sockets.size();
     for (;;) {
@@ -210,7 +235,9 @@ void LinuxConnectionStatistics::describe(Tracked& tracked, const LinuxProcessFil
 void LinuxConnectionStatistics::refresh() {
     sockets_.clear();
     // A failed dump changes nothing: without the whole list, a missing socket does not mean a closed one.
-    if (!dump(AF_INET, sockets_) || !dump(AF_INET6, sockets_)) return;
+    bool dumped = bothFamilies_ ? dump(Request::bothFamilies, sockets_)
+                                : dump(Request::ipv4, sockets_) && dump(Request::ipv6, sockets_);
+    if (!dumped) return;
     ++generation_;
 
     for (const TcpSocketCounts& socket : sockets_) {

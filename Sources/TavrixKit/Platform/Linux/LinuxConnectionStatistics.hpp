@@ -37,17 +37,20 @@ struct TcpSocketCounts {
 /// What one receive buffer of a dump ends with.
 enum class InetDiagBatch { more, done, failed };
 
-/// Decodes one receive buffer of a sock_diag dump reply, appending its sockets to `sockets`. Messages of
-/// another sequence number are skipped; an error message, a malformed header or a failed end marker fail.
+/// Decodes one receive buffer of a sock_diag dump reply (to a SOCK_DIAG_BY_FAMILY or a TCPDIAG_GETSOCK
+/// request), appending its sockets to `sockets`. Messages of another sequence number are skipped; an error
+/// message, a malformed header or a failed end marker fail.
 InetDiagBatch decodeInetDiagReply(std::span<const std::uint8_t> bytes, std::uint32_t sequence,
                                   std::vector<TcpSocketCounts>& sockets);
 
 class LinuxConnectionStatistics final : public ConnectionStatistics {
 public:
     /// Absent when the kernel answers no TCP sock_diag dump. `files` maps socket inodes to processes (and
-    /// gives the /proc root); `uid` is whose sockets count (default: our real uid).
+    /// gives the /proc root); `uid` is whose sockets count (default: our real uid). With `oneWalk`, each query
+    /// asks for IPv4 and IPv6 sockets in one request when the kernel takes it (else one request per family).
     static std::unique_ptr<LinuxConnectionStatistics> create(std::shared_ptr<LinuxProcessFiles> files,
-                                                             std::optional<std::uint32_t> uid = std::nullopt);
+                                                             std::optional<std::uint32_t> uid = std::nullopt,
+                                                             bool oneWalk = true);
     ~LinuxConnectionStatistics() override;
 
     bool start(Handlers handlers) override;
@@ -70,10 +73,13 @@ private:
         std::size_t operator()(const SocketKey& key) const { return key.cookie * 31 ^ key.inode; }
     };
 
+    /// One walk over both families (the older request), or one family.
+    enum class Request { bothFamilies, ipv4, ipv6 };
+
     LinuxConnectionStatistics(int socket, std::shared_ptr<LinuxProcessFiles> files, std::uint32_t uid);
     void run();
     void refresh();
-    bool dump(int family, std::vector<TcpSocketCounts>& sockets);
+    bool dump(Request kind, std::vector<TcpSocketCounts>& sockets);
     void describe(Tracked& tracked, const LinuxProcessFiles::ProcessKey& owner);
 
     int socket_ = -1;
@@ -86,6 +92,7 @@ private:
     std::vector<TcpSocketCounts> sockets_;
     std::vector<std::uint8_t> buffer_;
     std::uint32_t sequence_ = 0;
+    bool bothFamilies_ = true;
     std::uint64_t generation_ = 0;
     Source nextSource_ = 1;
 
