@@ -122,8 +122,8 @@ TEST(ProcessFiles, listsANewProcessOnceAndForgetsItWhenGone) {
     index.files->refresh({{10, 1}, {11, 2}});
     EXPECT_EQ(index.files->listings(), 1u);
     EXPECT_EQ(index.drm(), (std::vector<DrmFile>{{{10, 1}, 5}}));
-    EXPECT_EQ(index.files->socketOwner(700, false), (Key{10, 1}));
-    EXPECT_EQ(index.files->socketOwner(701, false), std::nullopt);
+    EXPECT_EQ(index.files->socketOwner(700), (Key{10, 1}));
+    EXPECT_EQ(index.files->socketOwner(701), std::nullopt);
 
     // Steady state: nothing is listed again, even when the process opens more files.
     tree.fd(10, 7, "/dev/dri/card0");
@@ -139,36 +139,42 @@ TEST(ProcessFiles, listsANewProcessOnceAndForgetsItWhenGone) {
 
     index.files->refresh({{11, 2}});
     EXPECT_TRUE(index.drm().empty());
-    EXPECT_EQ(index.files->socketOwner(700, false), std::nullopt);
+    EXPECT_EQ(index.files->socketOwner(700), std::nullopt);
 }
 
-TEST(ProcessFiles, anUnknownSocketRescansAtMostOncePerSample) {
+TEST(ProcessFiles, unknownSocketsAreLookedForAtMostOncePerSample) {
     ProcTree tree;
     tree.process(20, 1000);
     tree.fd(20, 3, "socket:[800]");
     tree.process(21, 1000);
+    tree.process(22, 0); // another user's: never listed
+    tree.fd(22, 3, "socket:[810]");
     Index index(tree);
-    index.files->refresh({{20, 5}, {21, 6}});
+    index.files->refresh({{20, 5}, {21, 6}, {22, 7}});
+    EXPECT_EQ(index.files->listings(), 2u);
+
+    index.files->lookFor({800}); // known: nothing to look for, and the sample keeps its search
     EXPECT_EQ(index.files->listings(), 2u);
 
     tree.fd(21, 4, "socket:[801]");
     tree.fd(21, 5, "socket:[802]");
-    EXPECT_EQ(index.files->socketOwner(801, false), std::nullopt); // no rescan asked
-    EXPECT_EQ(index.files->listings(), 2u);
-    EXPECT_EQ(index.files->socketOwner(801, true), (Key{21, 6})); // both processes listed again
-    EXPECT_EQ(index.files->listings(), 4u);
-    EXPECT_EQ(index.files->socketOwner(802, true), (Key{21, 6}));
+    EXPECT_EQ(index.files->socketOwner(801), std::nullopt);
+    index.files->lookFor({800, 801, 802});
+    EXPECT_EQ(index.files->listings(), 3u) << "the newest process holds both: the search stops there";
+    EXPECT_EQ(index.files->socketOwner(801), (Key{21, 6}));
+    EXPECT_EQ(index.files->socketOwner(802), (Key{21, 6}));
 
     tree.fd(20, 6, "socket:[803]");
-    EXPECT_EQ(index.files->socketOwner(803, true), std::nullopt); // this sample has had its rescan
-    EXPECT_EQ(index.files->socketOwner(999, true), std::nullopt);
-    EXPECT_EQ(index.files->listings(), 4u);
+    index.files->lookFor({803, 810, 999}); // this sample has had its search
+    EXPECT_EQ(index.files->socketOwner(803), std::nullopt);
+    EXPECT_EQ(index.files->listings(), 3u);
 
-    index.files->refresh({{20, 5}, {21, 6}});
-    EXPECT_EQ(index.files->socketOwner(803, true), (Key{20, 5}));
-    EXPECT_EQ(index.files->listings(), 6u);
-    EXPECT_EQ(index.files->socketOwner(800, true), (Key{20, 5})); // known: no rescan
-    EXPECT_EQ(index.files->listings(), 6u);
+    // Next sample: 21 found a socket last time, so it is listed first; then 20, which holds it.
+    index.files->refresh({{20, 5}, {21, 6}, {22, 7}});
+    index.files->lookFor({803, 810, 999});
+    EXPECT_EQ(index.files->socketOwner(803), (Key{20, 5}));
+    EXPECT_EQ(index.files->socketOwner(810), std::nullopt);
+    EXPECT_EQ(index.files->listings(), 5u);
 }
 
 TEST(ProcessFiles, aSharedSocketBelongsToTheProcessThatStartedFirst) {
@@ -179,11 +185,12 @@ TEST(ProcessFiles, aSharedSocketBelongsToTheProcessThatStartedFirst) {
     }
     Index index(tree);
     index.files->refresh({{31, 50}, {30, 70}, {32, 50}});
-    EXPECT_EQ(index.files->socketOwner(900, false), (Key{31, 50}));
+    EXPECT_EQ(index.files->socketOwner(900), (Key{31, 50}));
 
-    index.files->refresh({{30, 70}, {32, 50}});
-    index.files->socketOwner(900, true); // forgotten with its holder: found again by the rescan
-    EXPECT_EQ(index.files->socketOwner(900, false), (Key{32, 50}));
+    index.files->refresh({{30, 70}, {32, 50}}); // forgotten with its holder, found again by a search
+    EXPECT_EQ(index.files->socketOwner(900), std::nullopt);
+    index.files->lookFor({900});
+    EXPECT_EQ(index.files->socketOwner(900), (Key{30, 70})) << "the newest is listed first and the search stops";
 }
 
 TEST(ProcessFiles, aYoungProcessIsListedOnceMoreWhenItHasSettled) {
@@ -218,7 +225,8 @@ TEST(ProcessFiles, aProcessWhoseFilesCannotBeReadHoldsNothing) {
     Index index(tree);
     index.files->refresh({{50, 1}, {51, 1}}); // 51 has no folder at all: ended meanwhile
     EXPECT_TRUE(index.drm().empty());
-    EXPECT_EQ(index.files->socketOwner(1, true), std::nullopt);
+    index.files->lookFor({1});
+    EXPECT_EQ(index.files->socketOwner(1), std::nullopt);
 }
 
 } // namespace

@@ -240,6 +240,15 @@ void LinuxConnectionStatistics::refresh() {
     if (!dumped) return;
     ++generation_;
 
+    // Sockets met for the first time may send the index looking through the fds again (once per sample).
+    if (files_) {
+        newInodes_.clear();
+        for (const TcpSocketCounts& socket : sockets_)
+            if (socket.uid == uid_ && socket.inode != 0 && !tracked_.contains({socket.cookie, socket.inode}))
+                newInodes_.push_back(socket.inode);
+        files_->lookFor(newInodes_);
+    }
+
     for (const TcpSocketCounts& socket : sockets_) {
         if (socket.uid != uid_ || socket.inode == 0) continue;
         auto [it, isNew] = tracked_.try_emplace(SocketKey{socket.cookie, socket.inode});
@@ -251,8 +260,7 @@ void LinuxConnectionStatistics::refresh() {
             handlers_.added(tracked.source);
         }
         if (!tracked.described && files_) {
-            // A socket met for the first time may send the index looking through the fds again.
-            if (auto owner = files_->socketOwner(socket.inode, isNew)) describe(tracked, *owner);
+            if (auto owner = files_->socketOwner(socket.inode)) describe(tracked, *owner);
         }
         if (isNew || socket.bytesReceived != tracked.received || socket.bytesAcked != tracked.sent) {
             tracked.received = socket.bytesReceived;

@@ -90,6 +90,7 @@ private:
     // Worker state: touched only on the worker thread.
     std::unordered_map<SocketKey, Tracked, SocketKeyHash> tracked_;
     std::vector<TcpSocketCounts> sockets_;
+    std::vector<std::uint64_t> newInodes_;
     std::vector<std::uint8_t> buffer_;
     std::uint32_t sequence_ = 0;
     bool bothFamilies_ = true;

@@ -2,10 +2,13 @@
 
 #include "TavrixKit/Platform/Linux/LinuxText.hpp"
 
+#include <algorithm>
 #include <dirent.h>
 #include <string>
 #include <time.h>
+#include <tuple>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace tavrix::platform {
 
@@ -173,19 +176,40 @@ void LinuxProcessFiles::drmFiles(std::vector<DrmFile>& files) const {
             files.push_back({{pid, entry.start}, fd});
 }
 
-std::optional<LinuxProcessFiles::ProcessKey> LinuxProcessFiles::socketOwner(std::uint64_t inode, bool mayRescan) {
+std::optional<LinuxProcessFiles::ProcessKey> LinuxProcessFiles::socketOwner(std::uint64_t inode) const {
     std::lock_guard lock(mutex_);
     auto owner = socketOwners_.find(inode);
-    if (owner == socketOwners_.end() && mayRescan && !rescanned_) {
-        rescanned_ = true;
-        for (auto& [pid, entry] : entries_)
-            if (entry.own) list(pid, entry);
-        owner = socketOwners_.find(inode);
-    }
     if (owner == socketOwners_.end()) return std::nullopt;
     auto entry = entries_.find(owner->second);
     if (entry == entries_.end()) return std::nullopt;
     return ProcessKey{owner->second, entry->second.start};
+}
+
+void LinuxProcessFiles::lookFor(const std::vector<std::uint64_t>& inodes) {
+    std::lock_guard lock(mutex_);
+    if (rescanned_) return;
+    std::unordered_set<std::uint64_t> wanted;
+    for (std::uint64_t inode : inodes)
+        if (!socketOwners_.contains(inode)) wanted.insert(inode);
+    if (wanted.empty()) return;
+    rescanned_ = true;
+
+    // Processes that opened connections lately are the likeliest to have opened this one.
+    std::vector<std::pair<std::int32_t, Entry*>> order;
+    for (auto& [pid, entry] : entries_)
+        if (entry.own) order.emplace_back(pid, &entry);
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.second->lastFound, a.second->start, a.first) >
+               std::tie(b.second->lastFound, b.second->start, b.first);
+    });
+    for (auto& [pid, entry] : order) {
+        list(pid, *entry);
+        bool found = false;
+        for (std::uint64_t inode : entry->sockets)
+            found |= wanted.erase(inode) > 0;
+        if (found) entry->lastFound = ++found_;
+        if (wanted.empty()) break;
+    }
 }
 
 std::uint64_t LinuxProcessFiles::listings() const {

@@ -5,8 +5,8 @@
 // Listing every fd of every process on every sample would cost more than the rest of a sample together, so the
 // index lists a process's fds when it first sees the process (and once more when the process was young then:
 // programs open the GPU a moment after they start), and looks again only when its start time changes or when
-// a socket appears that no known process holds (then it lists every process of the user again, at most once
-// per sample). The GPU clients and the connection statistics share one index; the sampling engine tells it
+// a socket appears that no known process holds (then it lists the user's processes again until it finds it,
+// at most once per sample). The GPU clients and the connection statistics share one index; the sampling engine tells it
 // which processes are alive on every full sample.
 
 #include <cstdint>
@@ -71,10 +71,14 @@ public:
     /// The DRM fds the user's processes held when last listed (`files` is replaced; its storage is reused).
     void drmFiles(std::vector<DrmFile>& files) const;
 
-    /// The process holding the socket inode (the earliest started one when several do). When no process is
-    /// known to hold it and `mayRescan`, lists every known process of the user again, at most once per
-    /// sample, and looks again.
-    std::optional<ProcessKey> socketOwner(std::uint64_t inode, bool mayRescan);
+    /// The process holding the socket inode, as the fds were last listed (the earliest started one when
+    /// several were seen holding it).
+    std::optional<ProcessKey> socketOwner(std::uint64_t inode) const;
+
+    /// Looks for sockets that no known process holds: lists the fds of the user's processes again, those that
+    /// most recently turned out to hold a new socket first (then the newest), until every inode of `inodes` is
+    /// found or every process was listed. At most once per sample; inodes already known cost nothing.
+    void lookFor(const std::vector<std::uint64_t>& inodes);
 
     const std::filesystem::path& root() const { return root_; }
     /// How many times a process's fds were listed since creation (to check the listing rules).
@@ -89,7 +93,8 @@ private:
         std::uint64_t start = 0;
         std::uint64_t seen = 0; ///< the refresh that last saw it alive
         bool own = false;
-        bool young = false; ///< listed before it settled: list once more
+        bool young = false;          ///< listed before it settled: list once more
+        std::uint64_t lastFound = 0; ///< when a search last found a new socket in it (a running count)
         std::vector<int> drmFds;
         std::vector<std::uint64_t> sockets;
     };
@@ -107,7 +112,8 @@ private:
     std::unordered_map<std::int32_t, Entry> entries_;
     std::unordered_map<std::uint64_t, std::int32_t> socketOwners_;
     std::uint64_t generation_ = 0;
-    bool rescanned_ = false;
+    bool rescanned_ = false; ///< this sample's search for sockets was made
+    std::uint64_t found_ = 0;
     std::optional<std::uint64_t> now_; ///< boot time read once per refresh
     std::uint64_t listings_ = 0;
 };
