@@ -1,0 +1,238 @@
+#include "TavrixKit/Platform/Linux/LinuxProcessFiles.hpp"
+
+#include "TavrixKit/Platform/Linux/LinuxText.hpp"
+
+#include <algorithm>
+#include <dirent.h>
+#include <string>
+#include <time.h>
+#include <tuple>
+#include <unistd.h>
+#include <unordered_set>
+
+namespace tavrix::platform {
+
+namespace lt = tavrix::linux_text;
+
+std::optional<std::uint64_t> socketInode(std::string_view link) {
+    constexpr std::string_view prefix = "socket:[";
+    if (link.size() < prefix.size() + 2 || link.substr(0, prefix.size()) != prefix || link.back() != ']')
+        return std::nullopt;
+    std::string_view digits = link.substr(prefix.size(), link.size() - prefix.size() - 1);
+    if (digits.front() < '0' || digits.front() > '9') return std::nullopt;
+    return lt::parseU64(digits);
+}
+
+bool isDrmDevice(std::string_view link) {
+    constexpr std::string_view folder = "/dev/dri/";
+    return link.size() > folder.size() && link.substr(0, folder.size()) == folder &&
+           link.find('/', folder.size()) == std::string_view::npos;
+}
+
+std::optional<std::uint32_t> parseStatusUid(std::string_view status) {
+    std::optional<std::uint32_t> uid;
+    lt::forEachLine(status, [&](std::string_view line) {
+        if (uid || line.substr(0, 4) != "Uid:") return;
+        std::string_view rest = line.substr(4);
+        uid = lt::parseNumber<std::uint32_t>(lt::nextToken(rest));
+    });
+    return uid;
+}
+
+std::optional<std::uint64_t> parseStatStartTicks(std::string_view stat) {
+    // The name (field 2) sits between the first "(" and the last ")" and may hold anything.
+    auto close = stat.rfind(')');
+    if (close == std::string_view::npos) return std::nullopt;
+    std::string_view rest = stat.substr(close + 1);
+    std::string_view token;
+    for (int field = 3; field <= 22; ++field) {
+        token = lt::nextToken(rest);
+        if (token.empty()) return std::nullopt;
+    }
+    return lt::parseU64(token);
+}
+
+namespace {
+
+std::uint64_t bootTimeNow() {
+    timespec ts{};
+    clock_gettime(CLOCK_BOOTTIME, &ts);
+    return static_cast<std::uint64_t>(ts.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(ts.tv_nsec);
+}
+
+std::filesystem::path processFolder(const std::filesystem::path& root, std::int32_t pid) {
+    return lt::rooted(root, "/proc") / std::to_string(pid);
+}
+
+} // namespace
+
+LinuxProcessFiles::LinuxProcessFiles(Options options)
+    : root_(std::move(options.root)), uid_(options.uid.value_or(static_cast<std::uint32_t>(::getuid()))),
+      bootTime_(options.bootTime ? std::move(options.bootTime) : std::function<std::uint64_t()>(bootTimeNow)) {}
+
+LinuxProcessFiles::LinuxProcessFiles() : LinuxProcessFiles(Options{}) {}
+
+std::uint64_t LinuxProcessFiles::now() {
+    if (!now_) now_ = bootTime_();
+    return *now_;
+}
+
+void LinuxProcessFiles::refresh(const std::vector<ProcessKey>& live) {
+    std::lock_guard lock(mutex_);
+    ++generation_;
+    rescanned_ = false;
+    now_.reset();
+
+    for (const ProcessKey& key : live) {
+        auto [it, isNew] = entries_.try_emplace(key.pid);
+        Entry& entry = it->second;
+        if (!isNew && entry.start != key.start) {
+            forgetSockets(key.pid, entry);
+            entry = Entry{};
+            isNew = true;
+        }
+        if (isNew) {
+            entry.start = key.start;
+            classify(key.pid, entry);
+            if (entry.own) {
+                std::uint64_t t = now();
+                entry.young = t < entry.start || t - entry.start < settleTime;
+                list(key.pid, entry);
+            }
+        } else if (entry.young) {
+            std::uint64_t t = now();
+            if (t >= entry.start && t - entry.start >= settleTime) {
+                entry.young = false;
+                list(key.pid, entry);
+            }
+        }
+        entry.seen = generation_;
+    }
+
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (it->second.seen != generation_) {
+            forgetSockets(it->first, it->second);
+            it = entries_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void LinuxProcessFiles::classify(std::int32_t pid, Entry& entry) {
+    auto status = lt::readFile(processFolder(root_, pid) / "status", 1 << 16);
+    auto uid = status ? parseStatusUid(*status) : std::nullopt;
+    entry.own = uid && *uid == uid_;
+}
+
+void LinuxProcessFiles::list(std::int32_t pid, Entry& entry) {
+    ++listings_;
+    forgetSockets(pid, entry);
+    entry.drmFds.clear();
+    entry.sockets.clear();
+
+    auto folder = processFolder(root_, pid) / "fd";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return; // gone, or not ours to read
+    int dirFd = ::dirfd(dir);
+    while (dirent* item = ::readdir(dir)) {
+        auto fd = lt::parseNumber<int>(item->d_name);
+        if (!fd || *fd < 0) continue;
+        char buffer[256];
+        ssize_t n = ::readlinkat(dirFd, item->d_name, buffer, sizeof buffer);
+        if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) continue; // closed meanwhile, or a long path
+        std::string_view link(buffer, static_cast<std::size_t>(n));
+        if (auto inode = socketInode(link)) {
+            entry.sockets.push_back(*inode);
+        } else if (isDrmDevice(link)) {
+            entry.drmFds.push_back(*fd);
+        }
+    }
+    ::closedir(dir);
+
+    for (std::uint64_t inode : entry.sockets) {
+        auto [owner, inserted] = socketOwners_.try_emplace(inode, pid);
+        if (inserted || owner->second == pid) continue;
+        // Several processes hold it (inherited or passed): it counts for the one that started first.
+        auto other = entries_.find(owner->second);
+        if (other == entries_.end() || entry.start < other->second.start ||
+            (entry.start == other->second.start && pid < owner->second))
+            owner->second = pid;
+    }
+}
+
+void LinuxProcessFiles::forgetSockets(std::int32_t pid, Entry& entry) {
+    for (std::uint64_t inode : entry.sockets) {
+        auto owner = socketOwners_.find(inode);
+        if (owner != socketOwners_.end() && owner->second == pid) socketOwners_.erase(owner);
+    }
+}
+
+void LinuxProcessFiles::drmFiles(std::vector<DrmFile>& files) const {
+    std::lock_guard lock(mutex_);
+    files.clear();
+    for (const auto& [pid, entry] : entries_)
+        for (int fd : entry.drmFds)
+            files.push_back({{pid, entry.start}, fd});
+}
+
+std::optional<LinuxProcessFiles::ProcessKey> LinuxProcessFiles::socketOwner(std::uint64_t inode) const {
+    std::lock_guard lock(mutex_);
+    auto owner = socketOwners_.find(inode);
+    if (owner == socketOwners_.end()) return std::nullopt;
+    auto entry = entries_.find(owner->second);
+    if (entry == entries_.end()) return std::nullopt;
+    return ProcessKey{owner->second, entry->second.start};
+}
+
+void LinuxProcessFiles::lookFor(const std::vector<std::uint64_t>& inodes) {
+    std::lock_guard lock(mutex_);
+    if (rescanned_) return;
+    std::unordered_set<std::uint64_t> wanted;
+    for (std::uint64_t inode : inodes)
+        if (!socketOwners_.contains(inode)) wanted.insert(inode);
+    if (wanted.empty()) return;
+    rescanned_ = true;
+
+    // Processes that opened connections lately are the likeliest to have opened this one.
+    std::vector<std::pair<std::int32_t, Entry*>> order;
+    for (auto& [pid, entry] : entries_)
+        if (entry.own) order.emplace_back(pid, &entry);
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.second->lastFound, a.second->start, a.first) >
+               std::tie(b.second->lastFound, b.second->start, b.first);
+    });
+    for (auto& [pid, entry] : order) {
+        list(pid, *entry);
+        bool found = false;
+        for (std::uint64_t inode : entry->sockets)
+            found |= wanted.erase(inode) > 0;
+        if (found) entry->lastFound = ++found_;
+        if (wanted.empty()) break;
+    }
+}
+
+std::uint64_t LinuxProcessFiles::listings() const {
+    std::lock_guard lock(mutex_);
+    return listings_;
+}
+
+std::vector<LinuxProcessFiles::ProcessKey> LinuxProcessFiles::readProcessKeys(const std::filesystem::path& root) {
+    std::vector<ProcessKey> keys;
+    long ticks = ::sysconf(_SC_CLK_TCK);
+    std::uint64_t nanosecondsPerTick = ticks > 0 ? 1'000'000'000u / static_cast<std::uint64_t>(ticks) : 10'000'000u;
+    auto proc = lt::rooted(root, "/proc");
+    DIR* dir = ::opendir(proc.c_str());
+    if (!dir) return keys;
+    while (dirent* item = ::readdir(dir)) {
+        auto pid = lt::parseNumber<std::int32_t>(item->d_name);
+        if (!pid || *pid <= 0) continue;
+        auto stat = lt::readFile(proc / item->d_name / "stat", 4096);
+        auto start = stat ? parseStatStartTicks(*stat) : std::nullopt;
+        if (start) keys.push_back({*pid, *start * nanosecondsPerTick});
+    }
+    ::closedir(dir);
+    return keys;
+}
+
+} // namespace tavrix::platform

@@ -1,0 +1,121 @@
+#pragma once
+
+// Which GPU clients and sockets the user's processes hold, from /proc/PID/fd.
+//
+// Listing every fd of every process on every sample would cost more than the rest of a sample together, so the
+// index lists a process's fds when it first sees the process (and once more when the process was young then:
+// programs open the GPU a moment after they start), and looks again only when its start time changes or when
+// a socket appears that no known process holds (then it lists the user's processes again until it finds it,
+// at most once per sample). The GPU clients and the connection statistics share one index; the sampling engine tells it
+// which processes are alive on every full sample.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace tavrix::platform {
+
+/// "socket:[12345]" → 12345; absent for any other fd link.
+std::optional<std::uint64_t> socketInode(std::string_view link);
+
+/// True for an fd link to a DRM device node ("/dev/dri/card0", "/dev/dri/renderD128").
+bool isDrmDevice(std::string_view link);
+
+/// The real user id on the "Uid:" line of /proc/PID/status.
+std::optional<std::uint32_t> parseStatusUid(std::string_view status);
+
+/// Field 22 of /proc/PID/stat: when the process started, in clock ticks after boot.
+std::optional<std::uint64_t> parseStatStartTicks(std::string_view stat);
+
+class LinuxProcessFiles {
+public:
+    /// A process together with its start time, so a reused pid is another process.
+    struct ProcessKey {
+        std::int32_t pid = 0;
+        /// When the process started, nanoseconds after boot: /proc/PID/stat field 22 (clock ticks) × 10⁹ ÷
+        /// sysconf(_SC_CLK_TCK), the process table's unit.
+        std::uint64_t start = 0;
+        bool operator==(const ProcessKey&) const = default;
+    };
+
+    /// An fd of a process that refers to a DRM device.
+    struct DrmFile {
+        ProcessKey process;
+        int fd = -1;
+        bool operator==(const DrmFile&) const = default;
+    };
+
+    struct Options {
+        std::filesystem::path root = "/"; ///< /proc is read under it (tests use fixture trees)
+        std::optional<std::uint32_t> uid; ///< whose processes count; default: our real uid
+        /// Nanoseconds after boot now (the clock of ProcessKey::start); default: CLOCK_BOOTTIME.
+        std::function<std::uint64_t()> bootTime;
+    };
+
+    /// A process first listed within this time of its start is listed once more after it.
+    static constexpr std::uint64_t settleTime = 10'000'000'000;
+
+    explicit LinuxProcessFiles(Options options);
+    LinuxProcessFiles();
+
+    /// Starts a sample with the processes alive now: lists the fds of the user's processes that are new or
+    /// whose start time changed (and of those young at their listing that have settled), and forgets
+    /// processes that are gone.
+    void refresh(const std::vector<ProcessKey>& live);
+
+    /// The DRM fds the user's processes held when last listed (`files` is replaced; its storage is reused).
+    void drmFiles(std::vector<DrmFile>& files) const;
+
+    /// The process holding the socket inode, as the fds were last listed (the earliest started one when
+    /// several were seen holding it).
+    std::optional<ProcessKey> socketOwner(std::uint64_t inode) const;
+
+    /// Looks for sockets that no known process holds: lists the fds of the user's processes again, those that
+    /// most recently turned out to hold a new socket first (then the newest), until every inode of `inodes` is
+    /// found or every process was listed. At most once per sample; inodes already known cost nothing.
+    void lookFor(const std::vector<std::uint64_t>& inodes);
+
+    const std::filesystem::path& root() const { return root_; }
+    /// How many times a process's fds were listed since creation (to check the listing rules).
+    std::uint64_t listings() const;
+
+    /// Every process under root's /proc with its start time (for tools and tests; the engine passes the
+    /// process table's keys instead).
+    static std::vector<ProcessKey> readProcessKeys(const std::filesystem::path& root = "/");
+
+private:
+    struct Entry {
+        std::uint64_t start = 0;
+        std::uint64_t seen = 0; ///< the refresh that last saw it alive
+        bool own = false;
+        bool young = false;          ///< listed before it settled: list once more
+        std::uint64_t lastFound = 0; ///< when a search last found a new socket in it (a running count)
+        std::vector<int> drmFds;
+        std::vector<std::uint64_t> sockets;
+    };
+
+    void classify(std::int32_t pid, Entry& entry);
+    void list(std::int32_t pid, Entry& entry);
+    void forgetSockets(std::int32_t pid, Entry& entry);
+    std::uint64_t now();
+
+    std::filesystem::path root_;
+    std::uint32_t uid_ = 0;
+    std::function<std::uint64_t()> bootTime_;
+
+    mutable std::mutex mutex_;
+    std::unordered_map<std::int32_t, Entry> entries_;
+    std::unordered_map<std::uint64_t, std::int32_t> socketOwners_;
+    std::uint64_t generation_ = 0;
+    bool rescanned_ = false; ///< this sample's search for sockets was made
+    std::uint64_t found_ = 0;
+    std::optional<std::uint64_t> now_; ///< boot time read once per refresh
+    std::uint64_t listings_ = 0;
+};
+
+} // namespace tavrix::platform
