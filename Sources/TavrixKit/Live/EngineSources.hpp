@@ -5,6 +5,7 @@
 #include "TavrixKit/GPUReader.hpp"
 #include "TavrixKit/MemoryReader.hpp"
 #include "TavrixKit/NetworkReader.hpp"
+#include "TavrixKit/NetworkUsageReader.hpp"
 #include "TavrixKit/PowerReader.hpp"
 #include "TavrixKit/ProcessSampler.hpp"
 #include "TavrixKit/SMCReader.hpp"
@@ -21,10 +22,7 @@
 namespace tavrix {
 
 /// Bytes a process moved over the network since the previous reading.
-struct ProcessTraffic {
-    std::uint64_t received = 0;
-    std::uint64_t sent = 0;
-};
+using ProcessTraffic = NetworkUsageReader::Usage;
 
 /// The readers behind one sample. The engine decides what to read and when; a source only reads.
 /// Optional facilities answer absent when their reader could not be created (and stay so).

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <thread>
 
@@ -35,7 +40,62 @@ std::size_t processDirectories() {
     return n;
 }
 
+/// A TCP connection over loopback inside this process; open while the object lives.
+struct LoopbackConnection {
+    int listener = -1, client = -1, server = -1;
+
+    LoopbackConnection() {
+        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener, 1) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return;
+        server = ::accept(listener, nullptr, nullptr);
+    }
+    ~LoopbackConnection() {
+        for (int fd : {client, server, listener})
+            if (fd >= 0) ::close(fd);
+    }
+
+    /// Sends `bytes` from the client to the server; the number of bytes that arrived.
+    std::uint64_t move(std::size_t bytes) {
+        if (client < 0 || server < 0) return 0;
+        std::vector<char> chunk(16384, 'x');
+        std::uint64_t moved = 0;
+        while (moved < bytes) {
+            ssize_t sent = ::send(client, chunk.data(), chunk.size(), 0);
+            if (sent <= 0) break;
+            std::size_t got = 0;
+            while (got < static_cast<std::size_t>(sent)) {
+                ssize_t n = ::recv(server, chunk.data(), chunk.size(), 0);
+                if (n <= 0) return moved + got;
+                got += static_cast<std::size_t>(n);
+            }
+            moved += got;
+        }
+        return moved;
+    }
+};
+
 } // namespace
+
+TEST(MonitorEngineLive, loopbackTrafficOfThisProcessCountsUnderItsApp) {
+    LoopbackConnection connection;
+    MonitorEngine engine(makeSystemEngineSources());
+    engine.sample(SampleDetail::full, 40, false).get();
+    ASSERT_GE(connection.move(200'000), 200'000u);
+    auto snapshot = engine.sample(SampleDetail::full, 40, false).get();
+    std::uint64_t best = 0;
+    for (const auto& app : snapshot.networkApps)
+        best = std::max(best, app.networkInTotal + app.networkOutTotal);
+    if (snapshot.networkApps.empty()) GTEST_SKIP() << "per-connection statistics are not readable here";
+    EXPECT_GE(best, 200'000u);
+}
 
 TEST(MonitorEngineLive, twoFullSamplesAgreeWithTheSystem) {
     MonitorEngine engine(makeSystemEngineSources());

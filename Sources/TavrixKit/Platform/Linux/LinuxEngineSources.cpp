@@ -1,5 +1,6 @@
 // Wires the engine to this machine's readers and their Linux backends.
 
+#include "TavrixKit/AppGPUSampler.hpp"
 #include "TavrixKit/CPUSampler.hpp"
 #include "TavrixKit/DiskReader.hpp"
 #include "TavrixKit/GPUReader.hpp"
@@ -7,6 +8,8 @@
 #include "TavrixKit/MemoryReader.hpp"
 #include "TavrixKit/NetworkPath.hpp"
 #include "TavrixKit/NetworkReader.hpp"
+#include "TavrixKit/Platform/Linux/LinuxConnectionStatistics.hpp"
+#include "TavrixKit/Platform/Linux/LinuxGPUClients.hpp"
 #include "TavrixKit/Platform/Linux/LinuxNetworkInterfaces.hpp"
 #include "TavrixKit/Platform/Linux/LinuxPathMonitor.hpp"
 #include "TavrixKit/Platform/Linux/LinuxPowerSources.hpp"
@@ -29,6 +32,9 @@ class LinuxEngineSources final : public EngineSources {
 public:
     LinuxEngineSources()
         : processTable_(std::make_shared<platform::LinuxProcessTable>()), processes_(processTable_),
+          files_(std::make_shared<platform::LinuxProcessFiles>()),
+          gpu_(std::make_shared<platform::LinuxGPUClients>(files_)),
+          networkUsage_(NetworkUsageReader::create(platform::LinuxConnectionStatistics::create(files_))),
           network_(std::make_shared<platform::LinuxNetworkInterfaces>()),
           path_(std::make_unique<platform::LinuxPathMonitor>()), wifi_(std::make_shared<platform::LinuxWiFiClient>()),
           sensors_(makeSensors()), smc_(makeSMC()) {}
@@ -41,9 +47,20 @@ public:
         return sensors_->read();
     }
     std::optional<WiFiLink> wifi() override { return wifi_.read(); }
-    std::vector<ProcessSample> processes(bool threads) override { return processes_.sample(threads); }
-    std::unordered_map<std::int32_t, double> gpuByProcess() override { return {}; }
-    std::optional<std::unordered_map<std::int32_t, ProcessTraffic>> networkUsage() override { return std::nullopt; }
+    std::vector<ProcessSample> processes(bool threads) override {
+        auto list = processes_.sample(threads);
+        // The open-file index follows the processes of this sample: new ones are listed, gone ones forgotten.
+        keys_.clear();
+        for (const auto& p : list)
+            if (auto key = processTable_->key(p.pid)) keys_.push_back(*key);
+        files_->refresh(keys_);
+        return list;
+    }
+    std::unordered_map<std::int32_t, double> gpuByProcess() override { return gpu_.sample(); }
+    std::optional<std::unordered_map<std::int32_t, ProcessTraffic>> networkUsage() override {
+        if (!networkUsage_) return std::nullopt;
+        return networkUsage_->read();
+    }
     std::optional<SMCSnapshot> smc() override {
         if (!smc_) return std::nullopt;
         return smc_->read();
@@ -70,6 +87,10 @@ private:
     CPUSampler cpu_;
     std::shared_ptr<platform::LinuxProcessTable> processTable_;
     ProcessSampler processes_;
+    std::shared_ptr<platform::LinuxProcessFiles> files_;
+    std::vector<platform::ProcessKey> keys_;
+    AppGPUSampler gpu_;
+    std::unique_ptr<NetworkUsageReader> networkUsage_;
     NetworkReader network_;
     NetworkPath path_;
     WiFiReader wifi_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TavrixKit/Platform/Linux/LinuxProcessTable.hpp"
+
 // Which GPU clients and sockets the user's processes hold, from /proc/PID/fd.
 //
 // Listing every fd of every process on every sample would cost more than the rest of a sample together, so the
@@ -34,14 +36,7 @@ std::optional<std::uint64_t> parseStatStartTicks(std::string_view stat);
 
 class LinuxProcessFiles {
 public:
-    /// A process together with its start time, so a reused pid is another process.
-    struct ProcessKey {
-        std::int32_t pid = 0;
-        /// When the process started, nanoseconds after boot: /proc/PID/stat field 22 (clock ticks) × 10⁹ ÷
-        /// sysconf(_SC_CLK_TCK), the process table's unit.
-        std::uint64_t start = 0;
-        bool operator==(const ProcessKey&) const = default;
-    };
+    using ProcessKey = platform::ProcessKey;
 
     /// An fd of a process that refers to a DRM device.
     struct DrmFile {
