@@ -100,12 +100,15 @@ TEST(ReadersLive, diskCountersNeverFall) {
 }
 
 TEST(ReadersLive, gpuIsAbsentExactlyWhenNoDriverOffersFigures) {
+    // A reading needs a card whose driver offers the load and both memory figures.
     bool offered = false;
     std::error_code error;
     for (std::filesystem::directory_iterator it("/sys/class/drm", error), end; !error && it != end;
          it.increment(error)) {
+        bool all = true;
         for (const char* file : {"gpu_busy_percent", "mem_info_vram_used", "mem_info_vram_total"})
-            offered = offered || tavrix::linux_text::readInteger(it->path() / "device" / file).has_value();
+            all = all && tavrix::linux_text::readInteger(it->path() / "device" / file).has_value();
+        offered = offered || all;
     }
     auto snapshot = tavrix::GPUReader::read();
     ASSERT_EQ(snapshot.has_value(), offered);

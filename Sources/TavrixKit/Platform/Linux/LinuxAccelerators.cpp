@@ -35,14 +35,17 @@ std::optional<std::vector<std::optional<Properties>>> LinuxAccelerators::matchin
 
     for (const auto& [number, card] : cards) {
         const auto device = card / "device";
-        Properties statistics = Properties::object();
         auto busy = readInteger(device / "gpu_busy_percent");
         auto used = readInteger(device / "mem_info_vram_used");
         auto total = readInteger(device / "mem_info_vram_total");
-        if (busy && *busy >= 0 && *busy <= 100) statistics["Device Utilization %"] = *busy;
-        if (used && *used >= 0) statistics["In use system memory"] = static_cast<std::uint64_t>(*used);
-        if (total && *total >= 0) statistics["Alloc system memory"] = static_cast<std::uint64_t>(*total);
-        if (statistics.empty()) continue;
+        // A card counts only when its driver gives the load and both memory figures: a missing one would be
+        // read as 0, a figure the driver never gave.
+        if (!busy || *busy < 0 || *busy > 100 || !used || *used < 0 || !total || *total < 0) continue;
+        Properties statistics = {
+            {"Device Utilization %", *busy},
+            {"In use system memory", static_cast<std::uint64_t>(*used)},
+            {"Alloc system memory", static_cast<std::uint64_t>(*total)},
+        };
         services.push_back(Properties{{"PerformanceStatistics", std::move(statistics)}});
     }
     return services;

@@ -6,11 +6,12 @@
 
 namespace tavrix::platform {
 
-/// Accelerators from DRM sysfs: one "IOAccelerator" service per /sys/class/drm/cardN whose driver offers a
-/// load (device/gpu_busy_percent) or memory figures (device/mem_info_vram_used, mem_info_vram_total), in card
-/// order. Properties: {"PerformanceStatistics": {"Device Utilization %": busy percent, "In use system memory":
-/// VRAM used, "Alloc system memory": VRAM total}}, each key present only when its file reads. No renderer or
-/// tiler figure and no core count: DRM sysfs has none. Other class names match no service.
+/// Accelerators from DRM sysfs: one "IOAccelerator" service per /sys/class/drm/cardN whose driver offers the
+/// load (device/gpu_busy_percent, 0…100) and the memory figures (device/mem_info_vram_used,
+/// mem_info_vram_total), in card order; a card missing any of the three is passed over. Properties:
+/// {"PerformanceStatistics": {"Device Utilization %": busy percent, "In use system memory": VRAM used,
+/// "Alloc system memory": VRAM total}}. No renderer or tiler figure and no core count: DRM sysfs has none.
+/// Other class names match no service.
 class LinuxAccelerators final : public Registry {
 public:
     explicit LinuxAccelerators(std::filesystem::path root = "/");
