@@ -79,6 +79,60 @@ GlassSegmented {
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 
+TEST_F(ControlsTest, boundSelectionKeepsFollowingItsOwnerAfterAPress) {
+    test::MessageCollector messages;
+    test::ViewHost host(engine);
+    ASSERT_TRUE(host.loadText(R"(
+import QtQuick
+import Tavrix.UI
+Row {
+    property int chosen: 1
+    property bool on: false
+    property alias segmented: segmented
+    property alias toggle: toggle
+    GlassSegmented {
+        id: segmented
+        options: [{value: 1, title: "One"}, {value: 2, title: "Two"}, {value: 3, title: "Three"}]
+        selection: parent.chosen
+        onSelectionChanged: parent.chosen = selection
+    }
+    MotionSwitch {
+        id: toggle
+        showsLabel: false
+        checked: parent.on
+        onToggled: parent.on = checked
+    }
+}
+)"));
+    host.render(50);
+    QQuickItem* owner = host.root();
+    auto* control = owner->property("segmented").value<QQuickItem*>();
+    std::vector<QQuickItem*> buttons;
+    std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+        if (item->inherits("QQuickAbstractButton")) buttons.push_back(item);
+        for (QQuickItem* c : item->childItems())
+            collect(c);
+    };
+    collect(control);
+    ASSERT_EQ(buttons.size(), 3u);
+
+    click(host.window(), buttons[2]);
+    EXPECT_EQ(owner->property("chosen").toInt(), 3);
+    // The owner changes its value elsewhere: the control follows, the press did not cut it loose.
+    owner->setProperty("chosen", 2);
+    test::pump(20);
+    EXPECT_EQ(control->property("selection").toInt(), 2);
+    EXPECT_EQ(control->property("selectedSegment").value<QQuickItem*>(), buttons[1]);
+
+    auto* toggle = owner->property("toggle").value<QQuickItem*>();
+    click(host.window(), toggle->property("indicator").value<QQuickItem*>());
+    EXPECT_TRUE(owner->property("on").toBool());
+    owner->setProperty("on", false);
+    test::pump(20);
+    EXPECT_FALSE(toggle->property("checked").toBool());
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
 TEST_F(ControlsTest, switchFlipsWhenEnabledOnly) {
     test::MessageCollector messages;
     test::ViewHost host(engine);
