@@ -151,6 +151,18 @@ MotionSwitch {
     EXPECT_EQ(track->width(), 34);
     EXPECT_EQ(track->height(), 20);
     EXPECT_EQ(track->x(), 200 - 34); // the switch stands at the trailing edge
+    // Only the track takes the press: a click on the label leaves the switch as it is.
+    auto* label = control->property("contentItem").value<QQuickItem*>();
+    ASSERT_TRUE(label);
+    QPointF onLabel = label->mapToScene(QPointF(10, label->height() / 2));
+    QMouseEvent press(QEvent::MouseButtonPress, onLabel, host.window()->mapToGlobal(onLabel), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(host.window(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, onLabel, host.window()->mapToGlobal(onLabel), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(host.window(), &release);
+    test::pump(20);
+    EXPECT_FALSE(control->property("checked").toBool());
     click(host.window(), track);
     EXPECT_TRUE(control->property("checked").toBool());
     control->setEnabled(false);

@@ -14,6 +14,8 @@ T.Switch {
     implicitWidth: showsLabel ? labelText.implicitWidth + 8 + 34 : 34
     implicitHeight: Math.max(20, showsLabel ? labelText.implicitHeight : 0)
     opacity: enabled ? 1 : 0.45
+    // The track takes the presses; the label does not.
+    containmentMask: indicator
     Accessible.description: checked ? "On" : "Off"
 
     contentItem: PlainText {
