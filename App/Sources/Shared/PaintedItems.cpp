@@ -57,7 +57,7 @@ void SparklineLayers::paint(QPainter* painter) {
         fill.lineTo(paths.fill[i].x, paths.fill[i].y);
     fill.closeSubpath();
     QColor fillColor = color_;
-    fillColor.setAlphaF(static_cast<float>(color_.alphaF() * fillOpacity_));
+    fillColor.setAlphaF(static_cast<float>(fillOpacity_));
     painter->fillPath(fill, fillColor);
 
     QPainterPath line;
