@@ -149,7 +149,7 @@ TEST(Sparkline, pointsAreMappedFromTheLastPointBack) {
     EXPECT_DOUBLE_EQ(paths.line[1].x, 120);
 }
 
-TEST(Sparkline, paintsItsFillAtTheFillOpacity) {
+TEST(Sparkline, paintsItsFillAtTheFillOpacityAndEndsItsLineAtTheFirstPoint) {
     // Two points 30 s apart at half height in a 100 × 20 view: the graph runs from x = 50 to x = 100.
     SparklineLayers layers;
     layers.setSize(QSizeF(100, 20));
@@ -163,4 +163,6 @@ TEST(Sparkline, paintsItsFillAtTheFillOpacity) {
         layers.paint(&painter);
     }
     EXPECT_NEAR(qAlpha(image.pixel(75, 16)), 0.14 * 255, 2); // under the line
+    EXPECT_EQ(qAlpha(image.pixel(48, 10)), 0);               // the line starts at its first point
+    EXPECT_LT(qAlpha(image.pixel(49, 10)), 40);
 }
