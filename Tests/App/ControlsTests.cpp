@@ -172,6 +172,49 @@ MotionSwitch {
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 
+TEST_F(ControlsTest, aPressedKnobStaysInsideTheTrackWhileItStretches) {
+    appearance.setAnimationsEnabled(true);
+    theme.refresh();
+    ASSERT_FALSE(theme.reduceMotion());
+    test::ViewHost host(engine);
+    ASSERT_TRUE(host.loadText(R"(
+import QtQuick
+import Tavrix.UI
+MotionSwitch {
+    showsLabel: false
+    checked: true
+}
+)"));
+    host.render(500);
+    auto* track = host.root()->property("indicator").value<QQuickItem*>();
+    QQuickItem* knob = nullptr;
+    for (QQuickItem* child : track->childItems())
+        if (child->objectName() == QLatin1String("knob")) knob = child;
+    ASSERT_TRUE(knob);
+    EXPECT_EQ(knob->x() + knob->width(), 32);
+
+    // Hold the pointer down: the knob grows leftwards from the trailing inset, never past it.
+    QPointF p = track->mapToScene(QPointF(track->width() / 2, track->height() / 2));
+    QMouseEvent press(QEvent::MouseButtonPress, p, host.window()->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(host.window(), &press);
+    double widest = 0;
+    for (int i = 0; i < 25; ++i) {
+        test::pump(10);
+        widest = std::max(widest, knob->x() + knob->width());
+    }
+    EXPECT_LE(widest, 32.01);
+    EXPECT_EQ(knob->width(), 20);
+    EXPECT_EQ(knob->x(), 12);
+    QMouseEvent release(QEvent::MouseButtonRelease, p, host.window()->mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(host.window(), &release);
+    test::pump(600);
+    EXPECT_FALSE(host.root()->property("checked").toBool());
+    EXPECT_EQ(knob->x(), 2);
+    EXPECT_EQ(knob->width(), 16);
+}
+
 TEST_F(ControlsTest, escapeCancelsTheQuitQuestion) {
     test::MessageCollector messages;
     test::ViewHost host(engine);
