@@ -79,6 +79,60 @@ GlassSegmented {
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 
+TEST_F(ControlsTest, boundSelectionKeepsFollowingItsOwnerAfterAPress) {
+    test::MessageCollector messages;
+    test::ViewHost host(engine);
+    ASSERT_TRUE(host.loadText(R"(
+import QtQuick
+import Tavrix.UI
+Row {
+    property int chosen: 1
+    property bool on: false
+    property alias segmented: segmented
+    property alias toggle: toggle
+    GlassSegmented {
+        id: segmented
+        options: [{value: 1, title: "One"}, {value: 2, title: "Two"}, {value: 3, title: "Three"}]
+        selection: parent.chosen
+        onSelectionChanged: parent.chosen = selection
+    }
+    MotionSwitch {
+        id: toggle
+        showsLabel: false
+        checked: parent.on
+        onToggled: parent.on = checked
+    }
+}
+)"));
+    host.render(50);
+    QQuickItem* owner = host.root();
+    auto* control = owner->property("segmented").value<QQuickItem*>();
+    std::vector<QQuickItem*> buttons;
+    std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+        if (item->inherits("QQuickAbstractButton")) buttons.push_back(item);
+        for (QQuickItem* c : item->childItems())
+            collect(c);
+    };
+    collect(control);
+    ASSERT_EQ(buttons.size(), 3u);
+
+    click(host.window(), buttons[2]);
+    EXPECT_EQ(owner->property("chosen").toInt(), 3);
+    // The owner changes its value elsewhere: the control follows, the press did not cut it loose.
+    owner->setProperty("chosen", 2);
+    test::pump(20);
+    EXPECT_EQ(control->property("selection").toInt(), 2);
+    EXPECT_EQ(control->property("selectedSegment").value<QQuickItem*>(), buttons[1]);
+
+    auto* toggle = owner->property("toggle").value<QQuickItem*>();
+    click(host.window(), toggle->property("indicator").value<QQuickItem*>());
+    EXPECT_TRUE(owner->property("on").toBool());
+    owner->setProperty("on", false);
+    test::pump(20);
+    EXPECT_FALSE(toggle->property("checked").toBool());
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
 TEST_F(ControlsTest, switchFlipsWhenEnabledOnly) {
     test::MessageCollector messages;
     test::ViewHost host(engine);
@@ -97,6 +151,18 @@ MotionSwitch {
     EXPECT_EQ(track->width(), 34);
     EXPECT_EQ(track->height(), 20);
     EXPECT_EQ(track->x(), 200 - 34); // the switch stands at the trailing edge
+    // Only the track takes the press: a click on the label leaves the switch as it is.
+    auto* label = control->property("contentItem").value<QQuickItem*>();
+    ASSERT_TRUE(label);
+    QPointF onLabel = label->mapToScene(QPointF(10, label->height() / 2));
+    QMouseEvent press(QEvent::MouseButtonPress, onLabel, host.window()->mapToGlobal(onLabel), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(host.window(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, onLabel, host.window()->mapToGlobal(onLabel), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(host.window(), &release);
+    test::pump(20);
+    EXPECT_FALSE(control->property("checked").toBool());
     click(host.window(), track);
     EXPECT_TRUE(control->property("checked").toBool());
     control->setEnabled(false);
@@ -104,6 +170,49 @@ MotionSwitch {
     EXPECT_TRUE(control->property("checked").toBool());
     EXPECT_DOUBLE_EQ(control->opacity(), 0.45);
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+TEST_F(ControlsTest, aPressedKnobStaysInsideTheTrackWhileItStretches) {
+    appearance.setAnimationsEnabled(true);
+    theme.refresh();
+    ASSERT_FALSE(theme.reduceMotion());
+    test::ViewHost host(engine);
+    ASSERT_TRUE(host.loadText(R"(
+import QtQuick
+import Tavrix.UI
+MotionSwitch {
+    showsLabel: false
+    checked: true
+}
+)"));
+    host.render(500);
+    auto* track = host.root()->property("indicator").value<QQuickItem*>();
+    QQuickItem* knob = nullptr;
+    for (QQuickItem* child : track->childItems())
+        if (child->objectName() == QLatin1String("knob")) knob = child;
+    ASSERT_TRUE(knob);
+    EXPECT_EQ(knob->x() + knob->width(), 32);
+
+    // Hold the pointer down: the knob grows leftwards from the trailing inset, never past it.
+    QPointF p = track->mapToScene(QPointF(track->width() / 2, track->height() / 2));
+    QMouseEvent press(QEvent::MouseButtonPress, p, host.window()->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(host.window(), &press);
+    double widest = 0;
+    for (int i = 0; i < 25; ++i) {
+        test::pump(10);
+        widest = std::max(widest, knob->x() + knob->width());
+    }
+    EXPECT_LE(widest, 32.01);
+    EXPECT_EQ(knob->width(), 20);
+    EXPECT_EQ(knob->x(), 12);
+    QMouseEvent release(QEvent::MouseButtonRelease, p, host.window()->mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(host.window(), &release);
+    test::pump(600);
+    EXPECT_FALSE(host.root()->property("checked").toBool());
+    EXPECT_EQ(knob->x(), 2);
+    EXPECT_EQ(knob->width(), 16);
 }
 
 TEST_F(ControlsTest, escapeCancelsTheQuitQuestion) {

@@ -2,8 +2,11 @@
 #include "Main/MacInfo.hpp"
 #include "Main/PowerDraw.hpp"
 #include "Shared/Figures.hpp"
+#include "Shared/PaintedItems.hpp"
 #include "Shared/SparklineGeometry.hpp"
 
+#include <QImage>
+#include <QPainter>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -144,4 +147,22 @@ TEST(Sparkline, pointsAreMappedFromTheLastPointBack) {
     ASSERT_EQ(paths.line.size(), 2u);
     EXPECT_DOUBLE_EQ(paths.line[0].x, 0);
     EXPECT_DOUBLE_EQ(paths.line[1].x, 120);
+}
+
+TEST(Sparkline, paintsItsFillAtTheFillOpacityAndEndsItsLineAtTheFirstPoint) {
+    // Two points 30 s apart at half height in a 100 × 20 view: the graph runs from x = 50 to x = 100.
+    SparklineLayers layers;
+    layers.setSize(QSizeF(100, 20));
+    layers.setPoints({QPointF(1000, 0.5), QPointF(1030, 0.5)});
+    layers.setColor(QColor::fromRgbF(1, 0, 0, 0.5)); // a translucent colour: the fill takes the opacity as is
+    layers.setFillOpacity(0.14);
+    QImage image(100, 20, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        layers.paint(&painter);
+    }
+    EXPECT_NEAR(qAlpha(image.pixel(75, 16)), 0.14 * 255, 2); // under the line
+    EXPECT_EQ(qAlpha(image.pixel(48, 10)), 0);               // the line starts at its first point
+    EXPECT_LT(qAlpha(image.pixel(49, 10)), 40);
 }

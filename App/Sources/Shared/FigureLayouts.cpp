@@ -42,4 +42,9 @@ QVariantMap FigureLayouts::pillColors(const QString& tone) const {
             {QStringLiteral("background"), QStringLiteral("pill.%1.background").arg(name)}};
 }
 
+void FigureLayouts::select(QObject* control, const QVariant& value) const {
+    // An assignment from QML would drop the owner's binding; a write through the meta-object keeps it.
+    if (control) control->setProperty("selection", value);
+}
+
 } // namespace tavrix::app

@@ -81,7 +81,7 @@ Item {
                 Accessible.role: Accessible.PageTab
                 Accessible.name: modelData.title
                 Accessible.selected: selected
-                onClicked: root.selection = modelData.value
+                onClicked: Layouts.select(root, modelData.value)
 
                 PlainText {
                     id: title

@@ -21,7 +21,8 @@ RowLayout {
         onActivated: root.cancel()
     }
 
-    // "Quit ", the name (shortened in the middle when it does not fit), "?" right after it.
+    // "Quit ", the name (shortened in the middle when it does not fit), "?" right after it, at the callout
+    // size (12).
     Item {
         id: question
         Layout.fillWidth: true
@@ -33,14 +34,14 @@ RowLayout {
         PlainText {
             id: quitWord
             text: "Quit "
-            font.pixelSize: 13
+            font.pixelSize: 12
         }
         PlainText {
             id: nameText
             x: quitWord.implicitWidth
             width: Math.max(0, question.width - quitWord.implicitWidth - mark.implicitWidth)
             text: root.name
-            font.pixelSize: 13
+            font.pixelSize: 12
             font.weight: Font.DemiBold
             elide: Text.ElideMiddle
         }
@@ -48,7 +49,7 @@ RowLayout {
             id: mark
             x: nameText.x + Math.min(nameText.width, nameText.contentWidth)
             text: "?"
-            font.pixelSize: 13
+            font.pixelSize: 12
         }
     }
 

@@ -14,6 +14,8 @@ T.Switch {
     implicitWidth: showsLabel ? labelText.implicitWidth + 8 + 34 : 34
     implicitHeight: Math.max(20, showsLabel ? labelText.implicitHeight : 0)
     opacity: enabled ? 1 : 0.45
+    // The track takes the presses; the label does not.
+    containmentMask: indicator
     Accessible.description: checked ? "On" : "Off"
 
     contentItem: PlainText {
@@ -55,14 +57,18 @@ T.Switch {
         }
         Rectangle {
             id: knob
+            objectName: "knob"
             y: 2
             height: 16
             width: track.knobWidth
             radius: 8
             color: "white"
-            x: control.checked ? track.width - width - 2 : 2
+            // The knob's way across (0 off, 1 on) springs; its place follows its width at once, so a knob
+            // stretching while pressed grows away from the edge it rests on and never leaves the track.
+            property real travel: control.checked ? 1 : 0
+            x: 2 + travel * (track.width - 4 - width)
 
-            Behavior on x {
+            Behavior on travel {
                 NumberAnimation {
                     duration: Theme.curves.toggle.duration
                     easing.type: Easing.BezierSpline

@@ -57,7 +57,7 @@ void SparklineLayers::paint(QPainter* painter) {
         fill.lineTo(paths.fill[i].x, paths.fill[i].y);
     fill.closeSubpath();
     QColor fillColor = color_;
-    fillColor.setAlphaF(static_cast<float>(color_.alphaF() * fillOpacity_));
+    fillColor.setAlphaF(static_cast<float>(fillOpacity_));
     painter->fillPath(fill, fillColor);
 
     QPainterPath line;
@@ -66,6 +66,7 @@ void SparklineLayers::paint(QPainter* painter) {
         line.lineTo(paths.line[i].x, paths.line[i].y);
     QPen pen(color_, 1.5);
     pen.setJoinStyle(Qt::RoundJoin);
+    pen.setCapStyle(Qt::FlatCap); // the line ends at its first and last point
     painter->setPen(pen);
     painter->setBrush(Qt::NoBrush);
     painter->drawPath(line);
