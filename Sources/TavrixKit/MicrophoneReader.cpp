@@ -1,10 +1,23 @@
 #include "TavrixKit/MicrophoneReader.hpp"
 
+#include "TavrixKit/AppGrouping.hpp"
+
 #include <set>
 
 #include <unistd.h>
 
 namespace tavrix::MicrophoneReader {
+
+std::string appName(const std::optional<platform::ProcessOrigin>& origin) {
+    if (!origin) return {};
+    AppIdentity identity = origin->app ? *origin->app : AppGrouping::identity(origin->path);
+    if (identity.kind == AppIdentity::Kind::system) return {};
+    return AppGrouping::displayName(identity);
+}
+
+std::string appName(std::int32_t pid) {
+    return appName(platform::processOrigin(pid));
+}
 
 std::vector<std::int32_t> pidsUsingInput(platform::AudioSystem& audio) {
     std::vector<std::int32_t> pids;

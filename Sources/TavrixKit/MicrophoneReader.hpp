@@ -1,9 +1,11 @@
 #pragma once
 
 #include "TavrixKit/Platform/AudioSystem.hpp"
+#include "TavrixKit/Platform/ProcessTable.hpp"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,14 +19,22 @@ namespace MicrophoneReader {
 /// that has gone).
 using NameForPid = std::function<std::string(std::int32_t pid)>;
 
+/// The name the list shows for a process of the given origin: the display name of whom it counts under (an
+/// app's name, a tool's name); empty for the system and for a process whose origin is unknown.
+std::string appName(const std::optional<platform::ProcessOrigin>& origin);
+
+/// The same for a running process, classified as the process sampler classifies it.
+std::string appName(std::int32_t pid);
+
 /// The processes whose capture streams are running on an input device, in the server's order. Streams that
 /// record what an output plays (monitors), paused streams and our own level meters do not count.
 std::vector<std::int32_t> pidsUsingInput(platform::AudioSystem& audio = platform::systemAudioSystem());
 
 /// The names of the apps behind those processes, sorted, each once; this program itself is left out.
-/// `nameFor` names a process; the default is its command name.
-std::vector<std::string> appsUsingInput(const NameForPid& nameFor = &platform::processName,
-                                        platform::AudioSystem& audio = platform::systemAudioSystem());
+/// `nameFor` names a process; the default is `appName(pid)`.
+std::vector<std::string>
+appsUsingInput(const NameForPid& nameFor = NameForPid([](std::int32_t pid) { return appName(pid); }),
+               platform::AudioSystem& audio = platform::systemAudioSystem());
 
 } // namespace MicrophoneReader
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
 using namespace tavrix;
@@ -58,6 +59,37 @@ TEST(MicrophoneReader, appsAreNamedOnceSortedAndWithoutThisProgramOrUnnamedProce
     EXPECT_TRUE(MicrophoneReader::appsUsingInput(nameFor, audio).empty());
 }
 
+TEST(MicrophoneReader, processesAreNamedAfterTheirAppAndTheSystemIsLeftOut) {
+    using tavrix::AppIdentity;
+    using Kind = AppIdentity::Kind;
+    const std::string acme = TAVRIX_FIXTURES "/apps/names/acme-studio.desktop";
+    struct Case {
+        std::optional<platform::ProcessOrigin> origin;
+        std::string name;
+    } cases[] = {
+        {std::nullopt, ""}, // gone, or its path could not be read
+        {platform::ProcessOrigin{"/usr/libexec/audiod", std::nullopt}, ""},
+        {platform::ProcessOrigin{"/opt/rec/bin/recorder", std::nullopt}, "recorder"},
+        {platform::ProcessOrigin{"/Applications/Some.app/Contents/MacOS/Helper", std::nullopt}, "Some"},
+        {platform::ProcessOrigin{"/usr/bin/pipewire", AppIdentity::system()}, ""},
+        {platform::ProcessOrigin{"/usr/bin/acme-studio", AppIdentity{Kind::app, acme}}, "Acme Studio"},
+        {platform::ProcessOrigin{"/home/u/bin/rec", AppIdentity{Kind::tool, "rec"}}, "rec"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MicrophoneReader::appName(c.origin), c.name) << (c.origin ? c.origin->path : "none");
+
+    // A running process is classified as the sampler classifies it; one that is not running has no name.
+    auto self = platform::processOrigin(::getpid());
+    ASSERT_TRUE(self && self->app);
+    EXPECT_EQ(self->path, std::filesystem::read_symlink("/proc/self/exe").string());
+    EXPECT_EQ(MicrophoneReader::appName(std::int32_t(::getpid())), MicrophoneReader::appName(self));
+    if (self->app->kind != Kind::system) {
+        EXPECT_FALSE(MicrophoneReader::appName(std::int32_t(::getpid())).empty());
+    }
+    EXPECT_FALSE(platform::processOrigin(-1));
+    EXPECT_EQ(MicrophoneReader::appName(std::int32_t(-1)), "");
+}
+
 TEST(MicrophoneReaderLive, aRecordingOfTheMicrophoneCountsAndMonitorsAndMetersDoNot) {
     TAVRIX_REQUIRE_SOUND_SERVER();
     platform::LinuxAudioSystem audio;
@@ -90,6 +122,13 @@ TEST(MicrophoneReaderLive, aRecordingOfTheMicrophoneCountsAndMonitorsAndMetersDo
 
     auto apps = MicrophoneReader::appsUsingInput(&platform::processName, audio);
     EXPECT_NE(std::find(apps.begin(), apps.end(), "pacat"), apps.end());
+    // By default a process is named after whom it counts under: pacat run by us is a tool of that name
+    // (unless this runs as a system service, whose processes are the system's and left out).
+    auto recorderOrigin = platform::processOrigin(recorder.pid());
+    ASSERT_TRUE(recorderOrigin && recorderOrigin->app);
+    apps = MicrophoneReader::appsUsingInput([](std::int32_t pid) { return MicrophoneReader::appName(pid); }, audio);
+    bool listed = std::find(apps.begin(), apps.end(), "pacat") != apps.end();
+    EXPECT_EQ(listed, recorderOrigin->app->kind != AppIdentity::Kind::system);
 
     const auto ended = recorder.pid();
     recorder.stop();

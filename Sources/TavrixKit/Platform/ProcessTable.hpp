@@ -43,4 +43,9 @@ public:
     virtual std::optional<ProcessOrigin> origin(std::int32_t pid) = 0;
 };
 
+/// Where one running process of the system comes from, classified as the process table classifies it; absent
+/// when the process is gone or its path cannot be read. Blocking but short; for occasional look-ups of a few
+/// processes (the sampler keeps a table of its own). Safe to call from several threads.
+std::optional<ProcessOrigin> processOrigin(std::int32_t pid);
+
 } // namespace tavrix::platform

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -473,6 +474,23 @@ void LinuxProcessTable::readIO(Record& r) {
         return;
     }
     if (auto io = parseProcIO({text, static_cast<std::size_t>(n)})) r.io = *io;
+}
+
+// MARK: - One-off look-ups
+
+std::optional<ProcessOrigin> processOrigin(std::int32_t pid) {
+    static std::mutex mutex;
+    static LinuxProcessTable table([] {
+        LinuxProcessTable::Options options;
+        options.keepFilesOpen = false;
+        return options;
+    }());
+    static std::vector<std::int32_t> pids;
+    std::lock_guard<std::mutex> lock(mutex);
+    // The listing forgets processes that ended (so the table stays small) and re-reads the desktop entries
+    // when they changed.
+    table.listPIDs(pids);
+    return table.origin(pid);
 }
 
 } // namespace tavrix::platform
