@@ -202,7 +202,9 @@ InsightsReport readInsightsReport(const sqlite::Database& db, int days, WallTime
         std::optional<std::int64_t> oldest;
         while (q.step())
             if (!q.isNull(0)) oldest = q.columnInt(0);
-        report.daysOfData = oldest ? static_cast<double>(n - *oldest) / static_cast<double>(kDay) : 0.0;
+        // In doubles: a row's time comes from the file and may lie anywhere.
+        report.daysOfData =
+            oldest ? (static_cast<double>(n) - static_cast<double>(*oldest)) / static_cast<double>(kDay) : 0.0;
     }
 
     readApps(db, s - 3600, report); // from an hour before the period's start, with no upper bound

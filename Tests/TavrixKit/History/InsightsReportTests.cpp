@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <map>
 #include <random>
 
@@ -169,6 +170,20 @@ TEST_F(InsightsReportTest, devicesChargedMostComeFirstThenByName) {
 
     auto r = report(7);
     EXPECT_EQ(r.deviceCharges, (std::vector<DeviceCharges>{{"Buds", 3}, {"Keyboard", 2}, {"Mouse", 2}}));
+}
+
+TEST_F(InsightsReportTest, figuresFromTheFileAtTheEndsOfTheirRangeDoNotOverflow) {
+    constexpr auto lowest = std::numeric_limits<std::int64_t>::min();
+    constexpr auto highest = std::numeric_limits<std::int64_t>::max();
+    file.insertMinute(lowest, 0.5);
+    file.insertBattery(kWeek, "Mouse", lowest);
+    file.insertBattery(kWeek + 60, "Mouse", highest);
+    file.insertBattery(kWeek + 120, "Mouse", -1);
+    file.insertBattery(kWeek + 180, "Mouse", highest);
+
+    auto r = report(7);
+    EXPECT_DOUBLE_EQ(r.daysOfData, (static_cast<double>(kNow) - static_cast<double>(lowest)) / 86400.0);
+    EXPECT_EQ(r.deviceCharges, (std::vector<DeviceCharges>{{"Mouse", 2}}));
 }
 
 TEST_F(InsightsReportTest, reportIncludesWhatWasRecordedJustBefore) {
