@@ -110,8 +110,7 @@ Sample sampleOf(const LiveSnapshot& s, std::optional<double> appSeconds) {
     return x;
 }
 
-/// The percent of a device's lowest battery: the lowest of the batteries not labelled "Case", or of the case
-/// batteries when there are no others.
+/// A running mean; none while nothing was added.
 struct Average {
     double sum = 0;
     std::int64_t count = 0;
