@@ -110,8 +110,7 @@ Sample sampleOf(const LiveSnapshot& s, std::optional<double> appSeconds) {
     return x;
 }
 
-/// The percent of a device's lowest battery: the lowest of the batteries not labelled "Case", or of the case
-/// batteries when there are no others.
+/// A running mean; none while nothing was added.
 struct Average {
     double sum = 0;
     std::int64_t count = 0;
@@ -474,18 +473,20 @@ std::int64_t HistoryStore::chargeCount(const std::vector<std::int64_t>& levels) 
     std::int64_t high = 0;
     bool charging = false;
     std::int64_t count = 0;
+    // Differences are taken in doubles: levels come from the file and need not be percentages.
+    auto rise = [](std::int64_t from, std::int64_t to) { return static_cast<double>(to) - static_cast<double>(from); };
     for (std::size_t i = 1; i < levels.size(); ++i) {
         const std::int64_t l = levels[i];
         if (!charging) {
             low = std::min(low, l);
-            if (l - low >= 15) {
+            if (rise(low, l) >= 15) {
                 ++count;
                 charging = true;
                 high = l;
             }
         } else {
             high = std::max(high, l);
-            if (l <= high - 5) {
+            if (rise(l, high) >= 5) {
                 charging = false;
                 low = l;
             }

@@ -89,16 +89,26 @@ struct TextHash {
     std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
 };
 
-/// The ten largest by `key` (absent keys last), largest first; equal keys in order of id.
-std::vector<AppTotal> topTen(std::vector<std::pair<std::optional<double>, AppTotal>> rows) {
-    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
-        if (a.first.has_value() != b.first.has_value()) return a.first.has_value();
-        if (a.first && *a.first != *b.first) return *a.first > *b.first;
-        return a.second.id < b.second.id;
+/// One app's totals with the figure it ranks by.
+struct Ranked {
+    std::optional<double> key; ///< absent for a SUM over NULLs only
+    bool nullId = false;       ///< rows whose app is NULL form a group of their own, read as ""
+    AppTotal total;
+};
+
+/// The ten largest by `key`, largest first, in the order SQLite gives for "GROUP BY app ORDER BY ... DESC
+/// LIMIT 10": absent keys last, and equal keys in descending order of the app key (its groups come out in that
+/// order and the sort keeps it), the NULL app after every text.
+std::vector<AppTotal> topTen(std::vector<Ranked> rows) {
+    std::sort(rows.begin(), rows.end(), [](const Ranked& a, const Ranked& b) {
+        if (a.key.has_value() != b.key.has_value()) return a.key.has_value();
+        if (a.key && *a.key != *b.key) return *a.key > *b.key;
+        if (a.nullId != b.nullId) return b.nullId;
+        return a.total.id > b.total.id;
     });
     std::vector<AppTotal> out;
     for (std::size_t i = 0; i < rows.size() && i < 10; ++i)
-        out.push_back(std::move(rows[i].second));
+        out.push_back(std::move(rows[i].total));
     return out;
 }
 
@@ -110,11 +120,18 @@ void readApps(const sqlite::Database& db, std::int64_t firstHour, InsightsReport
     if (!q) return;
     q.bind(1, firstHour);
     std::unordered_map<std::string, AppRows, TextHash, std::equal_to<>> apps;
+    std::optional<AppRows> nullApp; // GROUP BY keeps NULL apart from ""
     while (q.step()) {
-        std::string_view id = q.columnTextView(0).value_or("");
-        auto it = apps.find(id);
-        if (it == apps.end()) it = apps.emplace(std::string(id), AppRows{}).first;
-        AppRows& a = it->second;
+        AppRows* rows = nullptr;
+        if (auto id = q.columnTextView(0)) {
+            auto it = apps.find(*id);
+            if (it == apps.end()) it = apps.emplace(std::string(*id), AppRows{}).first;
+            rows = &it->second;
+        } else {
+            if (!nullApp) nullApp.emplace();
+            rows = &*nullApp;
+        }
+        AppRows& a = *rows;
         keepLarger(a.name, q.columnTextView(1));
         keepLarger(a.bundlePath, q.columnTextView(2));
         a.cpuSeconds.add(q.columnOptionalDouble(3));
@@ -128,9 +145,9 @@ void readApps(const sqlite::Database& db, std::int64_t firstHour, InsightsReport
         a.networkOut.add(q.columnOptionalDouble(8));
     }
 
-    std::vector<std::pair<std::optional<double>, AppTotal>> byCPU, byTraffic;
-    byCPU.reserve(apps.size());
-    for (auto& [id, a] : apps) {
+    std::vector<Ranked> byCPU, byTraffic;
+    byCPU.reserve(apps.size() + 1);
+    auto total = [&](const std::string& id, bool nullId, const AppRows& a) {
         AppTotal t;
         t.id = id;
         t.name = a.name.value_or("");
@@ -143,9 +160,12 @@ void readApps(const sqlite::Database& db, std::int64_t firstHour, InsightsReport
         t.networkIn = a.networkIn.value().value_or(0);
         t.networkOut = a.networkOut.value().value_or(0);
         if (a.networkIn.any && a.networkOut.any && a.networkIn.sum + a.networkOut.sum > 0)
-            byTraffic.emplace_back(a.networkIn.sum + a.networkOut.sum, t);
-        byCPU.emplace_back(a.cpuSeconds.value(), std::move(t));
-    }
+            byTraffic.push_back({a.networkIn.sum + a.networkOut.sum, nullId, t});
+        byCPU.push_back({a.cpuSeconds.value(), nullId, std::move(t)});
+    };
+    for (const auto& [id, a] : apps)
+        total(id, false, a);
+    if (nullApp) total(std::string(), true, *nullApp);
     report.apps = topTen(std::move(byCPU));
     report.networkApps = topTen(std::move(byTraffic));
 }
@@ -182,7 +202,9 @@ InsightsReport readInsightsReport(const sqlite::Database& db, int days, WallTime
         std::optional<std::int64_t> oldest;
         while (q.step())
             if (!q.isNull(0)) oldest = q.columnInt(0);
-        report.daysOfData = oldest ? static_cast<double>(n - *oldest) / static_cast<double>(kDay) : 0.0;
+        // In doubles: a row's time comes from the file and may lie anywhere.
+        report.daysOfData =
+            oldest ? (static_cast<double>(n) - static_cast<double>(*oldest)) / static_cast<double>(kDay) : 0.0;
     }
 
     readApps(db, s - 3600, report); // from an hour before the period's start, with no upper bound

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ctime>
+#include <limits>
+#include <map>
+#include <random>
+
 using namespace tavrix;
 using namespace tavrix::test;
 
@@ -166,6 +172,20 @@ TEST_F(InsightsReportTest, devicesChargedMostComeFirstThenByName) {
     EXPECT_EQ(r.deviceCharges, (std::vector<DeviceCharges>{{"Buds", 3}, {"Keyboard", 2}, {"Mouse", 2}}));
 }
 
+TEST_F(InsightsReportTest, figuresFromTheFileAtTheEndsOfTheirRangeDoNotOverflow) {
+    constexpr auto lowest = std::numeric_limits<std::int64_t>::min();
+    constexpr auto highest = std::numeric_limits<std::int64_t>::max();
+    file.insertMinute(lowest, 0.5);
+    file.insertBattery(kWeek, "Mouse", lowest);
+    file.insertBattery(kWeek + 60, "Mouse", highest);
+    file.insertBattery(kWeek + 120, "Mouse", -1);
+    file.insertBattery(kWeek + 180, "Mouse", highest);
+
+    auto r = report(7);
+    EXPECT_DOUBLE_EQ(r.daysOfData, (static_cast<double>(kNow) - static_cast<double>(lowest)) / 86400.0);
+    EXPECT_EQ(r.deviceCharges, (std::vector<DeviceCharges>{{"Mouse", 2}}));
+}
+
 TEST_F(InsightsReportTest, reportIncludesWhatWasRecordedJustBefore) {
     store.record(lightSnapshot(static_cast<double>(kNow - 30), 0.5), std::nullopt);
     auto r = report(1);
@@ -180,6 +200,183 @@ TEST_F(InsightsReportTest, aDayCountBelowOneCountsAsOne) {
         ASSERT_EQ(r.dailyCPU.size(), 1u);
         EXPECT_DOUBLE_EQ(r.dailyCPU[0].value, 0.5);
     }
+}
+
+// The report reads each table once and sums in C++; it must give exactly what the grouping queries below give
+// when SQLite runs them, NULLs and ties included.
+
+std::optional<double> oneValue(const sqlite::Database& db, const std::string& sql) {
+    sqlite::Statement q(db, sql);
+    std::optional<double> last;
+    while (q.step())
+        if (!q.isNull(0)) last = q.columnDouble(0);
+    return last;
+}
+
+InsightsReport groupedInSQL(const sqlite::Database& db, int days, std::int64_t n) {
+    InsightsReport r;
+    const std::int64_t s = history::startOfLocalDay(n) - (days - 1) * kDay;
+    const std::string P = "ts >= " + std::to_string(s) + " AND ts <= " + std::to_string(n);
+    if (auto v = oneValue(db, "SELECT MIN(ts) FROM minute")) r.daysOfData = (static_cast<double>(n) - *v) / 86400.0;
+    r.averageCPU = oneValue(db, "SELECT AVG(cpu) FROM minute WHERE " + P);
+    r.averageMemoryUsed = oneValue(db, "SELECT AVG(memory) FROM minute WHERE " + P);
+    r.energyWattHours = oneValue(db, "SELECT SUM(watts) / 60.0 FROM minute WHERE " + P + " AND watts IS NOT NULL");
+    r.diskWritten = oneValue(db, "SELECT SUM(disk_write) * 60.0 FROM minute WHERE " + P).value_or(0);
+    r.hoursAwake = oneValue(db, "SELECT COUNT(*) FROM minute WHERE " + P).value_or(0) / 60.0;
+
+    auto apps = [&](const std::string& tail) {
+        std::vector<AppTotal> out;
+        sqlite::Statement q(db, "SELECT app, MAX(name), MAX(bundle_path), SUM(cpu_seconds), SUM(memory_sum) / "
+                                "MAX(SUM(samples), 1), SUM(disk_written),\n       SUM(net_in), SUM(net_out)\n"
+                                "FROM app_hour WHERE hour >= " +
+                                    std::to_string(s - 3600) + tail);
+        EXPECT_TRUE(q.valid()) << db.error();
+        while (q.step())
+            out.push_back({q.columnText(0).value_or(""), q.columnText(1).value_or(""), q.columnText(2),
+                           q.columnDouble(3), q.columnDouble(4), q.columnDouble(5), q.columnDouble(6),
+                           q.columnDouble(7)});
+        return out;
+    };
+    r.apps = apps(" GROUP BY app ORDER BY SUM(cpu_seconds) DESC LIMIT 10");
+    r.networkApps = apps(" GROUP BY app HAVING SUM(net_in) + SUM(net_out) > 0\nORDER BY SUM(net_in) + SUM(net_out) "
+                         "DESC LIMIT 10");
+
+    std::time_t t = static_cast<std::time_t>(n);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    sqlite::Statement hours(db, "SELECT ((ts + " + std::to_string(tm.tm_gmtoff) + ") / 3600) % 24, AVG(cpu) FROM " +
+                                    "minute WHERE " + P + " GROUP BY 1");
+    while (hours.step())
+        if (auto h = hours.columnInt(0); h >= 0 && h < 24)
+            r.cpuByHour[static_cast<std::size_t>(h)] = hours.columnDouble(1);
+
+    std::map<std::string, std::vector<std::int64_t>> levels;
+    sqlite::Statement bt(db, "SELECT device, percent FROM bluetooth_battery WHERE " + P + " ORDER BY ts");
+    while (bt.step())
+        levels[bt.columnText(0).value_or("")].push_back(bt.columnInt(1));
+    for (const auto& [name, list] : levels)
+        if (auto c = HistoryStore::chargeCount(list); c > 0) r.deviceCharges.push_back({name, c});
+    std::stable_sort(r.deviceCharges.begin(), r.deviceCharges.end(),
+                     [](const auto& a, const auto& b) { return a.charges > b.charges; });
+
+    auto series = [&](const std::string& e) {
+        std::vector<DayValue> out;
+        for (int i = 0; i < days; ++i)
+            out.push_back({at(s + i * kDay), 0});
+        sqlite::Statement q(db, "SELECT ts, " + e + " FROM minute WHERE " + P + " GROUP BY (ts - " + std::to_string(s) +
+                                    ") / 86400");
+        while (q.step())
+            if (auto i = (q.columnInt(0) - s) / kDay; i >= 0 && i < days)
+                out[static_cast<std::size_t>(i)].value = q.columnDouble(1);
+        return out;
+    };
+    r.dailyCPU = series("AVG(cpu)");
+    r.dailyMemory = series("AVG(memory)");
+    r.dailyEnergy = series("COALESCE(SUM(watts) / 60.0, 0)");
+    r.dailyWritten = series("SUM(disk_write) * 60.0");
+    for (const auto& d : r.dailyCPU)
+        if (d.value > 0 && (!r.busiestDay || d.value > r.busiestDay->value)) r.busiestDay = d;
+    return r;
+}
+
+/// Every field of each app, numbers in full, for readable failures.
+std::vector<std::string> rowsOf(const std::vector<AppTotal>& apps) {
+    std::vector<std::string> rows;
+    for (const auto& a : apps) {
+        char numbers[160];
+        std::snprintf(numbers, sizeof numbers, "%.17g %.17g %.17g %.17g %.17g", a.cpuSeconds, a.averageMemory,
+                      a.diskWritten, a.networkIn, a.networkOut);
+        rows.push_back(a.id + "|" + a.name + "|" + a.bundlePath.value_or("NULL") + "|" + numbers);
+    }
+    return rows;
+}
+
+std::vector<double> valuesOf(const std::vector<DayValue>& series) {
+    std::vector<double> values;
+    for (const auto& d : series)
+        values.push_back(d.value);
+    return values;
+}
+
+TEST(InsightsReportAgainstSQL, givesWhatTheGroupingQueriesGiveWithNullsAndTies) {
+    ScopedTimeZone zone("Europe/Berlin");
+    TempFolder folder;
+    const auto path = folder / "history.sqlite";
+    HistoryStore store(path);
+    HistoryFile file(path);
+    const std::int64_t end = 1'761'517'800; // 2025-10-26 23:30 CET, the night the clocks went back
+    std::mt19937 random(11);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    // Multiples of 1/8 sum exactly in any order; a quarter of the figures are NULL.
+    auto figure = [&](double scale) -> std::optional<double> {
+        if (pick(4) == 0) return std::nullopt;
+        return pick(9) * scale / 8;
+    };
+    auto bindFigure = [](sqlite::Statement& q, int index, std::optional<double> v) {
+        v ? q.bind(index, *v) : q.bindNull(index);
+    };
+
+    file.execute("BEGIN");
+    sqlite::Statement minute(file.db(), "INSERT INTO minute VALUES (?,?,?,?,?,?,?,?,?,?)");
+    for (std::int64_t ts = end - 40 * kDay; ts <= end + 3600; ts += 60 * (1 + pick(40))) {
+        minute.bind(1, ts);
+        // Every row of one UTC hour lacks CPU, and one day lacks power.
+        bindFigure(minute, 2, (ts / 3600) % 24 == 5 ? std::nullopt : figure(1));
+        bindFigure(minute, 3, figure(1e9));
+        bindFigure(minute, 4, figure(1));
+        bindFigure(minute, 5, (ts - end) / kDay == -3 ? std::nullopt : figure(10));
+        for (int i = 6; i <= 10; ++i)
+            bindFigure(minute, i, figure(1e6));
+        ASSERT_TRUE(minute.run()) << file.db().error();
+        minute.reset();
+    }
+    // Few distinct sums, so that many apps tie, also across the tenth place; the NULL app and "" are two apps.
+    sqlite::Statement app(file.db(), "INSERT INTO app_hour VALUES (?,?,?,?,?,?,?,?,?,?)");
+    for (int a = -1; a < 24; ++a)
+        for (std::int64_t hour = (end - 9 * kDay) / 3600 * 3600; hour < end; hour += 3600 * (1 + pick(60))) {
+            app.bind(1, hour);
+            if (a < 0)
+                app.bindNull(2);
+            else
+                app.bind(2, std::string_view(a == 0 ? "" : "app" + std::to_string(a % 13) + (a > 12 ? "b" : "")));
+            pick(3) ? app.bind(3, std::string_view("name" + std::to_string(pick(3)))) : app.bindNull(3);
+            pick(2) ? app.bind(4, std::string_view("/path" + std::to_string(pick(3)))) : app.bindNull(4);
+            bindFigure(app, 5, figure(8));
+            bindFigure(app, 6, figure(64));
+            pick(4) ? app.bind(7, std::int64_t{pick(3)}) : app.bindNull(7);
+            for (int i = 8; i <= 10; ++i)
+                bindFigure(app, i, figure(8));
+            ASSERT_TRUE(app.run()) << file.db().error();
+            app.reset();
+        }
+    sqlite::Statement bt(file.db(), "INSERT INTO bluetooth_battery VALUES (?,?,?)");
+    for (std::int64_t ts = end - 12 * kDay; ts <= end; ts += 600)
+        for (const char* device : {"Mouse", "Keys", "", static_cast<const char*>(nullptr)}) {
+            if (pick(3) == 0) continue;
+            bt.bind(1, ts);
+            device ? bt.bind(2, std::string_view(device)) : bt.bindNull(2);
+            pick(20) ? bt.bind(3, std::int64_t{pick(101)}) : bt.bindNull(3);
+            ASSERT_TRUE(bt.run()) << file.db().error();
+            bt.reset();
+        }
+    file.execute("COMMIT");
+
+    for (int days : {1, 7, 30})
+        for (std::int64_t now : {end, end - 3 * kDay - 7 * 3600}) {
+            SCOPED_TRACE(::testing::Message() << days << " days to " << now);
+            auto expected = groupedInSQL(file.db(), days, now);
+            auto r = store.report(days, at(now)).get();
+            ASSERT_TRUE(expected.apps.size() == 10 && !expected.deviceCharges.empty());
+            EXPECT_EQ(rowsOf(r.apps), rowsOf(expected.apps));
+            EXPECT_EQ(rowsOf(r.networkApps), rowsOf(expected.networkApps));
+            EXPECT_EQ(r.cpuByHour, expected.cpuByHour);
+            EXPECT_EQ(valuesOf(r.dailyCPU), valuesOf(expected.dailyCPU));
+            EXPECT_EQ(valuesOf(r.dailyMemory), valuesOf(expected.dailyMemory));
+            EXPECT_EQ(valuesOf(r.dailyEnergy), valuesOf(expected.dailyEnergy));
+            EXPECT_EQ(valuesOf(r.dailyWritten), valuesOf(expected.dailyWritten));
+            EXPECT_EQ(r.deviceCharges, expected.deviceCharges);
+            EXPECT_TRUE(r == expected);
+        }
 }
 
 // Days whose length is not 24 hours.
