@@ -14,6 +14,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 
 using namespace tavrix::platform;
@@ -244,10 +245,16 @@ TEST(LinuxProcessTableLive, readsThisProcess) {
         EXPECT_EQ(origin->app->id, "TavrixKitTests");
     }
 
-    // Burn a little CPU: the kept files give fresh figures for the same process.
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(60);
+    // Burn a little CPU (measured as CPU time, so a busy machine only makes it take longer): the kept files give
+    // fresh figures for the same process.
+    auto cpuNow = [] {
+        timespec t{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+    };
+    const auto until = cpuNow() + std::chrono::milliseconds(60);
     volatile unsigned long spin = 0;
-    while (std::chrono::steady_clock::now() < until)
+    while (cpuNow() < until)
         spin = spin + 1;
     auto later = table.usage(::getpid(), true);
     ASSERT_TRUE(later);
@@ -283,10 +290,29 @@ TEST(LinuxProcessTableLive, aBusyProcessShowsItsCPUShareAndItsChildCountsUnderIt
     const pid_t child = static_cast<pid_t>(std::atoi(line));
     ASSERT_GT(child, 0);
 
+    // What the two really got, read independently around the sampler's interval: on a busy machine (a CI run
+    // with other tests beside it) they get less than they ask for.
+    auto cpuSeconds = [](pid_t pid) {
+        auto text = tavrix::linux_text::readFile("/proc/" + std::to_string(pid) + "/stat").value_or("");
+        std::string_view rest = std::string_view(text).substr(std::min(text.size(), text.rfind(')') + 1));
+        double ticks = 0;
+        for (int field = 3; field <= 15; ++field) {
+            auto token = tavrix::linux_text::nextToken(rest);
+            if (field == 14 || field == 15)
+                ticks += static_cast<double>(tavrix::linux_text::parseU64(token).value_or(0));
+        }
+        return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    };
+
     ProcessSampler sampler(std::make_shared<LinuxProcessTable>());
+    const double parentBefore = cpuSeconds(burner), childBefore = cpuSeconds(child);
+    const auto start = std::chrono::steady_clock::now();
     sampler.sample(false);
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     auto list = sampler.sample(false);
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double parentShare = (cpuSeconds(burner) - parentBefore) / elapsed;
+    const double childShare = (cpuSeconds(child) - childBefore) / elapsed;
     ::kill(burner, SIGTERM);
     ::waitpid(burner, nullptr, 0);
 
@@ -298,8 +324,9 @@ TEST(LinuxProcessTableLive, aBusyProcessShowsItsCPUShareAndItsChildCountsUnderIt
     const ProcessSample* kid = find(child);
     ASSERT_TRUE(parent && kid);
     EXPECT_EQ(parent->name, "cpu_burner");
-    EXPECT_NEAR(parent->cpu, 1.0, 0.3);
-    EXPECT_NEAR(kid->cpu, 0.5, 0.2);
+    EXPECT_NEAR(parent->cpu, parentShare, 0.15);
+    EXPECT_NEAR(kid->cpu, childShare, 0.15);
+    EXPECT_GT(parent->cpu, kid->cpu * 0.5); // the burner asks for twice its child's share
 
     auto groups = AppGrouping::group(list);
     auto group = std::find_if(groups.begin(), groups.end(), [&](const tavrix::AppGroup& g) {
