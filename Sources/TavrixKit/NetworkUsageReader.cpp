@@ -1,12 +1,6 @@
 #include "TavrixKit/NetworkUsageReader.hpp"
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <functional>
-#include <mutex>
-#include <pthread.h>
-#include <thread>
 #include <utility>
 
 namespace tavrix {
@@ -26,80 +20,7 @@ void add(std::uint64_t& total, std::uint64_t bytes) {
 
 } // namespace
 
-/// A serial queue on a thread of its own: tasks run one at a time, in the order they were posted.
-class NetworkUsageReader::SerialQueue {
-public:
-    explicit SerialQueue(std::string_view label) : thread_([this] { run(); }) {
-        // Thread names hold 15 characters: keep the label's last component.
-        std::string name(label.substr(label.rfind('.') + 1).substr(0, 15));
-        pthread_setname_np(thread_.native_handle(), name.c_str());
-    }
-    ~SerialQueue() { stop(); }
-
-    void async(std::function<void()> task) {
-        {
-            std::lock_guard lock(mutex_);
-            if (stopping_) return;
-            tasks_.push_back(std::move(task));
-        }
-        wake_.notify_one();
-    }
-
-    /// Runs `task` on the queue and waits for it. Does nothing once the queue is stopped.
-    void sync(const std::function<void()>& task) {
-        struct Done {
-            std::mutex mutex;
-            std::condition_variable cv;
-            bool finished = false;
-        };
-        auto done = std::make_shared<Done>();
-        {
-            std::lock_guard lock(mutex_);
-            if (stopping_) return;
-            tasks_.push_back([&task, done] {
-                task();
-                std::lock_guard l(done->mutex);
-                done->finished = true;
-                done->cv.notify_one();
-            });
-        }
-        wake_.notify_one();
-        std::unique_lock lock(done->mutex);
-        done->cv.wait(lock, [&] { return done->finished; });
-    }
-
-    /// Runs the tasks already posted, refuses new ones and ends the thread.
-    void stop() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_one();
-        if (thread_.joinable()) thread_.join();
-    }
-
-private:
-    void run() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-            if (tasks_.empty()) return; // stopping, and nothing is left
-            auto task = std::move(tasks_.front());
-            tasks_.pop_front();
-            lock.unlock();
-            task();
-            lock.lock();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> tasks_;
-    bool stopping_ = false;
-    std::thread thread_; // last: starts once the members above exist
-};
-
-NetworkUsageReader::NetworkUsageReader() : queue_(std::make_unique<SerialQueue>(queueLabel)) {}
+NetworkUsageReader::NetworkUsageReader() : queue_(std::make_unique<SerialWorker>(queueLabel)) {}
 
 NetworkUsageReader::~NetworkUsageReader() {
     // No handler runs once the statistics are gone; then the queue runs what was posted and ends.
@@ -114,16 +35,16 @@ std::unique_ptr<NetworkUsageReader> NetworkUsageReader::create(std::unique_ptr<C
 
     ConnectionStatistics::Handlers handlers;
     handlers.added = [self](Source source) {
-        self->queue_->async([self, source] { self->connections_[source] = Connection{}; });
+        self->queue_->post([self, source] { self->connections_[source] = Connection{}; });
     };
     handlers.described = [self](Source source, const ConnectionStatistics::Description& description) {
-        self->queue_->async([self, source, description] { self->describe(source, description); });
+        self->queue_->post([self, source, description] { self->describe(source, description); });
     };
     handlers.counted = [self](Source source, const ConnectionStatistics::Counts& counts) {
-        self->queue_->async([self, source, counts] { self->count(source, counts); });
+        self->queue_->post([self, source, counts] { self->count(source, counts); });
     };
     handlers.removed = [self](Source source) {
-        self->queue_->async([self, source] {
+        self->queue_->post([self, source] {
             auto it = self->connections_.find(source);
             if (it != self->connections_.end()) it->second.closed = true;
         });

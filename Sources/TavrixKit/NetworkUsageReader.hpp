@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TavrixKit/Platform/ConnectionStatistics.hpp"
+#include "TavrixKit/SerialWorker.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -55,14 +56,12 @@ private:
         bool closed = false;
     };
 
-    class SerialQueue;
-
     NetworkUsageReader();
     void describe(Source source, const platform::ConnectionStatistics::Description& description);
     void count(Source source, const platform::ConnectionStatistics::Counts& counts);
 
     // Declared in this order so that the statistics go first when the reader is destroyed.
-    std::unique_ptr<SerialQueue> queue_;
+    std::unique_ptr<SerialWorker> queue_;
     std::unordered_map<Source, Connection> connections_;
     bool started_ = false;
     std::unique_ptr<platform::ConnectionStatistics> manager_;

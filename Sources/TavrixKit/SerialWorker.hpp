@@ -6,16 +6,24 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <type_traits>
 
 namespace tavrix {
 
 /// One thread that runs posted jobs one at a time, in the order they were posted. Stopping (or destroying)
-/// runs the jobs already posted, then joins.
+/// runs the jobs already posted, then joins; jobs posted after that are dropped.
 class SerialWorker {
 public:
     SerialWorker() : thread_([this] { run(); }) {}
+    /// A worker whose thread carries the last component of `label` as its name (at most 15 characters).
+    explicit SerialWorker(std::string_view label) : SerialWorker() {
+        std::string name(label.substr(label.rfind('.') + 1).substr(0, 15));
+        pthread_setname_np(thread_.native_handle(), name.c_str());
+    }
     ~SerialWorker() { stop(); }
     SerialWorker(const SerialWorker&) = delete;
     SerialWorker& operator=(const SerialWorker&) = delete;
@@ -23,18 +31,28 @@ public:
     void post(std::function<void()> job) {
         {
             std::lock_guard lock(mutex_);
+            if (stopping_) return;
             jobs_.push_back(std::move(job));
         }
         wake_.notify_one();
     }
 
     /// Posts `job`; the future carries its result (or its exception).
-    template <class F>
-    auto submit(F job) -> std::future<std::invoke_result_t<F>> {
+    template <class F> auto submit(F job) -> std::future<std::invoke_result_t<F>> {
         auto task = std::make_shared<std::packaged_task<std::invoke_result_t<F>()>>(std::move(job));
         auto future = task->get_future();
         post([task] { (*task)(); });
         return future;
+    }
+
+    /// Runs `job` on the worker and waits for it; does nothing once the worker is stopped.
+    void sync(const std::function<void()>& job) {
+        auto done = submit([&job] { job(); });
+        try {
+            done.get();
+        } catch (const std::future_error&) {
+            // Dropped: the worker had stopped.
+        }
     }
 
     /// Runs every job already posted, then ends the thread.

@@ -1,5 +1,7 @@
 #include "TavrixKit/Platform/Linux/LinuxConnectionStatistics.hpp"
 
+#include "TavrixKit/Platform/Linux/LinuxNetlink.hpp"
+
 #include "TavrixKit/Platform/Linux/LinuxText.hpp"
 
 #include <cerrno>
@@ -203,19 +205,8 @@ bool LinuxConnectionStatistics::dump(Request kind, std::vector<TcpSocketCounts>&
     if (sent != static_cast<ssize_t>(size)) return false;
 
     std::size_t before = sockets.size();
-    for (;;) {
-        sockaddr_nl from{};
-        iovec io{buffer_.data(), buffer_.size()};
-        msghdr header{};
-        header.msg_name = &from;
-        header.msg_namelen = sizeof from;
-        header.msg_iov = &io;
-        header.msg_iovlen = 1;
-        ssize_t n = ::recvmsg(socket_, &header, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0 || (header.msg_flags & MSG_TRUNC)) break;
-        if (from.nl_pid != 0) continue; // only the kernel answers
-        auto batch = decodeInetDiagReply({buffer_.data(), static_cast<std::size_t>(n)}, sequence, sockets);
+    while (auto reply = receiveFromKernel(socket_, buffer_)) {
+        auto batch = decodeInetDiagReply(*reply, sequence, sockets);
         if (batch == InetDiagBatch::done) return true;
         if (batch == InetDiagBatch::failed) break;
     }

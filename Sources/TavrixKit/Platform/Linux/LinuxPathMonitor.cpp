@@ -1,5 +1,7 @@
 #include "TavrixKit/Platform/Linux/LinuxPathMonitor.hpp"
 
+#include "TavrixKit/Platform/Linux/LinuxNetlink.hpp"
+
 #include "TavrixKit/NetworkPath.hpp"
 #include "TavrixKit/Platform/Linux/LinuxNetworkInterfaces.hpp"
 
@@ -253,18 +255,9 @@ std::optional<NetlinkReply> dump(int fd, std::uint16_t type, std::uint32_t seque
     NetlinkReply all;
     std::vector<std::uint8_t> buffer(64 * 1024);
     for (;;) {
-        sockaddr_nl sender{};
-        iovec io{buffer.data(), buffer.size()};
-        msghdr message{};
-        message.msg_name = &sender;
-        message.msg_namelen = sizeof sender;
-        message.msg_iov = &io;
-        message.msg_iovlen = 1;
-        const ssize_t got = ::recvmsg(fd, &message, 0);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0 || (message.msg_flags & MSG_TRUNC)) return std::nullopt;
-        if (sender.nl_pid != 0) continue; // only the kernel answers dumps
-        auto part = parseNetlinkReply(Bytes(buffer.data(), static_cast<std::size_t>(got)), sequence);
+        auto reply = receiveFromKernel(fd, buffer);
+        if (!reply) return std::nullopt;
+        auto part = parseNetlinkReply(*reply, sequence);
         if (part.malformed || part.error) return std::nullopt;
         all.interrupted = all.interrupted || part.interrupted;
         std::move(part.routes.begin(), part.routes.end(), std::back_inserter(all.routes));
