@@ -3,7 +3,8 @@
 #include "TavrixKit/SystemActivity.hpp"
 
 #include <algorithm>
-#include <map>
+#include <string_view>
+#include <unordered_map>
 
 namespace tavrix {
 
@@ -155,9 +156,17 @@ LiveSnapshot MonitorEngine::sampleNow(Detail detail, int topApps, bool threads) 
             }
         }
 
+        // A group can stand in several lists: build its row once and copy it.
+        std::unordered_map<const AppGroup*, AppUsage> rows;
+        auto row = [&](const AppGroup& g) -> const AppUsage& {
+            auto it = rows.find(&g);
+            if (it == rows.end()) it = rows.emplace(&g, usage(g, gpu, network)).first;
+            return it->second;
+        };
+
         const std::size_t top = static_cast<std::size_t>(std::max(topApps, 0));
         for (std::size_t i = 0; i < groups.size() && i < top; ++i)
-            snap.apps.push_back(usage(groups[i], gpu, network));
+            snap.apps.push_back(row(groups[i]));
 
         std::vector<const AppGroup*> byMemory;
         for (const auto& g : groups)
@@ -165,14 +174,14 @@ LiveSnapshot MonitorEngine::sampleNow(Detail detail, int topApps, bool threads) 
         std::stable_sort(byMemory.begin(), byMemory.end(),
                          [](const AppGroup* a, const AppGroup* b) { return a->memory > b->memory; });
         for (std::size_t i = 0; i < byMemory.size() && i < 3; ++i)
-            snap.memoryHeavyApps.push_back(usage(*byMemory[i], gpu, network));
+            snap.memoryHeavyApps.push_back(row(*byMemory[i]));
 
         std::vector<AppUsage> candidates;
         for (const auto& g : groups) {
             bool moved = networkTotals_.count(g.identity) > 0 ||
                          std::any_of(g.processes.begin(), g.processes.end(),
                                      [&](const ProcessSample& p) { return network.count(p.pid) > 0; });
-            if (moved) candidates.push_back(usage(g, gpu, network));
+            if (moved) candidates.push_back(row(g));
         }
         snap.networkApps = networkApps(std::move(candidates));
 
@@ -237,25 +246,35 @@ std::vector<AppUsage> MonitorEngine::children(const AppGroup& group, const GPUBy
     std::vector<AppUsage> rows;
     if (group.processes.size() < 2) return rows;
     // Grouped by exact process name, in order of first appearance.
-    std::vector<std::pair<std::string, std::vector<const ProcessSample*>>> byName;
-    std::map<std::string, std::size_t> index;
+    std::vector<std::vector<const ProcessSample*>> byName;
+    std::unordered_map<std::string_view, std::size_t> index;
     for (const auto& p : group.processes) {
         auto [it, inserted] = index.emplace(p.name, byName.size());
-        if (inserted) byName.push_back({p.name, {}});
-        byName[it->second].second.push_back(&p);
+        if (inserted) byName.emplace_back();
+        byName[it->second].push_back(&p);
     }
-    for (const auto& [name, processes] : byName) {
-        ProcessSums s = sum(processes, gpu, network);
+    std::vector<ProcessSums> sums;
+    sums.reserve(byName.size());
+    for (const auto& processes : byName)
+        sums.push_back(sum(processes, gpu, network));
+    // Order the names first and build only the rows, so the sort moves indices rather than rows.
+    std::vector<std::size_t> order(byName.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (sums[a].cpu != sums[b].cpu) return sums[a].cpu > sums[b].cpu;
+        return sums[a].memory > sums[b].memory;
+    });
+    rows.reserve(order.size());
+    for (std::size_t i : order) {
+        const auto& processes = byName[i];
+        const std::string& name = processes.front()->name;
         std::string label = processes.size() == 1 ? name : name + " × " + std::to_string(processes.size());
         AppUsage child(AppIdentity{AppIdentity::Kind::tool, group.identity.id + "|" + name}, std::move(label),
-                       std::nullopt, s.cpu, s.memory, static_cast<std::int64_t>(processes.size()));
-        apply(child, s);
+                       std::nullopt, sums[i].cpu, sums[i].memory, static_cast<std::int64_t>(processes.size()));
+        apply(child, sums[i]);
         rows.push_back(std::move(child));
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const AppUsage& a, const AppUsage& b) {
-        if (a.cpu != b.cpu) return a.cpu > b.cpu;
-        return a.memory > b.memory;
-    });
     return rows;
 }
 

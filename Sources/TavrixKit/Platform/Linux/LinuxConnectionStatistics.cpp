@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
@@ -17,6 +18,7 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace tavrix::platform {
@@ -49,6 +51,8 @@ void decodeSocket(std::span<const std::uint8_t> payload, std::vector<TcpSocketCo
     socket.uid = message.idiag_uid;
     socket.inode = message.idiag_inode;
     socket.cookie = message.id.idiag_cookie[0] | static_cast<std::uint64_t>(message.id.idiag_cookie[1]) << 32;
+    static_assert(sizeof message.id == std::tuple_size_v<decltype(socket.id)>);
+    std::memcpy(socket.id.data(), &message.id, sizeof message.id);
 
     std::size_t offset = align4(sizeof(inet_diag_msg));
     while (offset + sizeof(rtattr) <= payload.size()) {
@@ -63,6 +67,10 @@ void decodeSocket(std::span<const std::uint8_t> payload, std::vector<TcpSocketCo
     }
     sockets.push_back(socket);
 }
+
+// A walk over the kernel's TCP tables costs milliseconds whatever the number of sockets; asking for known
+// sockets one by one costs microseconds each. Walk when the census says sockets came or went, and now and then.
+constexpr auto kWalkAtLeastEvery = std::chrono::seconds(4);
 
 // Every TCP state that carries data: not LISTEN, and not TIME_WAIT or SYN_RECV (no inode, no counts).
 constexpr std::uint32_t kStates =
@@ -223,12 +231,93 @@ void LinuxConnectionStatistics::describe(Tracked& tracked, const LinuxProcessFil
     handlers_.described(tracked.source, description);
 }
 
+std::string LinuxConnectionStatistics::socketCensus() const {
+    std::string census;
+    const auto root = files_ ? files_->root() : std::filesystem::path("/");
+    for (const char* file : {"/proc/net/sockstat", "/proc/net/sockstat6"}) {
+        auto text = lt::readFile(lt::rooted(root, file), 4096);
+        if (!text) return {};
+        lt::forEachLine(*text, [&](std::string_view line) {
+            if (line.starts_with("TCP")) census.append(line).push_back('\n');
+        });
+    }
+    return census;
+}
+
+bool LinuxConnectionStatistics::lookUpTracked(std::vector<TcpSocketCounts>& sockets) {
+    struct Request {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    };
+    // Requests go in batches that fit one datagram; each is answered by the socket or by an error (gone).
+    constexpr std::size_t kBatch = 512;
+    std::vector<Request> batch;
+    auto it = tracked_.begin();
+    while (it != tracked_.end()) {
+        batch.clear();
+        const std::uint32_t first = sequence_ + 1;
+        for (; it != tracked_.end() && batch.size() < kBatch; ++it) {
+            Request r{};
+            r.header.nlmsg_len = sizeof r;
+            r.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+            r.header.nlmsg_flags = NLM_F_REQUEST;
+            r.header.nlmsg_seq = ++sequence_;
+            r.request.sdiag_family = it->second.family;
+            r.request.sdiag_protocol = IPPROTO_TCP;
+            r.request.idiag_ext = 1u << (INET_DIAG_INFO - 1);
+            r.request.idiag_states = ~0u;
+            std::memcpy(&r.request.id, it->second.id.data(), sizeof r.request.id);
+            batch.push_back(r);
+        }
+        sockaddr_nl kernel{};
+        kernel.nl_family = AF_NETLINK;
+        const std::size_t size = batch.size() * sizeof(Request);
+        ssize_t sent;
+        do {
+            sent = ::sendto(socket_, batch.data(), size, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel);
+        } while (sent < 0 && errno == EINTR);
+        if (sent != static_cast<ssize_t>(size)) return false;
+
+        std::size_t answered = 0;
+        while (answered < batch.size()) {
+            auto reply = receiveFromKernel(socket_, buffer_);
+            if (!reply) return false;
+            std::size_t offset = 0;
+            while (reply->size() - offset >= sizeof(nlmsghdr)) {
+                auto header = load<nlmsghdr>(*reply, offset);
+                if (header.nlmsg_len < sizeof(nlmsghdr) || header.nlmsg_len > reply->size() - offset) return false;
+                if (header.nlmsg_seq >= first && header.nlmsg_seq <= sequence_) {
+                    auto payload = reply->subspan(offset + sizeof(nlmsghdr), header.nlmsg_len - sizeof(nlmsghdr));
+                    if (header.nlmsg_type == SOCK_DIAG_BY_FAMILY) decodeSocket(payload, sockets);
+                    ++answered; // a socket, or an error: not there any more
+                }
+                std::size_t step = align4(header.nlmsg_len);
+                if (step >= reply->size() - offset) break;
+                offset += step;
+            }
+        }
+    }
+    return true;
+}
+
 void LinuxConnectionStatistics::refresh() {
     sockets_.clear();
+    const auto now = std::chrono::steady_clock::now();
+    std::string census = socketCensus();
+    const bool walk = census.empty() || census != census_ || !lastWalk_ || now - *lastWalk_ >= kWalkAtLeastEvery;
     // A failed dump changes nothing: without the whole list, a missing socket does not mean a closed one.
-    bool dumped = bothFamilies_ ? dump(Request::bothFamilies, sockets_)
-                                : dump(Request::ipv4, sockets_) && dump(Request::ipv6, sockets_);
-    if (!dumped) return;
+    bool read = false;
+    if (!walk) read = lookUpTracked(sockets_);
+    if (!read) {
+        sockets_.clear();
+        read = bothFamilies_ ? dump(Request::bothFamilies, sockets_)
+                             : dump(Request::ipv4, sockets_) && dump(Request::ipv6, sockets_);
+        if (read) {
+            census_ = std::move(census);
+            lastWalk_ = now;
+        }
+    }
+    if (!read) return;
     ++generation_;
 
     // Sockets met for the first time may send the index looking through the fds again (once per sample).
@@ -248,6 +337,8 @@ void LinuxConnectionStatistics::refresh() {
         tracked.seen = generation_;
         if (isNew) {
             tracked.source = nextSource_++;
+            tracked.family = socket.family;
+            tracked.id = socket.id;
             handlers_.added(tracked.source);
         }
         if (!tracked.described && files_) {

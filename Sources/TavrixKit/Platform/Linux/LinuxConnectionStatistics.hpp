@@ -9,6 +9,8 @@
 #include "TavrixKit/Platform/ConnectionStatistics.hpp"
 #include "TavrixKit/Platform/Linux/LinuxProcessFiles.hpp"
 
+#include <array>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -16,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -31,7 +34,12 @@ struct TcpSocketCounts {
     std::uint64_t cookie = 0;                   ///< the kernel's unique id of the socket
     std::optional<std::uint64_t> bytesReceived; ///< tcpi_bytes_received, absent without (a long enough) tcp_info
     std::optional<std::uint64_t> bytesAcked;    ///< tcpi_bytes_acked
-    bool operator==(const TcpSocketCounts&) const = default;
+    /// The kernel's socket id (ports, addresses, interface, cookie), to ask for this one socket again.
+    std::array<std::uint8_t, 48> id{};
+    bool operator==(const TcpSocketCounts& other) const {
+        return family == other.family && state == other.state && uid == other.uid && inode == other.inode &&
+               cookie == other.cookie && bytesReceived == other.bytesReceived && bytesAcked == other.bytesAcked;
+    }
 };
 
 /// What one receive buffer of a dump ends with.
@@ -59,6 +67,8 @@ public:
 private:
     struct Tracked {
         Source source = 0;
+        std::uint8_t family = 0;
+        std::array<std::uint8_t, 48> id{};
         bool described = false;
         std::optional<std::uint64_t> received;
         std::optional<std::uint64_t> sent;
@@ -80,6 +90,10 @@ private:
     void run();
     void refresh();
     bool dump(Request kind, std::vector<TcpSocketCounts>& sockets);
+    /// Asks again for each watched socket by its id (no walk over the kernel's tables); false on failure.
+    bool lookUpTracked(std::vector<TcpSocketCounts>& sockets);
+    /// The TCP lines of /proc/net/sockstat and sockstat6: they change when sockets come or go.
+    std::string socketCensus() const;
     void describe(Tracked& tracked, const LinuxProcessFiles::ProcessKey& owner);
 
     int socket_ = -1;
@@ -95,6 +109,8 @@ private:
     std::uint32_t sequence_ = 0;
     bool bothFamilies_ = true;
     std::uint64_t generation_ = 0;
+    std::string census_;
+    std::optional<std::chrono::steady_clock::time_point> lastWalk_;
     Source nextSource_ = 1;
 
     std::mutex mutex_;
