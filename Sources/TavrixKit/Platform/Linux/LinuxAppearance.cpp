@@ -90,6 +90,8 @@ void LinuxAppearance::readInitial(std::chrono::milliseconds timeout) {
     ask(kInterfaceNamespace, kAnimationsKey);
     std::unique_lock lock(stateMutex_);
     answered_.wait_for(lock, timeout + std::chrono::milliseconds(50), [this] { return answers_ == 2; });
+    // From here on an answer is late: the caller has already read the values, so it is told of the change.
+    waitingForAnswers_ = false;
 }
 
 void LinuxAppearance::initialAnswer(std::string_view space, std::string_view key,
@@ -100,10 +102,10 @@ void LinuxAppearance::initialAnswer(std::string_view space, std::string_view key
         ++answers_;
         if (value && space == kAppearanceNamespace && key == kColorSchemeKey && !colorScheme_) {
             colorScheme_ = colorSchemeOf(*value);
-            changed = colorScheme_.has_value();
+            changed = colorScheme_.has_value() && !waitingForAnswers_;
         } else if (value && space == kInterfaceNamespace && key == kAnimationsKey && !animations_) {
             animations_ = booleanOf(*value);
-            changed = animations_.has_value();
+            changed = animations_.has_value() && !waitingForAnswers_;
         }
     }
     answered_.notify_all();

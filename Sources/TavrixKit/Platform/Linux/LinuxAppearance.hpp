@@ -52,7 +52,8 @@ private:
     mutable std::mutex stateMutex_;
     std::optional<ColorScheme> colorScheme_;
     std::optional<bool> animations_;
-    int answers_ = 0; ///< initial questions answered (or failed)
+    int answers_ = 0;               ///< initial questions answered (or failed)
+    bool waitingForAnswers_ = true; ///< create() is still waiting for the first answers
     std::condition_variable answered_;
     std::mutex observerMutex_;
     Observer observer_;
