@@ -316,9 +316,11 @@ std::string DesktopEntries::resolveLinks(const fs::path& root, std::string_view 
 
 std::optional<std::string> DesktopEntries::findProgram(std::string_view program) const {
     auto usable = [&](const std::string& absolute) {
+        // Links are followed inside the root: an absolute link target names a file under the root, not of
+        // the machine running this.
         std::error_code ec;
-        fs::path p = underRoot(options_.root, absolute);
-        auto st = fs::status(p, ec);
+        fs::path p = underRoot(options_.root, resolveLinks(options_.root, absolute));
+        auto st = fs::symlink_status(p, ec);
         return !ec && fs::is_regular_file(st) &&
                (st.permissions() & (fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec)) !=
                    fs::perms::none;
