@@ -1,18 +1,16 @@
 #include "Shared/NumberText.hpp"
 
-#include <charconv>
+#include "TavrixKit/DecimalText.hpp"
+
 #include <cmath>
 #include <limits>
-#include <system_error>
 
 namespace tavrix::app {
 
 std::string fixed(double value, int decimals) {
-    // std::to_chars rounds the exact binary value like glibc's printf and never looks at the locale.
-    char buffer[400];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    if (error != std::errc()) return "–";
-    return std::string(buffer, end);
+    // printf's rounding of the exact binary value, never the locale's decimal point.
+    std::string text = decimalText(value, decimals);
+    return text.empty() ? "–" : text;
 }
 
 std::int64_t roundHalfAway(double value) {

@@ -1,7 +1,8 @@
 #include "TavrixKit/Alerts/AlertRules.hpp"
 
-#include "TavrixKit/Alerts/DecimalText.hpp"
+#include "TavrixKit/DecimalText.hpp"
 #include "TavrixKit/SettingsStore.hpp"
+#include "TavrixKit/UTF8.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -28,43 +29,6 @@ double secondsBetween(WallTime from, WallTime to) {
 std::optional<WallTime> dateFromReferenceSeconds(double seconds) {
     if (!std::isfinite(seconds) || std::fabs(seconds) > kDateLimitSeconds) return std::nullopt;
     return referenceDate() + std::chrono::round<WallTime::duration>(std::chrono::duration<double>(seconds));
-}
-
-/// `text` with every byte that does not start a well-formed UTF-8 sequence replaced by U+FFFD.
-std::string validUTF8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    auto continuation = [&](std::size_t at, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
-        if (at >= text.size()) return false;
-        auto c = static_cast<unsigned char>(text[at]);
-        return c >= lo && c <= hi;
-    };
-    while (i < text.size()) {
-        auto c = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        if (c < 0x80) {
-            length = 1;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            length = continuation(i + 1) ? 2 : 0;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            unsigned char lo = c == 0xE0 ? 0xA0 : 0x80;
-            unsigned char hi = c == 0xED ? 0x9F : 0xBF;
-            length = continuation(i + 1, lo, hi) && continuation(i + 2) ? 3 : 0;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            unsigned char lo = c == 0xF0 ? 0x90 : 0x80;
-            unsigned char hi = c == 0xF4 ? 0x8F : 0xBF;
-            length = continuation(i + 1, lo, hi) && continuation(i + 2) && continuation(i + 3) ? 4 : 0;
-        }
-        if (length == 0) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        } else {
-            out.append(text.substr(i, length));
-            i += length;
-        }
-    }
-    return out;
 }
 
 } // namespace

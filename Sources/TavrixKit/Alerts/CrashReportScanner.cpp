@@ -1,5 +1,7 @@
 #include "TavrixKit/Alerts/CrashReportScanner.hpp"
 
+#include "TavrixKit/UTF8.hpp"
+
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -19,42 +21,6 @@ namespace {
 using nlohmann::json;
 
 constexpr std::size_t kHeaderBytes = 4096;
-
-/// Well-formed UTF-8: no stray or missing continuation bytes, no overlong forms, no surrogates, nothing
-/// above U+10FFFF.
-bool isValidUTF8(std::string_view text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = p + text.size();
-    while (p < end) {
-        unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        int length = 0;
-        unsigned char low = 0x80, high = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            if (c == 0xE0) low = 0xA0;
-            if (c == 0xED) high = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            if (c == 0xF0) low = 0x90;
-            if (c == 0xF4) high = 0x8F;
-        } else {
-            return false;
-        }
-        if (end - p < length) return false;
-        if (p[1] < low || p[1] > high) return false;
-        for (int i = 2; i < length; ++i) {
-            if (p[i] < 0x80 || p[i] > 0xBF) return false;
-        }
-        p += length;
-    }
-    return true;
-}
 
 /// The first `limit` bytes of a regular file. Absent when it cannot be opened or read, or is not a regular
 /// file (a pipe or device named like a report must not block or feed the scan).

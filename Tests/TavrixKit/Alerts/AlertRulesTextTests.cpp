@@ -1,5 +1,5 @@
 #include "TavrixKit/Alerts/AlertRules.hpp"
-#include "TavrixKit/Alerts/DecimalText.hpp"
+#include "TavrixKit/DecimalText.hpp"
 #include "TavrixKit/Alerts/QuietHours.hpp"
 #include "TavrixKit/SettingsStore.hpp"
 

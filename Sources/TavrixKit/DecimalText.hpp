@@ -1,6 +1,6 @@
 #pragma once
 
-// Numbers in alert texts, written without the locale: always "." as the decimal point, no grouping.
+// Numbers written without the locale: always "." as the decimal point, no grouping.
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "TavrixKit/Alerts/DecimalText.hpp"
+#include "TavrixKit/DecimalText.hpp"
 
 #include <array>
 #include <charconv>
