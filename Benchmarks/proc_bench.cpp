@@ -1,9 +1,9 @@
 // The process sampler against the physical floor of a /proc scan. Both measure the CPU time of the whole
 // process, so work on any thread counts.
 
-#include "TavrixKit/AppGrouping.hpp"
+#include "TavrixKit/Readers/AppGrouping.hpp"
 #include "TavrixKit/Platform/Linux/LinuxProcessTable.hpp"
-#include "TavrixKit/ProcessSampler.hpp"
+#include "TavrixKit/Readers/ProcessSampler.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // The system profiler's Bluetooth JSON: whatever the bytes, the reader gives a snapshot whose names are
 // trimmed and whose lowest battery is one of the device's batteries, or nothing.
-#include "TavrixKit/BluetoothReader.hpp"
+#include "TavrixKit/Readers/BluetoothReader.hpp"
 
 #include <algorithm>
 #include <cstdint>

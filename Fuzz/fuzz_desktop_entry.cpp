@@ -1,7 +1,7 @@
 // The desktop-entry parser, Exec= splitting and the display-name text rules over arbitrary files.
 
-#include "TavrixKit/AppGrouping.hpp"
-#include "TavrixKit/DesktopEntries.hpp"
+#include "TavrixKit/Readers/AppGrouping.hpp"
+#include "TavrixKit/Readers/DesktopEntries.hpp"
 
 #include <cstddef>
 #include <cstdint>

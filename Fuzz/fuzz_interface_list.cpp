@@ -1,5 +1,5 @@
 // The routing sysctl's interface list (NET_RT_IFLIST2) as raw bytes: the walk must end and stay inside the buffer.
-#include "TavrixKit/NetworkReader.hpp"
+#include "TavrixKit/Readers/NetworkReader.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // rtnetlink replies and events as the kernel would send them: every length is checked against its container.
-#include "TavrixKit/NetworkPath.hpp"
+#include "TavrixKit/Readers/NetworkPath.hpp"
 #include "TavrixKit/Platform/Linux/LinuxPathMonitor.hpp"
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 // Power-supply uevent text → battery registry → battery snapshot.
 #include "TavrixKit/Platform/Linux/LinuxPowerSources.hpp"
-#include "TavrixKit/PowerReader.hpp"
+#include "TavrixKit/Readers/PowerReader.hpp"
 
 #include <cstddef>
 #include <cstdint>

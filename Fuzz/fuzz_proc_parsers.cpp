@@ -6,7 +6,7 @@
 #include "TavrixKit/Platform/Linux/LinuxHostMemory.hpp"
 #include "TavrixKit/Platform/Linux/LinuxSystemValues.hpp"
 #include "TavrixKit/Platform/Linux/LinuxVolumes.hpp"
-#include "TavrixKit/SystemValues.hpp"
+#include "TavrixKit/Readers/SystemValues.hpp"
 
 #include <cmath>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The /proc/PID parsers and the Linux identity rule over arbitrary file contents.
 
-#include "TavrixKit/AppGrouping.hpp"
-#include "TavrixKit/DesktopEntries.hpp"
+#include "TavrixKit/Readers/AppGrouping.hpp"
+#include "TavrixKit/Readers/DesktopEntries.hpp"
 #include "TavrixKit/Platform/Linux/LinuxProcessTable.hpp"
 
 #include <cstddef>

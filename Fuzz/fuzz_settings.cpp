@@ -1,6 +1,6 @@
 // Settings file content as the file store reads it: parse, read every key with every type, and check that
 // what would be written back reads back the same.
-#include "TavrixKit/SettingsStore.hpp"
+#include "TavrixKit/Settings/SettingsStore.hpp"
 
 #include <cstdint>
 #include <cstdlib>

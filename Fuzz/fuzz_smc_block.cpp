@@ -1,7 +1,7 @@
 // Controller parameter blocks both ways: replies from a controller decoded by the reader, and requests answered
 // by the Linux stand-in.
 #include "TavrixKit/Platform/Linux/LinuxSMC.hpp"
-#include "TavrixKit/SMCReader.hpp"
+#include "TavrixKit/Readers/SMCReader.hpp"
 
 #include <algorithm>
 #include <cstddef>

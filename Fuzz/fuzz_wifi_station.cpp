@@ -1,6 +1,6 @@
 // nl80211 station and interface messages as bytes: nested attributes are checked against their containers.
 #include "TavrixKit/Platform/Linux/LinuxWiFiClient.hpp"
-#include "TavrixKit/WiFiReader.hpp"
+#include "TavrixKit/Readers/WiFiReader.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TavrixKit/BluetoothReader.hpp"
+#include "TavrixKit/Readers/BluetoothReader.hpp"
 #include "TavrixKit/Live/LiveSnapshot.hpp"
 
 #include <QObject>

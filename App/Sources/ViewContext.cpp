@@ -1,7 +1,7 @@
 #include "ViewContext.hpp"
 
 #include "Main/MacInfo.hpp"
-#include "TavrixKit/SettingsStore.hpp"
+#include "TavrixKit/Settings/SettingsStore.hpp"
 
 #include <QGuiApplication>
 #include <QScreen>

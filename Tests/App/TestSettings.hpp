@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TavrixKit/SettingsStore.hpp"
+#include "TavrixKit/Settings/SettingsStore.hpp"
 
 #include <map>
 #include <string>

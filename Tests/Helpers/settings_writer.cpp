@@ -1,7 +1,7 @@
 // Writes to one settings file through the file store, over and over, until killed: the "payload" key
 // alternates between 64 KiB of 'a' and 64 KiB of 'b', and "counter" counts the writes. Prints "ready" once
 // the store is open. Exits by itself after 60 s, or when its parent dies.
-#include "TavrixKit/SettingsStore.hpp"
+#include "TavrixKit/Settings/SettingsStore.hpp"
 
 #include <chrono>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TavrixKit/Clock.hpp"
+#include "TavrixKit/Support/Clock.hpp"
 
 namespace tavrix::test {
 

@@ -1,7 +1,7 @@
 #include "Shared/Format.hpp"
 
 #include "Shared/NumberText.hpp"
-#include "TavrixKit/SettingsStore.hpp"
+#include "TavrixKit/Settings/SettingsStore.hpp"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TavrixKit/PowerReader.hpp"
+#include "TavrixKit/Readers/PowerReader.hpp"
 
 #include <cstdint>
 #include <optional>

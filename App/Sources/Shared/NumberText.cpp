@@ -1,6 +1,6 @@
 #include "Shared/NumberText.hpp"
 
-#include "TavrixKit/DecimalText.hpp"
+#include "TavrixKit/Support/DecimalText.hpp"
 
 #include <cmath>
 #include <limits>

@@ -3,7 +3,7 @@
 #include "Shared/Format.hpp"
 #include "Shared/Metric.hpp"
 #include "Shared/Palette.hpp"
-#include "TavrixKit/BluetoothReader.hpp"
+#include "TavrixKit/Readers/BluetoothReader.hpp"
 #include "TavrixKit/Live/LiveSnapshot.hpp"
 
 #include <array>

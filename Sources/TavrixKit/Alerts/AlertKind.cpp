@@ -1,6 +1,6 @@
 #include "TavrixKit/Alerts/AlertKind.hpp"
 
-#include "TavrixKit/SettingsStore.hpp"
+#include "TavrixKit/Settings/SettingsStore.hpp"
 
 #include <string>
 

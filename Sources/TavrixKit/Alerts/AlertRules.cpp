@@ -1,8 +1,8 @@
 #include "TavrixKit/Alerts/AlertRules.hpp"
 
-#include "TavrixKit/DecimalText.hpp"
-#include "TavrixKit/SettingsStore.hpp"
-#include "TavrixKit/UTF8.hpp"
+#include "TavrixKit/Support/DecimalText.hpp"
+#include "TavrixKit/Settings/SettingsStore.hpp"
+#include "TavrixKit/Support/UTF8.hpp"
 
 #include <nlohmann/json.hpp>
 

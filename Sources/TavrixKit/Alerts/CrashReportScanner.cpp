@@ -1,6 +1,6 @@
 #include "TavrixKit/Alerts/CrashReportScanner.hpp"
 
-#include "TavrixKit/UTF8.hpp"
+#include "TavrixKit/Support/UTF8.hpp"
 
 #include <cerrno>
 #include <charconv>

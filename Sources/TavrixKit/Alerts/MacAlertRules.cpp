@@ -3,7 +3,7 @@
 
 #include "TavrixKit/Alerts/AlertRules.hpp"
 
-#include "TavrixKit/DecimalText.hpp"
+#include "TavrixKit/Support/DecimalText.hpp"
 
 #include <algorithm>
 #include <cmath>

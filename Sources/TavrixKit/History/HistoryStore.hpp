@@ -1,10 +1,10 @@
 #pragma once
 
-#include "TavrixKit/BluetoothReader.hpp"
-#include "TavrixKit/Clock.hpp"
+#include "TavrixKit/Readers/BluetoothReader.hpp"
+#include "TavrixKit/Support/Clock.hpp"
 #include "TavrixKit/History/InsightsReport.hpp"
 #include "TavrixKit/Live/LiveSnapshot.hpp"
-#include "TavrixKit/SerialWorker.hpp"
+#include "TavrixKit/Support/SerialWorker.hpp"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,17 +1,17 @@
 #pragma once
 
-#include "TavrixKit/CPUSampler.hpp"
-#include "TavrixKit/DiskReader.hpp"
-#include "TavrixKit/GPUReader.hpp"
-#include "TavrixKit/MemoryReader.hpp"
-#include "TavrixKit/NetworkReader.hpp"
-#include "TavrixKit/NetworkUsageReader.hpp"
-#include "TavrixKit/PowerReader.hpp"
-#include "TavrixKit/ProcessSampler.hpp"
-#include "TavrixKit/SMCReader.hpp"
-#include "TavrixKit/SensorReader.hpp"
-#include "TavrixKit/SoundController.hpp"
-#include "TavrixKit/WiFiReader.hpp"
+#include "TavrixKit/Readers/CPUSampler.hpp"
+#include "TavrixKit/Readers/DiskReader.hpp"
+#include "TavrixKit/Readers/GPUReader.hpp"
+#include "TavrixKit/Readers/MemoryReader.hpp"
+#include "TavrixKit/Readers/NetworkReader.hpp"
+#include "TavrixKit/Readers/NetworkUsageReader.hpp"
+#include "TavrixKit/Readers/PowerReader.hpp"
+#include "TavrixKit/Readers/ProcessSampler.hpp"
+#include "TavrixKit/Readers/SMCReader.hpp"
+#include "TavrixKit/Readers/SensorReader.hpp"
+#include "TavrixKit/Audio/SoundController.hpp"
+#include "TavrixKit/Readers/WiFiReader.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "TavrixKit/Live/MonitorEngine.hpp"
 
-#include "TavrixKit/SystemActivity.hpp"
+#include "TavrixKit/Readers/SystemActivity.hpp"
 
 #include <algorithm>
 #include <string_view>
@@ -66,6 +66,10 @@ MonitorEngine::~MonitorEngine() = default;
 
 std::future<LiveSnapshot> MonitorEngine::sample(Detail detail, int topApps, bool threads) {
     return worker_.submit([this, detail, topApps, threads] { return sampleNow(detail, topApps, threads); });
+}
+
+void MonitorEngine::sample(Detail detail, int topApps, bool threads, std::function<void(LiveSnapshot)> done) {
+    worker_.post([this, detail, topApps, threads, done = std::move(done)] { done(sampleNow(detail, topApps, threads)); });
 }
 
 bool MonitorEngine::due(const std::optional<MonoTime>& last, MonoTime now, double interval) {

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "TavrixKit/AppGrouping.hpp"
-#include "TavrixKit/Clock.hpp"
+#include "TavrixKit/Readers/AppGrouping.hpp"
+#include "TavrixKit/Support/Clock.hpp"
 #include "TavrixKit/Live/EngineSources.hpp"
 #include "TavrixKit/Live/LiveSnapshot.hpp"
-#include "TavrixKit/SerialWorker.hpp"
+#include "TavrixKit/Support/SerialWorker.hpp"
 
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -31,6 +32,8 @@ public:
 
     /// One sample on the engine's thread. `topApps` (not negative) and `threads` matter at the full level only.
     std::future<LiveSnapshot> sample(Detail detail, int topApps, bool threads);
+    /// The same sample, handing the snapshot to `done` on the engine's thread (the caller posts it on).
+    void sample(Detail detail, int topApps, bool threads, std::function<void(LiveSnapshot)> done);
 
     /// The same sample on the calling thread. Never call it while a `sample` future is pending.
     LiveSnapshot sampleNow(Detail detail, int topApps, bool threads);

@@ -3,7 +3,7 @@
 // Where new crashes come from besides the report folder: the system's crash records (on Linux,
 // systemd-coredump's records in the journal, Platform/Linux/LinuxCrashJournal.hpp; tests use FakeCrashJournal).
 
-#include "TavrixKit/Clock.hpp"
+#include "TavrixKit/Support/Clock.hpp"
 
 #include <cstdint>
 #include <filesystem>

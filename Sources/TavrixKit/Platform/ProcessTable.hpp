@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TavrixKit/AppIdentity.hpp"
+#include "TavrixKit/Readers/AppIdentity.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,5 +1,5 @@
 #include "TavrixKit/Alerts/AlertKind.hpp"
-#include "TavrixKit/SettingsStore.hpp"
+#include "TavrixKit/Settings/SettingsStore.hpp"
 
 #include <gtest/gtest.h>
 

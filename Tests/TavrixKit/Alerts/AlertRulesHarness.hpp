@@ -5,7 +5,7 @@
 
 #include "Support/VirtualClock.hpp"
 #include "TavrixKit/Alerts/AlertRules.hpp"
-#include "TavrixKit/SettingsStore.hpp"
+#include "TavrixKit/Settings/SettingsStore.hpp"
 
 #include <algorithm>
 #include <string>

@@ -1,6 +1,6 @@
 #include "Support/VirtualClock.hpp"
 #include "TavrixKit/Alerts/AlertRules.hpp"
-#include "TavrixKit/SettingsStore.hpp"
+#include "TavrixKit/Settings/SettingsStore.hpp"
 
 #include <nlohmann/json.hpp>
 

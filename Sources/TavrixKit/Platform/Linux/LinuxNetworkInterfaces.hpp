@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TavrixKit/NetworkReader.hpp"
+#include "TavrixKit/Readers/NetworkReader.hpp"
 #include "TavrixKit/Platform/NetworkInterfaces.hpp"
 
 #include <filesystem>

@@ -2,7 +2,7 @@
 
 #include "TavrixKit/Platform/Linux/LinuxNetlink.hpp"
 
-#include "TavrixKit/NetworkPath.hpp"
+#include "TavrixKit/Readers/NetworkPath.hpp"
 #include "TavrixKit/Platform/Linux/LinuxNetworkInterfaces.hpp"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "TavrixKit/Platform/Linux/LinuxProcessTable.hpp"
 
-#include "TavrixKit/AppGrouping.hpp"
+#include "TavrixKit/Readers/AppGrouping.hpp"
 #include "TavrixKit/Platform/Linux/LinuxText.hpp"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 // (disk bytes), keeping both files open for long-lived processes and re-reading them with pread. exe, cmdline
 // and cgroup are read only for a process not seen before. See docs/architecture/processes.md.
 
-#include "TavrixKit/DesktopEntries.hpp"
+#include "TavrixKit/Readers/DesktopEntries.hpp"
 #include "TavrixKit/Platform/ProcessTable.hpp"
 
 #include <array>

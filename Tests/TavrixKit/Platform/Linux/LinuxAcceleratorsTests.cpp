@@ -1,6 +1,6 @@
 #include "TavrixKit/Platform/Linux/LinuxAccelerators.hpp"
 
-#include "TavrixKit/GPUReader.hpp"
+#include "TavrixKit/Readers/GPUReader.hpp"
 
 #include "Support/LinuxFixtures.hpp"
 

@@ -1,6 +1,6 @@
 #include "TavrixKit/Platform/Linux/LinuxBlockStorage.hpp"
 
-#include "TavrixKit/DiskReader.hpp"
+#include "TavrixKit/Readers/DiskReader.hpp"
 
 #include "Support/FakeVolumes.hpp"
 #include "Support/LinuxFixtures.hpp"

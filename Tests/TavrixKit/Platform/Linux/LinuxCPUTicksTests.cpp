@@ -1,6 +1,6 @@
 #include "TavrixKit/Platform/Linux/LinuxCPUTicks.hpp"
 
-#include "TavrixKit/CPUSampler.hpp"
+#include "TavrixKit/Readers/CPUSampler.hpp"
 #include "TavrixKit/Platform/Linux/LinuxSystemValues.hpp"
 
 #include "Support/LinuxFixtures.hpp"

@@ -1,8 +1,8 @@
 #include "TavrixKit/Platform/Linux/LinuxProcessTable.hpp"
 
-#include "TavrixKit/AppGrouping.hpp"
+#include "TavrixKit/Readers/AppGrouping.hpp"
 #include "TavrixKit/Platform/Linux/LinuxText.hpp"
-#include "TavrixKit/ProcessSampler.hpp"
+#include "TavrixKit/Readers/ProcessSampler.hpp"
 
 #include <gtest/gtest.h>
 

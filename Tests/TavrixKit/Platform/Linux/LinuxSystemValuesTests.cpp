@@ -1,8 +1,8 @@
 #include "TavrixKit/Platform/Linux/LinuxSystemValues.hpp"
 
-#include "TavrixKit/MemoryReader.hpp"
+#include "TavrixKit/Readers/MemoryReader.hpp"
 #include "TavrixKit/Platform/Linux/LinuxHostMemory.hpp"
-#include "TavrixKit/SystemValues.hpp"
+#include "TavrixKit/Readers/SystemValues.hpp"
 
 #include "Support/LinuxFixtures.hpp"
 

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "TavrixKit/Readers/AppIdentity.hpp"
+#include "TavrixKit/Support/Clock.hpp"
+#include "TavrixKit/Platform/ProcessTable.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace tavrix {
+
+/// One process in one sample.
+struct ProcessSample {
+    std::int32_t pid = 0;
+    std::string name;
+    std::string path;
+    double cpu = 0;             ///< fraction of one core since the previous sample
+    std::uint64_t memory = 0;   ///< footprint in bytes
+    std::uint64_t diskRead = 0; ///< bytes since the process started
+    std::uint64_t diskWritten = 0;
+    bool hasUsage = false;
+    AppIdentity app;
+    double diskReadRate = 0;
+    double diskWriteRate = 0;
+    std::int64_t threads = 0;
+
+    /// A sample of the given figures; without `app`, the process counts under AppGrouping::identity(path).
+    /// The rates and `threads` start at 0.
+    static ProcessSample make(std::int32_t pid, std::string name, std::string path, double cpu, std::uint64_t memory,
+                              std::uint64_t diskRead, std::uint64_t diskWritten, bool hasUsage,
+                              std::optional<AppIdentity> app = std::nullopt);
+
+    /// The process name shown for an executable path: its last non-empty "/"-separated component, the whole
+    /// path when it has none. A bracketed pseudo-path ("[kworker/0:1]", a process without a readable
+    /// executable) is its own name.
+    static std::string_view processName(std::string_view path);
+
+    bool operator==(const ProcessSample&) const = default;
+};
+
+/// Lists every process and measures it: CPU share since the previous call, footprint, disk bytes and their
+/// rates, threads when asked. Figures of one call cover the time since the previous call on the same sampler.
+/// Not safe for concurrent use.
+class ProcessSampler {
+public:
+    explicit ProcessSampler(std::shared_ptr<platform::ProcessTable> table, const Clock& clock = SystemClock::shared());
+
+    /// One sample, in the order in which the table listed the pids.
+    std::vector<ProcessSample> sample(bool threads);
+
+    /// The same, written into `out`, whose elements and strings are reused (no allocation per process once
+    /// the process list is steady).
+    void sample(bool threads, std::vector<ProcessSample>& out);
+
+private:
+    struct Identity {
+        std::uint64_t start = 0;
+        std::string path;
+        std::string name;
+        AppIdentity app;
+    };
+    /// What is remembered of a process seen in the previous sample. The CPU and disk baselines belong to the
+    /// process that started at `identity.start`: a pid reused by a new process gets no rate against them.
+    struct Remembered {
+        Identity identity;
+        bool hasBaseline = false;
+        std::uint64_t cpuTime = 0;
+        std::uint64_t diskRead = 0;
+        std::uint64_t diskWritten = 0;
+        std::uint64_t generation = 0;
+    };
+
+    std::shared_ptr<platform::ProcessTable> table_;
+    const Clock& clock_;
+    std::unordered_map<std::int32_t, Remembered> remembered_;
+    std::optional<MonoTime> lastSampleTime_;
+    std::uint64_t generation_ = 0;
+    std::vector<std::int32_t> pids_;
+};
+
+} // namespace tavrix

@@ -1,0 +1,152 @@
+// The Linux Bluetooth backend against BlueZ's D-Bus interfaces, served by python3-dbusmock's bluez5 template on
+// the private system bus that scripts/test starts.
+#include "TavrixKit/Readers/BluetoothReader.hpp"
+#include "TavrixKit/Platform/Linux/LinuxBluetooth.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sdbus-c++/sdbus-c++.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace tavrix {
+namespace {
+
+using namespace std::chrono_literals;
+using Properties = std::map<std::string, sdbus::Variant>;
+
+constexpr const char* kMockInterface = "org.bluez.Mock";
+constexpr const char* kDBusMockInterface = "org.freedesktop.DBus.Mock";
+
+/// python3-dbusmock serving BlueZ; stopped when the test ends, however it ends.
+class BlueZMock {
+public:
+    BlueZMock() {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const char* argv[] = {"/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "bluez5", nullptr};
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~BlueZMock() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGCONT);
+        ::kill(pid_, SIGTERM);
+        for (int i = 0; i < 50; ++i) {
+            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+            std::this_thread::sleep_for(100ms);
+        }
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    BlueZMock(const BlueZMock&) = delete;
+    BlueZMock& operator=(const BlueZMock&) = delete;
+
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+bool bluezOnBus(sdbus::IConnection& connection) {
+    auto bus = sdbus::createProxy(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+    bool owned = false;
+    bus->callMethod("NameHasOwner")
+        .onInterface("org.freedesktop.DBus")
+        .withArguments("org.bluez")
+        .storeResultsTo(owned);
+    return owned;
+}
+
+TEST(BluetoothBlueZ, readsConnectedAndPairedDevicesFromBlueZ) {
+    if (!std::getenv("TAVRIX_TEST_SERVICES")) GTEST_SKIP() << "needs the test buses (run under scripts/test)";
+
+    auto connection = sdbus::createSystemBusConnection();
+    if (bluezOnBus(*connection)) GTEST_SKIP() << "org.bluez is already served on the test bus";
+    EXPECT_FALSE(BluetoothReader::read()) << "no BlueZ: no snapshot";
+
+    BlueZMock mock;
+    ASSERT_GT(mock.pid(), 0) << "cannot start /usr/bin/python3 -m dbusmock";
+    auto deadline = std::chrono::steady_clock::now() + 15s;
+    while (!bluezOnBus(*connection) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(bluezOnBus(*connection)) << "the BlueZ mock did not appear on the bus";
+
+    EXPECT_FALSE(BluetoothReader::read()) << "BlueZ without an adapter: no snapshot";
+
+    auto root = sdbus::createProxy(*connection, "org.bluez", "/");
+    std::string adapterPath;
+    root->callMethod("AddAdapter")
+        .onInterface(kMockInterface)
+        .withArguments("hci0", "Test Computer")
+        .storeResultsTo(adapterPath);
+    auto addDevice = [&](const std::string& address, const std::string& alias, const std::string& icon) {
+        std::string path;
+        root->callMethod("AddDevice")
+            .onInterface(kMockInterface)
+            .withArguments("hci0", address, alias)
+            .storeResultsTo(path);
+        auto device = sdbus::createProxy(*connection, "org.bluez", path);
+        device->callMethod("UpdateProperties")
+            .onInterface(kDBusMockInterface)
+            .withArguments("org.bluez.Device1", Properties{{"Icon", sdbus::Variant(icon)}});
+        return device;
+    };
+
+    auto headphones = addDevice("AA:BB:CC:DD:EE:01", "Studio Headphones", "audio-headphones");
+    root->callMethod("PairDevice").onInterface(kMockInterface).withArguments("hci0", "AA:BB:CC:DD:EE:01", 0x240418);
+    root->callMethod("ConnectDevice").onInterface(kMockInterface).withArguments("hci0", "AA:BB:CC:DD:EE:01");
+    headphones->callMethod("AddProperties")
+        .onInterface(kDBusMockInterface)
+        .withArguments("org.bluez.Battery1", Properties{{"Percentage", sdbus::Variant(std::uint8_t{80})}});
+
+    addDevice("AA:BB:CC:DD:EE:02", "Desk Keyboard", "input-keyboard");
+    root->callMethod("PairDevice").onInterface(kMockInterface).withArguments("hci0", "AA:BB:CC:DD:EE:02", 0x2540);
+    addDevice("AA:BB:CC:DD:EE:03", "Speaker Next Door", "audio-card"); // seen, never paired: not listed
+
+    auto snapshot = BluetoothReader::read();
+    ASSERT_TRUE(snapshot);
+    EXPECT_TRUE(snapshot->isOn);
+    EXPECT_FALSE(snapshot->isDiscoverable);
+    ASSERT_EQ(snapshot->connected.size(), 1u);
+    EXPECT_EQ(snapshot->connected[0],
+              (BluetoothDevice{"Studio Headphones", "Headphones", {{"Battery", 80}}, "AA:BB:CC:DD:EE:01", -79}));
+    EXPECT_EQ(snapshot->connected[0].lowestBattery(), (BluetoothDevice::Battery{"Battery", 80}));
+    ASSERT_EQ(snapshot->paired.size(), 1u);
+    EXPECT_EQ(snapshot->paired[0], (BluetoothDevice{"Desk Keyboard", "Keyboard", {}, "AA:BB:CC:DD:EE:02", -79}));
+
+    auto adapter = sdbus::createProxy(*connection, "org.bluez", adapterPath);
+    adapter->callMethod("UpdateProperties")
+        .onInterface(kDBusMockInterface)
+        .withArguments("org.bluez.Adapter1",
+                       Properties{{"Powered", sdbus::Variant(false)}, {"Discoverable", sdbus::Variant(true)}});
+    snapshot = BluetoothReader::read();
+    ASSERT_TRUE(snapshot);
+    EXPECT_FALSE(snapshot->isOn);
+    EXPECT_TRUE(snapshot->isDiscoverable);
+
+    // A service that stops answering costs the caller the time-out, not a hang.
+    ASSERT_EQ(::kill(mock.pid(), SIGSTOP), 0);
+    platform::LinuxBluetooth slow(300ms);
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(slow.controller());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    ::kill(mock.pid(), SIGCONT);
+}
+
+} // namespace
+} // namespace tavrix
