@@ -1,6 +1,7 @@
 #include "TavrixKit/Readers/BluetoothReader.hpp"
 
 #include "TavrixKit/Platform/BluetoothDevices.hpp"
+#include "TavrixKit/Support/UTF8.hpp"
 
 #include <array>
 #include <charconv>
@@ -138,7 +139,7 @@ std::vector<BluetoothDevice> BluetoothReader::devices(const json* value) {
             const json& properties = it.value();
             if (!properties.is_object()) continue;
             BluetoothDevice device;
-            device.name = trimmedName(it.key());
+            device.name = trimmedName(cleanName(it.key()));
             device.kind = stringMember(properties, "device_minorType");
             for (const auto& [key, label] : kBatteryKeys) {
                 auto text = stringMember(properties, key);

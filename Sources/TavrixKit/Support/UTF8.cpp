@@ -55,6 +55,29 @@ std::string validUTF8(std::string_view bytes) {
     return out;
 }
 
+std::string cleanName(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        std::size_t skip = 0;
+        if (std::size_t length = sequenceAt(bytes, i, skip)) {
+            const auto b0 = static_cast<unsigned char>(bytes[i]);
+            const bool control = (length == 1 && (b0 < 0x20 || b0 == 0x7F)) ||
+                                 (length == 2 && b0 == 0xC2 && static_cast<unsigned char>(bytes[i + 1]) < 0xA0);
+            if (control)
+                out += ' ';
+            else
+                out.append(bytes.substr(i, length));
+            i += length;
+        } else {
+            out += "\xEF\xBF\xBD";
+            i += skip;
+        }
+    }
+    return out;
+}
+
 bool isValidUTF8(std::string_view bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {

@@ -13,6 +13,11 @@ namespace tavrix {
 /// recommended practice).
 std::string validUTF8(std::string_view bytes);
 
+/// A name from outside (a process, app, device or stream name) made fit to show: each maximal ill-formed
+/// subpart becomes one U+FFFD, as in validUTF8, and each control character (U+0000–U+001F, U+007F–U+009F:
+/// a tab, a newline, an escape) becomes a space.
+std::string cleanName(std::string_view bytes);
+
 /// Whether the bytes are well-formed UTF-8 as they stand.
 bool isValidUTF8(std::string_view bytes);
 

@@ -114,7 +114,7 @@ TEST(BluetoothBlueZ, readsConnectedAndPairedDevicesFromBlueZ) {
         .onInterface(kDBusMockInterface)
         .withArguments("org.bluez.Battery1", Properties{{"Percentage", sdbus::Variant(std::uint8_t{80})}});
 
-    addDevice("AA:BB:CC:DD:EE:02", "Desk Keyboard", "input-keyboard");
+    addDevice("AA:BB:CC:DD:EE:02", "Desk\tKeyboard", "input-keyboard"); // a control character becomes a space
     root->callMethod("PairDevice").onInterface(kMockInterface).withArguments("hci0", "AA:BB:CC:DD:EE:02", 0x2540);
     addDevice("AA:BB:CC:DD:EE:03", "Speaker Next Door", "audio-card"); // seen, never paired: not listed
 

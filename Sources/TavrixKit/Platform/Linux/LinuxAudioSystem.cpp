@@ -1,6 +1,7 @@
 #include "TavrixKit/Platform/Linux/LinuxAudioSystem.hpp"
 
 #include "TavrixKit/Platform/Linux/LinuxText.hpp"
+#include "TavrixKit/Support/UTF8.hpp"
 
 #include <pulse/pulseaudio.h>
 
@@ -50,7 +51,7 @@ struct DeviceInfo {
 template <class Info> DeviceInfo describe(const Info& info) {
     DeviceInfo d;
     d.device.id = info.index;
-    if (!text(info.description).empty()) d.device.name = std::string(info.description);
+    if (!text(info.description).empty()) d.device.name = cleanName(text(info.description));
     d.name = std::string(text(info.name));
     if (!d.name.empty()) d.device.uid = d.name;
 
@@ -657,7 +658,7 @@ AudioSystem& systemAudioSystem() {
 
 std::string processName(std::int32_t pid) {
     if (pid <= 0) return {};
-    return linux_text::readLine("/proc/" + std::to_string(pid) + "/comm").value_or(std::string());
+    return cleanName(linux_text::readLine("/proc/" + std::to_string(pid) + "/comm").value_or(std::string()));
 }
 
 } // namespace tavrix::platform

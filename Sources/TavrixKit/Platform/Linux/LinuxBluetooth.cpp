@@ -1,5 +1,7 @@
 #include "TavrixKit/Platform/Linux/LinuxBluetooth.hpp"
 
+#include "TavrixKit/Support/UTF8.hpp"
+
 #include <array>
 #include <cstdint>
 #include <exception>
@@ -55,7 +57,7 @@ std::optional<BluetoothPeer> peer(const std::string& path, const Interfaces& int
     if (!name) name = nonEmptyString(*device, "Name");
     if (!name) name = result.address;
     if (!name) return std::nullopt;
-    result.name = std::move(*name);
+    result.name = cleanName(*name);
     if (auto icon = property<std::string>(*device, "Icon")) result.kind = bluezDeviceKind(*icon);
     if (auto rssi = property<std::int16_t>(*device, "RSSI")) result.rssi = *rssi;
     result.connected = property<bool>(*device, "Connected").value_or(false);
