@@ -24,6 +24,8 @@ public:
 
     int usageCalls = 0;
     int originCalls = 0;
+    /// What cores() answers (0: unknown).
+    int coreCount = 0;
 
     /// Adds (or replaces) a process with readable usage at `path`.
     Process& set(std::int32_t pid, std::string path, platform::ProcessUsage usage = {}) {
@@ -60,6 +62,7 @@ public:
         if (!p) return std::nullopt;
         return p->origin;
     }
+    int cores() override { return coreCount; }
 };
 
 } // namespace tavrix::test

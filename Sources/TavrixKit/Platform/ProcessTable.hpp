@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TavrixKit/Readers/AppIdentity.hpp"
+#include "TavrixKit/Platform/AppIdentity.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -18,13 +18,18 @@ struct ProcessUsage {
     std::uint64_t footprint = 0; ///< the process's own memory, bytes
     std::uint64_t diskRead = 0;  ///< bytes read from storage since the process started (0 when not readable)
     std::uint64_t diskWritten = 0;
-    std::int64_t threads = 0; ///< number of threads (filled when asked for)
+    std::int64_t threads = 0; ///< number of threads (0 when unknown)
+    std::int32_t parent = 0;  ///< the parent's pid (0 when unknown)
+    bool zombie = false;      ///< ended, and not yet waited for by its parent
+    /// Changes when the process starts another program (exec): its origin must then be asked for again.
+    std::uint64_t image = 0;
 };
 
-/// Where a process comes from: its executable and, when the table decides it, whom it counts under.
+/// Where a process comes from: its executable and, when the table decides it, whom it counts under. Text in it
+/// is clean to show (well-formed UTF-8 without control characters).
 struct ProcessOrigin {
     std::string path;
-    /// Absent: the caller classifies `path` itself (AppGrouping::identity(path)).
+    /// Absent: the caller classifies `path` itself (by the path rule).
     std::optional<AppIdentity> app;
 };
 
@@ -41,6 +46,9 @@ public:
 
     /// The executable path of one process and whom it counts under; absent when the path cannot be read.
     virtual std::optional<ProcessOrigin> origin(std::int32_t pid) = 0;
+
+    /// The number of cores the machine has online; 0 when unknown.
+    virtual int cores() { return 0; }
 };
 
 /// Where one running process of the system comes from, classified as the process table classifies it; absent

@@ -1,6 +1,7 @@
 #include "TavrixKit/Readers/AppGrouping.hpp"
 
-#include "TavrixKit/Readers/DesktopEntries.hpp"
+#include "TavrixKit/Platform/Policy/DesktopEntries.hpp"
+#include "TavrixKit/Platform/Policy/ProcessIdentity.hpp"
 
 #include <algorithm>
 #include <array>
@@ -14,20 +15,6 @@
 namespace tavrix {
 
 namespace {
-
-bool startsWith(std::string_view s, std::string_view prefix) {
-    return s.substr(0, prefix.size()) == prefix;
-}
-bool endsWith(std::string_view s, std::string_view suffix) {
-    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
-std::string asciiLower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 /// Calls f(component) for every non-empty "/"-separated component, in order.
 template <class F> void forEachComponent(std::string_view path, F&& f) {
@@ -43,10 +30,6 @@ std::vector<std::string_view> components(std::string_view path) {
     std::vector<std::string_view> out;
     forEachComponent(path, [&](std::string_view c) { out.push_back(c); });
     return out;
-}
-
-bool isBracketed(std::string_view path) {
-    return path.size() >= 2 && path.front() == '[' && path.back() == ']';
 }
 
 // UTF-8 scalars. Bytes that do not form a valid sequence are passed through one at a time.
@@ -123,72 +106,6 @@ std::optional<std::string> readDesktopName(const std::string& file) {
     return keys->name;
 }
 
-/// "\x2d" and the like, as systemd escapes unit names.
-std::string unescapeUnit(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x' && hex(s[i + 2]) >= 0 && hex(s[i + 3]) >= 0) {
-            out.push_back(static_cast<char>(hex(s[i + 2]) * 16 + hex(s[i + 3])));
-            i += 3;
-        } else {
-            out.push_back(s[i]);
-        }
-    }
-    return out;
-}
-
-std::vector<std::string_view> split(std::string_view s, char sep) {
-    std::vector<std::string_view> out;
-    for (;;) {
-        auto p = s.find(sep);
-        out.push_back(s.substr(0, p));
-        if (p == std::string_view::npos) break;
-        s.remove_prefix(p + 1);
-    }
-    return out;
-}
-
-std::string joined(const std::vector<std::string_view>& tokens, std::size_t from, std::size_t to) {
-    std::string out;
-    for (std::size_t i = from; i < to; ++i) {
-        if (i > from) out += '-';
-        out += tokens[i];
-    }
-    return out;
-}
-
-/// The deepest systemd unit (".scope" or ".service") of a cgroup path; empty when none.
-std::string_view deepestUnit(std::string_view cgroup) {
-    std::string_view unit;
-    forEachComponent(cgroup, [&](std::string_view c) {
-        if (endsWith(c, ".scope") || endsWith(c, ".service")) unit = c;
-    });
-    return unit;
-}
-
-bool isSystemService(std::string_view cgroup) {
-    return cgroup == "/init.scope" || cgroup == "/system.slice" || startsWith(cgroup, "/system.slice/");
-}
-
-/// Whether a process in a terminal's unit is the terminal itself (its executable's name begins with the name
-/// of a program the terminal's entry starts: konsole, gnome-terminal → gnome-terminal-server) rather than
-/// something run inside it.
-bool runsOwnProgram(const DesktopEntry& entry, std::string_view path) {
-    std::string_view name = ProcessSample::processName(path);
-    for (const std::string& program : entry.programs) {
-        std::string_view own = ProcessSample::processName(program);
-        if (!own.empty() && startsWith(name, own)) return true;
-    }
-    return false;
-}
-
 } // namespace
 
 // MARK: - AppGroup
@@ -230,11 +147,11 @@ std::int64_t AppGroup::hiddenCount() const {
 
 AppIdentity AppGrouping::identity(std::string_view path) {
     std::size_t end = path.find(".app/");
-    if (end == std::string_view::npos && endsWith(path, ".app")) end = path.size() - 4;
+    if (end == std::string_view::npos && path.ends_with(".app")) end = path.size() - 4;
     if (end != std::string_view::npos) {
-        if (startsWith(path, "/System/") && !startsWith(path, "/System/Applications/") &&
-            !startsWith(path, "/System/Volumes/Preboot/Cryptexes/App/System/Applications/") &&
-            !startsWith(path, "/System/Library/CoreServices/"))
+        if (path.starts_with("/System/") && !path.starts_with("/System/Applications/") &&
+            !path.starts_with("/System/Volumes/Preboot/Cryptexes/App/System/Applications/") &&
+            !path.starts_with("/System/Library/CoreServices/"))
             return AppIdentity::system();
         std::string_view bundle = path.substr(0, end + 4);
         while (!bundle.empty() && bundle.front() == '/')
@@ -245,35 +162,21 @@ AppIdentity AppGrouping::identity(std::string_view path) {
         id.append(bundle);
         return {AppIdentity::Kind::app, std::move(id)};
     }
-    if (startsWith(path, "/Library/Developer/")) return developerTools();
+    if (path.starts_with("/Library/Developer/")) return developerTools();
     static constexpr std::array<std::string_view, 6> kSystemFolders{"/System/", "/usr/",           "/bin/",
                                                                     "/sbin/",   "/Library/Apple/", "/private/var/"};
     for (auto folder : kSystemFolders)
-        if (startsWith(path, folder)) return AppIdentity::system();
+        if (path.starts_with(folder)) return AppIdentity::system();
     return {AppIdentity::Kind::tool, toolName(path)};
 }
 
 std::string AppGrouping::toolName(std::string_view path) {
-    std::vector<std::string_view> parts = components(path);
-    if (parts.empty()) return std::string(path);
-    auto versionLike = [](std::string_view c) {
-        if (c.empty() || c.front() < '0' || c.front() > '9') return false;
-        return std::all_of(c.begin(), c.end(),
-                           [](char ch) { return (ch >= '0' && ch <= '9') || ch == '.' || ch == '-'; });
-    };
-    static constexpr std::array<std::string_view, 5> kFolders{"bin", "versions", "libexec", "current", "latest"};
-    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
-        if (versionLike(*it)) continue;
-        std::string lower = asciiLower(*it);
-        if (std::find(kFolders.begin(), kFolders.end(), lower) != kFolders.end()) continue;
-        return std::string(*it);
-    }
-    return std::string(parts.back());
+    return policy::toolName(path);
 }
 
 std::string AppGrouping::displayName(const AppIdentity& identity) {
     if (identity.kind != AppIdentity::Kind::app) return removingFormatCharacters(identity.id);
-    if (endsWith(identity.id, ".desktop"))
+    if (identity.id.ends_with(".desktop"))
         if (auto name = readDesktopName(identity.id)) return removingFormatCharacters(*name);
     std::vector<std::string_view> parts = components(identity.id);
     std::string_view last = parts.empty() ? std::string_view(identity.id) : parts.back();
@@ -354,66 +257,11 @@ std::vector<AppGroup> AppGrouping::group(const std::vector<ProcessSample>& proce
 // MARK: - The Linux rule
 
 AppIdentity AppGrouping::identity(const LinuxProcessFacts& facts, const DesktopEntries& entries) {
-    if (facts.kernelThread || facts.otherUser || isSystemService(facts.cgroup)) return AppIdentity::system();
-
-    for (const std::string& id : appIds(deepestUnit(facts.cgroup))) {
-        const DesktopEntry* entry = entries.byId(id);
-        if (!entry) continue;
-        // What runs inside a terminal is the user's own work, not the terminal.
-        if (!entry->terminalEmulator || runsOwnProgram(*entry, facts.path))
-            return {AppIdentity::Kind::app, entry->file};
-        break;
-    }
-    if (const DesktopEntry* entry = entries.byProgram(facts.path)) return {AppIdentity::Kind::app, entry->file};
-    if (isBracketed(facts.path)) return {AppIdentity::Kind::tool, facts.path};
-    return {AppIdentity::Kind::tool, toolName(facts.path)};
+    return policy::linuxIdentity(facts, entries);
 }
 
 std::vector<std::string> AppGrouping::appIds(std::string_view unit) {
-    std::vector<std::string> ids;
-    auto add = [&ids](std::string id) {
-        id = unescapeUnit(id);
-        if (endsWith(id, ".desktop")) id.resize(id.size() - 8);
-        if (!id.empty() && std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(std::move(id));
-    };
-    bool scope = endsWith(unit, ".scope");
-    if (!scope && !endsWith(unit, ".service")) return ids;
-    std::string_view body = unit.substr(0, unit.size() - (scope ? 6 : 8));
-
-    if (startsWith(body, "app-")) {
-        body.remove_prefix(4);
-        if (!scope) body = body.substr(0, body.find('@'));
-        auto t = split(body, '-');
-        std::size_t n = t.size();
-        // A scope ends in a random part and a service may not; either may begin with the launcher's name.
-        if (scope) {
-            if (n >= 3) add(joined(t, 1, n - 1));
-            if (n >= 2) add(joined(t, 0, n - 1));
-        }
-        if (n >= (scope ? 3u : 2u)) add(joined(t, 1, n));
-        add(joined(t, 0, n));
-    } else if (startsWith(body, "dbus-")) {
-        body.remove_prefix(5);
-        body = body.substr(0, body.find('@'));
-        auto t = split(body, '-');
-        if (t.size() >= 2) add(joined(t, 1, t.size()));
-    } else if (startsWith(body, "snap.")) {
-        body.remove_prefix(5);
-        auto dot = body.find('.');
-        if (dot == std::string_view::npos || dot == 0) return ids;
-        std::string snap(body.substr(0, dot));
-        std::string_view app = body.substr(dot + 1);
-        // The app name may hold "-", and a scope adds "-uuid": try the longest name first.
-        for (std::size_t end = app.size(); end != std::string_view::npos && end > 0; end = app.rfind('-', end - 1)) {
-            add(snap + "_" + std::string(app.substr(0, end)));
-        }
-        add(snap + "_" + snap);
-    } else if (startsWith(body, "gnome-launched-")) {
-        body.remove_prefix(15);
-        auto end = body.rfind(".desktop-");
-        if (end != std::string_view::npos) add(std::string(body.substr(0, end)));
-    }
-    return ids;
+    return policy::unitDesktopIds(unit);
 }
 
 std::string AppGrouping::removingFormatCharacters(std::string_view text) {

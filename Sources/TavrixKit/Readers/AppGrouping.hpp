@@ -1,6 +1,7 @@
 #pragma once
 
-#include "TavrixKit/Readers/AppIdentity.hpp"
+#include "TavrixKit/Platform/AppIdentity.hpp"
+#include "TavrixKit/Platform/Policy/ProcessIdentity.hpp"
 #include "TavrixKit/Readers/ProcessSampler.hpp"
 
 #include <cstdint>
@@ -10,8 +11,6 @@
 #include <vector>
 
 namespace tavrix {
-
-class DesktopEntries;
 
 /// The processes of one identity, with their CPU and memory summed.
 struct AppGroup {
@@ -31,14 +30,6 @@ struct AppGroup {
     std::uint64_t diskWritten() const;
     /// Processes whose usage could not be read.
     std::int64_t hiddenCount() const;
-};
-
-/// What the Linux rule looks at to decide whom a process counts under (read once per process).
-struct LinuxProcessFacts {
-    std::string path;          ///< the executable, else the absolute argv[0], else "[comm]"
-    bool kernelThread = false; ///< a thread of the kernel (no user space)
-    bool otherUser = false;    ///< runs under another user than the one we monitor for
-    std::string cgroup;        ///< its systemd cgroup path ("/user.slice/.../app.slice/app-…-ID-….scope")
 };
 
 /// Whom each process counts under (an app, the system, or a named command-line tool), the names of those
@@ -64,16 +55,15 @@ struct AppGrouping {
     static std::vector<AppGroup> group(const std::vector<ProcessSample>& processes,
                                        const NameFor& nameFor = &AppGrouping::displayName);
 
-    // The Linux rule, beside the path rule above: a desktop app's systemd unit or an executable that a desktop
-    // entry launches makes an app whose id is the desktop file's path; kernel threads, system services and
-    // other users' processes are the system; the rest are tools named by toolName(path).
+    // The Linux rule, beside the path rule above, lives with the process table (policy::linuxIdentity): a
+    // desktop app's systemd unit or an executable that a desktop entry launches makes an app whose id is the
+    // desktop file's path; kernel threads, daemons and the session's services are the system; the rest are
+    // tools named by toolName(path).
 
-    /// Whom a Linux process counts under.
+    /// Whom a Linux process counts under (policy::linuxIdentity).
     static AppIdentity identity(const LinuxProcessFacts& facts, const DesktopEntries& entries);
 
-    /// The desktop file ids (without ".desktop") that a systemd unit name may stand for, most likely first:
-    /// "app[-launcher]-ID[-random].scope", "app[-launcher]-ID[@random].service", "dbus-:BUS-ID@N.service",
-    /// "snap.SNAP.APP[-uuid].scope". Empty for any other unit.
+    /// The desktop file ids that a systemd unit name may stand for (policy::unitDesktopIds).
     static std::vector<std::string> appIds(std::string_view unit);
 
     /// Text without Unicode format characters (general category Cf: direction marks, zero-width characters).

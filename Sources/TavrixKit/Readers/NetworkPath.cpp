@@ -38,13 +38,4 @@ ConnectionKind NetworkPath::kind(const platform::NetworkPathState& path) {
     return ConnectionKind::other;
 }
 
-platform::InterfaceType interfaceType(const LinuxInterfaceFacts& facts) {
-    using platform::InterfaceType;
-    if (facts.isLoopback) return InterfaceType::loopback;
-    if (!isPhysicalInterface(facts)) return InterfaceType::other;
-    if (facts.isWireless) return InterfaceType::wifi;
-    if (facts.devType == "wwan") return InterfaceType::cellular;
-    return InterfaceType::wiredEthernet;
-}
-
 } // namespace tavrix

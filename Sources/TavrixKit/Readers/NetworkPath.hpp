@@ -35,8 +35,4 @@ private:
     std::unique_ptr<platform::PathMonitor> monitor_;
 };
 
-/// Linux twin of the path's interface types: wireless → Wi-Fi, a wwan modem → cellular, any other physical
-/// interface → wired Ethernet, everything else (loopback, tunnels, bridges…) → other.
-platform::InterfaceType interfaceType(const LinuxInterfaceFacts& facts);
-
 } // namespace tavrix

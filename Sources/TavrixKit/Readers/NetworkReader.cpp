@@ -48,13 +48,6 @@ bool isEthernetStyleName(std::string_view name) {
     return name.starts_with("en");
 }
 
-bool isPhysicalInterface(const LinuxInterfaceFacts& facts) {
-    if (!facts.hasDevice || facts.isLoopback || facts.isBridge || facts.isTunTap) return false;
-    if (facts.devType == "bridge" || facts.devType == "vlan" || facts.devType == "bond") return false;
-    const std::string_view name = facts.name;
-    return !name.starts_with("veth") && !name.starts_with("docker") && name != "lo";
-}
-
 std::vector<InterfaceMessage> walkInterfaceMessages(std::span<const std::uint8_t> buffer) {
     std::vector<InterfaceMessage> messages;
     std::size_t offset = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TavrixKit/Platform/NetworkInterfaces.hpp"
+#include "TavrixKit/Platform/Policy/NetworkInterfaceRule.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -34,20 +35,7 @@ std::optional<ConnectionKind> connectionKind(std::string_view raw);
 /// Mac rule: Ethernet-style interfaces, whose names begin "en" (Wi-Fi and wired ports alike).
 bool isEthernetStyleName(std::string_view name);
 
-/// What sysfs tells about one Linux interface (/sys/class/net/NAME).
-struct LinuxInterfaceFacts {
-    std::string name;
-    bool hasDevice = false;  ///< a "device" link: backed by hardware
-    bool isLoopback = false; ///< link type 772
-    bool isBridge = false;   ///< a "bridge" folder or DEVTYPE=bridge
-    bool isTunTap = false;   ///< a "tun_flags" file
-    bool isWireless = false; ///< a "wireless" folder or a "phy80211" link
-    std::string devType;     ///< DEVTYPE of "uevent" ("wwan", "vlan"…), empty when none
-};
-
-/// Linux rule, meaning the same as the Mac one: the machine's own ports, i.e. interfaces backed by a device —
-/// never loopback, bridges, veth pairs, tun/tap, docker or stacked interfaces (VLANs, bonds).
-bool isPhysicalInterface(const LinuxInterfaceFacts& facts);
+// The Linux rule, meaning the same as the Mac one: LinuxInterfaceFacts, isPhysicalInterface (Platform/Policy).
 
 // The routing sysctl's interface list ------------------------------------------------------------------------------
 

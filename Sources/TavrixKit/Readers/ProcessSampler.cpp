@@ -1,8 +1,11 @@
 #include "TavrixKit/Readers/ProcessSampler.hpp"
 
+#include "TavrixKit/Platform/Policy/ProcessIdentity.hpp"
 #include "TavrixKit/Readers/AppGrouping.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <unordered_map>
 #include <utility>
 
 namespace tavrix {
@@ -24,13 +27,7 @@ ProcessSample ProcessSample::make(std::int32_t pid, std::string name, std::strin
 }
 
 std::string_view ProcessSample::processName(std::string_view path) {
-    if (path.size() >= 2 && path.front() == '[' && path.back() == ']') return path;
-    std::string_view rest = path;
-    while (!rest.empty() && rest.back() == '/')
-        rest.remove_suffix(1);
-    if (rest.empty()) return path;
-    auto slash = rest.rfind('/');
-    return slash == std::string_view::npos ? rest : rest.substr(slash + 1);
+    return policy::programName(path);
 }
 
 ProcessSampler::ProcessSampler(std::shared_ptr<platform::ProcessTable> table, const Clock& clock)
@@ -50,6 +47,7 @@ void ProcessSampler::sample(bool threads, std::vector<ProcessSample>& out) {
             std::chrono::duration_cast<std::chrono::nanoseconds>(now - *lastSampleTime_).count());
     const double elapsedSeconds = static_cast<double>(elapsedNanoseconds) / 1e9;
     const std::uint64_t generation = ++generation_;
+    zombies_.clear();
 
     table_->listPIDs(pids_);
     std::size_t count = 0;
@@ -60,7 +58,9 @@ void ProcessSampler::sample(bool threads, std::vector<ProcessSample>& out) {
 
         auto found = remembered_.find(pid);
         const bool sameProcess = found != remembered_.end() && found->second.identity.start == start;
-        if (!sameProcess) {
+        // A process that started another program is looked up again, keeping its baselines: its rates continue.
+        const bool newImage = sameProcess && usage && usage->image != found->second.identity.image;
+        if (!sameProcess || newImage) {
             std::optional<platform::ProcessOrigin> origin = table_->origin(pid);
             if (!origin) {
                 if (found != remembered_.end()) remembered_.erase(found);
@@ -69,10 +69,11 @@ void ProcessSampler::sample(bool threads, std::vector<ProcessSample>& out) {
             if (found == remembered_.end()) found = remembered_.try_emplace(pid).first;
             Remembered& r = found->second;
             r.identity.start = start;
+            r.identity.image = usage ? usage->image : 0;
             r.identity.name = ProcessSample::processName(origin->path);
             r.identity.app = origin->app ? std::move(*origin->app) : AppGrouping::identity(origin->path);
             r.identity.path = std::move(origin->path);
-            r.hasBaseline = false;
+            if (!sameProcess) r.hasBaseline = false;
         }
         Remembered& r = found->second;
         r.generation = generation;
@@ -100,6 +101,9 @@ void ProcessSampler::sample(bool threads, std::vector<ProcessSample>& out) {
         const bool rated = r.hasBaseline && elapsedNanoseconds > 0;
         if (rated && usage->cpuTime >= r.cpuTime)
             s.cpu = static_cast<double>(usage->cpuTime - r.cpuTime) / static_cast<double>(elapsedNanoseconds);
+        // CPU time is counted in clock ticks: over a short interval a tick more than the process could use
+        // lands in it. No process uses more than one core per thread.
+        if (usage->threads > 0) s.cpu = std::min(s.cpu, static_cast<double>(usage->threads));
         s.memory = usage->footprint;
         s.diskRead = usage->diskRead;
         s.diskWritten = usage->diskWritten;
@@ -115,8 +119,11 @@ void ProcessSampler::sample(bool threads, std::vector<ProcessSample>& out) {
         r.cpuTime = usage->cpuTime;
         r.diskRead = usage->diskRead;
         r.diskWritten = usage->diskWritten;
+        if (usage->zombie) zombies_.push_back({count - 1, usage->parent});
     }
     out.resize(count);
+    foldZombies(out);
+    capTotal(out, table_->cores());
 
     // A pid absent from this sample is forgotten.
     for (auto it = remembered_.begin(); it != remembered_.end();) {
@@ -126,6 +133,63 @@ void ProcessSampler::sample(bool threads, std::vector<ProcessSample>& out) {
             ++it;
     }
     lastSampleTime_ = now;
+}
+
+void ProcessSampler::foldZombies(std::vector<ProcessSample>& out) {
+    if (zombies_.empty()) return;
+    // A process that ended but was not yet waited for has no row of its own: what it did in its last interval
+    // belongs to its parent.
+    std::unordered_map<std::int32_t, std::size_t> rows;
+    rows.reserve(out.size());
+    for (std::size_t i = 0; i < out.size(); ++i)
+        rows.emplace(out[i].pid, i);
+    std::vector<bool> folded(out.size(), false);
+    for (const Zombie& z : zombies_) {
+        folded[z.row] = true;
+        // Follow the parents up while they are zombies too; a zombie whose parent is not listed is dropped.
+        std::int32_t parent = z.parent;
+        std::optional<std::size_t> into;
+        for (std::size_t hops = 0; hops < out.size(); ++hops) {
+            auto row = rows.find(parent);
+            if (row == rows.end() || row->second == z.row) break;
+            auto up = std::find_if(zombies_.begin(), zombies_.end(),
+                                   [&](const Zombie& other) { return other.row == row->second; });
+            if (up == zombies_.end()) {
+                into = row->second;
+                break;
+            }
+            parent = up->parent;
+        }
+        if (!into) continue;
+        const ProcessSample& from = out[z.row];
+        ProcessSample& to = out[*into];
+        to.cpu += from.cpu;
+        to.memory += from.memory;
+        to.diskRead += from.diskRead;
+        to.diskWritten += from.diskWritten;
+        to.diskReadRate += from.diskReadRate;
+        to.diskWriteRate += from.diskWriteRate;
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (folded[i]) continue;
+        if (kept != i) std::swap(out[kept], out[i]);
+        ++kept;
+    }
+    out.resize(kept);
+}
+
+void ProcessSampler::capTotal(std::vector<ProcessSample>& out, int cores) {
+    if (cores <= 0) return;
+    double total = 0;
+    for (const ProcessSample& s : out)
+        total += s.cpu;
+    const double limit = static_cast<double>(cores);
+    if (total <= limit) return;
+    // Tick rounding over a short interval: the shares together can never use more than the machine has.
+    const double scale = limit / total;
+    for (ProcessSample& s : out)
+        s.cpu *= scale;
 }
 
 } // namespace tavrix

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TavrixKit/Readers/AppIdentity.hpp"
+#include "TavrixKit/Platform/AppIdentity.hpp"
 #include "TavrixKit/Support/Clock.hpp"
 #include "TavrixKit/Platform/ProcessTable.hpp"
 
@@ -45,7 +45,9 @@ struct ProcessSample {
 
 /// Lists every process and measures it: CPU share since the previous call, footprint, disk bytes and their
 /// rates, threads when asked. Figures of one call cover the time since the previous call on the same sampler.
-/// Not safe for concurrent use.
+/// A process's CPU share is at most its thread count, and all shares together at most the machine's cores. A
+/// zombie has no sample of its own: its figures go to its parent's. A process that starts another program
+/// (exec) gets its path and identity anew, and its rates continue. Not safe for concurrent use.
 class ProcessSampler {
 public:
     explicit ProcessSampler(std::shared_ptr<platform::ProcessTable> table, const Clock& clock = SystemClock::shared());
@@ -60,6 +62,7 @@ public:
 private:
     struct Identity {
         std::uint64_t start = 0;
+        std::uint64_t image = 0;
         std::string path;
         std::string name;
         AppIdentity app;
@@ -75,12 +78,21 @@ private:
         std::uint64_t generation = 0;
     };
 
+    /// A zombie's row in this sample and its parent's pid.
+    struct Zombie {
+        std::size_t row = 0;
+        std::int32_t parent = 0;
+    };
+    void foldZombies(std::vector<ProcessSample>& out);
+    static void capTotal(std::vector<ProcessSample>& out, int cores);
+
     std::shared_ptr<platform::ProcessTable> table_;
     const Clock& clock_;
     std::unordered_map<std::int32_t, Remembered> remembered_;
     std::optional<MonoTime> lastSampleTime_;
     std::uint64_t generation_ = 0;
     std::vector<std::int32_t> pids_;
+    std::vector<Zombie> zombies_;
 };
 
 } // namespace tavrix

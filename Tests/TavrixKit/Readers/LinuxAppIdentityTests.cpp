@@ -2,7 +2,7 @@
 // cgroup, exe, cmdline) and the desktop files of GNOME, KDE, flatpak, snap and a plain terminal session.
 
 #include "TavrixKit/Readers/AppGrouping.hpp"
-#include "TavrixKit/Readers/DesktopEntries.hpp"
+#include "TavrixKit/Platform/Policy/DesktopEntries.hpp"
 #include "TavrixKit/Platform/Linux/LinuxProcessTable.hpp"
 
 #include "Support/VirtualClock.hpp"
@@ -46,10 +46,12 @@ struct Expected {
     std::string name;
 };
 
-void expectCase(const std::string& name, const std::vector<Expected>& expected) {
+/// The table as it sees the fixture when we run as `uid` and logged in as `loginUID`.
+void expectCase(const std::string& name, const std::vector<Expected>& expected, std::uint32_t uid = 1000,
+                std::uint32_t loginUID = 1000) {
     auto root = fixture(name);
     auto entries = std::make_shared<DesktopEntries>(entriesUnder(root));
-    LinuxProcessTable table({root, 1000u, entries, false});
+    LinuxProcessTable table({root, uid, entries, false, loginUID});
     for (const Expected& e : expected) {
         SCOPED_TRACE(name + " pid " + std::to_string(e.pid));
         auto origin = table.origin(e.pid);
@@ -82,7 +84,8 @@ TEST(LinuxAppIdentity, gnomeScopesAndDBusActivatedServices) {
             {5000, "/usr/lib/firefox-esr/firefox-esr", Kind::app, kApps + "firefox-esr.desktop", "Firefox ESR"},
             {5100, "/usr/lib/firefox-esr/firefox-esr", Kind::app, kApps + "firefox-esr.desktop", "Firefox ESR"},
             {6000, "/usr/bin/nautilus", Kind::app, kApps + "org.gnome.Nautilus.desktop", "Files"},
-            {6100, "/usr/bin/gnome-shell", Kind::tool, "gnome-shell", ""},
+            // The shell is one of the session's services.
+            {6100, "/usr/bin/gnome-shell", AppIdentity::system().kind, AppIdentity::system().id, ""},
         });
 }
 
@@ -94,7 +97,7 @@ TEST(LinuxAppIdentity, kdeScopesServicesAndATerminalsChildren) {
                           // What runs inside the terminal is the user's, not the terminal's.
                           {7201, "/usr/bin/bash", Kind::tool, "bash", ""},
                           {7202, "/usr/bin/python3.11", Kind::tool, "python3.11", ""},
-                          {7300, "/usr/bin/plasmashell", Kind::tool, "plasmashell", ""},
+                          {7300, "/usr/bin/plasmashell", AppIdentity::system().kind, AppIdentity::system().id, ""},
                       });
 }
 
@@ -106,7 +109,9 @@ TEST(LinuxAppIdentity, flatpakScopes) {
                    {8000, "/usr/bin/bwrap", Kind::app, system + "org.mozilla.firefox.desktop", "Firefox"},
                    {8002, "/app/lib/firefox/firefox", Kind::app, system + "org.mozilla.firefox.desktop", "Firefox"},
                    {8100, "/app/bin/notes", Kind::app, user + "com.example.Notes.desktop", "Notes"},
-                   {8200, "/usr/libexec/flatpak-session-helper", Kind::tool, "flatpak-session-helper", ""},
+                   // A user service of the session.
+                   {8200, "/usr/libexec/flatpak-session-helper", AppIdentity::system().kind,
+                    AppIdentity::system().id, ""},
                    // The launcher in the entries' Exec= is no app of its own.
                    {8300, "/usr/bin/flatpak", Kind::tool, "flatpak", ""},
                });
@@ -121,7 +126,7 @@ TEST(LinuxAppIdentity, snapScopes) {
                             snaps + "firefox_firefox.desktop", "Firefox"},
                            {9100, "/snap/code/150/usr/share/code/code", Kind::app,
                             snaps + "code_code-url-handler.desktop", "Code - URL Handler"},
-                           {9200, "/usr/lib/snapd/snapd", Kind::system, "macOS System", ""},
+                           {9200, "/usr/lib/snapd/snapd", Kind::system, AppIdentity::system().id, ""},
                            {9300, "/usr/bin/snap", Kind::tool, "snap", ""},
                        });
 }
@@ -146,18 +151,53 @@ TEST(LinuxAppIdentity, plainTerminalSession) {
                });
 }
 
-TEST(LinuxAppIdentity, kernelThreadsServicesAndOtherUsersAreTheSystem) {
+TEST(LinuxAppIdentity, daemonsAndTheSessionsServicesAreTheSystem) {
     const AppIdentity system = AppIdentity::system();
+    const std::vector<Expected> common = {
+        {2, "[kthreadd]", system.kind, system.id, ""},
+        {57, "[kworker/0:1-events]", system.kind, system.id, ""},
+        {600, "/usr/sbin/cron", system.kind, system.id, ""},
+        // A root daemon in no unit, started outside every login session.
+        {620, "/usr/sbin/acpid", system.kind, system.id, ""},
+    };
+    // Run as a user: other users' processes are the system...
+    std::vector<Expected> asUser = common;
+    asUser.insert(asUser.end(), {
+                                    {1, "/sbin/init", system.kind, system.id, ""},
+                                    // (argv[0] is not absolute: the name in brackets)
+                                    {700, "[bash]", system.kind, system.id, ""},
+                                    // ...and so are our own daemons outside the login sessions,
+                                    {610, "/usr/local/bin/syncd", system.kind, system.id, ""},
+                                    // the user manager and the session's services;
+                                    {800, "/usr/lib/systemd/systemd", system.kind, system.id, ""},
+                                    {810, "/usr/bin/pipewire", system.kind, system.id, ""},
+                                    {820, "/usr/libexec/gvfsd", system.kind, system.id, ""},
+                                    {830, "/usr/libexec/tracker-miner-fs-3", system.kind, system.id, ""},
+                                    // an app's own slice holds no session service;
+                                    {840, "/usr/libexec/gnome-terminal-server", Kind::tool, "gnome-terminal-server",
+                                     ""},
+                                    // a terminal's commands are tools, a zombie among them.
+                                    {850, "/usr/bin/bash", Kind::tool, "bash", ""},
+                                    {900, "/opt/mytool/2.1.0/bin/my-tool", Kind::tool, "my-tool", ""},
+                                    {910, "[my-tool-worker]", Kind::tool, "[my-tool-worker]", ""},
+                                });
+    expectCase("system", asUser);
+
+    // Run as root from a login shell: PID 1 and root's daemons are still the system, root's shell is a tool.
+    std::vector<Expected> asRoot = common;
+    asRoot.insert(asRoot.end(), {
+                                    {1, "/sbin/init", system.kind, system.id, ""},
+                                    {630, "/usr/bin/bash", Kind::tool, "bash", ""},
+                                    {900, "/opt/mytool/2.1.0/bin/my-tool", system.kind, system.id, ""},
+                                });
+    expectCase("system", asRoot, 0, 0);
+
+    // Not started from a login session ourselves: the login uid tells nothing, the units still do.
     expectCase("system", {
-                             {1, "/sbin/init", system.kind, system.id, ""},
-                             {2, "[kthreadd]", system.kind, system.id, ""},
-                             {57, "[kworker/0:1-events]", system.kind, system.id, ""},
-                             {600, "/usr/sbin/cron", system.kind, system.id, ""},
-                             // Another user's: argv[0] is not absolute, so the name in brackets.
-                             {700, "[bash]", system.kind, system.id, ""},
-                             {800, "/usr/lib/systemd/systemd", Kind::tool, "systemd", ""},
-                             {900, "/opt/mytool/2.1.0/bin/my-tool", Kind::tool, "my-tool", ""},
-                         });
+                             {610, "/usr/local/bin/syncd", Kind::tool, "syncd", ""},
+                             {810, "/usr/bin/pipewire", system.kind, system.id, ""},
+                         },
+               1000, tavrix::platform::kNoLoginUID);
 }
 
 TEST(LinuxAppIdentity, unitNamesGiveDesktopIds) {

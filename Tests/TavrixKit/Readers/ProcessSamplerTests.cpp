@@ -196,6 +196,78 @@ TEST_F(SamplerTest, samplingIntoAVectorReusesItAndMatches) {
     EXPECT_EQ(out.size(), 4u);
 }
 
+TEST_F(SamplerTest, aProcessThatStartsAnotherProgramIsLookedUpAgainAndItsRatesContinue) {
+    table->set(10, "/usr/bin/bash", usage(5, 1 * kSecond, 0, 100, 0));
+    sampler.sample(false);
+    clock.advance(1.0);
+    // The shell execs the program: same pid and start, a new image.
+    auto& p = table->set(10, "/opt/acme/bin/acme", usage(5, 1 * kSecond + kSecond / 2, 0, 300, 0));
+    p.origin->app = AppIdentity{AppIdentity::Kind::app, "/usr/share/applications/acme.desktop"};
+    p.usage->image = 1;
+
+    auto list = sampler.sample(false);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].path, "/opt/acme/bin/acme");
+    EXPECT_EQ(list[0].name, "acme");
+    EXPECT_EQ(list[0].app.id, "/usr/share/applications/acme.desktop");
+    EXPECT_DOUBLE_EQ(list[0].cpu, 0.5);
+    EXPECT_DOUBLE_EQ(list[0].diskReadRate, 200.0);
+    EXPECT_EQ(table->originCalls, 2);
+
+    // The same image again: no look-up.
+    clock.advance(1.0);
+    sampler.sample(false);
+    EXPECT_EQ(table->originCalls, 2);
+}
+
+TEST_F(SamplerTest, aZombieHasNoRowItsFiguresGoToItsParent) {
+    auto step = [&](std::uint64_t cpu, std::uint64_t read) {
+        // 10 ← 11 (zombie) ← 12 (zombie); 13 is a zombie whose parent is not listed.
+        table->set(10, "/usr/bin/make", usage(1, cpu, 4096, read, 0, 1));
+        for (std::int32_t pid : {11, 12, 13}) {
+            auto& z = table->set(pid, "[cc1]", usage(static_cast<std::uint64_t>(pid), cpu, 0, read, 0, 1));
+            z.usage->zombie = true;
+            z.usage->parent = pid == 13 ? 99 : pid - 1;
+        }
+    };
+    step(kSecond, 1000);
+    sampler.sample(false);
+    clock.advance(1.0);
+    step(kSecond + kSecond / 4, 2000);
+    auto list = sampler.sample(false);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].pid, 10);
+    EXPECT_DOUBLE_EQ(list[0].cpu, 0.75); // its own quarter core and its two zombies'
+    EXPECT_DOUBLE_EQ(list[0].diskReadRate, 3000.0);
+    EXPECT_EQ(list[0].diskRead, 6000u);
+    EXPECT_EQ(list[0].memory, 4096u);
+}
+
+TEST_F(SamplerTest, sharesStayWithinThreadsAndTheMachinesCores) {
+    table->coreCount = 2;
+    table->set(10, "/opt/one/bin/one", usage(1, 0, 0, 0, 0, 1));
+    table->set(11, "/opt/four/bin/four", usage(2, 0, 0, 0, 0, 4));
+    table->set(12, "/opt/unknown/bin/unknown", usage(3, 0, 0, 0, 0, 0));
+    sampler.sample(false);
+    clock.advance(1.0);
+    // Tick rounding: a one-thread process seems to use 1.07 cores.
+    table->set(10, "/opt/one/bin/one", usage(1, kSecond + kSecond * 7 / 100, 0, 0, 0, 1));
+    table->set(11, "/opt/four/bin/four", usage(2, kSecond / 2, 0, 0, 0, 4));
+    auto list = sampler.sample(false);
+    EXPECT_DOUBLE_EQ(find(list, 10)->cpu, 1.0);
+    EXPECT_DOUBLE_EQ(find(list, 11)->cpu, 0.5);
+
+    // Together above the machine's two cores: every share is scaled down alike.
+    clock.advance(1.0);
+    table->set(10, "/opt/one/bin/one", usage(1, 2 * kSecond + kSecond * 7 / 100, 0, 0, 0, 1));
+    table->set(11, "/opt/four/bin/four", usage(2, 3 * kSecond + kSecond / 2, 0, 0, 0, 4));
+    table->set(12, "/opt/unknown/bin/unknown", usage(3, kSecond, 0, 0, 0, 0)); // threads unknown: no cap
+    list = sampler.sample(false);
+    EXPECT_DOUBLE_EQ(find(list, 10)->cpu, 0.4);
+    EXPECT_DOUBLE_EQ(find(list, 11)->cpu, 1.2);
+    EXPECT_DOUBLE_EQ(find(list, 12)->cpu, 0.4);
+}
+
 TEST(ProcessSample, nameIsTheLastNonEmptyPathComponent) {
     struct Case {
         const char* path;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TavrixKit/Readers/NetworkReader.hpp"
 #include "TavrixKit/Platform/NetworkInterfaces.hpp"
+#include "TavrixKit/Platform/Policy/NetworkInterfaceRule.hpp"
 
 #include <filesystem>
 #include <mutex>

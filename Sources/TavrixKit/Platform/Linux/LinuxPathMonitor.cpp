@@ -2,7 +2,7 @@
 
 #include "TavrixKit/Platform/Linux/LinuxNetlink.hpp"
 
-#include "TavrixKit/Readers/NetworkPath.hpp"
+#include "TavrixKit/Platform/Policy/NetworkInterfaceRule.hpp"
 #include "TavrixKit/Platform/Linux/LinuxNetworkInterfaces.hpp"
 
 #include <algorithm>

@@ -1,7 +1,8 @@
 #include "TavrixKit/Platform/Linux/LinuxProcessTable.hpp"
 
-#include "TavrixKit/Readers/AppGrouping.hpp"
+#include "TavrixKit/Platform/Policy/ProcessIdentity.hpp"
 #include "TavrixKit/Platform/Linux/LinuxText.hpp"
+#include "TavrixKit/Support/UTF8.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -29,10 +30,6 @@ template <class T> bool number(std::string_view s, T& out) {
 bool kibibytes(std::string_view value, std::uint64_t& out) {
     std::string_view rest = value;
     return number(nextToken(rest), out);
-}
-
-bool startsWith(std::string_view s, std::string_view prefix) {
-    return s.substr(0, prefix.size()) == prefix;
 }
 
 /// "PID/name", relative to the /proc folder.
@@ -73,14 +70,17 @@ std::optional<ProcStat> parseProcessStat(std::string_view text) {
     const char* end = text.data() + text.size();
     bool ok = true;
     int field = 0;
-    for (; field <= 21 && ok; ++field) {
+    for (; field <= 25 && ok; ++field) {
         while (p < end && *p == ' ')
             ++p;
         const char* b = p;
         while (p < end && *p != ' ' && *p != '\n')
             ++p;
         std::string_view token(b, static_cast<std::size_t>(p - b));
-        if (token.empty()) return std::nullopt;
+        if (token.empty()) {
+            if (field > 21) break; // the code and stack addresses are a bonus
+            return std::nullopt;
+        }
         switch (field) {
         case 0:
             ok = token.size() == 1;
@@ -109,6 +109,15 @@ std::optional<ProcStat> parseProcessStat(std::string_view text) {
             break;
         case 21:
             ok = number(token, s.residentPages);
+            break;
+        case 23:
+            ok = number(token, s.startCode);
+            break;
+        case 24:
+            ok = number(token, s.endCode);
+            break;
+        case 25:
+            ok = number(token, s.startStack);
             break;
         default:
             break;
@@ -154,10 +163,10 @@ std::optional<ProcIO> parseProcIO(std::string_view text) {
         std::string_view line = text.substr(0, nl);
         text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
         constexpr std::string_view kRead = "read_bytes:", kWrite = "write_bytes:";
-        if (startsWith(line, kRead)) {
+        if (line.starts_with(kRead)) {
             std::string_view value = line.substr(kRead.size());
             read = number(nextToken(value), io.readBytes);
-        } else if (startsWith(line, kWrite)) {
+        } else if (line.starts_with(kWrite)) {
             std::string_view value = line.substr(kWrite.size());
             written = number(nextToken(value), io.writeBytes);
             break;
@@ -194,6 +203,13 @@ std::string_view parseFirstArgument(std::string_view cmdline) {
     return cmdline.substr(0, cmdline.find('\0'));
 }
 
+std::optional<std::uint32_t> parseLoginUID(std::string_view text) {
+    std::string_view rest = text;
+    std::uint32_t uid = 0;
+    if (!number(nextToken(rest), uid)) return std::nullopt;
+    return uid;
+}
+
 std::string_view executablePath(std::string_view link) {
     constexpr std::string_view kDeleted = " (deleted)";
     if (link.size() > kDeleted.size() && link.substr(link.size() - kDeleted.size()) == kDeleted)
@@ -207,6 +223,9 @@ LinuxProcessTable::LinuxProcessTable() : LinuxProcessTable(Options{}) {}
 
 LinuxProcessTable::LinuxProcessTable(Options options) : options_(std::move(options)) {
     uid_ = options_.uid.value_or(static_cast<std::uint32_t>(::getuid()));
+    if (!options_.loginUID)
+        if (auto text = linux_text::readFile("/proc/self/loginuid")) options_.loginUID = parseLoginUID(*text);
+    loggedIn_ = options_.loginUID && *options_.loginUID != kNoLoginUID;
     procFd_ = ::open(linux_text::rooted(options_.root, "/proc").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     long ticks = ::sysconf(_SC_CLK_TCK);
     if (ticks > 0) nanosecondsPerTick_ = 1'000'000'000ull / static_cast<std::uint64_t>(ticks);
@@ -276,6 +295,7 @@ std::optional<ProcessUsage> LinuxProcessTable::usage(std::int32_t pid, bool) {
         if (n > 0) stat = parseProcessStat({statText, static_cast<std::size_t>(n)});
         if (stat && stat->startTicks == it->second.startTicks) {
             record = &it->second;
+            noticeExec(*record, *stat);
         } else {
             // Gone, or the pid now belongs to a new process.
             endRecord(it);
@@ -310,6 +330,9 @@ std::optional<ProcessUsage> LinuxProcessTable::usage(std::int32_t pid, bool) {
     u.diskRead = record->io.readBytes;
     u.diskWritten = record->io.writeBytes;
     u.threads = stat->threads;
+    u.parent = stat->ppid;
+    u.zombie = stat->state == 'Z';
+    u.image = record->image;
     return u;
 }
 
@@ -325,26 +348,68 @@ std::optional<ProcessOrigin> LinuxProcessTable::origin(std::int32_t pid) {
     facts.kernelThread = r.kernelThread;
     facts.otherUser = !r.kernelThread && !r.ownUser;
 
+    facts.pid = pid;
+
     char buffer[4096];
     if (!r.kernelThread) {
-        RelativePath exe(pid, "exe");
-        ssize_t n = ::readlinkat(procFd_, exe.text, buffer, sizeof buffer);
-        if (n > 0 && static_cast<std::size_t>(n) < sizeof buffer) {
-            facts.path = executablePath({buffer, static_cast<std::size_t>(n)});
+        r.exeKnown = readExecutable(pid, r.exe);
+        if (r.exeKnown) {
+            facts.path = executablePath(r.exe);
         } else {
             int fd = -1;
             long m = readProcessFile(pid, "cmdline", fd, false, buffer, sizeof buffer);
             std::string_view first = m > 0 ? parseFirstArgument({buffer, static_cast<std::size_t>(m)}) : "";
-            if (startsWith(first, "/")) facts.path = first;
+            if (first.starts_with("/")) facts.path = first;
         }
         int fd = -1;
         long m = readProcessFile(pid, "cgroup", fd, false, buffer, sizeof buffer);
         if (m > 0) facts.cgroup = parseSystemdCgroup({buffer, static_cast<std::size_t>(m)});
+        if (loggedIn_ && !facts.otherUser) {
+            fd = -1;
+            m = readProcessFile(pid, "loginuid", fd, false, buffer, sizeof buffer);
+            auto login = m > 0 ? parseLoginUID({buffer, static_cast<std::size_t>(m)}) : std::nullopt;
+            facts.outsideSessions = login == kNoLoginUID;
+        }
     }
     if (facts.path.empty()) facts.path = "[" + r.comm + "]";
 
-    AppIdentity app = AppGrouping::identity(facts, *options_.desktopEntries);
-    return ProcessOrigin{std::move(facts.path), std::move(app)};
+    // The rule sees the bytes as the system has them (a desktop entry names the same bytes); what leaves the
+    // table is clean text.
+    AppIdentity app = policy::linuxIdentity(facts, *options_.desktopEntries);
+    if (app.kind == AppIdentity::Kind::tool) app.id = cleanName(app.id);
+    return ProcessOrigin{cleanName(facts.path), std::move(app)};
+}
+
+int LinuxProcessTable::cores() {
+    long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<int>(online) : 0;
+}
+
+bool LinuxProcessTable::readExecutable(std::int32_t pid, std::string& link) {
+    char buffer[4096];
+    RelativePath exe(pid, "exe");
+    ssize_t n = ::readlinkat(procFd_, exe.text, buffer, sizeof buffer);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) return false;
+    link.assign(buffer, static_cast<std::size_t>(n));
+    return true;
+}
+
+void LinuxProcessTable::noticeExec(Record& r, const ProcStat& stat) {
+    const bool sameImage = stat.comm == r.comm && stat.startCode == r.startCode && stat.endCode == r.endCode &&
+                           stat.startStack == r.startStack;
+    if (sameImage || r.kernelThread || stat.state == 'Z' || stat.state == 'X') return;
+    // The name or the program's addresses moved: a new program when the name changed or the executable did
+    // (a shim that starts a program of its own name). The addresses alone also move when a process ends.
+    bool exec = stat.comm != r.comm;
+    if (!exec && r.exeKnown) {
+        std::string link;
+        exec = readExecutable(r.pid, link) && link != r.exe;
+    }
+    r.comm = stat.comm;
+    r.startCode = stat.startCode;
+    r.endCode = stat.endCode;
+    r.startStack = stat.startStack;
+    if (exec) ++r.image;
 }
 
 std::optional<ProcessKey> LinuxProcessTable::key(std::int32_t pid) const {
@@ -358,6 +423,9 @@ LinuxProcessTable::Records::iterator LinuxProcessTable::startRecord(std::int32_t
     r.pid = pid;
     r.startTicks = stat.startTicks;
     r.comm = stat.comm;
+    r.startCode = stat.startCode;
+    r.endCode = stat.endCode;
+    r.startStack = stat.startStack;
     r.kernelThread = stat.kernelThread();
     r.ownUser = !r.kernelThread;
     r.listed = round_;

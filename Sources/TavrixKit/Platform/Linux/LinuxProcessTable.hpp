@@ -2,10 +2,11 @@
 
 // The process table over /proc. One pass over /proc per sample; per process it reads stat (CPU time, start
 // time, threads, state, and the sizes that tell when the footprint must be read again from status) and io
-// (disk bytes), keeping both files open for long-lived processes and re-reading them with pread. exe, cmdline
-// and cgroup are read only for a process not seen before. See docs/architecture/processes.md.
+// (disk bytes), keeping both files open for long-lived processes and re-reading them with pread. exe, cmdline,
+// cgroup and loginuid are read only for a process not seen before, or one that started another program.
+// See docs/architecture/processes.md.
 
-#include "TavrixKit/Readers/DesktopEntries.hpp"
+#include "TavrixKit/Platform/Policy/DesktopEntries.hpp"
 #include "TavrixKit/Platform/ProcessTable.hpp"
 
 #include <array>
@@ -34,6 +35,11 @@ struct ProcStat {
     std::uint64_t startTicks = 0;    ///< clock ticks after boot
     std::uint64_t virtualBytes = 0;  ///< size of the address space
     std::uint64_t residentPages = 0; ///< resident pages (the kernel's quick, approximate count)
+    /// Where the program's code and stack lie: fixed for the life of one program image, so a change tells an
+    /// exec. 0 when hidden (another user's process) or gone (a zombie).
+    std::uint64_t startCode = 0;
+    std::uint64_t endCode = 0;
+    std::uint64_t startStack = 0;
 
     bool kernelThread() const { return (flags & 0x00200000u) != 0; } // PF_KTHREAD
 };
@@ -67,6 +73,11 @@ std::string_view parseSystemdCgroup(std::string_view text);
 /// The first argument of /proc/PID/cmdline (up to the first NUL).
 std::string_view parseFirstArgument(std::string_view cmdline);
 
+/// /proc/PID/loginuid: the user of the login session the process descends from; 4294967295 when it was
+/// started outside any (a daemon started at boot).
+std::optional<std::uint32_t> parseLoginUID(std::string_view text);
+constexpr std::uint32_t kNoLoginUID = 4294967295u;
+
 /// A /proc/PID/exe link without the " (deleted)" that marks a replaced executable.
 std::string_view executablePath(std::string_view link);
 
@@ -91,6 +102,9 @@ public:
         /// Keep the stat and io files of each process open between samples (within the open-file
         /// limit, which the table raises towards its hard limit).
         bool keepFilesOpen = true;
+        /// Our own login uid; default: this process's /proc/self/loginuid. While it is unknown or unset (we were
+        /// not started from a login session either), a process's login uid tells nothing about it.
+        std::optional<std::uint32_t> loginUID;
     };
 
     /// Told when the table meets a process for the first time and when it is gone, so that per-process work
@@ -111,6 +125,7 @@ public:
     void listPIDs(std::vector<std::int32_t>& pids) override;
     std::optional<ProcessUsage> usage(std::int32_t pid, bool threads) override;
     std::optional<ProcessOrigin> origin(std::int32_t pid) override;
+    int cores() override;
 
     /// The observer is not owned and must outlive the table or be removed (nullptr).
     void setObserver(Observer* observer) { observer_ = observer; }
@@ -126,6 +141,11 @@ private:
         std::int32_t pid = 0;
         std::uint64_t startTicks = 0;
         std::string comm;
+        /// The program image: stat's code and stack addresses, the exe link last read (when it could be).
+        std::uint64_t startCode = 0, endCode = 0, startStack = 0;
+        std::string exe;
+        bool exeKnown = false;
+        std::uint64_t image = 0;
         bool kernelThread = false;
         bool ownUser = true;
         int statFd = -1;
@@ -149,9 +169,12 @@ private:
     int openProcessFile(std::int32_t pid, const char* name);
     void readFootprint(Record& r, const ProcStat& stat, bool force);
     void readIO(Record& r);
+    void noticeExec(Record& r, const ProcStat& stat);
+    bool readExecutable(std::int32_t pid, std::string& link);
 
     Options options_;
     std::uint32_t uid_ = 0;
+    bool loggedIn_ = false; ///< our login uid is known and set
     int procFd_ = -1;
     std::uint64_t nanosecondsPerTick_ = 10'000'000;
     std::size_t maxOpenFiles_ = 0;

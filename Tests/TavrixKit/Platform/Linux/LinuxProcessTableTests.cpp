@@ -117,7 +117,8 @@ TEST(LinuxProcessTable, listsNumericFoldersAndReadsExactFigures) {
     std::vector<std::int32_t> pids{42};
     table.listPIDs(pids);
     std::sort(pids.begin(), pids.end());
-    EXPECT_EQ(pids, (std::vector<std::int32_t>{1, 2, 57, 600, 700, 800, 900, 950, 960}));
+    EXPECT_EQ(pids, (std::vector<std::int32_t>{1, 2, 57, 600, 610, 620, 630, 700, 800, 810, 820, 830, 840, 850, 900, 910,
+                                             950, 960}));
 
     const std::uint64_t tick = nanosecondsPerTick();
     auto u = table.usage(900, true);
@@ -220,6 +221,104 @@ TEST(LinuxProcessTable, reusedPidIsAnotherKeyAndFootprintFollowsTheSizesInStat) 
                                                          "ended 900 " + std::to_string(424242 * tick),
                                                          "started 900 " + std::to_string(525252 * tick) + " own",
                                                          "ended 900 " + std::to_string(525252 * tick)}));
+    fs::remove_all(root);
+}
+
+TEST(LinuxProcessTable, aNewProgramIsNoticedByItsNameOrItsExecutable) {
+    fs::path root = fs::temp_directory_path() / ("tavrix-exec-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "proc");
+    fs::copy(fs::path(TAVRIX_FIXTURES) / "apps" / "system" / "proc" / "900", root / "proc" / "900",
+             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    auto stat = root / "proc" / "900" / "stat";
+    auto rewrite = [&](const std::string& from, const std::string& to) {
+        std::string text = *tavrix::linux_text::readFile(stat);
+        auto at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+        std::ofstream(stat, std::ios::in | std::ios::out | std::ios::trunc) << text; // same file: kept open
+    };
+    auto relink = [&](const char* target) {
+        fs::remove(root / "proc" / "900" / "exe");
+        fs::create_symlink(target, root / "proc" / "900" / "exe");
+    };
+
+    LinuxProcessTable table({root, 1000u, noEntries(root), true, 1000u});
+    const std::uint64_t first = table.usage(900, false)->image;
+    ASSERT_EQ(table.origin(900)->path, "/opt/mytool/2.1.0/bin/my-tool");
+
+    // The command name changed (a shell that exec'd a program).
+    rewrite("(my) (tool)", "(helper)");
+    EXPECT_NE(table.usage(900, false)->image, first);
+    const std::uint64_t second = table.usage(900, false)->image;
+
+    // Same name, but the code moved and the executable is another one (a shim starting its namesake).
+    relink("/opt/mytool/3.0.0/bin/my-tool");
+    rewrite(" 18446744073709551615 1 1 0 ", " 18446744073709551615 4096 8192 140000 ");
+    auto third = table.usage(900, false);
+    EXPECT_NE(third->image, second);
+    EXPECT_EQ(table.origin(900)->path, "/opt/mytool/3.0.0/bin/my-tool");
+    EXPECT_EQ(third->cpuTime, 500 * nanosecondsPerTick()); // still the same process and counters
+
+    // The addresses alone moved, the executable did not: the same program.
+    rewrite(" 4096 8192 140000 ", " 4096 8192 150000 ");
+    EXPECT_EQ(table.usage(900, false)->image, third->image);
+    // A zombie loses its addresses: not a new program.
+    rewrite(" S 1 900 ", " Z 1 900 ");
+    rewrite(" 4096 8192 150000 ", " 0 0 0 ");
+    auto zombie = table.usage(900, false);
+    EXPECT_EQ(zombie->image, third->image);
+    EXPECT_TRUE(zombie->zombie);
+    EXPECT_EQ(zombie->parent, 1);
+    fs::remove_all(root);
+}
+
+TEST(LinuxProcessTable, namesLeaveTheTableCleanAndTheRuleSeesTheRawBytes) {
+    fs::path root = fs::temp_directory_path() / ("tavrix-names-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    auto write = [&](const fs::path& relative, const std::string& text) {
+        fs::create_directories((root / relative).parent_path());
+        std::ofstream(root / relative, std::ios::binary) << text;
+    };
+    auto process = [&](int pid, const std::string& comm, const char* exe) {
+        const std::string dir = "proc/" + std::to_string(pid) + "/";
+        write(dir + "stat", std::to_string(pid) + " (" + comm +
+                                ") S 1 1 1 0 -1 4194560 0 0 0 0 1 1 0 0 20 0 1 0 100 1000 10 0 1 1 0\n");
+        write(dir + "status", "Uid:\t1000\t1000\t1000\t1000\nRssAnon:\t4 kB\n");
+        write(dir + "cgroup", "0::/user.slice/user-1000.slice/session-2.scope\n");
+        write(dir + "cmdline", "");
+        if (exe) fs::create_symlink(exe, root / dir / "exe");
+    };
+    process(4000, "bad\tname\xff", nullptr);
+    process(4001, "tool", "/opt/we\x01ird/bin/to\xfeol");
+    // A desktop entry claims an executable whose name is not UTF-8.
+    process(4002, "app", "/usr/bin/caf\xe9");
+    write("usr/bin/caf\xe9", "");
+    fs::permissions(root / "usr/bin/caf\xe9", fs::perms::owner_all);
+    write("usr/share/applications/cafe.desktop",
+          "[Desktop Entry]\nType=Application\nName=Caf\xe9\tBar\nExec=/usr/bin/caf\xe9\n");
+    tavrix::DesktopEntries::Options o;
+    o.root = root;
+    o.dataDirs = {"/usr/share"};
+    auto entries = std::make_shared<tavrix::DesktopEntries>(o);
+
+    LinuxProcessTable table({root, 1000u, entries, false, 1000u});
+    struct Case {
+        int pid;
+        const char* path;
+        tavrix::AppIdentity app;
+    } cases[] = {
+        {4000, "[bad name\uFFFD]", {tavrix::AppIdentity::Kind::tool, "[bad name\uFFFD]"}},
+        {4001, "/opt/we ird/bin/to\uFFFDol", {tavrix::AppIdentity::Kind::tool, "to\uFFFDol"}},
+        {4002, "/usr/bin/caf\uFFFD", {tavrix::AppIdentity::Kind::app, "/usr/share/applications/cafe.desktop"}},
+    };
+    for (const Case& c : cases) {
+        auto origin = table.origin(c.pid);
+        ASSERT_TRUE(origin && origin->app) << c.pid;
+        EXPECT_EQ(origin->path, c.path) << c.pid;
+        EXPECT_EQ(*origin->app, c.app) << c.pid;
+    }
+    EXPECT_EQ(entries->byId("cafe")->name, "Caf\uFFFD Bar");
     fs::remove_all(root);
 }
 
@@ -335,4 +434,70 @@ TEST(LinuxProcessTableLive, aBusyProcessShowsItsCPUShareAndItsChildCountsUnderIt
     ASSERT_NE(group, groups.end());
     EXPECT_TRUE(std::any_of(group->processes.begin(), group->processes.end(), [&](auto& p) { return p.pid == child; }));
     EXPECT_GE(group->cpu, parent->cpu + kid->cpu - 1e-9);
+}
+
+TEST(LinuxProcessTableLive, aProgramCountsUnderItselfFromTheSampleAfterItsExec) {
+    const fs::path dir = fs::temp_directory_path() / ("tavrix-exec-live-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "applications");
+    fs::create_directories(dir / "shims");
+    const std::string helper = fs::canonical(std::string(TAVRIX_TEST_HELPERS) + "/cpu_burner").string();
+    std::ofstream(dir / "applications" / "tavrix-burner.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Burner\nExec=" << helper << " 0.1\n";
+    // A shim of the program's own name, as version managers install them: the name stays, the program changes.
+    const fs::path shim = dir / "shims" / "cpu_burner";
+    std::ofstream(shim) << "#!/bin/sh\nsleep 1\nexec " << helper << " \"$@\"\n";
+    fs::permissions(shim, fs::perms::owner_all);
+
+    tavrix::DesktopEntries::Options o;
+    o.dataDirs = {dir.string()};
+    auto entries = std::make_shared<tavrix::DesktopEntries>(o);
+    auto table = std::make_shared<LinuxProcessTable>(LinuxProcessTable::Options{"/", std::nullopt, entries, true});
+    const std::string entry = (dir / "applications" / "tavrix-burner.desktop").string();
+    ASSERT_NE(entries->byId("tavrix-burner"), nullptr);
+    if (table->origin(::getpid())->app == tavrix::AppIdentity::system())
+        GTEST_SKIP() << "the tests run as a system service: everything they start is the system";
+
+    const std::string command = "sleep 1; exec " + helper + " 0.1 0 30";
+    struct Start {
+        const char* what;
+        std::vector<std::string> argv;
+    } starts[] = {
+        {"exec from a shell", {"/bin/sh", "-c", command}},
+        {"a shim", {shim.string(), "0.1", "0", "30"}},
+    };
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.what);
+        std::vector<char*> argv;
+        for (const std::string& a : start.argv)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+
+        ProcessSampler sampler(table);
+        bool before = false, after = false;
+        for (int round = 0; round < 100 && !after; ++round) {
+            // The exec has happened when the link names the program before the sample is taken.
+            std::error_code error;
+            const bool execed = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error) == helper;
+            auto list = sampler.sample(false);
+            auto it = std::find_if(list.begin(), list.end(), [&](const ProcessSample& s) { return s.pid == pid; });
+            ASSERT_NE(it, list.end());
+            if (execed) {
+                EXPECT_EQ(it->path, helper);
+                EXPECT_EQ(it->app, (tavrix::AppIdentity{tavrix::AppIdentity::Kind::app, entry}));
+                after = true;
+            } else if (it->path != helper) {
+                EXPECT_NE(it->app.id, entry);
+                before = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+        EXPECT_TRUE(before) << "the program ran before it was sampled";
+        EXPECT_TRUE(after);
+    }
+    fs::remove_all(dir);
 }

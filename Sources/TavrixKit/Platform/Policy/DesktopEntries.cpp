@@ -1,4 +1,6 @@
-#include "TavrixKit/Readers/DesktopEntries.hpp"
+#include "TavrixKit/Platform/Policy/DesktopEntries.hpp"
+
+#include "TavrixKit/Support/UTF8.hpp"
 
 #include <algorithm>
 #include <array>
@@ -143,7 +145,7 @@ std::optional<DesktopEntryKeys> parseDesktopEntry(std::string_view text) {
         if (take("Type", seenType))
             keys.type = unescapeValue(value);
         else if (take("Name", seenName))
-            keys.name = unescapeValue(value);
+            keys.name = cleanName(unescapeValue(value));
         else if (take("Exec", seenExec))
             keys.exec = unescapeValue(value);
         else if (take("TryExec", seenTryExec))
