@@ -150,7 +150,8 @@ TEST(BluetoothReaderParse, propertyValues) {
         EXPECT_EQ(onlyConnected("D", c.properties), c.expected) << c.properties;
 
     EXPECT_EQ(onlyConnected(" \\t Desk Keyboard \\t", "").name, "Desk Keyboard");
-    EXPECT_EQ(onlyConnected("\\nKeyboard\\n", "").name, "\nKeyboard\n"); // only spaces and tabs are trimmed
+    // Control characters become spaces, which are trimmed at the ends like any.
+    EXPECT_EQ(onlyConnected("\\nKey\\tboard\\n", "").name, "Key board");
 }
 
 TEST(BluetoothDeviceLowestBattery, prefersNonCaseBatteries) {
