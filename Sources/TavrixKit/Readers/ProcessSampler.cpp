@@ -73,7 +73,12 @@ void ProcessSampler::sample(bool threads, std::vector<ProcessSample>& out) {
             r.identity.name = ProcessSample::processName(origin->path);
             r.identity.app = origin->app ? std::move(*origin->app) : AppGrouping::identity(origin->path);
             r.identity.path = std::move(origin->path);
-            if (!sameProcess) r.hasBaseline = false;
+            if (!sameProcess) {
+                r.hasBaseline = false;
+                r.parent = 0;
+                r.diskRead = 0;
+                r.diskWritten = 0;
+            }
         }
         Remembered& r = found->second;
         r.generation = generation;
@@ -119,9 +124,11 @@ void ProcessSampler::sample(bool threads, std::vector<ProcessSample>& out) {
         r.cpuTime = usage->cpuTime;
         r.diskRead = usage->diskRead;
         r.diskWritten = usage->diskWritten;
+        r.parent = usage->parent;
         if (usage->zombie) zombies_.push_back({count - 1, usage->parent});
     }
     out.resize(count);
+    settleReaped(out, generation, elapsedSeconds);
     foldZombies(out);
     capTotal(out, table_->cores());
 
@@ -135,14 +142,39 @@ void ProcessSampler::sample(bool threads, std::vector<ProcessSample>& out) {
     lastSampleTime_ = now;
 }
 
+void ProcessSampler::indexRows(const std::vector<ProcessSample>& out) {
+    rows_.clear();
+    rows_.reserve(out.size());
+    for (std::size_t i = 0; i < out.size(); ++i)
+        rows_.emplace(out[i].pid, i);
+}
+
+void ProcessSampler::settleReaped(std::vector<ProcessSample>& out, std::uint64_t generation, double elapsedSeconds) {
+    if (elapsedSeconds <= 0) return;
+    // A parent's disk counters take in a child's when it waits for it: bytes the child's own rates already
+    // showed. A child gone since the previous sample takes its last counters out of its parent's rates.
+    bool indexed = false;
+    for (const auto& [pid, r] : remembered_) {
+        if (r.generation == generation || r.parent <= 0 || (r.diskRead == 0 && r.diskWritten == 0)) continue;
+        if (!indexed) {
+            indexRows(out);
+            indexed = true;
+        }
+        auto row = rows_.find(r.parent);
+        if (row == rows_.end()) continue;
+        ProcessSample& parent = out[row->second];
+        parent.diskReadRate = std::max(0.0, parent.diskReadRate - static_cast<double>(r.diskRead) / elapsedSeconds);
+        parent.diskWriteRate =
+            std::max(0.0, parent.diskWriteRate - static_cast<double>(r.diskWritten) / elapsedSeconds);
+    }
+}
+
 void ProcessSampler::foldZombies(std::vector<ProcessSample>& out) {
     if (zombies_.empty()) return;
     // A process that ended but was not yet waited for has no row of its own: what it did in its last interval
     // belongs to its parent.
-    std::unordered_map<std::int32_t, std::size_t> rows;
-    rows.reserve(out.size());
-    for (std::size_t i = 0; i < out.size(); ++i)
-        rows.emplace(out[i].pid, i);
+    indexRows(out);
+    const auto& rows = rows_;
     std::vector<bool> folded(out.size(), false);
     for (const Zombie& z : zombies_) {
         folded[z.row] = true;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "TavrixKit/Platform/AppIdentity.hpp"
-#include "TavrixKit/Support/Clock.hpp"
 #include "TavrixKit/Platform/ProcessTable.hpp"
+#include "TavrixKit/Support/Clock.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -47,7 +47,9 @@ struct ProcessSample {
 /// rates, threads when asked. Figures of one call cover the time since the previous call on the same sampler.
 /// A process's CPU share is at most its thread count, and all shares together at most the machine's cores. A
 /// zombie has no sample of its own: its figures go to its parent's. A process that starts another program
-/// (exec) gets its path and identity anew, and its rates continue. Not safe for concurrent use.
+/// (exec) gets its path and identity anew, and its rates continue. When a parent waits for a child, the
+/// child's disk bytes, already shown as the child's, are not shown again as the parent's. Not safe for
+/// concurrent use.
 class ProcessSampler {
 public:
     explicit ProcessSampler(std::shared_ptr<platform::ProcessTable> table, const Clock& clock = SystemClock::shared());
@@ -75,6 +77,7 @@ private:
         std::uint64_t cpuTime = 0;
         std::uint64_t diskRead = 0;
         std::uint64_t diskWritten = 0;
+        std::int32_t parent = 0; ///< at the last reading
         std::uint64_t generation = 0;
     };
 
@@ -83,6 +86,8 @@ private:
         std::size_t row = 0;
         std::int32_t parent = 0;
     };
+    void indexRows(const std::vector<ProcessSample>& out);
+    void settleReaped(std::vector<ProcessSample>& out, std::uint64_t generation, double elapsedSeconds);
     void foldZombies(std::vector<ProcessSample>& out);
     static void capTotal(std::vector<ProcessSample>& out, int cores);
 
@@ -93,6 +98,7 @@ private:
     std::uint64_t generation_ = 0;
     std::vector<std::int32_t> pids_;
     std::vector<Zombie> zombies_;
+    std::unordered_map<std::int32_t, std::size_t> rows_; ///< pid → row of this sample, when needed
 };
 
 } // namespace tavrix

@@ -28,8 +28,8 @@ std::vector<std::string> upwardIncludes(const fs::path& folder, const std::vecto
             if (line.find("include", at) == std::string::npos) continue;
             for (const std::string& room : rooms)
                 if (line.find(room) != std::string::npos)
-                    found.push_back(fs::relative(entry.path(), folder).string() + ":" + std::to_string(number) +
-                                    ": " + line);
+                    found.push_back(fs::relative(entry.path(), folder).string() + ":" + std::to_string(number) + ": " +
+                                    line);
         }
     }
     return found;

@@ -1,9 +1,9 @@
 // The Linux rule of whom a process counts under, read end to end from fixture trees: /proc/PID (stat, status,
 // cgroup, exe, cmdline) and the desktop files of GNOME, KDE, flatpak, snap and a plain terminal session.
 
-#include "TavrixKit/Readers/AppGrouping.hpp"
-#include "TavrixKit/Platform/Policy/DesktopEntries.hpp"
 #include "TavrixKit/Platform/Linux/LinuxProcessTable.hpp"
+#include "TavrixKit/Platform/Policy/DesktopEntries.hpp"
+#include "TavrixKit/Readers/AppGrouping.hpp"
 
 #include "Support/VirtualClock.hpp"
 
@@ -104,17 +104,17 @@ TEST(LinuxAppIdentity, kdeScopesServicesAndATerminalsChildren) {
 TEST(LinuxAppIdentity, flatpakScopes) {
     const std::string system = "/var/lib/flatpak/exports/share/applications/";
     const std::string user = "/home/user/.local/share/flatpak/exports/share/applications/";
-    expectCase("flatpak",
-               {
-                   {8000, "/usr/bin/bwrap", Kind::app, system + "org.mozilla.firefox.desktop", "Firefox"},
-                   {8002, "/app/lib/firefox/firefox", Kind::app, system + "org.mozilla.firefox.desktop", "Firefox"},
-                   {8100, "/app/bin/notes", Kind::app, user + "com.example.Notes.desktop", "Notes"},
-                   // A user service of the session.
-                   {8200, "/usr/libexec/flatpak-session-helper", AppIdentity::system().kind,
-                    AppIdentity::system().id, ""},
-                   // The launcher in the entries' Exec= is no app of its own.
-                   {8300, "/usr/bin/flatpak", Kind::tool, "flatpak", ""},
-               });
+    expectCase(
+        "flatpak",
+        {
+            {8000, "/usr/bin/bwrap", Kind::app, system + "org.mozilla.firefox.desktop", "Firefox"},
+            {8002, "/app/lib/firefox/firefox", Kind::app, system + "org.mozilla.firefox.desktop", "Firefox"},
+            {8100, "/app/bin/notes", Kind::app, user + "com.example.Notes.desktop", "Notes"},
+            // A user service of the session.
+            {8200, "/usr/libexec/flatpak-session-helper", AppIdentity::system().kind, AppIdentity::system().id, ""},
+            // The launcher in the entries' Exec= is no app of its own.
+            {8300, "/usr/bin/flatpak", Kind::tool, "flatpak", ""},
+        });
 }
 
 TEST(LinuxAppIdentity, snapScopes) {
@@ -162,25 +162,25 @@ TEST(LinuxAppIdentity, daemonsAndTheSessionsServicesAreTheSystem) {
     };
     // Run as a user: other users' processes are the system...
     std::vector<Expected> asUser = common;
-    asUser.insert(asUser.end(), {
-                                    {1, "/sbin/init", system.kind, system.id, ""},
-                                    // (argv[0] is not absolute: the name in brackets)
-                                    {700, "[bash]", system.kind, system.id, ""},
-                                    // ...and so are our own daemons outside the login sessions,
-                                    {610, "/usr/local/bin/syncd", system.kind, system.id, ""},
-                                    // the user manager and the session's services;
-                                    {800, "/usr/lib/systemd/systemd", system.kind, system.id, ""},
-                                    {810, "/usr/bin/pipewire", system.kind, system.id, ""},
-                                    {820, "/usr/libexec/gvfsd", system.kind, system.id, ""},
-                                    {830, "/usr/libexec/tracker-miner-fs-3", system.kind, system.id, ""},
-                                    // an app's own slice holds no session service;
-                                    {840, "/usr/libexec/gnome-terminal-server", Kind::tool, "gnome-terminal-server",
-                                     ""},
-                                    // a terminal's commands are tools, a zombie among them.
-                                    {850, "/usr/bin/bash", Kind::tool, "bash", ""},
-                                    {900, "/opt/mytool/2.1.0/bin/my-tool", Kind::tool, "my-tool", ""},
-                                    {910, "[my-tool-worker]", Kind::tool, "[my-tool-worker]", ""},
-                                });
+    asUser.insert(asUser.end(),
+                  {
+                      {1, "/sbin/init", system.kind, system.id, ""},
+                      // (argv[0] is not absolute: the name in brackets)
+                      {700, "[bash]", system.kind, system.id, ""},
+                      // ...and so are our own daemons outside the login sessions,
+                      {610, "/usr/local/bin/syncd", system.kind, system.id, ""},
+                      // the user manager and the session's services;
+                      {800, "/usr/lib/systemd/systemd", system.kind, system.id, ""},
+                      {810, "/usr/bin/pipewire", system.kind, system.id, ""},
+                      {820, "/usr/libexec/gvfsd", system.kind, system.id, ""},
+                      {830, "/usr/libexec/tracker-miner-fs-3", system.kind, system.id, ""},
+                      // an app's own slice holds no session service;
+                      {840, "/usr/libexec/gnome-terminal-server", Kind::tool, "gnome-terminal-server", ""},
+                      // a terminal's commands are tools, a zombie among them.
+                      {850, "/usr/bin/bash", Kind::tool, "bash", ""},
+                      {900, "/opt/mytool/2.1.0/bin/my-tool", Kind::tool, "my-tool", ""},
+                      {910, "[my-tool-worker]", Kind::tool, "[my-tool-worker]", ""},
+                  });
     expectCase("system", asUser);
 
     // Run as root from a login shell: PID 1 and root's daemons are still the system, root's shell is a tool.
@@ -193,10 +193,11 @@ TEST(LinuxAppIdentity, daemonsAndTheSessionsServicesAreTheSystem) {
     expectCase("system", asRoot, 0, 0);
 
     // Not started from a login session ourselves: the login uid tells nothing, the units still do.
-    expectCase("system", {
-                             {610, "/usr/local/bin/syncd", Kind::tool, "syncd", ""},
-                             {810, "/usr/bin/pipewire", system.kind, system.id, ""},
-                         },
+    expectCase("system",
+               {
+                   {610, "/usr/local/bin/syncd", Kind::tool, "syncd", ""},
+                   {810, "/usr/bin/pipewire", system.kind, system.id, ""},
+               },
                1000, tavrix::platform::kNoLoginUID);
 }
 

@@ -243,6 +243,30 @@ TEST_F(SamplerTest, aZombieHasNoRowItsFiguresGoToItsParent) {
     EXPECT_EQ(list[0].memory, 4096u);
 }
 
+TEST_F(SamplerTest, aChildsBytesAreNotShownAgainWhenItsParentWaitsForIt) {
+    auto child = [&](std::uint64_t written) {
+        table->set(11, "/usr/bin/cc", usage(2, 0, 0, 0, written)).usage->parent = 10;
+    };
+    table->set(10, "/usr/bin/make", usage(1, 0, 0, 0, 1000));
+    child(4000);
+    sampler.sample(false);
+    clock.advance(1.0);
+    table->set(10, "/usr/bin/make", usage(1, 0, 0, 0, 1500));
+    child(10000);
+    auto list = sampler.sample(false);
+    EXPECT_DOUBLE_EQ(find(list, 10)->diskWriteRate, 500.0);
+    EXPECT_DOUBLE_EQ(find(list, 11)->diskWriteRate, 6000.0);
+
+    // The child wrote 2,000 bytes more and ended; its parent waited for it, and the parent's counter took in
+    // the child's 12,000 besides its own 300.
+    clock.advance(1.0);
+    table->remove(11);
+    table->set(10, "/usr/bin/make", usage(1, 0, 0, 0, 1500 + 300 + 12000));
+    list = sampler.sample(false);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_DOUBLE_EQ(list[0].diskWriteRate, 2300.0);
+}
+
 TEST_F(SamplerTest, sharesStayWithinThreadsAndTheMachinesCores) {
     table->coreCount = 2;
     table->set(10, "/opt/one/bin/one", usage(1, 0, 0, 0, 0, 1));

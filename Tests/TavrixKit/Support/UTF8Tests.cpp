@@ -15,7 +15,7 @@ TEST(UTF8, cleanNamesReplaceBadBytesAndControlCharacters) {
         {"esc\x1b[31m del\x7f", "esc [31m del "},
         {"c1\xc2\x85next \xc2\xa0nbsp", "c1 next \xc2\xa0nbsp"}, // U+0085 is a control, U+00A0 is not
         {"bad\xff\xfe", "bad\xef\xbf\xbd\xef\xbf\xbd"},
-        {"cut\xe2\x82", "cut\xef\xbf\xbd"},             // a truncated sequence is one replacement
+        {"cut\xe2\x82", "cut\xef\xbf\xbd"}, // a truncated sequence is one replacement
         {"over\xc0\xaflong", "over\xef\xbf\xbd\xef\xbf\xbdlong"},
         {"sur\xed\xa0\x80", "sur\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
     };

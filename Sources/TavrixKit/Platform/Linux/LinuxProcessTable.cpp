@@ -1,7 +1,7 @@
 #include "TavrixKit/Platform/Linux/LinuxProcessTable.hpp"
 
-#include "TavrixKit/Platform/Policy/ProcessIdentity.hpp"
 #include "TavrixKit/Platform/Linux/LinuxText.hpp"
+#include "TavrixKit/Platform/Policy/ProcessIdentity.hpp"
 #include "TavrixKit/Support/UTF8.hpp"
 
 #include <algorithm>

@@ -77,10 +77,10 @@ std::string joined(const std::vector<std::string_view>& tokens, std::size_t from
 
 /// Where a cgroup path puts a process, as far as the system/user split goes.
 enum class Place {
-    unknown,      ///< no systemd path (no systemd, or the root cgroup)
-    system,       ///< a systemd path outside user.slice: init.scope, system.slice, machine.slice…
-    userService,  ///< the user manager or one of the session's services
-    userSession,  ///< anything else of a user: login sessions, app scopes, nested app slices
+    unknown,     ///< no systemd path (no systemd, or the root cgroup)
+    system,      ///< a systemd path outside user.slice: init.scope, system.slice, machine.slice…
+    userService, ///< the user manager or one of the session's services
+    userSession, ///< anything else of a user: login sessions, app scopes, nested app slices
 };
 
 /// `deepest` is the deepest unit of the path (empty when none).

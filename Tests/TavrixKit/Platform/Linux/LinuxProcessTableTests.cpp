@@ -1,7 +1,7 @@
 #include "TavrixKit/Platform/Linux/LinuxProcessTable.hpp"
 
-#include "TavrixKit/Readers/AppGrouping.hpp"
 #include "TavrixKit/Platform/Linux/LinuxText.hpp"
+#include "TavrixKit/Readers/AppGrouping.hpp"
 #include "TavrixKit/Readers/ProcessSampler.hpp"
 
 #include <gtest/gtest.h>
@@ -113,12 +113,12 @@ TEST(ProcParsers, systemdCgroupPathAndArguments) {
 
 TEST(LinuxProcessTable, listsNumericFoldersAndReadsExactFigures) {
     fs::path root = fs::path(TAVRIX_FIXTURES) / "apps" / "system";
-    LinuxProcessTable table({root, 1000u, noEntries(root), true});
+    LinuxProcessTable table({root, 1000u, noEntries(root), true, 1000u});
     std::vector<std::int32_t> pids{42};
     table.listPIDs(pids);
     std::sort(pids.begin(), pids.end());
-    EXPECT_EQ(pids, (std::vector<std::int32_t>{1, 2, 57, 600, 610, 620, 630, 700, 800, 810, 820, 830, 840, 850, 900, 910,
-                                             950, 960}));
+    EXPECT_EQ(pids, (std::vector<std::int32_t>{1, 2, 57, 600, 610, 620, 630, 700, 800, 810, 820, 830, 840, 850, 900,
+                                               910, 950, 960}));
 
     const std::uint64_t tick = nanosecondsPerTick();
     auto u = table.usage(900, true);
@@ -151,7 +151,7 @@ TEST(LinuxProcessTable, listsNumericFoldersAndReadsExactFigures) {
 TEST(LinuxProcessTable, samplerOverAFixtureTree) {
     fs::path root = fs::path(TAVRIX_FIXTURES) / "apps" / "gnome";
     ProcessSampler sampler(
-        std::make_shared<LinuxProcessTable>(LinuxProcessTable::Options{root, 1000u, nullptr, false}));
+        std::make_shared<LinuxProcessTable>(LinuxProcessTable::Options{root, 1000u, nullptr, false, 1000u}));
     auto list = sampler.sample(true);
     auto web = std::find_if(list.begin(), list.end(), [](const ProcessSample& s) { return s.pid == 5100; });
     ASSERT_NE(web, list.end());
@@ -189,7 +189,7 @@ TEST(LinuxProcessTable, reusedPidIsAnotherKeyAndFootprintFollowsTheSizesInStat) 
 
     const std::uint64_t tick = nanosecondsPerTick();
     {
-        LinuxProcessTable table({root, 1000u, noEntries(root), true});
+        LinuxProcessTable table({root, 1000u, noEntries(root), true, 1000u});
         table.setObserver(&recorder);
         auto first = table.usage(900, false);
         ASSERT_TRUE(first);
@@ -452,7 +452,8 @@ TEST(LinuxProcessTableLive, aProgramCountsUnderItselfFromTheSampleAfterItsExec) 
     tavrix::DesktopEntries::Options o;
     o.dataDirs = {dir.string()};
     auto entries = std::make_shared<tavrix::DesktopEntries>(o);
-    auto table = std::make_shared<LinuxProcessTable>(LinuxProcessTable::Options{"/", std::nullopt, entries, true});
+    auto table =
+        std::make_shared<LinuxProcessTable>(LinuxProcessTable::Options{"/", std::nullopt, entries, true, std::nullopt});
     const std::string entry = (dir / "applications" / "tavrix-burner.desktop").string();
     ASSERT_NE(entries->byId("tavrix-burner"), nullptr);
     if (table->origin(::getpid())->app == tavrix::AppIdentity::system())
