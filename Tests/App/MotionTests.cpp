@@ -54,12 +54,14 @@ TEST(Motion, springCurvesFollowTheOscillatorAsTheToolkitPlaysThem) {
         EXPECT_GE(std::fabs(1 - Motion::springValue(c.response, c.damping, curve.duration - 0.01)), 0.001);
         QEasingCurve easing = toEasing(curve);
         double worst = 0;
-        for (int i = 0; i <= 1000; ++i) {
+        for (int i = 0; i <= 990; ++i) {
             double u = i / 1000.0;
             worst = std::max(worst, std::fabs(easing.valueForProgress(u) -
                                               Motion::springValue(c.response, c.damping, u * curve.duration)));
         }
-        EXPECT_LT(worst, 0.001) << c.response << " / " << c.damping;
+        // Ten segments follow the response to half its settling tolerance; in the last 1 % the curve lands on 1
+        // exactly, where the response is still up to that tolerance short.
+        EXPECT_LT(worst, 0.0005) << c.response << " / " << c.damping;
     }
     EXPECT_NEAR(Motion::navigation().duration, 0.514, 0.01);
     EXPECT_NEAR(Motion::micro().duration, 0.15, 1e-12);

@@ -10,7 +10,7 @@ namespace tavrix::app::Motion {
 namespace {
 
 /// The step response is sampled this finely to place the segments' ends and to measure how far they stray.
-constexpr int kSamples = 600;
+constexpr int kSamples = 400;
 
 struct Response {
     double value;
@@ -80,17 +80,23 @@ double strayBetween(const std::vector<Sample>& samples, int a, int b) {
 }
 
 /// Segment ends (sample indices, from 0 to the last) such that no segment strays more than `tolerance`, each
-/// segment as long as it can be; empty when that takes more than `maxSegments`.
+/// segment about as long as it can be; empty when that takes more than `maxSegments`.
 std::vector<int> knotsWithin(const std::vector<Sample>& samples, double tolerance) {
     const int last = static_cast<int>(samples.size()) - 1;
     std::vector<int> knots{0};
     while (knots.back() < last) {
         if (static_cast<int>(knots.size()) > maxSegments) return {};
-        int a = knots.back();
-        int b = a + 1;
-        while (b < last && strayBetween(samples, a, b + 1) <= tolerance)
-            ++b;
-        knots.push_back(b);
+        // A segment strays more the longer it is: the longest one within the tolerance, by halving.
+        int fits = knots.back() + 1;
+        int fails = last + 1;
+        while (fails - fits > 1) {
+            int b = (fits + fails) / 2;
+            if (strayBetween(samples, knots.back(), b) <= tolerance)
+                fits = b;
+            else
+                fails = b;
+        }
+        knots.push_back(fits);
     }
     return knots;
 }
@@ -114,8 +120,10 @@ Curve spring(double response, double dampingFraction) {
     // The segments go where the response bends most: the smallest tolerance that ten segments can keep.
     double fits = 1;
     double fails = 0;
-    std::vector<int> knots = knotsWithin(samples, fits);
-    for (int i = 0; i < 30; ++i) {
+    std::vector<int> knots;
+    while ((knots = knotsWithin(samples, fits)).empty())
+        fits *= 2;
+    for (int i = 0; i < 20; ++i) {
         double tolerance = (fits + fails) / 2;
         if (auto tighter = knotsWithin(samples, tolerance); !tighter.empty()) {
             knots = std::move(tighter);
