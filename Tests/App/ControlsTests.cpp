@@ -434,13 +434,17 @@ import QtQuick
 import Tavrix.UI
 InlineQuitConfirm {
     property int cancelled: 0
+    property int quitted: 0
     width: 300
     name: "Editor"
     onCancel: cancelled += 1
+    onQuit: quitted += 1
 }
 )"));
     QQuickItem* question = host.root();
     host.render(0);
+    auto buttons = buttonsOf(question);
+    ASSERT_EQ(buttons.size(), 2u); // Cancel, Quit
     auto escape = [&] {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QCoreApplication::sendEvent(host.window(), &press);
@@ -459,6 +463,8 @@ InlineQuitConfirm {
     EXPECT_EQ(question->opacity(), 1);
 
     question->setProperty("shown", false);
+    click(host.window(), buttons[1]); // going away, it takes no more answers
+    EXPECT_EQ(question->property("quitted").toInt(), 0);
     inFlight();
     clock.step(300);
     EXPECT_EQ(question->opacity(), 0);
@@ -474,5 +480,7 @@ InlineQuitConfirm {
     test::pump(20);
     escape();
     EXPECT_EQ(question->property("cancelled").toInt(), 1);
+    click(host.window(), buttons[1]);
+    EXPECT_EQ(question->property("quitted").toInt(), 1);
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
