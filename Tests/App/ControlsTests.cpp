@@ -1,5 +1,6 @@
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
+#include "SteppedAnimations.hpp"
 #include "Support/FakeAppearance.hpp"
 #include "Theme.hpp"
 
@@ -240,5 +241,246 @@ InlineQuitConfirm {
     test::pump(20);
     EXPECT_EQ(host.root()->property("cancelled").toInt(), 1);
     EXPECT_EQ(host.root()->property("quitted").toInt(), 0);
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+namespace {
+
+void mouse(QQuickWindow* window, QEvent::Type type, QPointF p, Qt::MouseButtons buttons) {
+    Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, p, window->mapToGlobal(p), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &event);
+}
+
+QPointF centreOf(QQuickItem* item) {
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+}
+
+QQuickItem* childNamed(QQuickItem* parent, const char* name) {
+    for (QQuickItem* child : parent->childItems())
+        if (child->objectName() == QLatin1String(name)) return child;
+    return nullptr;
+}
+
+std::vector<QQuickItem*> buttonsOf(QQuickItem* root) {
+    std::vector<QQuickItem*> buttons;
+    std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+        if (item->inherits("QQuickAbstractButton")) buttons.push_back(item);
+        for (QQuickItem* c : item->childItems())
+            collect(c);
+    };
+    collect(root);
+    return buttons;
+}
+
+/// The controls with motion on, every animation driven by a clock the test moves.
+class MovingControlsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Theme::setShared(&theme);
+        prepareEngine(engine);
+        ASSERT_FALSE(theme.reduceMotion());
+    }
+    void TearDown() override { Theme::setShared(nullptr); }
+
+    platform::FakeAppearance appearance;
+    Theme theme{&appearance};
+    QQmlEngine engine;
+    test::SteppedAnimations clock;
+};
+
+} // namespace
+
+TEST_F(MovingControlsTest, aSwitchFlipsOnATapAndNotWhenDragged) {
+    struct Case {
+        const char* name;
+        std::vector<QPointF> moves; ///< from where the press went down, in points
+        bool flips;
+    } cases[] = {
+        {"a tap", {}, true},
+        {"a tap that wobbles", {{3, 4}, {-2, 1}}, true},
+        {"exactly 10 points away", {{6, 8}}, true},
+        {"dragged along the track", {{11, 0}}, false},
+        {"dragged off the track and back", {{0, 12}, {0, 0}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::MessageCollector messages;
+        test::ViewHost host(engine);
+        ASSERT_TRUE(host.loadText(R"(
+import QtQuick
+import Tavrix.UI
+Item {
+    property bool on: false
+    property alias toggle: toggle
+    width: 60
+    height: 60
+    MotionSwitch {
+        id: toggle
+        x: 13
+        y: 20
+        showsLabel: false
+        checked: parent.on
+        onToggled: parent.on = checked
+    }
+}
+)"));
+        host.render(20);
+        auto* toggle = host.root()->property("toggle").value<QQuickItem*>();
+        auto* track = toggle->property("indicator").value<QQuickItem*>();
+        QQuickItem* knob = childNamed(track, "knob");
+        ASSERT_TRUE(knob);
+        QPointF down = centreOf(track);
+
+        // Held down, the knob stretches; once the pointer strays more than 10 points it lets go.
+        mouse(host.window(), QEvent::MouseButtonPress, down, Qt::LeftButton);
+        clock.step(200);
+        EXPECT_EQ(knob->width(), 20);
+        QPointF last = down;
+        for (QPointF move : c.moves) {
+            last = down + move;
+            mouse(host.window(), QEvent::MouseMove, last, Qt::LeftButton);
+        }
+        clock.step(200);
+        EXPECT_EQ(knob->width(), c.flips ? 20 : 16);
+        mouse(host.window(), QEvent::MouseButtonRelease, last, Qt::NoButton);
+        EXPECT_EQ(host.root()->property("on").toBool(), c.flips);
+
+        // The knob springs across: part of the way after a few frames, at the far inset once settled.
+        clock.step(48);
+        if (c.flips) {
+            EXPECT_GT(knob->x(), 2);
+            EXPECT_LT(knob->x(), 16);
+        }
+        clock.step(1000);
+        EXPECT_EQ(knob->x(), c.flips ? 16 : 2);
+        EXPECT_EQ(knob->width(), 16);
+        EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+    }
+}
+
+TEST_F(MovingControlsTest, aPressSlidesTheLensAndAChangeFromElsewhereMovesItAtOnce) {
+    test::MessageCollector messages;
+    test::ViewHost host(engine);
+    ASSERT_TRUE(host.loadText(R"(
+import QtQuick
+import Tavrix.UI
+Item {
+    property int chosen: 1
+    property alias segmented: segmented
+    width: 240
+    height: 40
+    GlassSegmented {
+        id: segmented
+        options: [{value: 1, title: "One"}, {value: 2, title: "Two"}, {value: 3, title: "Three"}]
+        selection: parent.chosen
+        onSelectionChanged: parent.chosen = selection
+    }
+}
+)"));
+    host.render(20);
+    QQuickItem* owner = host.root();
+    auto* control = owner->property("segmented").value<QQuickItem*>();
+    QQuickItem* lens = childNamed(control, "lens");
+    ASSERT_TRUE(lens);
+    auto buttons = buttonsOf(control);
+    ASSERT_EQ(buttons.size(), 3u);
+    auto lensAt = [&](int i) { return 2 + buttons[i]->x(); };
+    EXPECT_EQ(lens->x(), lensAt(0));
+
+    // A press: the lens slides across the middle segment in one spring.
+    click(host.window(), buttons[2]);
+    EXPECT_EQ(owner->property("chosen").toInt(), 3);
+    clock.step(64);
+    EXPECT_GT(lens->x(), lensAt(0));
+    EXPECT_LT(lens->x(), lensAt(2));
+    clock.step(1000);
+    EXPECT_EQ(lens->x(), lensAt(2));
+    EXPECT_EQ(lens->width(), buttons[2]->width());
+
+    // The owner changes the value, also half-way through a slide: the lens is there at once.
+    owner->setProperty("chosen", 2);
+    EXPECT_EQ(lens->x(), lensAt(1));
+    EXPECT_EQ(lens->width(), buttons[1]->width());
+    click(host.window(), buttons[0]);
+    clock.step(64);
+    owner->setProperty("chosen", 3);
+    EXPECT_EQ(lens->x(), lensAt(2));
+    clock.step(1000);
+    EXPECT_EQ(lens->x(), lensAt(2));
+
+    // Dragged from one segment to another and let go there, a press chooses nothing; a press that wobbles
+    // inside its segment still chooses it.
+    mouse(host.window(), QEvent::MouseButtonPress, centreOf(buttons[0]), Qt::LeftButton);
+    mouse(host.window(), QEvent::MouseMove, centreOf(buttons[1]), Qt::LeftButton);
+    mouse(host.window(), QEvent::MouseButtonRelease, centreOf(buttons[1]), Qt::NoButton);
+    clock.step(1000);
+    EXPECT_EQ(owner->property("chosen").toInt(), 3);
+    EXPECT_EQ(lens->x(), lensAt(2));
+    mouse(host.window(), QEvent::MouseButtonPress, centreOf(buttons[1]), Qt::LeftButton);
+    mouse(host.window(), QEvent::MouseMove, centreOf(buttons[1]) + QPointF(3, 2), Qt::LeftButton);
+    mouse(host.window(), QEvent::MouseButtonRelease, centreOf(buttons[1]) + QPointF(3, 2), Qt::NoButton);
+    clock.step(1000);
+    EXPECT_EQ(owner->property("chosen").toInt(), 2);
+    EXPECT_EQ(lens->x(), lensAt(1));
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+TEST_F(MovingControlsTest, theQuitQuestionFadesInAndOut) {
+    test::MessageCollector messages;
+    test::ViewHost host(engine);
+    ASSERT_TRUE(host.loadText(R"(
+import QtQuick
+import Tavrix.UI
+InlineQuitConfirm {
+    property int cancelled: 0
+    property int quitted: 0
+    width: 300
+    name: "Editor"
+    onCancel: cancelled += 1
+    onQuit: quitted += 1
+}
+)"));
+    QQuickItem* question = host.root();
+    host.render(0);
+    auto buttons = buttonsOf(question);
+    ASSERT_EQ(buttons.size(), 2u); // Cancel, Quit
+    auto escape = [&] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(host.window(), &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(host.window(), &release);
+    };
+    auto inFlight = [&] {
+        clock.step(48);
+        EXPECT_GT(question->opacity(), 0);
+        EXPECT_LT(question->opacity(), 1);
+        EXPECT_TRUE(question->isVisible());
+    };
+
+    inFlight();
+    clock.step(300);
+    EXPECT_EQ(question->opacity(), 1);
+
+    question->setProperty("shown", false);
+    click(host.window(), buttons[1]); // going away, it takes no more answers
+    EXPECT_EQ(question->property("quitted").toInt(), 0);
+    inFlight();
+    clock.step(300);
+    EXPECT_EQ(question->opacity(), 0);
+    EXPECT_FALSE(question->isVisible());
+    escape();
+    EXPECT_EQ(question->property("cancelled").toInt(), 0);
+
+    question->setProperty("shown", true);
+    inFlight();
+    clock.step(300);
+    EXPECT_EQ(question->opacity(), 1);
+    host.window()->requestActivate();
+    test::pump(20);
+    escape();
+    EXPECT_EQ(question->property("cancelled").toInt(), 1);
+    click(host.window(), buttons[1]);
+    EXPECT_EQ(question->property("quitted").toInt(), 1);
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }

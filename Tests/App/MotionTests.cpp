@@ -5,6 +5,9 @@
 #include <QCoreApplication>
 #include <QEasingCurve>
 #include <QPointF>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <memory>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -43,6 +46,7 @@ TEST(Motion, springCurvesFollowTheOscillatorAsTheToolkitPlaysThem) {
     for (const auto& c : cases) {
         Curve curve = Motion::spring(c.response, c.damping);
         ASSERT_EQ(curve.bezier.size() % 6, 0u);
+        EXPECT_LE(curve.bezier.size() / 6, static_cast<std::size_t>(Motion::maxSegments));
         EXPECT_EQ(curve.bezier[curve.bezier.size() - 2], 1.0);
         EXPECT_EQ(curve.bezier.back(), 1.0);
         // Settled: within 0.1 % from the end of the curve on.
@@ -50,12 +54,14 @@ TEST(Motion, springCurvesFollowTheOscillatorAsTheToolkitPlaysThem) {
         EXPECT_GE(std::fabs(1 - Motion::springValue(c.response, c.damping, curve.duration - 0.01)), 0.001);
         QEasingCurve easing = toEasing(curve);
         double worst = 0;
-        for (int i = 0; i <= 200; ++i) {
-            double u = i / 200.0;
+        for (int i = 0; i <= 990; ++i) {
+            double u = i / 1000.0;
             worst = std::max(worst, std::fabs(easing.valueForProgress(u) -
                                               Motion::springValue(c.response, c.damping, u * curve.duration)));
         }
-        EXPECT_LT(worst, 0.01) << c.response << " / " << c.damping;
+        // Ten segments follow the response to half its settling tolerance; in the last 1 % the curve lands on 1
+        // exactly, where the response is still up to that tolerance short.
+        EXPECT_LT(worst, 0.0005) << c.response << " / " << c.damping;
     }
     EXPECT_NEAR(Motion::navigation().duration, 0.514, 0.01);
     EXPECT_NEAR(Motion::micro().duration, 0.15, 1e-12);
@@ -80,4 +86,39 @@ TEST(Motion, reducedMotionMakesEveryCurveZeroLength) {
     EXPECT_EQ(curves.size(), 7);
     for (auto it = curves.begin(); it != curves.end(); ++it)
         EXPECT_EQ(it.value().toMap().value("duration").toInt(), 0) << it.key().toStdString();
+}
+
+TEST(Motion, everyThemeCurvePlaysAsQmlTakesIt) {
+    // Each named curve goes through a QML animation's easing, as the views give it, and is evaluated across its
+    // whole length: it starts at 0, ends at 1 and never strays far (a spring overshoots by less than a fifth).
+    platform::FakeAppearance appearance;
+    Theme theme(&appearance);
+    Theme::setShared(&theme);
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    const QVariantMap curves = theme.curves();
+    ASSERT_EQ(curves.size(), 7);
+    for (auto it = curves.begin(); it != curves.end(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        EXPECT_LE(it.value().toMap().value("curve").toList().size(), 6 * Motion::maxSegments);
+        QQmlComponent component(&engine);
+        component.setData(QStringLiteral("import QtQuick\nimport Tavrix.UI\n"
+                                         "NumberAnimation { easing.type: Easing.BezierSpline;"
+                                         " easing.bezierCurve: Theme.curves.%1.curve }")
+                              .arg(it.key())
+                              .toUtf8(),
+                          QUrl(QStringLiteral("qrc:/test/Curve.qml")));
+        std::unique_ptr<QObject> animation(component.create());
+        ASSERT_TRUE(animation) << component.errorString().toStdString();
+        auto easing = animation->property("easing").value<QEasingCurve>();
+        ASSERT_EQ(easing.type(), QEasingCurve::BezierSpline);
+        EXPECT_NEAR(easing.valueForProgress(0), 0, 1e-9);
+        EXPECT_NEAR(easing.valueForProgress(1), 1, 1e-9);
+        for (int i = 0; i <= 500; ++i) {
+            double value = easing.valueForProgress(i / 500.0);
+            ASSERT_GE(value, -1e-6) << i;
+            ASSERT_LE(value, 1.2) << i;
+        }
+    }
+    Theme::setShared(nullptr);
 }

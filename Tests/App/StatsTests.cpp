@@ -4,6 +4,16 @@
 #include "Shared/Section.hpp"
 #include "Shared/Stat.hpp"
 
+#include "QmlHarness.hpp"
+#include "QmlSetup.hpp"
+#include "Shared/VocabularyModels.hpp"
+#include "Support/FakeAppearance.hpp"
+#include "Theme.hpp"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace tavrix;
@@ -155,21 +165,30 @@ TEST(Stats, busiestAndLargestAppsSkipTheSystemAndKeepTheFirstOfEquals) {
     s.apps = {sys};
     EXPECT_EQ(Metric(Metric::memory).stats(s, context())[3].value, "–");
     s.apps = {sys, a, b};
-    EXPECT_EQ(Metric(Metric::memory).stats(s, context())[3].value, "A · 0 MB");
+    Stat largest = Metric(Metric::memory).stats(s, context())[3];
+    EXPECT_EQ(largest.value, "A · 0 MB");
+    // The name and the figure travel apart too, so that a narrow cell can cut the name only.
+    EXPECT_EQ(largest.name, "A");
+    EXPECT_EQ(largest.figure, "0 MB");
 
     sys.gpu = 0.9;
     a.gpu = 0.01; // at exactly 0.01 an app does not count
     b.gpu = 0.0100001;
     s.apps = {sys, a, b};
-    EXPECT_EQ(Metric(Metric::gpu).stats(s, context())[3].value, "B · 1%");
+    Stat busiest = Metric(Metric::gpu).stats(s, context())[3];
+    EXPECT_EQ(busiest.value, "B · 1%");
+    EXPECT_EQ(busiest.name + " · " + busiest.figure, busiest.value);
 
     a.diskReadRate = 1024; // exactly 1 KB/s is not busy
     s.apps = {a};
     EXPECT_EQ(Metric(Metric::disk).stats(s, context())[2].value, "None");
+    EXPECT_EQ(Metric(Metric::disk).stats(s, context())[2].figure, "");
     a.diskWriteRate = 1;
     b.diskReadRate = 1025;
     s.apps = {a, b};
-    EXPECT_EQ(Metric(Metric::disk).stats(s, context())[2].value, "A · 1 KB/s");
+    busiest = Metric(Metric::disk).stats(s, context())[2];
+    EXPECT_EQ(busiest.value, "A · 1 KB/s");
+    EXPECT_EQ(busiest.figure, "1 KB/s");
 }
 
 TEST(Stats, overviewStatsArePerCardAndAtMostFour) {
@@ -201,4 +220,50 @@ TEST(Stats, symbolsFromIconThenTableThenCircle) {
         EXPECT_EQ(labelled(label).symbol(), "circle.fill") << label;
     Stat withIcon{"Fans", "x", false, std::nullopt, std::string("network")};
     EXPECT_EQ(withIcon.symbol(), "network");
+}
+
+TEST(Stats, aFigureThatNamesItsAppCutsTheNameAndKeepsTheFigure) {
+    platform::FakeAppearance appearance;
+    Theme theme(&appearance);
+    Theme::setShared(&theme);
+    QQmlEngine engine;
+    prepareEngine(engine);
+
+    auto app = test::app(AppIdentity::Kind::app, "/a.desktop",
+                         "A browser with a name far too long for any cell of a card", 0, 3758096384);
+    LiveSnapshot s;
+    s.apps = {app};
+    QVariantList stats;
+    for (const Stat& stat : Metric(Metric::memory).stats(s, context()))
+        stats.append(statForQml(stat));
+
+    for (const char* view : {"StatRow { stats: root.stats; width: 300 }",
+                             "StatGrid { stats: root.stats; columns: 1; width: 150 }",
+                             "StatGrid { stats: root.stats; columns: 2; width: 190 }"}) {
+        SCOPED_TRACE(view);
+        test::MessageCollector messages;
+        test::ViewHost host(engine);
+        ASSERT_TRUE(host.loadText(QByteArray("import QtQuick\nimport Tavrix.UI\nItem {\nid: root\nproperty var stats\n"
+                                             "width: childrenRect.width\nheight: childrenRect.height\n") +
+                                      view + "\n}",
+                                  {{"stats", stats}}));
+        host.render(20);
+        QQuickItem *name = nullptr, *figure = nullptr;
+        std::function<void(QQuickItem*)> find = [&](QQuickItem* item) {
+            if (item->objectName() == QLatin1String("name") && item->isVisible()) name = item;
+            if (item->objectName() == QLatin1String("figure") && item->isVisible()) figure = item;
+            for (QQuickItem* child : item->childItems())
+                find(child);
+        };
+        find(host.root());
+        ASSERT_TRUE(name && figure);
+        EXPECT_TRUE(name->property("truncated").toBool());
+        EXPECT_EQ(figure->property("text").toString(), QString::fromUtf8(" · 3.5 GB"));
+        EXPECT_FALSE(figure->property("truncated").toBool());
+        // The figure ends inside its cell, right after the cut name.
+        EXPECT_GT(figure->x(), 0);
+        EXPECT_LE(figure->x() + figure->property("contentWidth").toDouble(), figure->parentItem()->width() + 0.5);
+        EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+    }
+    Theme::setShared(nullptr);
 }

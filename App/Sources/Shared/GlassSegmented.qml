@@ -3,7 +3,9 @@ import QtQuick.Templates as T
 import Tavrix.UI
 
 // A row of segments on a strip; the highlight slides from the old choice to the new one.
-// `options` is a list of {value, title}; pressing a segment writes its value to `selection`.
+// `options` is a list of {value, title}; pressing a segment writes its value to `selection`, and the lens slides
+// there with the selection spring. A change of `selection` made elsewhere carries no animation of this control:
+// the lens goes to the new segment at once.
 Item {
     id: root
 
@@ -20,23 +22,20 @@ Item {
     }
     readonly property Item selectedSegment: selectedIndex >= 0 && selectedIndex < segments.count
                                             ? segments.itemAt(selectedIndex) : null
-    // The first highlight is placed, not slid in from nowhere.
-    property bool lensPlaced: false
+    // True only while a press writes the selection and a lens is already shown: the first highlight is placed,
+    // not slid in from nowhere.
+    property bool sliding: false
 
     implicitWidth: row.implicitWidth + 4
     implicitHeight: row.implicitHeight + 4
     opacity: enabled ? 1 : 0.45
-
-    onSelectedSegmentChanged: {
-        if (selectedSegment && !lensPlaced)
-            Qt.callLater(() => root.lensPlaced = true);
-    }
 
     StripBackground {
         anchors.fill: parent
     }
 
     Lens {
+        objectName: "lens"
         visible: root.selectedSegment !== null
         tint: root.tint
         x: root.selectedSegment ? row.x + root.selectedSegment.x : 0
@@ -45,7 +44,7 @@ Item {
         height: row.height
 
         Behavior on x {
-            enabled: root.lensPlaced
+            enabled: root.sliding
             NumberAnimation {
                 duration: Theme.curves.selection.duration
                 easing.type: Easing.BezierSpline
@@ -53,7 +52,7 @@ Item {
             }
         }
         Behavior on width {
-            enabled: root.lensPlaced
+            enabled: root.sliding
             NumberAnimation {
                 duration: Theme.curves.selection.duration
                 easing.type: Easing.BezierSpline
@@ -81,7 +80,11 @@ Item {
                 Accessible.role: Accessible.PageTab
                 Accessible.name: modelData.title
                 Accessible.selected: selected
-                onClicked: Layouts.select(root, modelData.value)
+                onClicked: {
+                    root.sliding = root.selectedSegment !== null;
+                    Layouts.select(root, modelData.value);
+                    root.sliding = false;
+                }
 
                 PlainText {
                     id: title

@@ -17,7 +17,7 @@ RowLayout {
     // Cancel is the row's cancel action: Escape presses it while the question is shown.
     Shortcut {
         sequences: [StandardKey.Cancel]
-        enabled: root.visible && root.enabled
+        enabled: root.shown && root.visible && root.enabled
         onActivated: root.cancel()
     }
 
@@ -60,38 +60,42 @@ RowLayout {
 
     PillButton {
         text: "Cancel"
-        onClicked: root.cancel()
+        onClicked: if (root.shown) root.cancel()
     }
 
     PillButton {
         text: "Quit"
         prominent: true
         tint: Theme.danger
-        onClicked: root.quit()
+        onClicked: if (root.shown) root.quit()
     }
 
-    // Fades in while sliding from the trailing edge.
-    opacity: 0
+    // Fades in while sliding from the trailing edge when created or shown again; fades out while sliding back
+    // when `shown` turns off, and is hidden once faded. A container that removes the question turns `shown`
+    // off and lets it go when `visible` turns false.
+    property bool shown: true
+    // Set once created, so that the first showing fades in too.
+    property bool placed: false
+    readonly property bool showing: shown && placed
+
+    opacity: showing ? 1 : 0
+    visible: opacity > 0
     transform: Translate {
         id: slide
-        x: 24
-    }
-    Component.onCompleted: appear.start()
-    ParallelAnimation {
-        id: appear
-        NumberAnimation {
-            target: root
-            property: "opacity"
-            to: 1
-            duration: Theme.curves.micro.duration
-        }
-        NumberAnimation {
-            target: slide
-            property: "x"
-            to: 0
-            duration: Theme.curves.micro.duration
-            easing.type: Easing.BezierSpline
-            easing.bezierCurve: Theme.curves.micro.curve
+        x: root.showing ? 0 : 24
+
+        Behavior on x {
+            NumberAnimation {
+                duration: Theme.curves.micro.duration
+                easing.type: Easing.BezierSpline
+                easing.bezierCurve: Theme.curves.micro.curve
+            }
         }
     }
+    Behavior on opacity {
+        NumberAnimation {
+            duration: Theme.curves.micro.duration
+        }
+    }
+    Component.onCompleted: placed = true
 }

@@ -62,6 +62,14 @@ Stat wideStat(std::string label, std::string value) {
     return Stat{std::move(label), std::move(value), true, std::nullopt, std::nullopt};
 }
 
+/// A wide stat naming an app and its figure.
+Stat appStat(std::string label, const std::string& name, std::string figure) {
+    Stat result = wideStat(std::move(label), name + " · " + figure);
+    result.name = name;
+    result.figure = std::move(figure);
+    return result;
+}
+
 Stat temperatureStat(std::string label, const LiveSnapshot& s, DisplayUnits units) {
     Stat result = stat(std::move(label), temperatureText(s.cpuTemperature, units));
     result.tint = temperatureTint(s.cpuTemperature);
@@ -98,7 +106,7 @@ std::vector<Stat> memoryStats(const LiveSnapshot& s, const StatContext& c) {
         stat("Total", total),
         stat("Available", available),
         stat("Apps open", c.openApps ? std::to_string(*c.openApps) : kMissing),
-        wideStat("Largest app", largest ? largest->name + " · " + Format::bytes(largest->memory) : kMissing),
+        largest ? appStat("Largest app", largest->name, Format::bytes(largest->memory)) : wideStat("Largest app", kMissing),
     };
 }
 
@@ -110,7 +118,7 @@ std::vector<Stat> gpuStats(const LiveSnapshot& s, const StatContext& c) {
         temperatureStat("Temperature", s, c.units),
         stat("Cores", s.gpu && s.gpu->cores ? std::to_string(*s.gpu->cores) : kMissing),
         stat("Displays", std::to_string(c.displays)),
-        wideStat("Busiest app", busiest ? busiest->name + " · " + percentText(*busiest->gpu) : "None"),
+        busiest ? appStat("Busiest app", busiest->name, percentText(*busiest->gpu)) : wideStat("Busiest app", "None"),
     };
 }
 
@@ -143,15 +151,15 @@ std::vector<Stat> diskStats(const LiveSnapshot& s, const StatContext& c) {
         if (!isSystem(app) &&
             (!busiest || app.diskReadRate + app.diskWriteRate > busiest->diskReadRate + busiest->diskWriteRate))
             busiest = &app;
-    std::string busiestText = "None";
+    Stat busiestStat = wideStat("Busiest app", "None");
     if (busiest) {
         double sum = busiest->diskReadRate + busiest->diskWriteRate;
-        if (sum > 1024) busiestText = busiest->name + " · " + rateText(sum, c.units);
+        if (sum > 1024) busiestStat = appStat("Busiest app", busiest->name, rateText(sum, c.units));
     }
     return {
         stat("Read", rateText(s.diskReadPerSecond, c.units)),
         stat("Write", rateText(s.diskWritePerSecond, c.units)),
-        wideStat("Busiest app", busiestText),
+        busiestStat,
     };
 }
 

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace tavrix::app::Motion {
 
 namespace {
 
-constexpr int kSegments = 24;
+/// The step response is sampled this finely to place the segments' ends and to measure how far they stray.
+constexpr int kSamples = 400;
 
 struct Response {
     double value;
@@ -51,26 +53,94 @@ double settleTime(double response, double dampingFraction, double tolerance) {
     return step;
 }
 
+namespace {
+
+struct Sample {
+    double u;     ///< time as a share of the curve's duration
+    double value; ///< the response
+    double slope; ///< per share of the duration
+};
+
+/// The largest distance between the response and the Hermite segment through samples `a` and `b` with the
+/// response's own slopes, over the samples between them.
+double strayBetween(const std::vector<Sample>& samples, int a, int b) {
+    const Sample& p = samples[a];
+    const Sample& q = samples[b];
+    double h = q.u - p.u;
+    double worst = 0;
+    for (int k = a + 1; k < b; ++k) {
+        double s = (samples[k].u - p.u) / h;
+        double s2 = s * s;
+        double s3 = s2 * s;
+        double y = (2 * s3 - 3 * s2 + 1) * p.value + (s3 - 2 * s2 + s) * h * p.slope + (3 * s2 - 2 * s3) * q.value +
+                   (s3 - s2) * h * q.slope;
+        worst = std::max(worst, std::fabs(y - samples[k].value));
+    }
+    return worst;
+}
+
+/// Segment ends (sample indices, from 0 to the last) such that no segment strays more than `tolerance`, each
+/// segment about as long as it can be; empty when that takes more than `maxSegments`.
+std::vector<int> knotsWithin(const std::vector<Sample>& samples, double tolerance) {
+    const int last = static_cast<int>(samples.size()) - 1;
+    std::vector<int> knots{0};
+    while (knots.back() < last) {
+        if (static_cast<int>(knots.size()) > maxSegments) return {};
+        // A segment strays more the longer it is: the longest one within the tolerance, by halving.
+        int fits = knots.back() + 1;
+        int fails = last + 1;
+        while (fails - fits > 1) {
+            int b = (fits + fails) / 2;
+            if (strayBetween(samples, knots.back(), b) <= tolerance)
+                fits = b;
+            else
+                fails = b;
+        }
+        knots.push_back(fits);
+    }
+    return knots;
+}
+
+} // namespace
+
 Curve spring(double response, double dampingFraction) {
     Curve curve;
     if (!(response > 0) || !(dampingFraction > 0)) return curve;
     curve.duration = settleTime(response, dampingFraction);
     const double total = curve.duration;
-    const double h = 1.0 / kSegments;
-    Response start = respond(response, dampingFraction, 0);
-    for (int i = 1; i <= kSegments; ++i) {
-        double u0 = (i - 1) * h;
-        double u1 = i * h;
-        Response end = respond(response, dampingFraction, u1 * total);
-        // Hermite segment through the two samples with the response's own slopes, in curve units.
-        double y0 = start.value;
-        double y1 = i == kSegments ? 1.0 : end.value;
-        double d0 = start.slope * total;
-        double d1 = i == kSegments ? 0.0 : end.slope * total;
-        curve.bezier.insert(curve.bezier.end(), {u0 + h / 3, y0 + d0 * h / 3, u1 - h / 3, y1 - d1 * h / 3, u1, y1});
-        start = end;
+    std::vector<Sample> samples(kSamples + 1);
+    for (int i = 0; i <= kSamples; ++i) {
+        double u = static_cast<double>(i) / kSamples;
+        Response r = respond(response, dampingFraction, u * total);
+        samples[i] = {u, r.value, r.slope * total};
     }
-    curve.bezier[curve.bezier.size() - 2] = 1.0;
+    // The curve ends at rest on 1 exactly.
+    samples.back() = {1.0, 1.0, 0.0};
+
+    // The segments go where the response bends most: the smallest tolerance that ten segments can keep.
+    double fits = 1;
+    double fails = 0;
+    std::vector<int> knots;
+    while ((knots = knotsWithin(samples, fits)).empty())
+        fits *= 2;
+    for (int i = 0; i < 20; ++i) {
+        double tolerance = (fits + fails) / 2;
+        if (auto tighter = knotsWithin(samples, tolerance); !tighter.empty()) {
+            knots = std::move(tighter);
+            fits = tolerance;
+        } else {
+            fails = tolerance;
+        }
+    }
+
+    for (std::size_t i = 1; i < knots.size(); ++i) {
+        const Sample& p = samples[knots[i - 1]];
+        const Sample& q = samples[knots[i]];
+        double h = q.u - p.u;
+        // The Hermite segment as a Bézier: control points a third of the way along each end's tangent.
+        curve.bezier.insert(curve.bezier.end(),
+                            {p.u + h / 3, p.value + p.slope * h / 3, q.u - h / 3, q.value - q.slope * h / 3, q.u, q.value});
+    }
     return curve;
 }
 

@@ -14,8 +14,13 @@ struct Curve {
 /// The animation curves of the interface.
 namespace Motion {
 
+/// The most segments a curve has: Qt 6.4 keeps room for ten segments of a Bézier easing curve and writes past
+/// that room when given more.
+inline constexpr int maxSegments = 10;
+
 /// A spring given by its response (seconds) and damping fraction: the step response of a damped
-/// oscillator of natural frequency 2π / response, from 0 to 1, played until it stays within 0.1 % of 1.
+/// oscillator of natural frequency 2π / response, from 0 to 1, played until it stays within 0.1 % of 1, as at
+/// most `maxSegments` Hermite segments placed where the response bends most.
 Curve spring(double response, double dampingFraction);
 /// An ease-out of the given duration.
 Curve easeOut(double duration);

@@ -36,7 +36,38 @@ T.Switch {
         y: (control.height - height) / 2
         color: control.checked ? Theme.colors.switchOn : Theme.colors.switchOff
 
-        readonly property real knobWidth: control.pressed && control.enabled ? 20 : 16
+        readonly property real knobWidth: (taps.held || control.pressed) && control.enabled ? 20 : 16
+
+        // The pointer on the track: a tap flips the switch; a press that moves more than 10 points from where
+        // it went down is no tap (the knob lets go and the release does nothing). The keyboard and the
+        // accessibility action go through the switch itself.
+        MouseArea {
+            id: taps
+            objectName: "taps"
+            anchors.fill: parent
+            enabled: control.enabled
+            property point start
+            property bool held: false
+
+            onPressed: mouse => {
+                start = Qt.point(mouse.x, mouse.y);
+                held = true;
+            }
+            onPositionChanged: mouse => {
+                if (held && Math.hypot(mouse.x - start.x, mouse.y - start.y) > 10)
+                    held = false;
+            }
+            onReleased: {
+                if (!held)
+                    return;
+                held = false;
+                // The switch's own setter: the owner's binding on `checked` survives.
+                control.toggle();
+                control.toggled();
+            }
+            onCanceled: held = false
+            onEnabledChanged: held = false
+        }
 
         // The knob's soft shadow: black at a quarter, half a point down.
         Rectangle {

@@ -16,6 +16,10 @@ struct Stat {
     bool wide = false;                 ///< the figure needs a whole row
     std::optional<AdaptiveColor> tint; ///< colour of the value; absent = the normal text colour
     std::optional<std::string> icon;   ///< a symbol name that overrides the table
+    /// For a figure that names its app ("Editor · 2.4 MB/s"), `value` is `name` and `figure` joined by " · ": a
+    /// cell short of space cuts the name and keeps the figure and its unit whole. Both empty for other stats.
+    std::string name = {};
+    std::string figure = {};
 
     /// `icon` when present, otherwise the table's symbol for `label`, otherwise "circle.fill".
     std::string_view symbol() const;

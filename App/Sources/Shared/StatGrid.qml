@@ -3,7 +3,8 @@ import QtQuick.Layouts
 import Tavrix.UI
 
 // Labelled figures in rows of `columns` cells; cells of one column line up, the last row may be short.
-// Given less width than its figures need, a cell shrinks its text to three quarters, then truncates it.
+// Given less width than its figures need, a cell shrinks its text to three quarters, then truncates it (a figure
+// that names its app cuts the name, never the figure).
 GridLayout {
     id: root
 
@@ -36,17 +37,17 @@ GridLayout {
                 minimumPixelSize: Math.round(11 * 0.75)
                 elide: Text.ElideRight
             }
-            PlainText {
+            FigureText {
                 id: value
                 y: label.height + 1
                 width: cell.width
                 text: modelData.value
-                font.pixelSize: 14
-                font.weight: Font.DemiBold
+                name: modelData.name || ""
+                figure: modelData.figure || ""
+                pixelSize: 14
+                weight: Font.DemiBold
                 color: modelData.tint ? (Theme.dark ? modelData.tint.dark : modelData.tint.light) : Theme.primary
-                fontSizeMode: Text.HorizontalFit
                 minimumPixelSize: Math.round(14 * 0.75)
-                elide: Text.ElideRight
             }
         }
     }

@@ -55,18 +55,18 @@ Item {
                                     elide: Text.ElideRight
                                 }
                             }
-                            PlainText {
+                            FigureText {
                                 x: 18
                                 width: cell.width - 18
                                 text: statCell.stat ? statCell.stat.value : ""
-                                font.pixelSize: 17
-                                font.weight: Font.DemiBold
+                                name: statCell.stat && statCell.stat.name ? statCell.stat.name : ""
+                                figure: statCell.stat && statCell.stat.figure ? statCell.stat.figure : ""
+                                pixelSize: 17
+                                weight: Font.DemiBold
                                 color: statCell.stat && statCell.stat.tint
                                        ? (Theme.dark ? statCell.stat.tint.dark : statCell.stat.tint.light)
                                        : Theme.primary
-                                fontSizeMode: Text.HorizontalFit
                                 minimumPixelSize: Math.round(17 * 0.85)
-                                elide: Text.ElideRight
                             }
                         }
                     }

@@ -54,6 +54,8 @@ QVariantMap statForQml(const Stat& stat) {
         {QStringLiteral("label"), qt(stat.label)},
         {QStringLiteral("value"), qt(stat.value)},
         {QStringLiteral("wide"), stat.wide},
+        {QStringLiteral("name"), qt(stat.name)},
+        {QStringLiteral("figure"), qt(stat.figure)},
         {QStringLiteral("symbol"), qt(stat.symbol())},
         {QStringLiteral("tint"), stat.tint ? QVariant(colorPair(*stat.tint)) : QVariant()},
     };

@@ -438,6 +438,15 @@ Rectangle {
                         Layout.preferredWidth: 420
                         stats: memory.stats
                     }
+                    Caption {
+                        text: "StatGrid, 150 pt: the name gives way, the figure stays"
+                    }
+                    StatGrid {
+                        Layout.preferredWidth: 150
+                        Layout.maximumWidth: 150
+                        columns: 1
+                        stats: memory.stats.slice(3)
+                    }
                 }
             }
             GridLayout {
