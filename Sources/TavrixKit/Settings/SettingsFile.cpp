@@ -51,7 +51,10 @@ std::string randomSuffix() {
 }
 
 std::string temporaryPrefix(const fs::path& file) {
-    return "." + file.filename().string() + ".tmp-";
+    std::string prefix(".");
+    prefix += file.filename().string();
+    prefix += ".tmp-";
+    return prefix;
 }
 
 /// The names a file kept aside may take, in order of preference.
