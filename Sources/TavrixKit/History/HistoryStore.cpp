@@ -57,7 +57,8 @@ constexpr const char* kUpsertApp =
     "  memory_sum = memory_sum + excluded.memory_sum, samples = samples + excluded.samples,\n"
     "  disk_written = disk_written + excluded.disk_written,\n"
     "  net_in = net_in + excluded.net_in, net_out = net_out + excluded.net_out";
-constexpr const char* kInsertBluetooth = "INSERT OR REPLACE INTO bluetooth_battery (ts, device, percent) VALUES (?,?,?)";
+constexpr const char* kInsertBluetooth =
+    "INSERT OR REPLACE INTO bluetooth_battery (ts, device, percent) VALUES (?,?,?)";
 
 /// What a table must have for the store to write it: these columns, with `key` as its primary key.
 struct TableShape {
@@ -204,12 +205,12 @@ void createPrivateFolders(const fs::path& folder) {
                                    std::make_error_code(std::errc::not_a_directory));
 }
 
-/// Takes group and other access away from `path` when it is ours and of the kind expected (a symbolic link is
-/// left alone: its target is not necessarily ours to change).
+/// Takes group and other access away from `path` when it is ours and of the kind expected. A symbolic link is
+/// left alone (its target is not necessarily ours to change), and so is a shared folder such as /tmp.
 void tighten(const fs::path& path, bool folder) {
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0 || st.st_uid != geteuid()) return;
-    if (folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) return;
+    if (folder ? !S_ISDIR(st.st_mode) || (st.st_mode & S_ISVTX) : !S_ISREG(st.st_mode)) return;
     const mode_t wanted = folder ? 0700 : 0600;
     if ((st.st_mode & 07777) & ~wanted) chmod(path.c_str(), (st.st_mode & 07777) & wanted);
 }
@@ -292,12 +293,10 @@ Opening checkShape(const sqlite::Database& db, const TableShape& shape, std::vec
     std::map<std::int64_t, std::string> keyColumns;
     for (const auto& [name, c] : columns) {
         if (c.key > 0) keyColumns[c.key] = name;
-        const bool ours = std::find_if(shape.columns.begin(), shape.columns.end(), [&](const char* n) {
-                              return name == n;
-                          }) != shape.columns.end() ||
-                          std::find_if(shape.added.begin(), shape.added.end(), [&](const char* n) {
-                              return name == n;
-                          }) != shape.added.end();
+        const bool ours = std::find_if(shape.columns.begin(), shape.columns.end(),
+                                       [&](const char* n) { return name == n; }) != shape.columns.end() ||
+                          std::find_if(shape.added.begin(), shape.added.end(),
+                                       [&](const char* n) { return name == n; }) != shape.added.end();
         if (!ours && c.required && c.key == 0) return unfit("requires a value in column " + name);
     }
     for (const auto& [order, name] : keyColumns)
@@ -446,8 +445,7 @@ Opening HistoryStore::State::attemptOpen(const fs::path& path) {
     }
     // The folder and the files are the user's alone, even where the folder was made by someone else.
     if (!folder.empty()) tighten(folder, true);
-    if (access(folder.empty() ? "." : folder.c_str(), W_OK) != 0)
-        return systemFailure("the folder cannot be written");
+    if (access(folder.empty() ? "." : folder.c_str(), W_OK) != 0) return systemFailure("the folder cannot be written");
 
     struct stat st {};
     if (stat(path.c_str(), &st) == 0) {
@@ -479,8 +477,7 @@ Opening HistoryStore::State::attemptOpen(const fs::path& path) {
             problems.push_back(check.columnText(0).value_or(""));
         if (check.failed()) return failedWith(db);
         if (problems.size() != 1 || problems.front() != "ok")
-            return {Outcome::unfit,
-                    "the database fails its check" + (problems.empty() ? "" : ": " + problems.front())};
+            return {Outcome::unfit, "the database fails its check" + (problems.empty() ? "" : ": " + problems.front())};
     }
     std::vector<std::pair<const TableShape*, std::vector<const char*>>> upgrades;
     for (const auto& shape : tableShapes()) {
@@ -500,7 +497,8 @@ Opening HistoryStore::State::attemptOpen(const fs::path& path) {
     // Tables made before the network columns existed gain them.
     for (const auto& [shape, columns] : upgrades)
         for (const char* column : columns) {
-            const std::string sql = std::string("ALTER TABLE ") + shape->name + " ADD COLUMN " + column + " REAL DEFAULT 0";
+            const std::string sql =
+                std::string("ALTER TABLE ") + shape->name + " ADD COLUMN " + column + " REAL DEFAULT 0";
             if (!db.execute(sql.c_str())) return failedWith(db);
         }
     return {};
@@ -522,16 +520,15 @@ bool HistoryStore::State::keepAside(const fs::path& path, const std::string& why
     // The companions belong to the old file: left in place, SQLite would read them into the fresh one.
     for (const char* companion : kCompanions) {
         const fs::path from = withSuffix(path, companion);
-        if (taken(from) &&
-            std::rename(from.c_str(), withSuffix(aside, companion).c_str()) != 0) {
+        if (taken(from) && std::rename(from.c_str(), withSuffix(aside, companion).c_str()) != 0) {
             turnOff(from.string() + ": cannot keep it aside: " + std::strerror(errno));
             return false;
         }
     }
     std::fprintf(stderr, "Tavrix: the history could not be read (%s: %s); kept as %s, a new history begins\n",
                  path.c_str(), why.c_str(), aside.c_str());
-    asideNotice = "The history could not be read (" + why + "). The file was kept as " +
-                  aside.filename().string() + " and a new history begins.";
+    asideNotice = "The history could not be read (" + why + "). The file was kept as " + aside.filename().string() +
+                  " and a new history begins.";
     return true;
 }
 
@@ -672,7 +669,8 @@ void HistoryStore::State::deleteAll() {
     unwrittenHours.clear();
     lastBluetooth.clear();
     if (!ready) return;
-    if (transaction([&] { return db.execute("DELETE FROM minute; DELETE FROM app_hour; DELETE FROM bluetooth_battery;"); }))
+    if (transaction(
+            [&] { return db.execute("DELETE FROM minute; DELETE FROM app_hour; DELETE FROM bluetooth_battery;"); }))
         wrote();
     else
         writeFailed();
@@ -781,9 +779,8 @@ void HistoryStore::State::writeFailed() {
         std::fprintf(stderr, "Tavrix: cannot write the history (%s); it is kept and tried again with the next write\n",
                      lastError.c_str());
     }
-    setStatus({HistoryStatus::State::failing,
-               "The history cannot be written (" + lastError +
-                   "). The last hour is kept and written as soon as it can be."});
+    setStatus({HistoryStatus::State::failing, "The history cannot be written (" + lastError +
+                                                  "). The last hour is kept and written as soon as it can be."});
 }
 
 // MARK: - HistoryStore

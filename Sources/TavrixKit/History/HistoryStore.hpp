@@ -1,9 +1,9 @@
 #pragma once
 
-#include "TavrixKit/Readers/BluetoothReader.hpp"
-#include "TavrixKit/Support/Clock.hpp"
 #include "TavrixKit/History/InsightsReport.hpp"
 #include "TavrixKit/Live/LiveSnapshot.hpp"
+#include "TavrixKit/Readers/BluetoothReader.hpp"
+#include "TavrixKit/Support/Clock.hpp"
 #include "TavrixKit/Support/SerialWorker.hpp"
 
 #include <cstdint>

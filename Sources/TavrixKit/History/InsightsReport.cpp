@@ -296,8 +296,7 @@ InsightsReport readInsightsReport(const sqlite::Database& db, int days, WallTime
         report.dailyCPU = series([](const DayTotals& d) { return d.cpu.value().value_or(0); });
         report.dailyMemory = series([](const DayTotals& d) { return d.memory.value().value_or(0); });
         report.dailyEnergy = series([](const DayTotals& d) { return d.watts.value().value_or(0) / 60.0; });
-        report.dailyWritten =
-            series([](const DayTotals& d) { return capped(d.written.value().value_or(0) * 60.0); });
+        report.dailyWritten = series([](const DayTotals& d) { return capped(d.written.value().value_or(0) * 60.0); });
     }
 
     {

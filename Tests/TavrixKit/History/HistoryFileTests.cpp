@@ -229,8 +229,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "minute is a view"},
         UnfitFile{"aNewerColumnThatNeedsAValue",
                   [](const fs::path& p) {
-                      makeDatabase(p, std::string("CREATE TABLE minute (") + kOurMinuteColumns +
-                                          ", fan REAL NOT NULL)");
+                      makeDatabase(p,
+                                   std::string("CREATE TABLE minute (") + kOurMinuteColumns + ", fan REAL NOT NULL)");
                   },
                   "requires a value in column fan"},
         UnfitFile{"anotherKey",
@@ -305,45 +305,44 @@ std::shared_ptr<void> lockedExclusively(const fs::path& p) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HistoryUnusableFile,
-    ::testing::Values(
-        UnusableFile{"lockedByAnotherConnection", lockedExclusively, "locked"},
-        UnusableFile{"readOnlyFile",
-                     [](const fs::path& p) -> std::shared_ptr<void> {
-                         if (geteuid() == 0) return nullptr; // root writes whatever the mode
-                         makeDatabase(p);
-                         fs::permissions(p, fs::perms(0444), fs::perm_options::replace);
-                         return std::make_shared<int>();
-                     },
-                     "cannot be written"},
-        UnusableFile{"readOnlyFolder",
-                     [](const fs::path& p) -> std::shared_ptr<void> {
-                         if (geteuid() == 0) return nullptr;
-                         makeDatabase(p);
-                         fs::permissions(p.parent_path(), fs::perms(0555), fs::perm_options::replace);
-                         return std::make_shared<int>();
-                     },
-                     "cannot be written"},
-        UnusableFile{"readOnlyFileSystem",
-                     [](const fs::path& p) -> std::shared_ptr<void> {
-                         auto mount = std::make_shared<ScopedTmpfs>(p.parent_path(), "size=1m,mode=0700");
-                         if (!mount->mounted()) return nullptr;
-                         makeDatabase(p);
-                         if (!mount->makeReadOnly()) return nullptr;
-                         return mount;
-                     },
-                     "Read-only file system"},
-        UnusableFile{"aFolderAtThePath",
-                     [](const fs::path& p) -> std::shared_ptr<void> {
-                         fs::create_directory(p);
-                         return std::make_shared<int>();
-                     },
-                     "not a regular file"},
-        UnusableFile{"aPipeAtThePath",
-                     [](const fs::path& p) -> std::shared_ptr<void> {
-                         if (mkfifo(p.c_str(), 0600) != 0) return nullptr;
-                         return std::make_shared<int>();
-                     },
-                     "not a regular file"}),
+    ::testing::Values(UnusableFile{"lockedByAnotherConnection", lockedExclusively, "locked"},
+                      UnusableFile{"readOnlyFile",
+                                   [](const fs::path& p) -> std::shared_ptr<void> {
+                                       if (geteuid() == 0) return nullptr; // root writes whatever the mode
+                                       makeDatabase(p);
+                                       fs::permissions(p, fs::perms(0444), fs::perm_options::replace);
+                                       return std::make_shared<int>();
+                                   },
+                                   "cannot be written"},
+                      UnusableFile{"readOnlyFolder",
+                                   [](const fs::path& p) -> std::shared_ptr<void> {
+                                       if (geteuid() == 0) return nullptr;
+                                       makeDatabase(p);
+                                       fs::permissions(p.parent_path(), fs::perms(0555), fs::perm_options::replace);
+                                       return std::make_shared<int>();
+                                   },
+                                   "cannot be written"},
+                      UnusableFile{"readOnlyFileSystem",
+                                   [](const fs::path& p) -> std::shared_ptr<void> {
+                                       auto mount = std::make_shared<ScopedTmpfs>(p.parent_path(), "size=1m,mode=0700");
+                                       if (!mount->mounted()) return nullptr;
+                                       makeDatabase(p);
+                                       if (!mount->makeReadOnly()) return nullptr;
+                                       return mount;
+                                   },
+                                   "Read-only file system"},
+                      UnusableFile{"aFolderAtThePath",
+                                   [](const fs::path& p) -> std::shared_ptr<void> {
+                                       fs::create_directory(p);
+                                       return std::make_shared<int>();
+                                   },
+                                   "not a regular file"},
+                      UnusableFile{"aPipeAtThePath",
+                                   [](const fs::path& p) -> std::shared_ptr<void> {
+                                       if (mkfifo(p.c_str(), 0600) != 0) return nullptr;
+                                       return std::make_shared<int>();
+                                   },
+                                   "not a regular file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HistoryUnusableFile, aFolderThatCannotBeMadeTurnsHistoryOff) {

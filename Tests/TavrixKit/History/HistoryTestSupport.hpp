@@ -54,9 +54,7 @@ public:
     ScopedTmpfs& operator=(const ScopedTmpfs&) = delete;
 
     bool mounted() const { return mounted_; }
-    bool makeReadOnly() {
-        return mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    }
+    bool makeReadOnly() { return mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
 
 private:
     std::filesystem::path folder_;

@@ -38,7 +38,7 @@ TEST(HistoryWriteFault, aLockHeldAcrossAMinuteAndAnHourKeepsTheirRowsForTheNextW
     const auto path = folder / "history.sqlite";
     HistoryStore store(path);
     HistoryFile other(openedAt(store, path));
-    store.record(withApp(kTen + 10, 0.2), 10).get(); // the first app totals are written at once
+    store.record(withApp(kTen + 10, 0.2), 10).get();   // the first app totals are written at once
     store.record(withApp(kTen + 3300, 0.2), 10).get(); // and again 300 s on
     store.record(withApp(kTen + 3590, 0.2), 10).get(); // pending when the hour ends
 

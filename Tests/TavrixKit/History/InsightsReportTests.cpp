@@ -220,8 +220,12 @@ TEST_F(InsightsReportTest, hugeStoredFiguresLeaveEveryFigureOfTheReportFinite) {
     }
     auto r = report(7);
 
-    std::vector<double> figures = {r.daysOfData, r.diskWritten, r.hoursAwake, r.averageCPU.value_or(0),
-                                   r.averageMemoryUsed.value_or(0), r.energyWattHours.value_or(0)};
+    std::vector<double> figures = {r.daysOfData,
+                                   r.diskWritten,
+                                   r.hoursAwake,
+                                   r.averageCPU.value_or(0),
+                                   r.averageMemoryUsed.value_or(0),
+                                   r.energyWattHours.value_or(0)};
     for (const auto* series : {&r.dailyCPU, &r.dailyMemory, &r.dailyEnergy, &r.dailyWritten})
         for (const auto& d : *series)
             figures.push_back(d.value);
