@@ -1,9 +1,9 @@
 #pragma once
 
-#include "TavrixKit/Readers/BluetoothReader.hpp"
-#include "TavrixKit/Support/Clock.hpp"
 #include "TavrixKit/History/InsightsReport.hpp"
 #include "TavrixKit/Live/LiveSnapshot.hpp"
+#include "TavrixKit/Readers/BluetoothReader.hpp"
+#include "TavrixKit/Support/Clock.hpp"
 #include "TavrixKit/Support/SerialWorker.hpp"
 
 #include <cstdint>
@@ -12,25 +12,24 @@
 #include <future>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace tavrix {
 
-/// Why the history database could not be opened or set up.
-class HistoryError : public std::runtime_error {
-public:
-    enum class Kind {
-        query,      ///< a statement failed; the message is SQLite's
-        cannotOpen, ///< the database could not be opened (not a database, damaged, locked, read-only...)
+/// How the history is doing, for the settings window.
+struct HistoryStatus {
+    enum class State {
+        opening,   ///< the database is being opened
+        recording, ///< writes go through
+        failing,   ///< writes fail; what they carried is kept (an hour at most) and retried with the next write
+        off,       ///< history is off for this run
     };
+    State state = State::opening;
+    /// What to tell the user; empty while all is well.
+    std::string text;
 
-    HistoryError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
-    Kind kind() const { return kind_; }
-
-private:
-    Kind kind_;
+    bool operator==(const HistoryStatus&) const = default;
 };
 
 /// The local record of the machine's activity: one row of system figures per minute, per-app totals per hour
@@ -39,7 +38,8 @@ private:
 /// The store owns one worker thread and runs its operations there one at a time, in the order they were
 /// asked for; callers get a future (or a callback) and never wait unless they want to. Snapshots are summed
 /// in memory and written as one row per minute, app totals every 5 minutes and at each hour's change. What is
-/// pending is written when the store is destroyed.
+/// pending is written when the store is destroyed. A write that fails keeps its rows pending (an hour of them at
+/// most) and they go with the next write; the status tells why meanwhile.
 class HistoryStore {
 public:
     /// Days of history kept.
@@ -48,20 +48,33 @@ public:
     /// "Tavrix/history.sqlite" in the user's data folder (`XDGFolders::data()`). Empty when there is none.
     static std::filesystem::path defaultURL();
 
-    /// Opens or creates the database and its tables at `url` (its folder is created, user-only, when missing);
-    /// without a location the database lives in memory and vanishes with the store. Throws
-    /// `std::filesystem::filesystem_error` when the folder cannot be created and `HistoryError` when the
-    /// database cannot be opened, is not a database, fails its integrity check, is locked by another process,
-    /// is read-only or its tables cannot be created. A file that fails is left as it was.
+    /// Makes the store and opens or creates the database at `url` on the store's thread; without a location the
+    /// database lives in memory and vanishes with the store. Never throws and never touches a file on the
+    /// caller's thread: operations asked for meanwhile wait for the opening.
+    ///
+    /// Opening creates the folder (user-only) and the file (0600) when missing, and tightens an existing folder
+    /// and files that the user owns to 0700 and 0600. A file that is not a database, fails its check or has
+    /// tables that do not fit ours is renamed "history.sqlite.damaged-<UTC time>" (never deleted) and a fresh
+    /// database started. A folder or file that cannot be written, a lock that outlasts a retry or any other
+    /// failure turns history off for the run: operations then do nothing and reports are empty. Either way the
+    /// status says why and one line goes to standard error.
     explicit HistoryStore(std::optional<std::filesystem::path> url = std::nullopt);
     ~HistoryStore();
 
     HistoryStore(const HistoryStore&) = delete;
     HistoryStore& operator=(const HistoryStore&) = delete;
 
-    /// Opens the store, or, when that fails, writes the reason once to standard error and gives nothing:
-    /// history is then off for this run.
+    /// A store at `url` (see the constructor); never null: a store that cannot open says so in its status.
     static std::unique_ptr<HistoryStore> create(std::optional<std::filesystem::path> url);
+
+    /// The current status; any thread.
+    HistoryStatus status() const;
+    /// Hands `handler` the current status, then every change, on the store's thread. Replaces an earlier one.
+    void onStatusChange(std::function<void(const HistoryStatus&)> handler);
+
+    /// Bytes the database at `url` takes on disk: the file and its "-wal" and "-shm" companions (0 for those
+    /// missing). Reads the file system.
+    static std::uintmax_t fileSize(const std::filesystem::path& url);
 
     /// Adds a snapshot to the pending minute and, when `appSeconds` (the seconds its app figures stand for)
     /// is given, to the pending app totals.
@@ -88,7 +101,9 @@ public:
 
 private:
     struct State;
+    struct StatusBox;
 
+    std::unique_ptr<StatusBox> status_;
     std::unique_ptr<State> state_;
     std::unique_ptr<SerialWorker> worker_;
 };

@@ -4,7 +4,9 @@
 #include "TavrixKit/History/SQLite.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
+#include <limits>
 #include <map>
 #include <unordered_map>
 
@@ -31,6 +33,27 @@ std::int64_t utcOffset(std::int64_t t) {
     return tm ? static_cast<std::int64_t>(tm->tm_gmtoff) : 0;
 }
 
+constexpr double kLargest = std::numeric_limits<double>::max();
+
+// Every figure the report sums is a quantity: CPU share, bytes, watts, seconds. The file may hold anything, so
+// a stored value that is not finite or is negative counts as missing, and sums stop at the largest double
+// instead of overflowing to infinity.
+
+std::optional<double> quantity(std::optional<double> v) {
+    if (!v || !std::isfinite(*v) || *v < 0) return std::nullopt;
+    return v;
+}
+
+/// `v` held finite: sums and their multiples stop at the largest double.
+double capped(double v) {
+    return v > kLargest ? kLargest : v;
+}
+
+/// a + b for counts that are not negative, held at the largest count instead of overflowing.
+std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
+    return a > std::numeric_limits<std::int64_t>::max() - b ? std::numeric_limits<std::int64_t>::max() : a + b;
+}
+
 // The report reads each table's rows for the period once and sums them here, following SQL's aggregate
 // rules: AVG and SUM skip NULLs, and give NULL when nothing was summed. Grouping inside SQLite sorts the rows
 // first, which costs several times more than reading them.
@@ -41,8 +64,9 @@ struct Mean {
     std::int64_t count = 0;
 
     void add(std::optional<double> v) {
+        v = quantity(v);
         if (!v) return;
-        sum += *v;
+        sum = capped(sum + *v);
         ++count;
     }
     std::optional<double> value() const {
@@ -57,8 +81,9 @@ struct Total {
     bool any = false;
 
     void add(std::optional<double> v) {
+        v = quantity(v);
         if (!v) return;
-        sum += *v;
+        sum = capped(sum + *v);
         any = true;
     }
     std::optional<double> value() const {
@@ -137,7 +162,8 @@ void readApps(const sqlite::Database& db, std::int64_t firstHour, InsightsReport
         a.cpuSeconds.add(q.columnOptionalDouble(3));
         a.memorySum.add(q.columnOptionalDouble(4));
         if (!q.isNull(5)) {
-            a.samples += q.columnInt(5);
+            // A negative count counts as none.
+            a.samples = saturatingAdd(a.samples, std::max<std::int64_t>(q.columnInt(5), 0));
             a.anySamples = true;
         }
         a.diskWritten.add(q.columnOptionalDouble(6));
@@ -159,8 +185,9 @@ void readApps(const sqlite::Database& db, std::int64_t firstHour, InsightsReport
         t.diskWritten = a.diskWritten.value().value_or(0);
         t.networkIn = a.networkIn.value().value_or(0);
         t.networkOut = a.networkOut.value().value_or(0);
-        if (a.networkIn.any && a.networkOut.any && a.networkIn.sum + a.networkOut.sum > 0)
-            byTraffic.push_back({a.networkIn.sum + a.networkOut.sum, nullId, t});
+        if (const double traffic = capped(a.networkIn.sum + a.networkOut.sum);
+            a.networkIn.any && a.networkOut.any && traffic > 0)
+            byTraffic.push_back({traffic, nullId, t});
         byCPU.push_back({a.cpuSeconds.value(), nullId, std::move(t)});
     };
     for (const auto& [id, a] : apps)
@@ -253,7 +280,7 @@ InsightsReport readInsightsReport(const sqlite::Database& db, int days, WallTime
         report.averageCPU = cpu.value();
         report.averageMemoryUsed = memory.value();
         if (auto w = watts.value()) report.energyWattHours = *w / 60.0;
-        report.diskWritten = written.value().value_or(0) * 60.0;
+        report.diskWritten = capped(written.value().value_or(0) * 60.0);
         report.hoursAwake = static_cast<double>(rows) / 60.0;
         for (std::size_t h = 0; h < 24; ++h)
             if (hourHasRows[h]) report.cpuByHour[h] = hourly[h].value().value_or(0);
@@ -269,7 +296,7 @@ InsightsReport readInsightsReport(const sqlite::Database& db, int days, WallTime
         report.dailyCPU = series([](const DayTotals& d) { return d.cpu.value().value_or(0); });
         report.dailyMemory = series([](const DayTotals& d) { return d.memory.value().value_or(0); });
         report.dailyEnergy = series([](const DayTotals& d) { return d.watts.value().value_or(0) / 60.0; });
-        report.dailyWritten = series([](const DayTotals& d) { return d.written.value().value_or(0) * 60.0; });
+        report.dailyWritten = series([](const DayTotals& d) { return capped(d.written.value().value_or(0) * 60.0); });
     }
 
     {

@@ -12,6 +12,7 @@ Database::Database(const std::string& path) {
         sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         openError_ = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        openCode_ = rc;
         sqlite3_close(db);
         return;
     }
@@ -19,13 +20,15 @@ Database::Database(const std::string& path) {
 }
 
 Database::Database(Database&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), openError_(std::move(other.openError_)) {}
+    : db_(std::exchange(other.db_, nullptr)), openError_(std::move(other.openError_)),
+      openCode_(std::exchange(other.openCode_, 0)) {}
 
 Database& Database::operator=(Database&& other) noexcept {
     if (this != &other) {
         sqlite3_close(db_);
         db_ = std::exchange(other.db_, nullptr);
         openError_ = std::move(other.openError_);
+        openCode_ = std::exchange(other.openCode_, 0);
     }
     return *this;
 }
@@ -37,6 +40,24 @@ Database::~Database() {
 
 std::string Database::error() const {
     return db_ ? sqlite3_errmsg(db_) : openError_;
+}
+
+Failure Database::failure() const {
+    switch ((db_ ? sqlite3_errcode(db_) : openCode_) & 0xff) {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE:
+        return Failure::none;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return Failure::busy;
+    case SQLITE_NOTADB:
+        return Failure::notADatabase;
+    case SQLITE_CORRUPT:
+        return Failure::damaged;
+    default:
+        return Failure::other;
+    }
 }
 
 bool Database::execute(const char* sql) {

@@ -10,6 +10,15 @@ struct sqlite3_stmt;
 
 namespace tavrix::sqlite {
 
+/// What kind of failure the last error of a connection was.
+enum class Failure {
+    none,
+    busy,         ///< another connection holds a lock longer than the busy timeout
+    notADatabase, ///< the file is not an SQLite database
+    damaged,      ///< the database's structure is damaged
+    other,        ///< anything else: I/O, permissions, a full disk, a statement that does not fit the schema...
+};
+
 /// One open SQLite connection; closed when the object goes. Used by one thread at a time.
 class Database {
 public:
@@ -27,6 +36,8 @@ public:
     sqlite3* handle() const { return db_; }
     /// The message of the connection's last error (or of the failed open).
     std::string error() const;
+    /// The kind of the connection's last error (or of the failed open).
+    Failure failure() const;
     /// Runs SQL text that takes no values (schema statements, transactions); true on success.
     bool execute(const char* sql);
     bool isReadOnly() const;
@@ -36,6 +47,7 @@ public:
 private:
     sqlite3* db_ = nullptr;
     std::string openError_;
+    int openCode_ = 0;
 };
 
 /// One prepared statement; finalised when the object goes. Every value reaches SQL through a bind.

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <future>
 #include <memory>
@@ -15,7 +17,8 @@
 namespace tavrix {
 
 /// One thread that runs posted jobs one at a time, in the order they were posted. Stopping (or destroying)
-/// runs the jobs already posted, then joins; jobs posted after that are dropped.
+/// runs the jobs already posted, then joins; jobs posted after that are dropped. A posted job that throws is
+/// reported on standard error and the thread goes on with the next one.
 class SerialWorker {
 public:
     SerialWorker() : thread_([this] { run(); }) {}
@@ -23,6 +26,8 @@ public:
     explicit SerialWorker(std::string_view label) : SerialWorker() {
         std::string name(label.substr(label.rfind('.') + 1).substr(0, 15));
         pthread_setname_np(thread_.native_handle(), name.c_str());
+        std::lock_guard lock(mutex_);
+        label_ = label;
     }
     ~SerialWorker() { stop(); }
     SerialWorker(const SerialWorker&) = delete;
@@ -76,16 +81,29 @@ private:
                 job = std::move(jobs_.front());
                 jobs_.pop_front();
             }
+            // A job that throws (a caller's callback) must not take the thread down, nor fail unseen.
             try {
                 job();
+            } catch (const std::exception& e) {
+                report(e.what());
             } catch (...) {
-                // A job that throws (a caller's callback) must not take the thread down.
+                report("an exception that is not a std::exception");
             }
         }
     }
 
+    void report(const char* what) {
+        std::string label;
+        {
+            std::lock_guard lock(mutex_);
+            label = label_.empty() ? std::string("worker") : label_;
+        }
+        std::fprintf(stderr, "Tavrix: a job on %s failed: %s\n", label.c_str(), what);
+    }
+
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::string label_; // under mutex_: set once the thread already runs
     std::deque<std::function<void()>> jobs_;
     bool stopping_ = false;
     std::thread thread_; // last: starts once the members above exist

@@ -18,7 +18,7 @@ protected:
     TempFolder folder;
     std::filesystem::path path = folder / "history.sqlite";
     std::unique_ptr<HistoryStore> store = std::make_unique<HistoryStore>(path);
-    HistoryFile file{path};
+    HistoryFile file{openedAt(*store, path)};
 
     void record(const LiveSnapshot& s, std::optional<double> appSeconds = std::nullopt) {
         store->record(s, appSeconds).get();
@@ -291,7 +291,7 @@ TEST_F(HistoryStoreTest, anOldAppTableGainsTheNetworkColumns) {
         old.execute("INSERT INTO app_hour VALUES (0, 'a', 'A', NULL, 1, 2, 3, 4)");
     }
     HistoryStore upgraded(oldPath);
-    HistoryFile old(oldPath);
+    HistoryFile old(openedAt(upgraded, oldPath));
     EXPECT_EQ(old.number("SELECT net_in + net_out FROM app_hour"), 0);
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -36,6 +38,27 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+/// A small tmpfs mounted over `folder` for the life of the object; not mounted where the process may not.
+class ScopedTmpfs {
+public:
+    ScopedTmpfs(const std::filesystem::path& folder, const std::string& options) : folder_(folder) {
+        std::filesystem::create_directories(folder);
+        mounted_ = mount("tavrix-test", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    }
+    ~ScopedTmpfs() {
+        if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
+    }
+    ScopedTmpfs(const ScopedTmpfs&) = delete;
+    ScopedTmpfs& operator=(const ScopedTmpfs&) = delete;
+
+    bool mounted() const { return mounted_; }
+    bool makeReadOnly() { return mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
+
+private:
+    std::filesystem::path folder_;
+    bool mounted_ = false;
 };
 
 /// Sets an environment variable (or removes it) for the life of the object.
@@ -81,6 +104,12 @@ inline std::string readBytes(const std::filesystem::path& p) {
 inline void writeBytes(const std::filesystem::path& p, const std::string& bytes) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out << bytes;
+}
+
+/// `path`, once `store` has opened its database there (the store runs its operations in order, opening first).
+inline std::filesystem::path openedAt(HistoryStore& store, const std::filesystem::path& path) {
+    store.flush().get();
+    return path;
 }
 
 /// A second connection to a history file, for looking at and seeding its tables.

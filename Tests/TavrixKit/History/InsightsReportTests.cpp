@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <limits>
@@ -31,7 +32,7 @@ protected:
     TempFolder folder;
     std::filesystem::path path = folder / "history.sqlite";
     HistoryStore store{path};
-    HistoryFile file{path};
+    HistoryFile file{openedAt(store, path)};
 
     InsightsReport report(int days, std::int64_t now = kNow) { return store.report(days, at(now)).get(); }
 };
@@ -186,6 +187,61 @@ TEST_F(InsightsReportTest, figuresFromTheFileAtTheEndsOfTheirRangeDoNotOverflow)
     EXPECT_EQ(r.deviceCharges, (std::vector<DeviceCharges>{{"Mouse", 2}}));
 }
 
+TEST_F(InsightsReportTest, storedFiguresThatAreNotFiniteOrAreNegativeCountAsMissing) {
+    const double inf = std::numeric_limits<double>::infinity();
+    // cpu, memory, watts, disk written; SQLite keeps infinities, and a NaN comes back as NULL.
+    file.insertMinute(kWeek + 60, 0.2, 1e9, 6, 100);
+    file.insertMinute(kWeek + 120, inf, -inf, inf, -5);
+    file.insertMinute(kWeek + 180, -0.5, std::numeric_limits<double>::quiet_NaN(), -6, inf);
+    file.insertMinute(kWeek + 240, 0.4, 3e9, 12, 300);
+    file.insertAppHour(kWeek, "a", 10, 4000, 2, 100, 10);
+    file.insertAppHour(kWeek + 3600, "a", inf, -inf, -7, -100, inf);
+    file.insertAppHour(kWeek + 7200, "a", -10, 2000, 1, 50, 5);
+
+    auto r = report(7);
+    EXPECT_DOUBLE_EQ(r.averageCPU.value_or(-1), 0.3);
+    EXPECT_DOUBLE_EQ(r.averageMemoryUsed.value_or(-1), 2e9);
+    EXPECT_DOUBLE_EQ(r.energyWattHours.value_or(-1), 18 / 60.0);
+    EXPECT_DOUBLE_EQ(r.diskWritten, 400 * 60.0);
+    EXPECT_DOUBLE_EQ(r.hoursAwake, 4 / 60.0);
+    ASSERT_EQ(r.apps.size(), 1u);
+    EXPECT_DOUBLE_EQ(r.apps[0].cpuSeconds, 10);
+    EXPECT_DOUBLE_EQ(r.apps[0].averageMemory, 2000); // 6000 over 3 samples, the negative count as none
+    EXPECT_DOUBLE_EQ(r.apps[0].networkIn, 150);
+    EXPECT_DOUBLE_EQ(r.apps[0].networkOut, 15);
+}
+
+TEST_F(InsightsReportTest, hugeStoredFiguresLeaveEveryFigureOfTheReportFinite) {
+    const double huge = std::numeric_limits<double>::max();
+    const auto most = std::numeric_limits<std::int64_t>::max();
+    for (std::int64_t i = 0; i < 4; ++i) {
+        file.insertMinute(kMidnight + 60 * i, huge, huge, huge, huge);
+        file.insertAppHour(kMidnight + 3600 * i, "a", huge, huge, most, huge, huge);
+    }
+    auto r = report(7);
+
+    std::vector<double> figures = {r.daysOfData,
+                                   r.diskWritten,
+                                   r.hoursAwake,
+                                   r.averageCPU.value_or(0),
+                                   r.averageMemoryUsed.value_or(0),
+                                   r.energyWattHours.value_or(0)};
+    for (const auto* series : {&r.dailyCPU, &r.dailyMemory, &r.dailyEnergy, &r.dailyWritten})
+        for (const auto& d : *series)
+            figures.push_back(d.value);
+    for (const auto* apps : {&r.apps, &r.networkApps})
+        for (const auto& a : *apps)
+            figures.insert(figures.end(), {a.cpuSeconds, a.averageMemory, a.diskWritten, a.networkIn, a.networkOut});
+    for (const auto& h : r.cpuByHour)
+        figures.push_back(h.value_or(0));
+    for (double f : figures)
+        EXPECT_TRUE(std::isfinite(f)) << f;
+    ASSERT_EQ(r.apps.size(), 1u);
+    ASSERT_EQ(r.networkApps.size(), 1u);
+    EXPECT_DOUBLE_EQ(r.averageCPU.value_or(0), huge / 4);
+    EXPECT_GT(r.apps[0].averageMemory, 0);
+}
+
 TEST_F(InsightsReportTest, reportIncludesWhatWasRecordedJustBefore) {
     store.record(lightSnapshot(static_cast<double>(kNow - 30), 0.5), std::nullopt);
     auto r = report(1);
@@ -303,7 +359,7 @@ TEST(InsightsReportAgainstSQL, givesWhatTheGroupingQueriesGiveWithNullsAndTies) 
     TempFolder folder;
     const auto path = folder / "history.sqlite";
     HistoryStore store(path);
-    HistoryFile file(path);
+    HistoryFile file(openedAt(store, path));
     const std::int64_t end = 1'761'517'800; // 2025-10-26 23:30 CET, the night the clocks went back
     std::mt19937 random(11);
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
@@ -385,7 +441,7 @@ TEST(InsightsReportTimeZones, theNightTheClocksGoBackNeverOverrunsTheSeries) {
     ScopedTimeZone zone("Europe/Berlin");
     TempFolder folder;
     HistoryStore store(folder / "history.sqlite");
-    HistoryFile file(folder / "history.sqlite");
+    HistoryFile file(openedAt(store, folder / "history.sqlite"));
     const std::int64_t midnight = 1'761'429'600; // 2025-10-26 00:00 CEST, a day of 25 hours
     const std::int64_t now = 1'761'517'800;      // 2025-10-26 23:30 CET, the day's 25th hour
     file.insertMinute(midnight - kDay + 3600, 0.2);
@@ -437,7 +493,7 @@ TEST(InsightsReportTimeZones, rowsBefore1970HaveNoHourOfTheDay) {
     ScopedTimeZone zone("America/New_York");
     TempFolder folder;
     HistoryStore store(folder / "history.sqlite");
-    HistoryFile file(folder / "history.sqlite");
+    HistoryFile file(openedAt(store, folder / "history.sqlite"));
     const std::int64_t now = 8 * 3600 + 5 * 3600; // 1970-01-01 08:00 EST
     file.insertMinute(-3 * kDay, 0.7);            // 1969-12-28, local time
     file.insertMinute(6 * 3600, 0.2);             // 1970-01-01 01:00 EST
