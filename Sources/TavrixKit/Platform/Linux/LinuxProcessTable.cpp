@@ -31,10 +31,6 @@ bool kibibytes(std::string_view value, std::uint64_t& out) {
     return number(nextToken(rest), out);
 }
 
-bool startsWith(std::string_view s, std::string_view prefix) {
-    return s.substr(0, prefix.size()) == prefix;
-}
-
 /// "PID/name", relative to the /proc folder.
 struct RelativePath {
     char text[48];
@@ -154,10 +150,10 @@ std::optional<ProcIO> parseProcIO(std::string_view text) {
         std::string_view line = text.substr(0, nl);
         text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
         constexpr std::string_view kRead = "read_bytes:", kWrite = "write_bytes:";
-        if (startsWith(line, kRead)) {
+        if (line.starts_with(kRead)) {
             std::string_view value = line.substr(kRead.size());
             read = number(nextToken(value), io.readBytes);
-        } else if (startsWith(line, kWrite)) {
+        } else if (line.starts_with(kWrite)) {
             std::string_view value = line.substr(kWrite.size());
             written = number(nextToken(value), io.writeBytes);
             break;
@@ -335,7 +331,7 @@ std::optional<ProcessOrigin> LinuxProcessTable::origin(std::int32_t pid) {
             int fd = -1;
             long m = readProcessFile(pid, "cmdline", fd, false, buffer, sizeof buffer);
             std::string_view first = m > 0 ? parseFirstArgument({buffer, static_cast<std::size_t>(m)}) : "";
-            if (startsWith(first, "/")) facts.path = first;
+            if (first.starts_with("/")) facts.path = first;
         }
         int fd = -1;
         long m = readProcessFile(pid, "cgroup", fd, false, buffer, sizeof buffer);
