@@ -121,7 +121,7 @@ TEST(LinuxAppIdentity, snapScopes) {
                             snaps + "firefox_firefox.desktop", "Firefox"},
                            {9100, "/snap/code/150/usr/share/code/code", Kind::app,
                             snaps + "code_code-url-handler.desktop", "Code - URL Handler"},
-                           {9200, "/usr/lib/snapd/snapd", Kind::system, "macOS System", ""},
+                           {9200, "/usr/lib/snapd/snapd", Kind::system, "Linux System", ""},
                            {9300, "/usr/bin/snap", Kind::tool, "snap", ""},
                        });
 }
