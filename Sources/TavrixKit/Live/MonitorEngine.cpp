@@ -230,7 +230,9 @@ void MonitorEngine::fillAppLists(LiveSnapshot& snap, const std::vector<AppGroup>
 }
 
 void MonitorEngine::forgetGoneApps(const std::vector<AppGroup>& groups) {
-    // Names and network totals are kept for the apps still running: an app that ends starts afresh.
+    // Names and network totals are kept for the apps still running: an app that ends starts afresh. A sample
+    // with no process at all is one that could not read the table, not a machine without apps.
+    if (groups.empty()) return;
     std::unordered_set<AppIdentity> present;
     present.reserve(groups.size());
     for (const auto& g : groups)

@@ -8,6 +8,7 @@
 #include <future>
 #include <map>
 #include <thread>
+#include <utility>
 
 using namespace tavrix;
 using test::FakeEngineSources;
@@ -283,6 +284,10 @@ TEST_F(EngineFixture, goneAppsLoseTheirNameAndNetworkTotal) {
     state.networkUsage->clear();
     counting.sampleNow(SampleDetail::full, 20, false);
     counting.sampleNow(SampleDetail::light, 20, false); // a light sample sees no processes and forgets nothing
+    auto saved = std::exchange(state.processes, {});
+    counting.sampleNow(SampleDetail::full, 20, false); // nor does a process table that could not be read
+    state.processes = saved;
+    counting.sampleNow(SampleDetail::full, 20, false);
     EXPECT_EQ(named["/stay"], 1);
 
     // It comes back: named again, and its network total starts afresh.
