@@ -1,6 +1,8 @@
 // The app's own weight on the machine: one full sample runs every second while a window is open,
 // a light one every five seconds while nothing is.
 
+#include "ProcScanFloor.hpp"
+
 #include "TavrixKit/Live/MonitorEngine.hpp"
 
 #include <benchmark/benchmark.h>

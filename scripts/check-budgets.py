@@ -1,28 +1,39 @@
 #!/usr/bin/env python3
-"""Checks benchmark budgets against the Google Benchmark JSON files of one run.
+"""Checks benchmark budgets against the Google Benchmark JSON files of one run of scripts/bench.
 
 Each budget line is either
-    BM_A <= 2.0 x BM_B      (CPU time of A at most 2.0 times that of B, same run)
+    BM_A <= 2.0 x BM_B      (CPU time of A at most 2.0 times that of B, both from the same program's run)
     BM_A <= 100 us          (CPU time of A at most an absolute figure: ns, us, ms, s)
-Lines starting with # are comments.
+Lines starting with # are comments. A ratio is measured within one program (one JSON file): each program
+that is held to a multiple of a floor runs that floor itself, so both figures see the same machine load.
+A ratio whose two benchmarks share no file is reported MISSING.
 """
 import json, pathlib, re, sys
 
 UNITS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 def load(folder):
-    times = {}
-    for path in pathlib.Path(folder).glob("*.json"):
+    """Program (file stem) -> benchmark name -> CPU time in ns."""
+    runs = {}
+    for path in sorted(pathlib.Path(folder).glob("*.json")):
+        times = runs.setdefault(path.stem, {})
         for b in json.loads(path.read_text()).get("benchmarks", []):
             if b.get("run_type", "iteration") != "iteration":
                 continue
             name = b["name"].split("/")[0]
             times[name] = b["cpu_time"] * UNITS[b.get("time_unit", "ns")]
-    return times
+    return runs
+
+def find(runs, name, base=None):
+    """The (program, times) that holds `name` (and `base`, when given); None when no program does."""
+    for program, times in runs.items():
+        if name in times and (base is None or base in times):
+            return program, times
+    return None
 
 def main():
     budgets, folder = sys.argv[1], sys.argv[2]
-    times = load(folder)
+    runs = load(folder)
     failed = 0
     for line in pathlib.Path(budgets).read_text().splitlines():
         line = line.strip()
@@ -32,15 +43,19 @@ def main():
         a = re.fullmatch(r"(\S+)\s*<=\s*([\d.]+)\s*(ns|us|ms|s)", line)
         if m:
             name, factor, base = m.group(1), float(m.group(2)), m.group(3)
-            if name not in times or base not in times:
+            found = find(runs, name, base)
+            if not found:
                 print(f"MISSING {line}"); failed += 1; continue
+            program, times = found
             ratio = times[name] / times[base]
             ok = ratio <= factor
-            print(f"{'OK  ' if ok else 'OVER'} {name} = {ratio:.2f} x {base} (budget {factor} x)")
+            print(f"{'OK  ' if ok else 'OVER'} {name} = {ratio:.2f} x {base} (budget {factor} x, {program})")
         elif a:
             name, limit = a.group(1), float(a.group(2)) * UNITS[a.group(3)]
-            if name not in times:
+            found = find(runs, name)
+            if not found:
                 print(f"MISSING {line}"); failed += 1; continue
+            program, times = found
             ok = times[name] <= limit
             print(f"{'OK  ' if ok else 'OVER'} {name} = {times[name] / 1e3:.1f} us (budget {limit / 1e3:.1f} us)")
         else:

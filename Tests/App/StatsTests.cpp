@@ -159,7 +159,7 @@ TEST(Stats, temperatureTintsByCelsiusWhateverTheUnit) {
 TEST(Stats, busiestAndLargestAppsSkipTheSystemAndKeepTheFirstOfEquals) {
     auto a = test::app(AppIdentity::Kind::app, "/a.desktop", "A", 0, 100);
     auto b = test::app(AppIdentity::Kind::tool, "b", "B", 0, 100);
-    auto sys = test::app(AppIdentity::Kind::system, "macOS System", "System", 0, 900);
+    auto sys = test::app(AppIdentity::Kind::system, "Linux System", "System", 0, 900);
     LiveSnapshot s;
     s.memoryHeavyApps = {sys};
     s.apps = {sys};

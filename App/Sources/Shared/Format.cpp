@@ -2,6 +2,7 @@
 
 #include "Shared/NumberText.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
+#include "TavrixKit/Support/Units.hpp"
 
 #include <algorithm>
 
@@ -19,7 +20,6 @@ DisplayUnits DisplayUnits::read(const SettingsStore& settings) {
 namespace Format {
 
 namespace {
-constexpr double kGiB = 1073741824.0;
 constexpr double kMiB = 1048576.0;
 } // namespace
 

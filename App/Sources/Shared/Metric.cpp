@@ -2,6 +2,7 @@
 
 #include "Main/PowerDraw.hpp"
 #include "Shared/NumberText.hpp"
+#include "TavrixKit/Support/Units.hpp"
 
 #include <algorithm>
 #include <string>
@@ -9,8 +10,6 @@
 namespace tavrix::app {
 
 namespace {
-
-constexpr double kGiB = 1073741824.0;
 
 struct MetricRow {
     std::string_view raw;

@@ -6,31 +6,22 @@
 
 namespace tavrix {
 
-namespace {
-
-constexpr std::array<std::string_view, 16> kRawValues{
-    "appCPU",           "memoryGrowing", "diskWrites",     "memoryPressure", "diskFull",   "hotMac",
-    "bluetoothBattery", "microphone",    "heavyOnBattery", "gpuBusy",        "appCrashed", "throttling",
-    "restart",          "macBattery",    "charged",        "offline",
-};
-
-/// Bit i set: the kind of index i is important.
-constexpr unsigned kImportantMask = 0xA478;
-
-} // namespace
-
 std::string_view rawValue(AlertKind kind) {
-    return kRawValues[static_cast<std::size_t>(kind)];
+    return alertKindTable[static_cast<std::size_t>(kind)].rawValue;
 }
 
 std::optional<AlertKind> alertKind(std::string_view raw) {
-    for (std::size_t i = 0; i < kRawValues.size(); ++i)
-        if (kRawValues[i] == raw) return static_cast<AlertKind>(i);
+    for (const auto& row : alertKindTable)
+        if (row.rawValue == raw) return row.kind;
     return std::nullopt;
 }
 
 bool isImportant(AlertKind kind) {
-    return (kImportantMask >> static_cast<unsigned>(kind)) & 1u;
+    return alertKindTable[static_cast<std::size_t>(kind)].important;
+}
+
+bool isPerApp(AlertKind kind) {
+    return alertKindTable[static_cast<std::size_t>(kind)].perApp;
 }
 
 std::set<AlertKind> enabledAlertKinds(const SettingsStore& settings) {

@@ -32,13 +32,48 @@ enum class AlertKind {
     offline,
 };
 
-/// Every kind, in declaration order.
-inline constexpr std::array<AlertKind, 16> allAlertKinds{
-    AlertKind::appCPU,         AlertKind::memoryGrowing, AlertKind::diskWrites,       AlertKind::memoryPressure,
-    AlertKind::diskFull,       AlertKind::hotMac,        AlertKind::bluetoothBattery, AlertKind::microphone,
-    AlertKind::heavyOnBattery, AlertKind::gpuBusy,       AlertKind::appCrashed,       AlertKind::throttling,
-    AlertKind::restart,        AlertKind::macBattery,    AlertKind::charged,          AlertKind::offline,
+/// What is known of each kind: one row per case, in declaration order.
+struct AlertKindInfo {
+    AlertKind kind;
+    std::string_view rawValue; ///< the case name
+    bool important;            ///< worth telling by default
+    bool perApp;               ///< its key's subject is an app id, and it is judged only while the app is listed
 };
+
+inline constexpr std::array<AlertKindInfo, 16> alertKindTable{{
+    {AlertKind::appCPU, "appCPU", false, true},
+    {AlertKind::memoryGrowing, "memoryGrowing", false, true},
+    {AlertKind::diskWrites, "diskWrites", false, true},
+    {AlertKind::memoryPressure, "memoryPressure", true, false},
+    {AlertKind::diskFull, "diskFull", true, false},
+    {AlertKind::hotMac, "hotMac", true, false},
+    {AlertKind::bluetoothBattery, "bluetoothBattery", true, false},
+    {AlertKind::microphone, "microphone", false, false},
+    {AlertKind::heavyOnBattery, "heavyOnBattery", false, true},
+    {AlertKind::gpuBusy, "gpuBusy", false, false},
+    {AlertKind::appCrashed, "appCrashed", true, false},
+    {AlertKind::throttling, "throttling", false, false},
+    {AlertKind::restart, "restart", false, false},
+    {AlertKind::macBattery, "macBattery", true, false},
+    {AlertKind::charged, "charged", false, false},
+    {AlertKind::offline, "offline", true, false},
+}};
+
+/// Every kind, in declaration order.
+inline constexpr std::array<AlertKind, alertKindTable.size()> allAlertKinds = [] {
+    std::array<AlertKind, alertKindTable.size()> kinds{};
+    for (std::size_t i = 0; i < kinds.size(); ++i)
+        kinds[i] = alertKindTable[i].kind;
+    return kinds;
+}();
+
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < alertKindTable.size(); ++i)
+            if (static_cast<std::size_t>(alertKindTable[i].kind) != i) return false;
+        return true;
+    }(),
+    "the table lists every kind in declaration order");
 
 /// The case name ("appCPU" ... "offline").
 std::string_view rawValue(AlertKind kind);
@@ -48,6 +83,8 @@ std::optional<AlertKind> alertKind(std::string_view raw);
 /// The seven kinds worth telling by default: memoryPressure, diskFull, hotMac, bluetoothBattery, appCrashed,
 /// macBattery and offline.
 bool isImportant(AlertKind kind);
+/// appCPU, memoryGrowing, diskWrites and heavyOnBattery: the rules about one app.
+bool isPerApp(AlertKind kind);
 /// Whether a kind with no "alert." setting is on; the same seven kinds.
 inline bool isOnByDefault(AlertKind kind) {
     return isImportant(kind);
@@ -60,7 +97,7 @@ std::set<AlertKind> enabledAlertKinds(const SettingsStore& settings);
 /// One alert produced by a rule.
 struct SystemAlert {
     AlertKind kind = AlertKind::appCPU;
-    /// The repeat-suppression key: the raw value alone for a Mac-wide alert, else the raw value, "|" and the
+    /// The repeat-suppression key: the raw value alone for a machine-wide alert, else the raw value, "|" and the
     /// subject (an app id, an app name, a device name and a level). Also the notification's thread identifier.
     std::string key;
     std::string title;

@@ -22,10 +22,6 @@ WallTime referenceDate() {
     return WallTime(std::chrono::seconds(static_cast<std::int64_t>(kReferenceDateOffset)));
 }
 
-double secondsBetween(WallTime from, WallTime to) {
-    return std::chrono::duration<double>(to - from).count();
-}
-
 std::optional<WallTime> dateFromReferenceSeconds(double seconds) {
     if (!std::isfinite(seconds) || std::fabs(seconds) > kDateLimitSeconds) return std::nullopt;
     return referenceDate() + std::chrono::round<WallTime::duration>(std::chrono::duration<double>(seconds));
@@ -42,32 +38,51 @@ std::uint64_t systemInstalledMemory() {
 
 // The memory and its stored form.
 
+namespace {
+
+nlohmann::json datesJSON(const std::map<std::string, WallTime>& dates) {
+    auto json = nlohmann::json::object();
+    for (const auto& [key, date] : dates)
+        json[validUTF8(key)] = secondsBetween(referenceDate(), date);
+    return json;
+}
+
+/// False when `json` is not an object of numbers that are dates the clock can hold.
+bool readDates(const nlohmann::json& json, std::map<std::string, WallTime>& dates) {
+    if (!json.is_object()) return false;
+    for (const auto& [key, value] : json.items()) {
+        if (!value.is_number()) return false;
+        auto date = dateFromReferenceSeconds(value.get<double>());
+        if (!date) return false;
+        dates[key] = *date;
+    }
+    return true;
+}
+
+} // namespace
+
 nlohmann::json AlertRules::Memory::toJSON() const {
-    auto fired = nlohmann::json::object();
-    for (const auto& [key, date] : lastFired)
-        fired[validUTF8(key)] = secondsBetween(referenceDate(), date);
     auto open = nlohmann::json::array();
     for (const auto& key : active)
         open.push_back(validUTF8(key));
-    return nlohmann::json{{"lastFired", std::move(fired)}, {"active", std::move(open)}};
+    nlohmann::json json{{"lastFired", datesJSON(lastFired)}, {"active", std::move(open)}};
+    if (!lastSeen.empty()) json["lastSeen"] = datesJSON(lastSeen);
+    return json;
 }
 
 std::optional<AlertRules::Memory> AlertRules::Memory::fromJSON(const nlohmann::json& json) {
     if (!json.is_object()) return std::nullopt;
     auto fired = json.find("lastFired");
     auto open = json.find("active");
-    if (fired == json.end() || open == json.end() || !fired->is_object() || !open->is_array()) return std::nullopt;
+    if (fired == json.end() || open == json.end() || !open->is_array()) return std::nullopt;
     Memory memory;
-    for (const auto& [key, value] : fired->items()) {
-        if (!value.is_number()) return std::nullopt;
-        auto date = dateFromReferenceSeconds(value.get<double>());
-        if (!date) return std::nullopt;
-        memory.lastFired[key] = *date;
-    }
+    if (!readDates(*fired, memory.lastFired)) return std::nullopt;
     for (const auto& key : *open) {
         if (!key.is_string()) return std::nullopt;
         memory.active.insert(key.get<std::string>());
     }
+    if (auto seen = json.find("lastSeen"); seen != json.end() && !readDates(*seen, memory.lastSeen))
+        return std::nullopt;
     return memory;
 }
 
@@ -145,6 +160,32 @@ bool AlertRules::heldBack(const std::string& key, WallTime now) const {
 bool AlertRules::cooledDown(const std::string& key, double seconds, WallTime now) const {
     auto fired = memory.lastFired.find(key);
     return fired == memory.lastFired.end() || secondsBetween(fired->second, now) >= seconds;
+}
+
+void AlertRules::forgetGoneApps(const std::unordered_set<std::string>& listed, WallTime now) {
+    // A per-app rule only looks at its key while the app is listed, so the episode of an app that has gone would
+    // stay open, and stored, for ever. The subject is everything after the first "|".
+    for (auto key = memory.active.begin(); key != memory.active.end();) {
+        auto kind = alertKind(std::string_view(*key).substr(0, key->find('|')));
+        if (!kind || !isPerApp(*kind) || key->find('|') == std::string::npos) {
+            ++key;
+            continue;
+        }
+        if (listed.contains(key->substr(key->find('|') + 1))) {
+            memory.lastSeen[*key] = now;
+            ++key;
+            continue;
+        }
+        auto [seen, inserted] = memory.lastSeen.try_emplace(*key, now);
+        if (secondsBetween(seen->second, now) >= forgetAppAfter) {
+            memory.lastSeen.erase(seen);
+            clearSince.erase(*key);
+            key = memory.active.erase(key);
+        } else {
+            ++key;
+        }
+    }
+    std::erase_if(memory.lastSeen, [&](const auto& entry) { return !memory.active.contains(entry.first); });
 }
 
 void AlertRules::prune(WallTime now) {

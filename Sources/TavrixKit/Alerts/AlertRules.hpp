@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace tavrix {
@@ -39,14 +40,18 @@ public:
         std::map<std::string, WallTime> lastFired;
         /// Keys whose episode is open.
         std::set<std::string> active;
+        /// Open keys of per-app rules → when their app was last in a full sample. A key leaves `active` once
+        /// its app has not been seen for `forgetAppAfter`.
+        std::map<std::string, WallTime> lastSeen;
 
         bool operator==(const Memory&) const = default;
 
-        /// {"lastFired":{key: seconds since 1 January 2001, ...},"active":[key, ...]}. Text that is not valid
-        /// UTF-8 has its broken sequences replaced by U+FFFD, so the result always serialises.
+        /// {"lastFired":{key: seconds since 1 January 2001, ...},"active":[key, ...]}, and "lastSeen" in the form
+        /// of "lastFired" when it is not empty. Text that is not valid UTF-8 has its broken sequences replaced by
+        /// U+FFFD, so the result always serialises.
         nlohmann::json toJSON() const;
         /// Absent when a member is missing or of the wrong type, or a date lies outside the years the clock can
-        /// hold (more than about 250 years from 2001). Other members are ignored.
+        /// hold (more than about 250 years from 2001). "lastSeen" may be missing. Other members are ignored.
         static std::optional<Memory> fromJSON(const nlohmann::json& json);
         /// `toJSON()` written without white space.
         std::string encode() const;
@@ -93,6 +98,7 @@ public:
     static constexpr std::array<std::int64_t, 2> macBatteryLevels{20, 10};
     static constexpr double offlineSustained = 15;
     static constexpr double rearmAfter = 600;
+    static constexpr double forgetAppAfter = 86'400;
 
     /// The larger of `appMemoryFloor` and `appMemoryShare` of `total` (fraction dropped).
     static std::uint64_t appMemoryLimit(std::uint64_t total);
@@ -135,6 +141,8 @@ private:
     };
 
     std::vector<SystemAlert> evaluateApps(const LiveSnapshot& snapshot, WallTime now);
+    /// Closes the open per-app episodes of apps not in `listed` (app ids) for `forgetAppAfter`.
+    void forgetGoneApps(const std::unordered_set<std::string>& listed, WallTime now);
     std::vector<SystemAlert> evaluateMac(const LiveSnapshot& snapshot, const Context& context, WallTime now);
 
     /// Re-arming: while `key` is open, it closes once `active` has been false for `rearmAfter` without a break.

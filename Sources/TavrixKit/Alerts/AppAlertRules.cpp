@@ -3,6 +3,7 @@
 #include "TavrixKit/Alerts/AlertRules.hpp"
 
 #include "TavrixKit/Support/DecimalText.hpp"
+#include "TavrixKit/Support/Units.hpp"
 
 #include <algorithm>
 #include <array>
@@ -13,14 +14,8 @@ namespace tavrix {
 
 namespace {
 
-constexpr double kGiB = 1'073'741'824.0;
-constexpr double kGB = 1'000'000'000.0;
 /// The longest interval one full sample's write rate is counted for.
 constexpr double kMaxWriteInterval = 120;
-
-double secondsBetween(WallTime from, WallTime to) {
-    return std::chrono::duration<double>(to - from).count();
-}
 
 SystemAlert appAlert(AlertKind kind, const std::string& key, std::string title, std::string body, const AppUsage& app) {
     return SystemAlert{kind, key, std::move(title), std::move(body), app.name, app.bundlePath};
@@ -50,6 +45,7 @@ std::vector<SystemAlert> AlertRules::evaluateApps(const LiveSnapshot& snapshot, 
                                  [&](std::string_view prefix) { return key.starts_with(prefix); });
         return timed && !listed.contains(key.substr(key.find('|') + 1));
     });
+    forgetGoneApps(listed, now);
 
     std::uint64_t limit = appMemoryLimit(snapshot.memory ? snapshot.memory->total : installedMemory);
 
@@ -78,7 +74,7 @@ std::vector<SystemAlert> AlertRules::evaluateApps(const LiveSnapshot& snapshot, 
             alerts.push_back(appAlert(
                 AlertKind::memoryGrowing, key,
                 app.name + " is using " + decimalText(static_cast<double>(app.memory) / kGiB, 1) + " GB of memory",
-                "More than a fifth of this Mac\u2019s memory. Quit it if things feel slow.", app));
+                "More than a fifth of this computer\u2019s memory. Quit it if things feel slow.", app));
         }
 
         if (interval > 0) {

@@ -4,6 +4,7 @@
 #include "TavrixKit/Alerts/AlertRules.hpp"
 
 #include "TavrixKit/Support/DecimalText.hpp"
+#include "TavrixKit/Support/Units.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -12,8 +13,6 @@ namespace tavrix {
 
 namespace {
 
-constexpr double kGiB = 1'073'741'824.0;
-constexpr double kGB = 1'000'000'000.0;
 constexpr std::int64_t kFullPercent = 100;
 constexpr std::int64_t kChargedRearmPercent = 89;
 constexpr std::int64_t kMacBatteryRearmPercent = 31;
@@ -72,7 +71,7 @@ std::vector<SystemAlert> AlertRules::evaluate(const LiveSnapshot& snapshot, cons
                                          " GB). Quitting apps will speed things up."
                                    : "Quitting apps you're not using will speed things up.";
             alerts.push_back(
-                macAlert(AlertKind::memoryPressure, "memoryPressure", "Your Mac is low on memory", body, app));
+                macAlert(AlertKind::memoryPressure, "memoryPressure", "Your computer is low on memory", body, app));
         }
     }
 
@@ -82,7 +81,7 @@ std::vector<SystemAlert> AlertRules::evaluate(const LiveSnapshot& snapshot, cons
         if (episode(AlertKind::diskFull, "diskFull", full, 0.0, cooldown, now)) {
             alerts.push_back(macAlert(AlertKind::diskFull, "diskFull", "Your disk is almost full",
                                       "Only " + decimalText(available / kGB, 1) +
-                                          " GB left. Your Mac slows down when it runs out of space."));
+                                          " GB left. Your computer slows down when it runs out of space."));
         }
     }
 
@@ -90,7 +89,7 @@ std::vector<SystemAlert> AlertRules::evaluate(const LiveSnapshot& snapshot, cons
         double celsius = *snapshot.cpuTemperature;
         if (episode(AlertKind::hotMac, "hotMac", celsius > hotCelsius, hotSustained, cooldown, now)) {
             const AppUsage* app = busiestApp(snapshot);
-            alerts.push_back(macAlert(AlertKind::hotMac, "hotMac", "Your Mac is running hot",
+            alerts.push_back(macAlert(AlertKind::hotMac, "hotMac", "Your computer is running hot",
                                       "The CPU is at " + temperatureText(celsius) + "." + busiestSentence(app), app));
         }
     }
@@ -111,7 +110,7 @@ std::vector<SystemAlert> AlertRules::evaluateMac(const LiveSnapshot& snapshot, c
                        !heldBack("charged", now)) {
                 memory.lastFired["charged"] = now;
                 chargedAnnounced = true;
-                alerts.push_back(macAlert(AlertKind::charged, "charged", "Your Mac is fully charged",
+                alerts.push_back(macAlert(AlertKind::charged, "charged", "Your computer is fully charged",
                                           "You can unplug it to help the battery last longer."));
             }
         } else {
@@ -123,7 +122,7 @@ std::vector<SystemAlert> AlertRules::evaluateMac(const LiveSnapshot& snapshot, c
                 if (enabled.contains(AlertKind::macBattery) && !heldBack(key, now)) {
                     memory.lastFired[key] = now;
                     macBatteryAnnounced = *level;
-                    std::string body = "Plug in your Mac soon.";
+                    std::string body = "Plug in your computer soon.";
                     if (battery.minutesToEmpty) body += " About " + duration(*battery.minutesToEmpty) + " left.";
                     alerts.push_back(macAlert(AlertKind::macBattery, key,
                                               "Your battery is at " + integerText(battery.percent) + "%", body));
@@ -136,8 +135,8 @@ std::vector<SystemAlert> AlertRules::evaluateMac(const LiveSnapshot& snapshot, c
     bool throttled = context.thermalState == ThermalState::serious || context.thermalState == ThermalState::critical;
     if (episode(AlertKind::throttling, "throttling", throttled, throttleSustained, cooldown, now)) {
         const AppUsage* app = busiestApp(snapshot);
-        alerts.push_back(macAlert(AlertKind::throttling, "throttling", "Your Mac is slowing down to cool off",
-                                  "macOS is limiting speed because it's hot." + busiestSentence(app), app));
+        alerts.push_back(macAlert(AlertKind::throttling, "throttling", "Your computer is slowing down to cool off",
+                                  "Linux is limiting speed because it's hot." + busiestSentence(app), app));
     }
 
     // Long uptime while short on memory: once a day while it lasts.
@@ -148,7 +147,7 @@ std::vector<SystemAlert> AlertRules::evaluateMac(const LiveSnapshot& snapshot, c
         if (due && enabled.contains(AlertKind::restart) && cooledDown("restart", restartCooldown, now)) {
             memory.lastFired["restart"] = now;
             alerts.push_back(macAlert(AlertKind::restart, "restart", "Time for a restart",
-                                      "Your Mac has been on for " + wholeText(uptime / 86'400) +
+                                      "Your computer has been on for " + wholeText(uptime / 86'400) +
                                           " days and is short on memory. A restart clears it."));
         }
     }
@@ -218,7 +217,7 @@ std::vector<SystemAlert> AlertRules::evaluateCrashes(const std::vector<CrashRepo
         if (!enabled.contains(AlertKind::appCrashed) || !cooledDown(key, cooldown, now)) continue;
         memory.lastFired[key] = now;
         alerts.push_back(macAlert(AlertKind::appCrashed, key, crash.appName + " quit unexpectedly",
-                                  "macOS saved a crash report. Reopen it to carry on."));
+                                  "Linux saved a crash report. Reopen it to carry on."));
     }
     return alerts;
 }
@@ -235,7 +234,7 @@ std::vector<SystemAlert> AlertRules::evaluateOnline(bool online, WallTime now) {
         return {};
     memory.lastFired["offline"] = now;
     offlineAnnounced = true;
-    return {macAlert(AlertKind::offline, "offline", "You're offline", "Your Mac lost its internet connection.")};
+    return {macAlert(AlertKind::offline, "offline", "You're offline", "Your computer lost its internet connection.")};
 }
 
 } // namespace tavrix

@@ -25,7 +25,7 @@ struct DayValue {
 
 /// One app's totals over a report's period.
 struct AppTotal {
-    std::string id; ///< the app's identity id (bundle path, "macOS System" or tool name)
+    std::string id; ///< the app's identity id (bundle path, "Linux System" or tool name)
     std::string name;
     std::optional<std::string> bundlePath;
     double cpuSeconds = 0;

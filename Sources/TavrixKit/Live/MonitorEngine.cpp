@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace tavrix {
 
@@ -78,55 +79,91 @@ bool MonitorEngine::due(const std::optional<MonoTime>& last, MonoTime now, doubl
 
 LiveSnapshot MonitorEngine::sampleNow(Detail detail, int topApps, bool threads) {
     const bool full = detail == Detail::full;
+    // Intervals and rates run on the monotonic clock; the wall clock only dates the snapshot.
+    const MonoTime now = clock_.monotonicNow();
     LiveSnapshot snap;
-    const WallTime now = clock_.now();
-    const MonoTime mono = clock_.monotonicNow();
-    snap.date = now;
+    snap.date = clock_.now();
 
-    // Disk counters, and at the full level the free space and volumes when due.
-    const bool readFreeSpace = full && due(lastFreeSpaceAt_, mono, freeSpaceInterval);
+    // 1. Disk counters, and at the full level the free space and volumes when due.
+    readDisk(snap, full, now);
+    // 2. Network interface counters.
+    readNetwork(snap, now);
+
+    // 3. Full level: the slow sensors when due, the processes grouped into apps, and the app lists.
+    std::vector<ProcessSample> processes;
+    std::vector<AppGroup> groups;
+    if (full) {
+        readSlowSensors(now);
+        processes = sources_->processes(threads);
+        groups = groupApps(processes);
+        GPUByProcess gpu = sources_->gpuByProcess();
+        NetworkByProcess network = readNetworkUsage(processes, now);
+        fillAppLists(snap, groups, gpu, network, topApps);
+        forgetGoneApps(groups);
+        if (auto smc = sources_->smc()) {
+            snap.fanRPM = smc->fanRPM;
+            snap.systemWatts = smc->systemWatts;
+        }
+    }
+
+    // 4. System-wide figures.
+    readSystem(snap, full);
+
+    // 5. What the slower readings left, and the counts.
+    carryCachedFields(snap);
+    if (full) snap.systemActivity = SystemActivity::unusual(processes);
+    snap.appCount = static_cast<std::int64_t>(groups.size());
+    snap.processCount = static_cast<std::int64_t>(processes.size());
+    return snap;
+}
+
+void MonitorEngine::readDisk(LiveSnapshot& snap, bool full, MonoTime now) {
+    const bool readFreeSpace = full && due(lastFreeSpaceAt_, now, freeSpaceInterval);
     DiskSnapshot disk = sources_->disk(readFreeSpace);
     if (readFreeSpace) {
         lastFreeSpace_ = disk.available;
         lastCapacity_ = disk.capacity;
-        lastFreeSpaceAt_ = mono;
+        lastFreeSpaceAt_ = now;
         lastDiskDetail_ = {disk.purgeable, disk.name, sources_->volumes()};
     }
     if (lastDisk_ && now > lastDisk_->at) {
-        double elapsed = std::chrono::duration<double>(now - lastDisk_->at).count();
+        double elapsed = Seconds(now - lastDisk_->at).count();
         snap.diskReadPerSecond = rate(disk.bytesRead, lastDisk_->snapshot.bytesRead, elapsed);
         snap.diskWritePerSecond = rate(disk.bytesWritten, lastDisk_->snapshot.bytesWritten, elapsed);
     }
+    snap.diskReadTotal = disk.bytesRead;
+    snap.diskWrittenTotal = disk.bytesWritten;
     lastDisk_ = Stamped<DiskSnapshot>{disk, now};
+}
 
-    // Network counters.
-    if (auto network = sources_->network()) {
-        if (lastNetwork_ && now > lastNetwork_->at) {
-            double elapsed = std::chrono::duration<double>(now - lastNetwork_->at).count();
-            snap.networkInPerSecond = rate(network->bytesIn, lastNetwork_->snapshot.bytesIn, elapsed);
-            snap.networkOutPerSecond = rate(network->bytesOut, lastNetwork_->snapshot.bytesOut, elapsed);
-        }
-        snap.networkInTotal = network->bytesIn;
-        snap.networkOutTotal = network->bytesOut;
-        lastNetwork_ = Stamped<NetworkSnapshot>{*network, now};
+void MonitorEngine::readNetwork(LiveSnapshot& snap, MonoTime now) {
+    auto network = sources_->network();
+    if (!network) return;
+    if (lastNetwork_ && now > lastNetwork_->at) {
+        double elapsed = Seconds(now - lastNetwork_->at).count();
+        snap.networkInPerSecond = rate(network->bytesIn, lastNetwork_->snapshot.bytesIn, elapsed);
+        snap.networkOutPerSecond = rate(network->bytesOut, lastNetwork_->snapshot.bytesOut, elapsed);
     }
+    snap.networkInTotal = network->bytesIn;
+    snap.networkOutTotal = network->bytesOut;
+    lastNetwork_ = Stamped<NetworkSnapshot>{*network, now};
+}
 
-    std::vector<ProcessSample> processes;
-    if (full) {
-        // Temperatures and Wi-Fi at most every 5 s, measured on the monotonic clock.
-        if (due(lastTemperatureAt_, mono, temperatureInterval)) {
-            auto reading = sources_->temperatures();
-            lastTemperature_ = reading ? reading->cpu() : std::nullopt;
-            lastBatteryTemperature_ = reading ? reading->battery() : std::nullopt;
-            lastTemperatureAt_ = mono;
-        }
-        if (due(lastWiFiAt_, mono, temperatureInterval)) {
-            lastWiFi_ = sources_->wifi();
-            lastWiFiAt_ = mono;
-        }
-        processes = sources_->processes(threads);
+void MonitorEngine::readSlowSensors(MonoTime now) {
+    if (due(lastTemperatureAt_, now, temperatureInterval)) {
+        auto reading = sources_->temperatures();
+        lastTemperature_ = reading ? reading->cpu() : std::nullopt;
+        lastBatteryTemperature_ = reading ? reading->battery() : std::nullopt;
+        lastTemperatureAt_ = now;
     }
+    if (due(lastWiFiAt_, now, temperatureInterval)) {
+        lastWiFi_ = sources_->wifi();
+        lastWiFiAt_ = now;
+    }
+}
 
+std::vector<AppGroup> MonitorEngine::groupApps(const std::vector<ProcessSample>& processes) {
+    if (processes.empty()) return {};
     auto namer = [this](const AppIdentity& identity) -> std::string {
         auto it = names_.find(identity);
         if (it != names_.end()) return it->second;
@@ -134,70 +171,79 @@ LiveSnapshot MonitorEngine::sampleNow(Detail detail, int topApps, bool threads) 
         names_.emplace(identity, name);
         return name;
     };
-    std::vector<AppGroup> groups = processes.empty() ? std::vector<AppGroup>{} : AppGrouping::group(processes, namer);
+    return AppGrouping::group(processes, namer);
+}
 
-    if (full) {
-        GPUByProcess gpu = sources_->gpuByProcess();
-        NetworkByProcess network;
-        if (auto usage = sources_->networkUsage()) {
-            std::optional<double> elapsed;
-            if (lastNetworkUsage_)
-                elapsed = std::max(networkUsageMinimumInterval,
-                                   std::chrono::duration<double>(now - *lastNetworkUsage_).count());
-            lastNetworkUsage_ = now;
-            std::unordered_map<std::int32_t, const AppIdentity*> owner;
-            for (const auto& p : processes)
-                owner.emplace(p.pid, &p.app);
-            for (const auto& [pid, bytes] : *usage) {
-                if (elapsed)
-                    network[pid] = {static_cast<double>(bytes.received) / *elapsed,
-                                    static_cast<double>(bytes.sent) / *elapsed};
-                if (auto o = owner.find(pid); o != owner.end()) {
-                    Totals& t = networkTotals_[*o->second];
-                    t.received += bytes.received;
-                    t.sent += bytes.sent;
-                }
-            }
-        }
-
-        // A group can stand in several lists: build its row once and copy it.
-        std::unordered_map<const AppGroup*, AppUsage> rows;
-        auto row = [&](const AppGroup& g) -> const AppUsage& {
-            auto it = rows.find(&g);
-            if (it == rows.end()) it = rows.emplace(&g, usage(g, gpu, network)).first;
-            return it->second;
-        };
-
-        const std::size_t top = static_cast<std::size_t>(std::max(topApps, 0));
-        for (std::size_t i = 0; i < groups.size() && i < top; ++i)
-            snap.apps.push_back(row(groups[i]));
-
-        std::vector<const AppGroup*> byMemory;
-        for (const auto& g : groups)
-            byMemory.push_back(&g);
-        std::stable_sort(byMemory.begin(), byMemory.end(),
-                         [](const AppGroup* a, const AppGroup* b) { return a->memory > b->memory; });
-        for (std::size_t i = 0; i < byMemory.size() && i < 3; ++i)
-            snap.memoryHeavyApps.push_back(row(*byMemory[i]));
-
-        std::vector<AppUsage> candidates;
-        for (const auto& g : groups) {
-            bool moved = networkTotals_.count(g.identity) > 0 ||
-                         std::any_of(g.processes.begin(), g.processes.end(),
-                                     [&](const ProcessSample& p) { return network.count(p.pid) > 0; });
-            if (moved) candidates.push_back(row(g));
-        }
-        snap.networkApps = networkApps(std::move(candidates));
-
-        if (auto smc = sources_->smc()) {
-            snap.fanRPM = smc->fanRPM;
-            snap.systemWatts = smc->systemWatts;
+MonitorEngine::NetworkByProcess MonitorEngine::readNetworkUsage(const std::vector<ProcessSample>& processes,
+                                                                MonoTime now) {
+    NetworkByProcess network;
+    auto usage = sources_->networkUsage();
+    if (!usage) return network;
+    std::optional<double> elapsed;
+    if (lastNetworkUsage_) elapsed = std::max(networkUsageMinimumInterval, Seconds(now - *lastNetworkUsage_).count());
+    lastNetworkUsage_ = now;
+    std::unordered_map<std::int32_t, const AppIdentity*> owner;
+    for (const auto& p : processes)
+        owner.emplace(p.pid, &p.app);
+    for (const auto& [pid, bytes] : *usage) {
+        if (elapsed)
+            network[pid] = {static_cast<double>(bytes.received) / *elapsed, static_cast<double>(bytes.sent) / *elapsed};
+        if (auto o = owner.find(pid); o != owner.end()) {
+            Totals& t = networkTotals_[*o->second];
+            t.received += bytes.received;
+            t.sent += bytes.sent;
         }
     }
+    return network;
+}
 
+void MonitorEngine::fillAppLists(LiveSnapshot& snap, const std::vector<AppGroup>& groups, const GPUByProcess& gpu,
+                                 const NetworkByProcess& network, int topApps) const {
+    // A group can stand in several lists: build its row once and copy it.
+    std::unordered_map<const AppGroup*, AppUsage> rows;
+    auto row = [&](const AppGroup& g) -> const AppUsage& {
+        auto it = rows.find(&g);
+        if (it == rows.end()) it = rows.emplace(&g, usage(g, gpu, network)).first;
+        return it->second;
+    };
+
+    const std::size_t top = static_cast<std::size_t>(std::max(topApps, 0));
+    for (std::size_t i = 0; i < groups.size() && i < top; ++i)
+        snap.apps.push_back(row(groups[i]));
+
+    std::vector<const AppGroup*> byMemory;
+    for (const auto& g : groups)
+        byMemory.push_back(&g);
+    std::stable_sort(byMemory.begin(), byMemory.end(),
+                     [](const AppGroup* a, const AppGroup* b) { return a->memory > b->memory; });
+    for (std::size_t i = 0; i < byMemory.size() && i < 3; ++i)
+        snap.memoryHeavyApps.push_back(row(*byMemory[i]));
+
+    std::vector<AppUsage> candidates;
+    for (const auto& g : groups) {
+        bool moved = networkTotals_.count(g.identity) > 0 ||
+                     std::any_of(g.processes.begin(), g.processes.end(),
+                                 [&](const ProcessSample& p) { return network.count(p.pid) > 0; });
+        if (moved) candidates.push_back(row(g));
+    }
+    snap.networkApps = networkApps(std::move(candidates));
+}
+
+void MonitorEngine::forgetGoneApps(const std::vector<AppGroup>& groups) {
+    // Names and network totals are kept for the apps still running: an app that ends starts afresh. A sample
+    // with no process at all is one that could not read the table, not a machine without apps.
+    if (groups.empty()) return;
+    std::unordered_set<AppIdentity> present;
+    present.reserve(groups.size());
+    for (const auto& g : groups)
+        present.insert(g.identity);
+    std::erase_if(names_, [&](const auto& entry) { return !present.contains(entry.first); });
+    std::erase_if(networkTotals_, [&](const auto& entry) { return !present.contains(entry.first); });
+}
+
+void MonitorEngine::readSystem(LiveSnapshot& snap, bool full) {
     snap.cpu = sources_->cpu();
     snap.memory = sources_->memory();
-
     if (full) {
         snap.gpu = sources_->gpu();
         if (auto battery = sources_->battery()) {
@@ -205,25 +251,19 @@ LiveSnapshot MonitorEngine::sampleNow(Detail detail, int topApps, bool threads) 
             battery->estimateTimeLeft(snap.systemWatts);
             snap.battery = battery;
         }
+        snap.sound = sources_->sound();
     }
+    snap.connection = sources_->connection();
+}
 
+void MonitorEngine::carryCachedFields(LiveSnapshot& snap) const {
     snap.cpuTemperature = lastTemperature_;
-    if (full) snap.sound = sources_->sound();
-
+    snap.wifi = lastWiFi_;
     snap.diskAvailable = lastFreeSpace_;
     snap.diskCapacity = lastCapacity_;
     snap.diskPurgeable = lastDiskDetail_.purgeable;
     snap.diskName = lastDiskDetail_.name;
     snap.volumes = lastDiskDetail_.volumes;
-    snap.wifi = lastWiFi_;
-    snap.connection = sources_->connection();
-    if (full) snap.systemActivity = SystemActivity::unusual(processes);
-
-    snap.diskReadTotal = disk.bytesRead;
-    snap.diskWrittenTotal = disk.bytesWritten;
-    snap.appCount = static_cast<std::int64_t>(groups.size());
-    snap.processCount = static_cast<std::int64_t>(processes.size());
-    return snap;
 }
 
 AppUsage MonitorEngine::usage(const AppGroup& group, const GPUByProcess& gpu, const NetworkByProcess& network) const {

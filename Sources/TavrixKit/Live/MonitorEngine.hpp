@@ -61,8 +61,20 @@ private:
     };
     template <class T> struct Stamped {
         T snapshot;
-        WallTime at;
+        MonoTime at;
     };
+
+    // The steps of one sample, in the order sampleNow runs them.
+    void readDisk(LiveSnapshot& snap, bool full, MonoTime now);
+    void readNetwork(LiveSnapshot& snap, MonoTime now);
+    void readSlowSensors(MonoTime now);
+    std::vector<AppGroup> groupApps(const std::vector<ProcessSample>& processes);
+    NetworkByProcess readNetworkUsage(const std::vector<ProcessSample>& processes, MonoTime now);
+    void fillAppLists(LiveSnapshot& snap, const std::vector<AppGroup>& groups, const GPUByProcess& gpu,
+                      const NetworkByProcess& network, int topApps) const;
+    void forgetGoneApps(const std::vector<AppGroup>& groups);
+    void readSystem(LiveSnapshot& snap, bool full);
+    void carryCachedFields(LiveSnapshot& snap) const;
 
     AppUsage usage(const AppGroup& group, const GPUByProcess& gpu, const NetworkByProcess& network) const;
     static bool due(const std::optional<MonoTime>& last, MonoTime now, double interval);
@@ -71,8 +83,8 @@ private:
     const Clock& clock_;
     Namer namer_;
 
-    std::optional<WallTime> lastNetworkUsage_;
-    std::unordered_map<AppIdentity, Totals> networkTotals_;
+    std::optional<MonoTime> lastNetworkUsage_;
+    std::unordered_map<AppIdentity, Totals> networkTotals_; // apps of the last full sample only
     std::optional<Stamped<DiskSnapshot>> lastDisk_;
     std::optional<Stamped<NetworkSnapshot>> lastNetwork_;
     std::optional<double> lastTemperature_;
@@ -80,7 +92,7 @@ private:
     std::optional<double> lastBatteryTemperature_;
     std::optional<WiFiLink> lastWiFi_;
     std::optional<MonoTime> lastWiFiAt_;
-    std::unordered_map<AppIdentity, std::string> names_;
+    std::unordered_map<AppIdentity, std::string> names_; // apps of the last full sample only
     std::optional<std::int64_t> lastFreeSpace_;
     std::optional<std::int64_t> lastCapacity_;
     std::optional<MonoTime> lastFreeSpaceAt_;

@@ -15,7 +15,7 @@ struct AppIdentity {
     std::string id;
 
     /// Every process of the operating system counts under this one.
-    static AppIdentity system() { return {Kind::system, "macOS System"}; }
+    static AppIdentity system() { return {Kind::system, "Linux System"}; }
 
     bool operator==(const AppIdentity&) const = default;
 };

@@ -23,7 +23,7 @@ constexpr Row kNamed[] = {
     {"corespotlightd", "Spotlight indexing"},
     {"backupd", "Time Machine backup"},
     {"backupd-helper", "Time Machine backup"},
-    {"kernel_task", "Cooling the Mac"},
+    {"kernel_task", "Cooling the computer"},
     {"WindowServer", "Drawing the screen"},
     {"photoanalysisd", "Photos analysing your library"},
     {"mediaanalysisd", "Photos analysing your library"},

@@ -8,8 +8,10 @@ using WallTime = std::chrono::system_clock::time_point;
 using MonoTime = std::chrono::steady_clock::time_point;
 using Seconds = std::chrono::duration<double>;
 
-/// The two clocks every timing rule reads: wall time (dates, history buckets, quiet hours) and
-/// monotonic time (intervals, rates). Injected so rules can be driven by a virtual clock in tests.
+/// The two clocks every timing rule reads: wall time (dates, history buckets, quiet hours, alert episodes) and
+/// monotonic time (every interval a rate divides by, and the spacing of slow readings), which keeps counting
+/// through a suspend and never moves when the wall clock is set. Injected so rules can be driven by a virtual
+/// clock in tests.
 class Clock {
 public:
     virtual ~Clock() = default;
@@ -28,6 +30,11 @@ public:
         return clock;
     }
 };
+
+/// Seconds from `from` to `to`; negative when `to` comes first.
+inline double secondsBetween(WallTime from, WallTime to) {
+    return std::chrono::duration<double>(to - from).count();
+}
 
 /// Seconds since 1 January 2001 (the reference date of stored alert memory).
 constexpr double kReferenceDateOffset = 978307200.0;

@@ -50,7 +50,7 @@ TEST(AlertRulesApps, textsNameTheAppAndItsBundlePath) {
     expect(AlertKind::heavyOnBattery, "Editor is draining your battery",
            "Above 30% CPU for 10 minutes while on battery.");
     expect(AlertKind::memoryGrowing, "Editor is using 2.6 GB of memory",
-           "More than a fifth of this Mac\u2019s memory. Quit it if things feel slow.");
+           "More than a fifth of this computer\u2019s memory. Quit it if things feel slow.");
     expect(AlertKind::diskWrites, "Editor is writing a lot to disk", "6.0 GB in the last hour.");
 }
 
@@ -231,4 +231,38 @@ TEST(AlertRulesApps, anAppInBothListsIsEvaluatedOnceAndAppsComeInListOrder) {
     EXPECT_EQ(keysAt(120), (std::vector<std::string>{"memoryGrowing|" + ids[0], "memoryGrowing|" + ids[1],
                                                      "memoryGrowing|" + ids[2]}));
     EXPECT_EQ(keysAt(300), (std::vector<std::string>{"appCPU|" + ids[0], "appCPU|" + ids[1], "appCPU|" + ids[2]}));
+}
+
+TEST(AlertRulesApps, anOpenEpisodeOfAnAppGoneForADayCloses) {
+    RulesHarness h;
+    auto origin = h.clock.now();
+    auto s = fullSample();
+    s.apps[0].cpu = 1.5;
+    samples(h, origin, s, 0, 300, 60);
+    const std::string key = "appCPU|" + kEditorID;
+    ASSERT_TRUE(h.rules.memory.active.contains(key));
+    h.rules.memory.active.insert("diskFull"); // not about an app: stays
+
+    LiveSnapshot without = fullSample();
+    without.apps.erase(without.apps.begin());
+    without.memoryHeavyApps = without.apps;
+    samples(h, origin, without, 360, 360, 1); // gone from here on
+    // Seen again before the day is out: the countdown starts afresh.
+    samples(h, origin, without, 360 + 86'000, 360 + 86'000, 1);
+    samples(h, origin, s, 360 + 86'100, 360 + 86'100, 1);
+    samples(h, origin, without, 360 + 86'200, 360 + 86'200, 1);
+    EXPECT_TRUE(h.rules.memory.active.contains(key));
+
+    // The countdown survives a restart: a new rules value with the stored memory.
+    h.rules.memory.save(*h.settings);
+    AlertRules restarted{everyKind(), h.settings.get(), 8 * GiB};
+    restarted.memory = AlertRules::Memory::load(*h.settings);
+    EXPECT_EQ(restarted.memory, h.rules.memory);
+    h.at(origin, 360 + 86'100 + 86'399);
+    restarted.evaluate(without, h.context, h.clock.now());
+    EXPECT_TRUE(restarted.memory.active.contains(key));
+    h.at(origin, 360 + 86'100 + 86'400);
+    restarted.evaluate(without, h.context, h.clock.now());
+    EXPECT_EQ(restarted.memory.active, std::set<std::string>{"diskFull"});
+    EXPECT_TRUE(restarted.memory.lastSeen.empty());
 }

@@ -30,7 +30,7 @@ inline AppUsage makeApp(std::string id, std::string name, AppIdentity::Kind kind
 /// memory under normal pressure. No battery, GPU, temperature or disk figures.
 inline LiveSnapshot fullSample() {
     LiveSnapshot s;
-    s.apps = {makeApp(kEditorID, "Editor"), makeApp("macOS System", "macOS System", AppIdentity::Kind::system)};
+    s.apps = {makeApp(kEditorID, "Editor"), makeApp("Linux System", "Linux System", AppIdentity::Kind::system)};
     s.memoryHeavyApps = s.apps;
     MemorySnapshot memory;
     memory.total = 8 * GiB;

@@ -73,10 +73,10 @@ TEST(AlertRulesMac, macBatteryKeyAndBodyWithTimeLeft) {
     auto alerts = h.evaluate(s);
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0], (SystemAlert{AlertKind::macBattery, "macBattery|20", "Your battery is at 12%",
-                                      "Plug in your Mac soon. About 1 h 5 m left.", std::nullopt, std::nullopt}));
+                                      "Plug in your computer soon. About 1 h 5 m left.", std::nullopt, std::nullopt}));
     s = onBattery(7);
     s.battery->minutesToEmpty = 9;
-    EXPECT_EQ(h.evaluate(s)[0].body, "Plug in your Mac soon. About 9 min left.");
+    EXPECT_EQ(h.evaluate(s)[0].body, "Plug in your computer soon. About 9 min left.");
     EXPECT_EQ(h.evaluate(onBattery(3)).size(), 0u);
     EXPECT_EQ(h.rules.memory.lastFired.count("macBattery|10"), 1u);
 }
@@ -98,7 +98,7 @@ TEST(AlertRulesMac, chargedComesOncePerChargeAndNotBelowFull) {
         ASSERT_EQ(alerts.size(), step.fires ? 1u : 0u) << step.percent << (step.plugged ? " plugged" : "");
         if (step.fires) {
             EXPECT_EQ(alerts[0],
-                      (SystemAlert{AlertKind::charged, "charged", "Your Mac is fully charged",
+                      (SystemAlert{AlertKind::charged, "charged", "Your computer is fully charged",
                                    "You can unplug it to help the battery last longer.", std::nullopt, std::nullopt}));
         }
     }
@@ -175,7 +175,7 @@ TEST(AlertRulesMac, restartNeedsTwoWeeksAndShortMemoryAndRepeatsDaily) {
         ASSERT_EQ(alerts.size(), c.fires ? 1u : 0u) << c.name;
         if (!c.fires) continue;
         EXPECT_EQ(alerts[0], (SystemAlert{AlertKind::restart, "restart", "Time for a restart",
-                                          "Your Mac has been on for 14 days and is short on memory. A restart "
+                                          "Your computer has been on for 14 days and is short on memory. A restart "
                                           "clears it.",
                                           std::nullopt, std::nullopt}))
             << c.name;
@@ -206,19 +206,19 @@ TEST(AlertRulesMac, textsOfTheMachineWideRules) {
     h.context.thermalState = ThermalState::critical;
     auto first = h.evaluate(s); // the disk rule has no sustain time
     ASSERT_EQ(kindsOf(first), std::vector<AlertKind>{AlertKind::diskFull});
-    EXPECT_EQ(first[0].body, "Only 12.3 GB left. Your Mac slows down when it runs out of space.");
+    EXPECT_EQ(first[0].body, "Only 12.3 GB left. Your computer slows down when it runs out of space.");
     h.at(origin, 60);
     auto alerts = h.evaluate(s);
     ASSERT_EQ(kindsOf(alerts),
               (std::vector<AlertKind>{AlertKind::throttling, AlertKind::memoryPressure, AlertKind::hotMac}));
     const auto editorPath = std::optional<std::string>(kEditorID);
-    EXPECT_EQ(alerts[0], (SystemAlert{AlertKind::throttling, "throttling", "Your Mac is slowing down to cool off",
-                                      "macOS is limiting speed because it's hot. Editor is the busiest app.", "Editor",
+    EXPECT_EQ(alerts[0], (SystemAlert{AlertKind::throttling, "throttling", "Your computer is slowing down to cool off",
+                                      "Linux is limiting speed because it's hot. Editor is the busiest app.", "Editor",
                                       editorPath}));
-    EXPECT_EQ(alerts[1], (SystemAlert{AlertKind::memoryPressure, "memoryPressure", "Your Mac is low on memory",
+    EXPECT_EQ(alerts[1], (SystemAlert{AlertKind::memoryPressure, "memoryPressure", "Your computer is low on memory",
                                       "Editor is using the most (3.1 GB). Quitting apps will speed things up.",
                                       "Editor", editorPath}));
-    EXPECT_EQ(alerts[2], (SystemAlert{AlertKind::hotMac, "hotMac", "Your Mac is running hot",
+    EXPECT_EQ(alerts[2], (SystemAlert{AlertKind::hotMac, "hotMac", "Your computer is running hot",
                                       "The CPU is at 207°F. Editor is the busiest app.", "Editor", editorPath}));
 
     // Negative free space counts as none.
@@ -227,7 +227,7 @@ TEST(AlertRulesMac, textsOfTheMachineWideRules) {
     disk.diskCapacity = 1'000'000'000'000;
     disk.diskAvailable = -5;
     EXPECT_EQ(d.evaluate(disk), (std::vector<SystemAlert>{{AlertKind::diskFull, "diskFull", "Your disk is almost full",
-                                                           "Only 0.0 GB left. Your Mac slows down when it runs "
+                                                           "Only 0.0 GB left. Your computer slows down when it runs "
                                                            "out of space.",
                                                            std::nullopt, std::nullopt}}));
 }
@@ -247,7 +247,7 @@ TEST(AlertRulesMac, withoutAnAppTheTextsSayLess) {
     auto alerts = h.evaluate(s);
     ASSERT_EQ(kindsOf(alerts), (std::vector<AlertKind>{AlertKind::throttling, AlertKind::gpuBusy,
                                                        AlertKind::memoryPressure, AlertKind::hotMac}));
-    EXPECT_EQ(alerts[0].body, "macOS is limiting speed because it's hot.");
+    EXPECT_EQ(alerts[0].body, "Linux is limiting speed because it's hot.");
     EXPECT_EQ(alerts[1].title, "The GPU is busy");
     EXPECT_EQ(alerts[1].body, "Above 90% for 5 minutes.");
     EXPECT_EQ(alerts[2].body, "Quitting apps you're not using will speed things up.");
@@ -453,7 +453,7 @@ TEST(AlertRulesMac, crashesAlertOncePerAppAndHour) {
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0],
               (SystemAlert{AlertKind::appCrashed, "appCrashed|Viewer", "Viewer quit unexpectedly",
-                           "macOS saved a crash report. Reopen it to carry on.", std::nullopt, std::nullopt}));
+                           "Linux saved a crash report. Reopen it to carry on.", std::nullopt, std::nullopt}));
 
     h.rules.enabled.erase(AlertKind::appCrashed);
     EXPECT_TRUE(crashes(9000, {"Other"}).empty());
@@ -494,7 +494,7 @@ TEST(AlertRulesMac, offlineAfterFifteenSecondsAndBackOnlineAsOwed) {
             EXPECT_EQ(a.kind, AlertKind::offline);
             EXPECT_EQ(a.key, "offline");
             EXPECT_EQ(a.body, a.title == "Back online" ? "Your internet connection is back."
-                                                       : "Your Mac lost its internet connection.");
+                                                       : "Your computer lost its internet connection.");
         }
     }
 }

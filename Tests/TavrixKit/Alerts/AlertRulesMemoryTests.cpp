@@ -32,9 +32,12 @@ TEST(AlertRulesMemory, roundTripKeepsKeysAndFractionalDatesSinceTwoThousandOne) 
     memory.lastFired["appCPU|/usr/share/applications/a|b.desktop"] = since2001(-12.25);
     memory.lastFired["bluetoothBattery|Ada’s Buds|20"] = since2001(0);
     memory.active = {"diskFull", "appCPU|/usr/share/applications/a|b.desktop"};
+    EXPECT_FALSE(json::parse(memory.encode()).contains("lastSeen")); // written only when there is one
+    memory.lastSeen["appCPU|/usr/share/applications/a|b.desktop"] = since2001(42);
 
     auto encoded = json::parse(memory.encode());
     EXPECT_EQ(encoded["lastFired"]["diskFull"], 789'012'345.5);
+    EXPECT_EQ(encoded["lastSeen"]["appCPU|/usr/share/applications/a|b.desktop"], 42.0);
     EXPECT_EQ(encoded["lastFired"]["bluetoothBattery|Ada’s Buds|20"], 0.0);
     EXPECT_EQ(Memory::decode(memory.encode()), memory);
     EXPECT_EQ(Memory::fromJSON(memory.toJSON()), memory);
@@ -61,6 +64,8 @@ TEST(AlertRulesMemory, decodingFailsOnMissingMembersWrongTypesAndMalformedText) 
         R"({"lastFired":{"a":null},"active":[]})",
         R"({"lastFired":{},"active":[1]})",
         R"({"lastFired":{},"active":[null]})",
+        R"({"lastFired":{},"active":[],"lastSeen":[]})",
+        R"({"lastFired":{},"active":[],"lastSeen":{"a":"1"}})",
         R"({"lastFired":{"a":1e300},"active":[]})", // no clock holds that date
         R"({"lastFired":{"a":-1e300},"active":[]})",
         R"({"lastFired":{"a":1e400},"active":[]})",

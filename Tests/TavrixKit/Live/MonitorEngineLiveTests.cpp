@@ -18,17 +18,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::uint64_t memTotalBytes() {
+/// One line of /proc/meminfo in bytes; 0 when it is missing.
+std::uint64_t meminfoBytes(std::string_view key) {
     auto text = linux_text::readFile("/proc/meminfo").value_or("");
-    std::uint64_t total = 0;
+    std::uint64_t value = 0;
     linux_text::forEachLine(text, [&](std::string_view line) {
         auto kv = linux_text::splitKeyValue(line);
-        if (kv && kv->first == "MemTotal") {
+        if (kv && kv->first == key) {
             std::string_view v = kv->second;
-            total = linux_text::parseU64(linux_text::nextToken(v)).value_or(0) * 1024;
+            value = linux_text::parseU64(linux_text::nextToken(v)).value_or(0) * 1024;
         }
     });
-    return total;
+    return value;
+}
+
+std::uint64_t memTotalBytes() {
+    return meminfoBytes("MemTotal");
 }
 
 std::size_t processDirectories() {
@@ -95,6 +100,22 @@ TEST(MonitorEngineLive, loopbackTrafficOfThisProcessCountsUnderItsApp) {
         best = std::max(best, app.networkInTotal + app.networkOutTotal);
     if (snapshot.networkApps.empty()) GTEST_SKIP() << "per-connection statistics are not readable here";
     EXPECT_GE(best, 200'000u);
+}
+
+TEST(MonitorEngineLive, freeAndAvailableMemoryAreTheKernelsWithinATenthOfAPercent) {
+    MonitorEngine engine(makeSystemEngineSources());
+    // The kernel's figures move between two reads: take the ones just before and just after the sample.
+    auto within = [](std::uint64_t ours, std::uint64_t before, std::uint64_t after) {
+        const double low = static_cast<double>(std::min(before, after)) * 0.999;
+        const double high = static_cast<double>(std::max(before, after)) * 1.001;
+        return static_cast<double>(ours) >= low && static_cast<double>(ours) <= high;
+    };
+    const std::uint64_t freeBefore = meminfoBytes("MemFree"), availableBefore = meminfoBytes("MemAvailable");
+    auto memory = engine.sampleNow(SampleDetail::light, 0, false).memory;
+    const std::uint64_t freeAfter = meminfoBytes("MemFree"), availableAfter = meminfoBytes("MemAvailable");
+    ASSERT_TRUE(memory);
+    EXPECT_PRED3(within, memory->free(), freeBefore, freeAfter);
+    EXPECT_PRED3(within, memory->available(), availableBefore, availableAfter);
 }
 
 TEST(MonitorEngineLive, twoFullSamplesAgreeWithTheSystem) {

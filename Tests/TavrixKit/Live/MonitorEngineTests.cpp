@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <map>
+#include <thread>
+#include <utility>
+
 using namespace tavrix;
 using test::FakeEngineSources;
 using test::VirtualClock;
@@ -74,6 +79,27 @@ TEST_F(EngineFixture, fallingCountersAndStillClocksGiveZeroRates) {
     clock.advance(1);
     state.disk.bytesWritten = 1100;
     EXPECT_DOUBLE_EQ(light().diskWritePerSecond, 1000);
+}
+
+TEST_F(EngineFixture, aWallClockSetBackChangesNoRate) {
+    state.processes = {process(7, "fetch", {AppIdentity::Kind::tool, "fetch"}, 0.1)};
+    state.networkUsage = std::unordered_map<std::int32_t, ProcessTraffic>{{7, {1000, 100}}};
+    state.disk.bytesRead = 1000;
+    state.network = NetworkSnapshot{1000, 1000};
+    full();
+
+    for (double step : {-3600.0, +3600.0}) {
+        clock.advance(2);
+        clock.setWall(secondsSince1970(clock.now()) + step);
+        state.disk.bytesRead += 2000;
+        state.network->bytesIn += 4000;
+        auto s = full();
+        EXPECT_DOUBLE_EQ(s.diskReadPerSecond, 1000) << step;
+        EXPECT_DOUBLE_EQ(s.networkInPerSecond, 2000) << step;
+        ASSERT_EQ(s.networkApps.size(), 1u);
+        EXPECT_DOUBLE_EQ(s.networkApps[0].networkInRate, 500) << step;
+        EXPECT_EQ(s.date, clock.now()); // the snapshot still carries the wall date
+    }
 }
 
 TEST_F(EngineFixture, unreadableNetworkKeepsThePreviousReading) {
@@ -241,6 +267,39 @@ TEST_F(EngineFixture, perProcessNetworkRatesUseAtLeastHalfASecond) {
     EXPECT_EQ(second.networkApps[0].networkInTotal, 2000u);
 }
 
+TEST_F(EngineFixture, goneAppsLoseTheirNameAndNetworkTotal) {
+    std::map<std::string, int> named;
+    MonitorEngine counting{std::make_unique<FakeEngineSources>(state), clock, [&](const AppIdentity& identity) {
+                               ++named[identity.id];
+                               return identity.id;
+                           }};
+    const AppIdentity fetch{AppIdentity::Kind::tool, "fetch"};
+    state.processes = {process(7, "fetch", fetch, 0.1), process(8, "stay", app("/stay"), 0.1)};
+    state.networkUsage = std::unordered_map<std::int32_t, ProcessTraffic>{{7, {1000, 0}}};
+    counting.sampleNow(SampleDetail::full, 20, false);
+    counting.sampleNow(SampleDetail::full, 20, false);
+    EXPECT_EQ(named["fetch"], 1); // named once while it runs
+
+    state.processes = {process(8, "stay", app("/stay"), 0.1)};
+    state.networkUsage->clear();
+    counting.sampleNow(SampleDetail::full, 20, false);
+    counting.sampleNow(SampleDetail::light, 20, false); // a light sample sees no processes and forgets nothing
+    auto saved = std::exchange(state.processes, {});
+    counting.sampleNow(SampleDetail::full, 20, false); // nor does a process table that could not be read
+    state.processes = saved;
+    counting.sampleNow(SampleDetail::full, 20, false);
+    EXPECT_EQ(named["/stay"], 1);
+
+    // It comes back: named again, and its network total starts afresh.
+    state.processes = {process(9, "fetch", fetch, 0.1), process(8, "stay", app("/stay"), 0.1)};
+    state.networkUsage = std::unordered_map<std::int32_t, ProcessTraffic>{{9, {10, 0}}};
+    clock.advance(1);
+    auto s = counting.sampleNow(SampleDetail::full, 20, false);
+    EXPECT_EQ(named["fetch"], 2);
+    ASSERT_EQ(s.networkApps.size(), 1u);
+    EXPECT_EQ(s.networkApps[0].networkInTotal, 10u);
+}
+
 TEST_F(EngineFixture, sampleRunsOnTheEngineThread) {
     state.cpu = CPUSnapshot{};
     state.cpu->user = 0.25;
@@ -248,4 +307,23 @@ TEST_F(EngineFixture, sampleRunsOnTheEngineThread) {
     auto s = future.get();
     ASSERT_TRUE(s.cpu);
     EXPECT_EQ(s.cpu->user, 0.25);
+}
+
+TEST_F(EngineFixture, sampleHandsTheSnapshotToTheCallbackOnTheEngineThread) {
+    state.processes = {process(1, "a", app("/a"), 0.1)};
+    std::promise<std::pair<LiveSnapshot, std::thread::id>> delivered;
+    engine.sample(SampleDetail::full, 8, false, [&](LiveSnapshot s) {
+        delivered.set_value({std::move(s), std::this_thread::get_id()});
+    });
+    auto [s, thread] = delivered.get_future().get();
+    EXPECT_NE(thread, std::this_thread::get_id());
+    EXPECT_EQ(s.appCount, 1);
+    EXPECT_EQ(state.reads["processes"], 1);
+    // Callbacks and futures share the one queue: they run in the order they were asked for.
+    std::vector<int> order;
+    std::promise<void> second;
+    engine.sample(SampleDetail::light, 0, false, [&](LiveSnapshot) { order.push_back(1); });
+    engine.sample(SampleDetail::light, 0, false, [&](LiveSnapshot) { order.push_back(2), second.set_value(); });
+    second.get_future().get();
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }

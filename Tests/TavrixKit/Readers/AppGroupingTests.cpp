@@ -80,7 +80,7 @@ TEST(AppGrouping, toolNameSkipsVersionsAndBinFolders) {
 }
 
 TEST(AppGrouping, displayNames) {
-    EXPECT_EQ(AppGrouping::displayName(AppIdentity::system()), "macOS System");
+    EXPECT_EQ(AppGrouping::displayName(AppIdentity::system()), "Linux System");
     EXPECT_EQ(AppGrouping::displayName(tool("node")), "node");
     // A bundle that cannot be opened is named after its folder.
     EXPECT_EQ(AppGrouping::displayName(app("/Applications/Some Thing.app")), "Some Thing");

@@ -15,7 +15,7 @@ TEST(SystemActivity, describesKnownProcessesByExactName) {
         {"mdworker_shared", "Spotlight indexing"},
         {"corespotlightd", "Spotlight indexing"},
         {"backupd-helper", "Time Machine backup"},
-        {"kernel_task", "Cooling the Mac"},
+        {"kernel_task", "Cooling the computer"},
         {"WindowServer", "Drawing the screen"},
         {"photolibraryd", "Photos analysing your library"},
         {"CloudKeychainProxy", "iCloud syncing"},
@@ -67,7 +67,7 @@ TEST(SystemActivity, describesKnownProcessesByExactName) {
 TEST(SystemActivity, theInitialiserDescribesTheProcess) {
     SystemActivity a("kernel_task", 0.7);
     EXPECT_EQ(a.process, "kernel_task");
-    EXPECT_EQ(a.description, "Cooling the Mac");
+    EXPECT_EQ(a.description, "Cooling the computer");
     EXPECT_EQ(a.cpu, 0.7);
 }
 

@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace tavrix::platform {
 
 using namespace linux_text;
@@ -19,6 +21,7 @@ Meminfo parseMeminfo(std::string_view text) {
         if (!value || nextToken(rest) != "kB" || !nextToken(rest).empty()) return;
         const std::string_view key = pair->first;
         std::optional<std::uint64_t>* field = key == "MemTotal"        ? &info.memTotal
+                                              : key == "MemFree"       ? &info.memFree
                                               : key == "MemAvailable"  ? &info.memAvailable
                                               : key == "Buffers"       ? &info.buffers
                                               : key == "Cached"        ? &info.cached
@@ -28,6 +31,7 @@ Meminfo parseMeminfo(std::string_view text) {
                                               : key == "AnonPages"     ? &info.anonPages
                                               : key == "Shmem"         ? &info.shmem
                                               : key == "Slab"          ? &info.slab
+                                              : key == "SUnreclaim"    ? &info.sUnreclaim
                                               : key == "KernelStack"   ? &info.kernelStack
                                               : key == "PageTables"    ? &info.pageTables
                                               : key == "SecPageTables" ? &info.secPageTables
@@ -44,17 +48,33 @@ std::optional<std::uint64_t> parseZramMemoryUsed(std::string_view mmStat) {
 }
 
 std::optional<VMStatistics> vmStatistics(const Meminfo& meminfo, std::uint64_t zramBytes, std::uint64_t pageSize) {
-    if (!meminfo.anonPages || !meminfo.buffers || !meminfo.cached || pageSize == 0) return std::nullopt;
+    if (!meminfo.memTotal || !meminfo.memFree || pageSize == 0) return std::nullopt;
     auto pages = [&](std::uint64_t kilobytes) { return kilobytes * 1024 / pageSize; };
-    const std::uint64_t shmem = meminfo.shmem.value_or(0);
-    const std::uint64_t fileBacked = *meminfo.buffers + *meminfo.cached;
+    const std::uint64_t total = *meminfo.memTotal;
+    const std::uint64_t free = std::min(*meminfo.memFree, total);
+    std::uint64_t available = 0;
+    if (meminfo.memAvailable) {
+        available = *meminfo.memAvailable;
+    } else {
+        const std::uint64_t fileBacked = meminfo.buffers.value_or(0) + meminfo.cached.value_or(0);
+        const std::uint64_t shmem = meminfo.shmem.value_or(0);
+        available = free + (fileBacked > shmem ? fileBacked - shmem : 0);
+    }
+    available = std::clamp(available, free, total);
+
+    const std::uint64_t usedPages = pages(total) - pages(available);
+    const std::uint64_t compressorPages =
+        std::min((meminfo.zswap.value_or(0) * 1024 + zramBytes) / pageSize, usedPages);
+    const std::uint64_t kernel = meminfo.sUnreclaim.value_or(meminfo.slab.value_or(0)) +
+                                 meminfo.kernelStack.value_or(0) + meminfo.pageTables.value_or(0) +
+                                 meminfo.secPageTables.value_or(0);
+    const std::uint64_t wiredPages = std::min(pages(kernel), usedPages - compressorPages);
     return VMStatistics{
-        .internalPages = pages(*meminfo.anonPages + shmem),
+        .internalPages = usedPages - compressorPages - wiredPages,
         .purgeablePages = 0,
-        .wiredPages = pages(meminfo.slab.value_or(0) + meminfo.kernelStack.value_or(0) +
-                            meminfo.pageTables.value_or(0) + meminfo.secPageTables.value_or(0)),
-        .compressorPages = (meminfo.zswap.value_or(0) * 1024 + zramBytes) / pageSize,
-        .externalPages = pages(fileBacked > shmem ? fileBacked - shmem : 0),
+        .wiredPages = wiredPages,
+        .compressorPages = compressorPages,
+        .externalPages = pages(available) - pages(free),
     };
 }
 

@@ -62,7 +62,8 @@ TEST(LinuxSystemValues, memoryReaderOverFixtures) {
     auto snapshot = tavrix::MemoryReader::read(memory, values);
     ASSERT_TRUE(snapshot);
     EXPECT_EQ(snapshot->total, 16119960ULL * 1024);
-    EXPECT_EQ(snapshot->app, (5212344ULL + 823456) * 1024);
+    EXPECT_EQ(snapshot->free(), 1203448ULL * 1024);      // MemFree
+    EXPECT_EQ(snapshot->available(), 7345112ULL * 1024); // MemAvailable
     EXPECT_EQ(snapshot->purgeable, 0u);
     EXPECT_EQ(snapshot->swapUsed, 1048576ULL * 1024);
     EXPECT_EQ(snapshot->pressure, tavrix::MemoryPressure::warning);

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace tavrix {
+
+/// Bytes in a gibibyte: memory figures shown as "GB" count in these.
+inline constexpr double kGiB = 1'073'741'824.0;
+/// Bytes in a gigabyte: disk figures shown as "GB" count in these.
+inline constexpr double kGB = 1'000'000'000.0;
+
+} // namespace tavrix
