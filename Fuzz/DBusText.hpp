@@ -65,7 +65,8 @@ public:
         if (std::string_view("ybnqiuxtdsogv").find(c) != std::string_view::npos) return at + 1;
         if (c == 'a') {
             if (at + 1 < sig.size() && sig[at + 1] == '{') {
-                if (at + 2 >= sig.size() || std::string_view("ybnqiuxtdsog").find(sig[at + 2]) == std::string_view::npos)
+                if (at + 2 >= sig.size() ||
+                    std::string_view("ybnqiuxtdsog").find(sig[at + 2]) == std::string_view::npos)
                     return std::string::npos;
                 auto end = typeEnd(sig, at + 3, depth + 1);
                 if (end == std::string::npos || end >= sig.size() || sig[end] != '}') return std::string::npos;

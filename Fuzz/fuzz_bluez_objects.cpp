@@ -21,7 +21,8 @@ void require(bool condition) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    auto message = fuzz::DBusText::message(std::string_view(reinterpret_cast<const char*>(data), size), "a{oa{sa{sv}}}");
+    auto message =
+        fuzz::DBusText::message(std::string_view(reinterpret_cast<const char*>(data), size), "a{oa{sa{sv}}}");
     if (!message) return 0;
     std::optional<platform::BluetoothController> controller;
     try {

@@ -28,8 +28,8 @@ void require(bool condition) {
 
 struct Table {
     std::string name;
-    std::string create;        ///< the store's CREATE TABLE
-    std::string looseCreate;   ///< the same columns without types or keys
+    std::string create;      ///< the store's CREATE TABLE
+    std::string looseCreate; ///< the same columns without types or keys
     std::size_t columns = 0;
 };
 
@@ -145,7 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto report = history::readInsightsReport(db, days, wallTimeFromSeconds1970(static_cast<double>(now)));
     require(report.apps.size() <= 10 && report.networkApps.size() <= 10);
     require(report.dailyCPU.size() == static_cast<std::size_t>(days));
-    require(report.dailyMemory.size() == report.dailyCPU.size() && report.dailyEnergy.size() == report.dailyCPU.size() &&
+    require(report.dailyMemory.size() == report.dailyCPU.size() &&
+            report.dailyEnergy.size() == report.dailyCPU.size() &&
             report.dailyWritten.size() == report.dailyCPU.size());
     require(report.hoursAwake >= 0);
     for (std::size_t i = 1; i < report.dailyCPU.size(); ++i)

@@ -1,10 +1,12 @@
-// The fd-link walk over a /proc tree written from the input (see FixtureTree.hpp): the index lists the fds of
-// the user's processes, finds socket owners and DRM files, and the GPU clients read the fdinfo of those files.
-// A file "want" at the root lists socket inodes to look for.
+// The process table and the fd-link walk over a /proc tree written from the input (see FixtureTree.hpp): the
+// table reads each process's stat, status, io, exe, cmdline and cgroup over two rounds; the index lists the fds
+// of the user's processes, finds socket owners and DRM files, and the GPU clients read the fdinfo of those
+// files. A file "want" at the root lists socket inodes to look for.
 #include "FixtureTree.hpp"
 
 #include "TavrixKit/Platform/Linux/LinuxGPUClients.hpp"
 #include "TavrixKit/Platform/Linux/LinuxProcessFiles.hpp"
+#include "TavrixKit/Platform/Linux/LinuxProcessTable.hpp"
 #include "TavrixKit/Platform/Linux/LinuxText.hpp"
 
 #include <algorithm>
@@ -41,7 +43,8 @@ bool own(const std::filesystem::path& root, std::int32_t pid) {
     return status && parseStatusUid(*status) == kUser;
 }
 
-void check(const LinuxProcessFiles& files, const std::vector<ProcessKey>& live, const std::vector<std::uint64_t>& want) {
+void check(const LinuxProcessFiles& files, const std::vector<ProcessKey>& live,
+           const std::vector<std::uint64_t>& want) {
     std::vector<LinuxProcessFiles::DrmFile> drm;
     files.drmFiles(drm);
     for (const auto& file : drm) {
@@ -53,13 +56,41 @@ void check(const LinuxProcessFiles& files, const std::vector<ProcessKey>& live, 
         if (auto owner = files.socketOwner(inode)) require(known(live, *owner) && own(files.root(), owner->pid));
 }
 
+void checkTable(const std::filesystem::path& root) {
+    static auto entries = std::make_shared<DesktopEntries>([] {
+        DesktopEntries::Options o;
+        o.root = "/nonexistent-fuzz-root";
+        return o;
+    }());
+    LinuxProcessTable::Options options;
+    options.root = root;
+    options.uid = kUser;
+    options.desktopEntries = entries;
+    LinuxProcessTable table(options);
+    std::vector<std::int32_t> pids;
+    for (int round = 0; round < 2; ++round) {
+        table.listPIDs(pids);
+        for (std::int32_t pid : pids) {
+            require(pid > 0);
+            auto usage = table.usage(pid, false);
+            auto key = table.key(pid);
+            require(usage.has_value() == key.has_value());
+            if (usage) require(usage->start == key->start);
+            if (auto origin = table.origin(pid)) require(!origin->path.empty());
+        }
+    }
+    require(table.openFiles() <= 2 * pids.size());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // fd links are only ever read, never followed: their targets stay as written ("/dev/dri/card0").
+    // fd and exe links are only ever read, never followed: their targets stay as written ("/dev/dri/card0").
     fuzz::FixtureTree tree(std::string_view(reinterpret_cast<const char*>(data), size), [](const auto& path) {
-        return path.size() == 4 && path[0] == "proc" && path[2] == "fd";
+        return path.size() >= 3 && path[0] == "proc" &&
+               ((path.size() == 4 && path[2] == "fd") || (path.size() == 3 && path[2] == "exe"));
     });
+    checkTable(tree.root());
 
     std::vector<std::uint64_t> want;
     if (auto text = linux_text::readFile(tree.root() / "want", 4096)) {

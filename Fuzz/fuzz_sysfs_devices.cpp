@@ -5,9 +5,9 @@
 
 #include "TavrixKit/Platform/Linux/LinuxAccelerators.hpp"
 #include "TavrixKit/Platform/Linux/LinuxBlockStorage.hpp"
+#include "TavrixKit/Platform/Linux/LinuxSysfs.hpp"
 #include "TavrixKit/Platform/Linux/LinuxText.hpp"
 #include "TavrixKit/Platform/Linux/LinuxVolumes.hpp"
-#include "TavrixKit/Platform/Linux/LinuxSysfs.hpp"
 
 #include <cstdint>
 #include <cstdlib>
