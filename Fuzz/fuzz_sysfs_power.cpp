@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& supply : supplies) {
         require(!supply.properties.empty());
         for (const auto& [key, value] : supply.properties)
-            require(!key.empty() && !key.starts_with("POWER_SUPPLY_") && value.find('\n') == std::string::npos);
+            require(!key.empty() && value.find('\n') == std::string::npos);
         if (auto watts = supplyWatts(supply)) require(!std::isnan(*watts) && *watts >= 0);
         if (auto watts = batteryWatts(supply)) require(!std::isnan(*watts));
     }

@@ -163,7 +163,7 @@ TEST(CrashReportJournal, journalDataBecomesRecordFields) {
          Data{std::nullopt, "COREDUMP_UID="},
          std::nullopt,
          {{"COREDUMP_UID", ""}}},
-        {"values are bytes", Data{{}, {}, {}, binary}, std::nullopt, {{"COREDUMP_COMM", std::string("a\nb\0c", 5)}}},
+        {"values are bytes", Data{std::nullopt, std::nullopt, std::nullopt, std::string_view(binary)}, std::nullopt, {{"COREDUMP_COMM", std::string("a\nb\0c", 5)}}},
         {"data of another field, or without its name",
          Data{"COREDUMP_UID=0", "COREDUMP_UID", "=/usr/bin/x", "COREDUMP_COMMAND=x", "COREDUMP_TIMESTAMPS=1"},
          std::nullopt,
