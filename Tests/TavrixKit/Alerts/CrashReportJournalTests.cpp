@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -136,6 +137,40 @@ TEST(CrashReportJournal, coredumpRecordToReport) {
     auto unnamed = [](const std::string&) { return std::string(); };
     EXPECT_EQ(CrashReportScanner::coredumpReport(coredump({}), 1000, start, unnamed),
               (CrashReport{"notes-editor", std::nullopt}));
+}
+
+TEST(CrashReportJournal, journalDataBecomesRecordFields) {
+    using Data = std::array<std::optional<std::string_view>, platform::kCoredumpFields.size()>;
+    struct Case {
+        const char* what;
+        Data data;
+        std::optional<std::uint64_t> received;
+        JournalFields record;
+    };
+    const std::string binary("COREDUMP_COMM=a\nb\0c", 19);
+    const std::vector<Case> cases = {
+        {"every field",
+         Data{"MESSAGE_ID=fc2e", "COREDUMP_UID=1000", "COREDUMP_EXE=/usr/bin/a=b", "COREDUMP_COMM=a",
+              "COREDUMP_TIMESTAMP=5"},
+         7,
+         {{"MESSAGE_ID", "fc2e"},
+          {"COREDUMP_UID", "1000"},
+          {"COREDUMP_EXE", "/usr/bin/a=b"},
+          {"COREDUMP_COMM", "a"},
+          {"COREDUMP_TIMESTAMP", "5"},
+          {"__REALTIME_TIMESTAMP", "7"}}},
+        {"missing fields and no receive time",
+         Data{std::nullopt, "COREDUMP_UID="},
+         std::nullopt,
+         {{"COREDUMP_UID", ""}}},
+        {"values are bytes", Data{std::nullopt, std::nullopt, std::nullopt, std::string_view(binary)}, std::nullopt, {{"COREDUMP_COMM", std::string("a\nb\0c", 5)}}},
+        {"data of another field, or without its name",
+         Data{"COREDUMP_UID=0", "COREDUMP_UID", "=/usr/bin/x", "COREDUMP_COMMAND=x", "COREDUMP_TIMESTAMPS=1"},
+         std::nullopt,
+         {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::coredumpRecord(c.data, c.received), c.record) << c.what;
 }
 
 TEST(CrashReportJournal, systemJournalOpensOrIsAbsent) {

@@ -151,4 +151,16 @@ void LinuxAppearance::setObserver(Observer observer) {
     observer_ = std::move(observer);
 }
 
+std::optional<ColorScheme> portalColorScheme(sdbus::Message& message) {
+    sdbus::Variant value;
+    message >> value;
+    return colorSchemeOf(unwrapped(std::move(value)));
+}
+
+std::optional<bool> portalAnimationsEnabled(sdbus::Message& message) {
+    sdbus::Variant value;
+    message >> value;
+    return booleanOf(unwrapped(std::move(value)));
+}
+
 } // namespace tavrix::platform

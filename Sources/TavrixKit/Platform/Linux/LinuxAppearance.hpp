@@ -12,6 +12,7 @@
 
 namespace sdbus {
 class IProxy;
+class Message;
 class Variant;
 } // namespace sdbus
 
@@ -61,5 +62,12 @@ private:
 
 /// The portal's colour-scheme value: 1 prefers dark, 2 prefers light, 0 (and anything else) no preference.
 ColorScheme colorSchemeFromPortal(std::uint32_t value);
+
+/// What a setting's value tells, read as a variant from the message's current position (the body of a Read
+/// reply, or the third argument of SettingChanged), however deeply the portal wrapped it in variants: the
+/// colour scheme from a 32-bit number, the animation switch from a Boolean; absent for a value of another
+/// type. Throws sdbus::Error when the message holds no variant there.
+std::optional<ColorScheme> portalColorScheme(sdbus::Message& message);
+std::optional<bool> portalAnimationsEnabled(sdbus::Message& message);
 
 } // namespace tavrix::platform

@@ -117,6 +117,14 @@ std::optional<std::int32_t> parseClientPid(std::string_view s) {
     return pid;
 }
 
+CaptureStream captureStreamOf(const pa_proplist* properties, bool running) {
+    CaptureStream s;
+    s.pid = parseClientPid(property(properties, PA_PROP_APPLICATION_PROCESS_ID));
+    s.running = running;
+    s.isMeter = property(properties, PA_PROP_MEDIA_ROLE) == meterStreamRole;
+    return s;
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // The connection. Every member below is guarded by the loop's lock; the loop thread holds it while it runs our
 // callbacks. A caller takes `callMutex` for its whole conversation, so one caller talks to the server at a time,
@@ -484,11 +492,7 @@ struct LinuxAudioSystem::Impl {
             r->impl->wake.notify_all();
             return;
         }
-        CaptureStream s;
-        s.pid = parseClientPid(property(info->proplist, PA_PROP_APPLICATION_PROCESS_ID));
-        s.running = info->corked == 0;
-        s.isMeter = property(info->proplist, PA_PROP_MEDIA_ROLE) == meterStreamRole;
-        r->streams.emplace_back(info->source, s);
+        r->streams.emplace_back(info->source, captureStreamOf(info->proplist, info->corked == 0));
     }
 };
 

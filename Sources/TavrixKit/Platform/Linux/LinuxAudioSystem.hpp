@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+struct pa_proplist;
+
 namespace tavrix::platform {
 
 /// What the sound server says about how one device is attached (the properties that decide its transport).
@@ -33,6 +35,12 @@ std::uint32_t transportCode(const PulseDeviceFacts& facts);
 /// The process id a client states in its application.process.id property; absent unless a whole positive
 /// number that fits a pid.
 std::optional<std::int32_t> parseClientPid(std::string_view text);
+
+/// A capture stream as the server's properties of a source output describe it: the client's pid
+/// (application.process.id) and whether it is one of our level meters (media.role); `running` unless the
+/// stream is corked. Properties that are not text count as absent. Which device it records is left to the
+/// caller.
+CaptureStream captureStreamOf(const pa_proplist* properties, bool running);
 
 /// How long the audio system waits for a sound server.
 struct AudioServerTiming {

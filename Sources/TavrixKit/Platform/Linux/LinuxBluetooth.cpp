@@ -143,4 +143,10 @@ std::unique_ptr<BluetoothDevices> makeBluetoothDevices() {
     return std::make_unique<LinuxBluetooth>();
 }
 
+std::optional<BluetoothController> bluezController(sdbus::Message& reply) {
+    ManagedObjects objects;
+    reply >> objects;
+    return controllerFrom(objects);
+}
+
 } // namespace tavrix::platform

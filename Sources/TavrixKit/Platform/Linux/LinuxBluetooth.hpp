@@ -10,6 +10,10 @@
 #include <string>
 #include <string_view>
 
+namespace sdbus {
+class Message;
+} // namespace sdbus
+
 namespace tavrix::platform {
 
 class LinuxBluetooth final : public BluetoothDevices {
@@ -28,5 +32,10 @@ private:
 /// A readable device type from a BlueZ device icon name ("audio-headphones" → "Headphones"). Icons not in the
 /// table give their last word capitalised ("input-pen" → "Pen"); an empty icon gives absent.
 std::optional<std::string> bluezDeviceKind(std::string_view icon);
+
+/// The controller described by a GetManagedObjects reply (a{oa{sa{sv}}}), read from its current position:
+/// what `LinuxBluetooth::controller` makes of BlueZ's answer. Throws sdbus::Error when the reply has another
+/// shape.
+std::optional<BluetoothController> bluezController(sdbus::Message& reply);
 
 } // namespace tavrix::platform

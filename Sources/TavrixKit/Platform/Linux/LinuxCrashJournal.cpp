@@ -12,13 +12,18 @@
 
 namespace tavrix::platform {
 
-namespace {
-
-/// The fields a crash report is made of; the core itself ("COREDUMP") is never loaded.
-constexpr std::array<const char*, 5> kFields{"MESSAGE_ID", "COREDUMP_UID", "COREDUMP_EXE", "COREDUMP_COMM",
-                                             "COREDUMP_TIMESTAMP"};
-
-} // namespace
+JournalFields coredumpRecord(const std::array<std::optional<std::string_view>, kCoredumpFields.size()>& data,
+                             std::optional<std::uint64_t> receivedMicros) {
+    JournalFields record;
+    for (std::size_t i = 0; i < kCoredumpFields.size(); ++i) {
+        std::string_view name = kCoredumpFields[i];
+        if (!data[i] || data[i]->size() <= name.size() || !data[i]->starts_with(name) || (*data[i])[name.size()] != '=')
+            continue;
+        record.emplace(name, data[i]->substr(name.size() + 1));
+    }
+    if (receivedMicros) record.emplace("__REALTIME_TIMESTAMP", std::to_string(*receivedMicros));
+    return record;
+}
 
 std::unique_ptr<LinuxCrashJournal> LinuxCrashJournal::create(const std::filesystem::path& root) {
     sd_journal* journal = nullptr;
@@ -60,20 +65,21 @@ std::vector<JournalFields> LinuxCrashJournal::newCoredumps(WallTime since) {
     }
 
     while (records.size() < maxRecordsPerCall && sd_journal_next(journal_) > 0) {
-        JournalFields record;
-        for (const char* name : kFields) {
+        // Each field's data is copied: the journal may reuse its buffer on the next call.
+        std::array<std::optional<std::string>, kCoredumpFields.size()> copies;
+        std::array<std::optional<std::string_view>, kCoredumpFields.size()> fields;
+        for (std::size_t i = 0; i < kCoredumpFields.size(); ++i) {
+            const std::string name(kCoredumpFields[i]);
             const void* data = nullptr;
             std::size_t length = 0;
-            if (sd_journal_get_data(journal_, name, &data, &length) < 0 || !data) continue;
-            std::string_view entry(static_cast<const char*>(data), length);
-            auto equals = entry.find('=');
-            if (equals == std::string_view::npos) continue;
-            record.emplace(name, std::string(entry.substr(equals + 1)));
+            if (sd_journal_get_data(journal_, name.c_str(), &data, &length) >= 0 && data) {
+                copies[i].emplace(static_cast<const char*>(data), length);
+                fields[i] = *copies[i];
+            }
         }
         std::uint64_t received = 0;
-        if (sd_journal_get_realtime_usec(journal_, &received) >= 0)
-            record.emplace("__REALTIME_TIMESTAMP", std::to_string(received));
-        records.push_back(std::move(record));
+        bool hasReceived = sd_journal_get_realtime_usec(journal_, &received) >= 0;
+        records.push_back(coredumpRecord(fields, hasReceived ? std::optional(received) : std::nullopt));
     }
     return records;
 }

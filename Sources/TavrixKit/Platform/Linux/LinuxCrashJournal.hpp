@@ -4,13 +4,28 @@
 
 #include "TavrixKit/Platform/CrashJournal.hpp"
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 struct sd_journal;
 
 namespace tavrix::platform {
+
+/// The fields a crash report is made of; the core itself ("COREDUMP") is never loaded.
+inline constexpr std::array<std::string_view, 5> kCoredumpFields{"MESSAGE_ID", "COREDUMP_UID", "COREDUMP_EXE",
+                                                                 "COREDUMP_COMM", "COREDUMP_TIMESTAMP"};
+
+/// One record from what the journal gave for each of `kCoredumpFields` (absent: the record has no such
+/// field), each as sd_journal_get_data gives it ("NAME=value", the value any bytes), and the microseconds
+/// since 1970 at which the journal received it ("__REALTIME_TIMESTAMP"). Data that does not start with its
+/// own field's name and "=" is left out.
+JournalFields coredumpRecord(const std::array<std::optional<std::string_view>, kCoredumpFields.size()>& data,
+                             std::optional<std::uint64_t> receivedMicros);
 
 class LinuxCrashJournal final : public CrashJournal {
 public:
