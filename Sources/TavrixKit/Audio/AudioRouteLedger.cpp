@@ -104,10 +104,12 @@ void AudioRouteLedger::putBack(const StreamOriginal& original) {
 }
 
 void AudioRouteLedger::putBackMemory(const std::string& key, const std::optional<platform::StreamMemory>& memory) {
-    if (memory)
-        audio_.setStreamMemory(*memory);
-    else
-        audio_.forgetStreamMemory(key);
+    // The server files a stream's volume and output under its group a moment after they change, which may
+    // come after our write when we have just put the stream back: write until it reads back as it was.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const bool written = memory ? audio_.setStreamMemory(*memory) : audio_.forgetStreamMemory(key);
+        if (!written || audio_.streamMemory(key) == memory) return;
+    }
 }
 
 void AudioRouteLedger::release(std::uint64_t route) {

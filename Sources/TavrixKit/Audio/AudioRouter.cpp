@@ -207,6 +207,8 @@ void AudioRouter::requestPermission() {
 void AudioRouter::start() {
     if (looping_) return;
     looping_ = true;
+    // Streams a run that was killed left routed are put back before anything is routed.
+    context_.ledger().recoverOnce();
     std::weak_ptr<bool> alive = alive_;
     watcher_ = std::make_unique<AudioActivityWatcher>(
         [this, alive] {
