@@ -42,7 +42,11 @@ struct CaptureStream {
     bool isMeter = false;            ///< one of our own level meters (media role `meterStreamRole`)
     std::optional<std::uint32_t> client; ///< the server's client that owns the stream
 
-    bool operator==(const CaptureStream&) const = default;
+    /// What the stream is: the client's index is the server's bookkeeping and left out.
+    bool operator==(const CaptureStream& other) const {
+        return pid == other.pid && running == other.running && onMonitor == other.onMonitor &&
+               isMeter == other.isMeter;
+    }
 };
 
 /// One client of the sound server (a program connected to it).

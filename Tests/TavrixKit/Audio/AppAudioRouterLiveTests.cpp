@@ -124,12 +124,12 @@ TEST_F(AppAudioRouterLive, routesEachPlayerAloneAndLeavesToolsOut) {
     auto& a = play("a");
     auto& b = play("b");
     test::Child tool({"paplay", "--raw", "/dev/zero"});
+    ASSERT_TRUE(test::eventually([&] { return streamOf(a.pid()) && streamOf(b.pid()) && streamOf(tool.pid()); }, 3s));
     auto& router = makeRouter();
     router.pageAppeared();
     ASSERT_TRUE(listed(2));
     EXPECT_EQ(router.apps()[0].name, "Player A");
     EXPECT_EQ(router.apps()[1].name, "Player B");
-    ASSERT_TRUE(test::eventually([&] { return streamOf(a.pid()) && streamOf(b.pid()) && streamOf(tool.pid()); }, 3s));
 
     router.setVolume(0.3, app("Player A"));
     EXPECT_NEAR(gainOf(*streamOf(a.pid())), thirty, 0.001);
@@ -156,11 +156,11 @@ TEST_F(AppAudioRouterLive, routesEachPlayerAloneAndLeavesToolsOut) {
 
 TEST_F(AppAudioRouterLive, aSilentPlayerLeavesPlayingAndMetersAreNoMicrophoneUsers) {
     auto& a = play("a");
-    play("b", /*silent*/ true);
+    auto& b = play("b", /*silent*/ true);
+    ASSERT_TRUE(test::eventually([&] { return streamOf(a.pid()) && streamOf(b.pid()); }, 3s));
     auto& router = makeRouter();
     router.pageAppeared();
     ASSERT_TRUE(listed(2));
-    ASSERT_TRUE(test::eventually([&] { return streamOf(a.pid()).has_value(); }, 3s));
     router.setNowPlayingWanted(true);
     router.start();
     scheduler_.runDue();
@@ -174,10 +174,10 @@ TEST_F(AppAudioRouterLive, aSilentPlayerLeavesPlayingAndMetersAreNoMicrophoneUse
 
 TEST_F(AppAudioRouterLive, backToDefaultRestoresVolumeOutputAndTheServersMemory) {
     auto* a = &play("a");
+    ASSERT_TRUE(test::eventually([&] { return streamOf(a->pid()).has_value(); }, 3s));
     auto& router = makeRouter();
     router.pageAppeared();
     ASSERT_TRUE(listed(1));
-    ASSERT_TRUE(test::eventually([&] { return streamOf(a->pid()).has_value(); }, 3s));
     const auto before = *streamOf(a->pid());
     const auto memory = audio_->streamMemory(before.restoreKey);
 
@@ -210,10 +210,10 @@ TEST_F(AppAudioRouterLive, backToDefaultRestoresVolumeOutputAndTheServersMemory)
 
 TEST_F(AppAudioRouterLive, anOrderlyQuitStoresTheLastChangeAndPutsEveryStreamBack) {
     auto& a = play("a");
+    ASSERT_TRUE(test::eventually([&] { return streamOf(a.pid()).has_value(); }, 3s));
     auto& router = makeRouter();
     router.pageAppeared();
     ASSERT_TRUE(listed(1));
-    ASSERT_TRUE(test::eventually([&] { return streamOf(a.pid()).has_value(); }, 3s));
     const auto before = *streamOf(a.pid());
     router.setOutput("headphones", app("Player A"));
     router.setVolume(0.3, app("Player A"));
