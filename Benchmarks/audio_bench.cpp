@@ -38,7 +38,7 @@ static void BM_RouterPass(benchmark::State& state) {
     AudioRouter router(std::move(env));
     router.pageAppeared();
     for (const auto& app : std::vector<AudioApp>(router.apps()))
-        if (app.id < "/apps/app10" && app.id.size() == std::string("/apps/app0.desktop").size())
+        if (app.id.size() == std::string("/apps/app0.desktop").size()) // apps 0…9
             router.setVolume(0.5, app);
     router.setNowPlayingWanted(true);
     router.start();

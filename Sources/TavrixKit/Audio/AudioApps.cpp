@@ -83,11 +83,21 @@ std::vector<AudioApp> AudioApps::all(const std::vector<platform::AudioClient>& c
         std::sort(entry.objects.begin(), entry.objects.end());
         apps.push_back({id, std::move(entry.name), id, std::move(entry.objects), entry.playing});
     }
-    std::stable_sort(apps.begin(), apps.end(), [](const AudioApp& a, const AudioApp& b) {
-        if (a.isPlaying != b.isPlaying) return a.isPlaying;
-        return AppGrouping::lowercased(a.name) < AppGrouping::lowercased(b.name);
+    // Sort keys made once per app, not once per comparison.
+    std::vector<std::pair<std::string, std::size_t>> keys;
+    keys.reserve(apps.size());
+    for (std::size_t i = 0; i < apps.size(); ++i)
+        keys.emplace_back(AppGrouping::lowercased(apps[i].name), i);
+    std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+        const bool aPlays = apps[a.second].isPlaying, bPlays = apps[b.second].isPlaying;
+        if (aPlays != bPlays) return aPlays;
+        return a.first < b.first;
     });
-    return apps;
+    std::vector<AudioApp> sorted;
+    sorted.reserve(apps.size());
+    for (const auto& key : keys)
+        sorted.push_back(std::move(apps[key.second]));
+    return sorted;
 }
 
 std::vector<AudioApp> AudioApps::all(platform::AudioSystem& audio, AudioAppLookup& lookup) {

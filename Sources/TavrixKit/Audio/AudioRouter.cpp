@@ -214,8 +214,11 @@ void AudioRouter::start() {
         [this, alive] {
             auto a = alive.lock();
             if (!a || !*a) return;
+            inPass_ = true;
+            passScanned_ = false;
             refresh(true);
             updateNowPlaying(true);
+            inPass_ = false;
         },
         env_.post, env_.scheduler, env_.audio);
     updateNowPlaying(true);
@@ -238,6 +241,8 @@ void AudioRouter::runPass(std::uint64_t generation) {
     const bool tapActive =
         std::any_of(taps_.begin(), taps_.end(), [](const auto& t) { return t.second->isRunning(); });
     const int number = pass_;
+    inPass_ = true;
+    passScanned_ = false;
     const bool rescanPass = number % kRescanEvery == 0;
     const bool rescan = rescanPass || (visible_ && (number % 2 == 0 || candidates_.empty()));
     if (rescan || tapActive) refresh(rescan);
@@ -245,6 +250,7 @@ void AudioRouter::runPass(std::uint64_t generation) {
         updateNowPlaying(true);
     else if (!candidates_.empty())
         updateNowPlaying(false);
+    inPass_ = false;
     if (generation != loopGeneration_) return; // restarted from within this pass: the new loop runs on
     ++pass_;
     const double pause = !candidates_.empty() ? kFastPause : (tapActive || visible_) ? kActivePause : kIdlePause;
@@ -257,8 +263,12 @@ void AudioRouter::runPass(std::uint64_t generation) {
 // --- Routing -------------------------------------------------------------------------------------------------------
 
 bool AudioRouter::rescanServer() {
-    if (!context_.rescan()) return false;
-    return true;
+    if (inPass_ && passScanned_) return scanOk_;
+    passScanned_ = inPass_;
+    scanOk_ = context_.rescan();
+    scannedApps_ = scanOk_ ? AudioApps::all(context_.clients(), context_.streams(), *env_.lookup)
+                           : std::vector<AudioApp>{};
+    return scanOk_;
 }
 
 std::unique_ptr<AppAudioTap> AudioRouter::makeRoutingTap(const AudioApp& app, const std::string& to, float g) {
@@ -272,7 +282,7 @@ void AudioRouter::refresh(bool rescan) {
 
     if (rescan) {
         if (rescanServer()) {
-            auto apps = AudioApps::all(context_.clients(), context_.streams(), *env_.lookup);
+            auto apps = scannedApps_;
             auto outputs = SoundController::listed(context_.outputs());
             std::optional<std::string> defaultUID;
             if (auto d = context_.defaultOutput()) defaultUID = context_.outputUID(*d);
@@ -415,10 +425,10 @@ void AudioRouter::updateNowPlaying(bool rescan) {
         const bool wasEmpty = candidates_.empty();
         candidates_.clear();
         if (rescanServer()) {
-            for (auto& app : AudioApps::all(context_.clients(), context_.streams(), *env_.lookup)) {
+            for (const auto& app : scannedApps_) {
                 if (!app.isPlaying) continue;
                 if (candidates_.size() == kCandidates) break;
-                candidates_.push_back(std::move(app));
+                candidates_.push_back(app);
             }
         }
         if (wasEmpty && !candidates_.empty() && looping_) startLoop();

@@ -122,6 +122,8 @@ private:
     void runPass(std::uint64_t generation);
     void updateNowPlaying(bool rescan);
     void setPlaying(std::vector<AudioApp> apps);
+    /// Reads the server's lists and the apps afresh, unless this pass already did (a refresh and a now-playing
+    /// scan of one pass share one reading). False when the server cannot be reached.
     bool rescanServer();
     std::unique_ptr<AppAudioTap> makeRoutingTap(const AudioApp& app, const std::string& target, float gain);
     void changed();
@@ -148,6 +150,11 @@ private:
     std::map<std::string, MonoTime> lastSound_;
     bool nowPlayingWanted_ = false;
     bool visible_ = false;
+
+    std::vector<AudioApp> scannedApps_;
+    bool inPass_ = false;     ///< within one loop pass or one watcher call
+    bool passScanned_ = false; ///< this pass has read the server
+    bool scanOk_ = false;
 
     bool looping_ = false;
     std::uint64_t loopGeneration_ = 0;
