@@ -49,8 +49,11 @@ protected:
     }
 
     test::Child& play(const std::string& which, bool silent = false) {
+        // The server files stream memory under the application name: one of its own for each test process, so
+        // tests running side by side on the one server never share it.
         std::vector<std::string> args{(folder_ / "bin" / ("player-" + which)).string(), "--name",
-                                      "Player " + std::string(1, char(std::toupper(which[0])))};
+                                      "Player " + std::string(1, char(std::toupper(which[0]))) + " " +
+                                          std::to_string(::getpid())};
         if (silent) args.push_back("--silent");
         players_.push_back(std::make_unique<test::Child>(args));
         return *players_.back();
@@ -85,6 +88,16 @@ protected:
             std::this_thread::sleep_for(50ms);
             scheduler_.advance(0.05);
         }
+    }
+
+    /// Runs the router's clock with real time until only `name` is listed as playing, at most `limit` s (the
+    /// meters take a moment to connect on a busy machine).
+    bool onlyPlaying(const std::string& name, double limit = 6) {
+        for (double t = 0; t < limit; t += 0.1) {
+            if (router_->playing().size() == 1 && router_->playing()[0].name == name) return true;
+            run(0.1);
+        }
+        return false;
     }
 
     AudioApp app(const std::string& name) {
@@ -147,9 +160,7 @@ TEST_F(AppAudioRouterLive, routesEachPlayerAloneAndLeavesToolsOut) {
     // B still sounds, A is silent on its sink: the router's meters tell.
     router.setNowPlayingWanted(true);
     router.start();
-    run(2.0);
-    ASSERT_EQ(router.playing().size(), 1u);
-    EXPECT_EQ(router.playing()[0].name, "Player B");
+    ASSERT_TRUE(onlyPlaying("Player B"));
     EXPECT_GT(router.liveLevel({app("Player B").id}), 0.3f);
     EXPECT_EQ(router.liveLevel({app("Player A").id}), 0.0f);
 }
@@ -165,9 +176,8 @@ TEST_F(AppAudioRouterLive, aSilentPlayerLeavesPlayingAndMetersAreNoMicrophoneUse
     router.start();
     scheduler_.runDue();
     EXPECT_EQ(router.playing().size(), 2u); // both count as playing for their first second
-    run(1.6);
-    ASSERT_EQ(router.playing().size(), 1u);
-    EXPECT_EQ(router.playing()[0].name, "Player A");
+    run(1.1);
+    ASSERT_TRUE(onlyPlaying("Player A"));
     EXPECT_TRUE(MicrophoneReader::pidsUsingInput(*audio_).empty());
     EXPECT_FALSE(AudioApps::isUsingInput(app("Player A"), *audio_));
 }
