@@ -98,3 +98,33 @@ TEST(LinuxPowerMode, externalPowerIsAnOnlineSupplyOrNoSystemBattery) {
         EXPECT_EQ(externalPower(tree.root()), c.external) << c.name;
     }
 }
+
+#include "Support/DBusMock.hpp"
+
+TEST(LinuxPowerMode, lowPowerIsThePowerSaverProfile) {
+    if (!std::getenv("TAVRIX_TEST_SERVICES")) GTEST_SKIP() << "needs the test buses (run under scripts/test)";
+    auto connection = sdbus::createSystemBusConnection();
+    LinuxPowerMode mode("/", std::chrono::milliseconds(500));
+    {
+        auto bus = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+        bool owned = false;
+        bus->callMethod("NameHasOwner")
+            .onInterface("org.freedesktop.DBus")
+            .withArguments(std::string("net.hadess.PowerProfiles"))
+            .storeResultsTo(owned);
+        if (owned) GTEST_SKIP() << "a power profiles daemon runs on the test bus";
+    }
+    EXPECT_EQ(mode.activeProfile(), std::nullopt); // no daemon: not in low power
+    EXPECT_FALSE(mode.read().lowPower);
+    tavrix::test::DBusMock daemon("--system", "power_profiles_daemon");
+    ASSERT_GT(daemon.pid(), 0);
+    ASSERT_TRUE(tavrix::test::DBusMock::waitForName(*connection, "net.hadess.PowerProfiles"));
+    EXPECT_EQ(mode.activeProfile(), "balanced");
+    EXPECT_FALSE(mode.read().lowPower);
+    auto proxy = sdbus::createProxy(*connection, "net.hadess.PowerProfiles", "/net/hadess/PowerProfiles");
+    proxy->callMethod("Set")
+        .onInterface("org.freedesktop.DBus.Properties")
+        .withArguments(std::string("net.hadess.PowerProfiles"), std::string("ActiveProfile"),
+                       sdbus::Variant(std::string("power-saver")));
+    EXPECT_TRUE(mode.read().lowPower);
+}
