@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <mutex>
 
 using namespace tavrix;
 using namespace tavrix::app;
@@ -141,4 +142,31 @@ TEST(AlertCenterDBus, withoutAServerTheRequestFailsIntoLastError) {
     center.requestAuthorization();
     ASSERT_TRUE(pumpUntil([&] { return center.authorization() == AlertCenter::Authorization::denied; }));
     EXPECT_TRUE(center.lastError());
+}
+
+TEST(AlertCenterDBus, aServerWithoutActionsGetsNone) {
+    if (!std::getenv("TAVRIX_TEST_SERVICES")) GTEST_SKIP() << "needs the test buses (run under scripts/test)";
+    auto connection = sdbus::createSessionBusConnection();
+    test::DBusMock server("--session", "notification_daemon");
+    ASSERT_GT(server.pid(), 0);
+    ASSERT_TRUE(test::DBusMock::waitForName(*connection, "org.freedesktop.Notifications"));
+    auto mock = sdbus::createProxy(*connection, "org.freedesktop.Notifications", "/org/freedesktop/Notifications");
+    auto notifications = platform::LinuxNotifications::create(2s);
+    ASSERT_TRUE(notifications);
+    std::optional<platform::Notifications::Sent> sent;
+    std::mutex mutex;
+    notifications->notify({"Burner is working hard", "…", true}, [&](platform::Notifications::Sent s) {
+        std::lock_guard lock(mutex);
+        sent = s;
+    });
+    ASSERT_TRUE(pumpUntil([&] {
+        std::lock_guard lock(mutex);
+        return sent.has_value();
+    }));
+    EXPECT_EQ(sent->id, 1u);
+    ASSERT_EQ(notifyActions(*mock).size(), 1u);
+    EXPECT_TRUE(notifyActions(*mock)[0].empty());
+    auto call = calls(*mock).back();
+    auto hints = call.args.at(6).get<std::map<std::string, sdbus::Variant>>();
+    EXPECT_EQ(hints.at("sound-name").get<std::string>(), "message-new-instant");
 }

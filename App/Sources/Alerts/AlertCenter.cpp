@@ -4,6 +4,7 @@
 #include "ViewContext.hpp"
 
 #include <algorithm>
+#include <ctime>
 
 namespace tavrix::app {
 
@@ -14,12 +15,20 @@ bool atLeast(WallTime from, WallTime to, double seconds) {
     return gap < 0 || gap >= seconds; // a clock set back counts as time passed
 }
 
+/// Seconds since boot, suspend included; absent when the clock cannot be read.
+std::optional<double> bootUptime() {
+    timespec now{};
+    if (::clock_gettime(CLOCK_BOOTTIME, &now) != 0 || now.tv_sec < 1) return std::nullopt;
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 } // namespace
 
 AlertCenter::AlertCenter(AlertCenterServices services, QObject* parent)
     : QObject(parent), services_(std::move(services)),
       rules_(enabledAlertKinds(*services_.settings), services_.settings, services_.installedMemory),
       lastCrashScan_(services_.clock->now()) {
+    if (!services_.uptime) services_.uptime = bootUptime;
     rules_.memory = AlertRules::Memory::load(*services_.settings);
     rules_.prune(now());
     if (services_.notifications) {

@@ -36,7 +36,7 @@ struct AlertCenterServices {
     std::function<std::vector<CrashReport>(WallTime now)> crashes;
     /// The names of the apps using the microphone now (blocking).
     std::function<std::vector<std::string>()> microphoneApps;
-    /// Seconds since boot.
+    /// Seconds since boot; empty: CLOCK_BOOTTIME.
     std::function<std::optional<double>()> uptime;
     /// Offers an alert to the notch; true when it was shown there. Empty: never.
     std::function<bool(const SystemAlert&)> notchShow;
