@@ -61,8 +61,7 @@ void emitFromMock(sdbus::IProxy& mock, std::uint32_t id, const std::string& acti
 
 } // namespace
 
-TEST(AlertCenterDBus, quitOnlyForAppsAndActionsOnlyFromTheServerForOurIds) {
-    if (!std::getenv("TAVRIX_TEST_SERVICES")) GTEST_SKIP() << "needs the test buses (run under scripts/test)";
+static void quitOnlyForAppsAndActionsOnlyFromTheServerForOurIds() {
     auto connection = sdbus::createSessionBusConnection();
     test::DBusMock server("--session", "notification_daemon", R"({"capabilities": "body actions"})");
     ASSERT_GT(server.pid(), 0);
@@ -123,13 +122,12 @@ TEST(AlertCenterDBus, quitOnlyForAppsAndActionsOnlyFromTheServerForOurIds) {
     EXPECT_EQ(center.pendingSectionText(), "bluetooth");
 }
 
-TEST(AlertCenterDBus, withoutAServerTheRequestFailsIntoLastError) {
-    if (!std::getenv("TAVRIX_TEST_SERVICES")) GTEST_SKIP() << "needs the test buses (run under scripts/test)";
+static void withoutAServerTheRequestFailsIntoLastError() {
     auto connection = sdbus::createSessionBusConnection();
     auto bus = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
     bool owned = false;
     bus->callMethod("NameHasOwner").onInterface("org.freedesktop.DBus").withArguments(std::string("org.freedesktop.Notifications")).storeResultsTo(owned);
-    if (owned) GTEST_SKIP() << "a notification server runs on the test bus";
+    ASSERT_FALSE(owned) << "a notification server runs on the test bus";
     auto notifications = platform::LinuxNotifications::create(2s);
     ASSERT_TRUE(notifications);
     test::MonitorRig rig;
@@ -144,8 +142,7 @@ TEST(AlertCenterDBus, withoutAServerTheRequestFailsIntoLastError) {
     EXPECT_TRUE(center.lastError());
 }
 
-TEST(AlertCenterDBus, aServerWithoutActionsGetsNone) {
-    if (!std::getenv("TAVRIX_TEST_SERVICES")) GTEST_SKIP() << "needs the test buses (run under scripts/test)";
+static void aServerWithoutActionsGetsNone() {
     auto connection = sdbus::createSessionBusConnection();
     test::DBusMock server("--session", "notification_daemon");
     ASSERT_GT(server.pid(), 0);
@@ -169,4 +166,21 @@ TEST(AlertCenterDBus, aServerWithoutActionsGetsNone) {
     auto call = calls(*mock).back();
     auto hints = call.args.at(6).get<std::map<std::string, sdbus::Variant>>();
     EXPECT_EQ(hints.at("sound-name").get<std::string>(), "message-new-instant");
+}
+
+// One test, so that parallel runs never start two servers under the one name.
+TEST(AlertCenterDBus, notificationsOverTheSessionBus) {
+    if (!std::getenv("TAVRIX_TEST_SERVICES")) GTEST_SKIP() << "needs the test buses (run under scripts/test)";
+    {
+        SCOPED_TRACE("without a server");
+        withoutAServerTheRequestFailsIntoLastError();
+    }
+    {
+        SCOPED_TRACE("quit and clicks");
+        quitOnlyForAppsAndActionsOnlyFromTheServerForOurIds();
+    }
+    {
+        SCOPED_TRACE("no actions");
+        aServerWithoutActionsGetsNone();
+    }
 }

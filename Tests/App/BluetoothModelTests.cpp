@@ -30,15 +30,12 @@ bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
 TEST(BluetoothModel, refreshPublishesAndRecordsAndDevicesConnectAndDisconnect) {
     if (!std::getenv("TAVRIX_TEST_SERVICES")) GTEST_SKIP() << "needs the test buses (run under scripts/test)";
     auto connection = sdbus::createSystemBusConnection();
-    {
-        auto bus = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
-        bool owned = false;
-        bus->callMethod("NameHasOwner").onInterface("org.freedesktop.DBus").withArguments(std::string("org.bluez")).storeResultsTo(owned);
-        if (owned) GTEST_SKIP() << "org.bluez is already served on the test bus";
-    }
+    // The Bluetooth reader's own test serves org.bluez too: wait for it to finish.
+    if (!test::DBusMock::waitForNoOwner(*connection, "org.bluez")) GTEST_SKIP() << "org.bluez stays served on the test bus";
     test::DBusMock bluez("--system", "bluez5");
     ASSERT_GT(bluez.pid(), 0);
     ASSERT_TRUE(test::DBusMock::waitForName(*connection, "org.bluez"));
+    if (!bluez.owns(*connection, "org.bluez")) GTEST_SKIP() << "another test's BlueZ mock took the name";
     auto root = sdbus::createProxy(*connection, "org.bluez", "/");
     std::string adapter;
     root->callMethod("AddAdapter").onInterface("org.bluez.Mock").withArguments("hci0", "Test Computer").storeResultsTo(adapter);

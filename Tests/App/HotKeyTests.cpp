@@ -26,39 +26,35 @@ using namespace std::chrono_literals;
 
 namespace {
 
-/// Xvfb on a free display number; stopped when the test ends.
+/// Xvfb on a display number it picks itself (-displayfd); stopped when the test ends.
 class Xvfb {
 public:
     Xvfb() {
-        for (int n = 70 + getpid() % 100; n < 300 && pid_ <= 0; ++n) {
-            if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
-                std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-                continue;
-            display_ = ":" + std::to_string(n);
-            std::string binary = "/usr/bin/Xvfb";
-            std::vector<std::string> args{binary, display_, "-screen", "0", "640x480x24", "-nolisten", "tcp"};
-            std::vector<char*> argv;
-            for (auto& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init(&actions);
-            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-            if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-            posix_spawn_file_actions_destroy(&actions);
-        }
-        // Wait for the server to take connections.
-        auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
-            xcb_connection_t* c = xcb_connect(display_.c_str(), nullptr);
-            bool ok = !xcb_connection_has_error(c);
-            xcb_disconnect(c);
-            if (ok) {
-                ready_ = true;
-                break;
-            }
-            std::this_thread::sleep_for(50ms);
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        std::string fd = std::to_string(fds[1]);
+        std::vector<std::string> args{"/usr/bin/Xvfb", "-displayfd", fd, "-screen", "0", "640x480x24", "-nolisten", "tcp"};
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        // The server writes its display number once it takes connections.
+        std::string number;
+        char c = 0;
+        while (pid_ > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(fds[0]);
+        if (!number.empty()) {
+            display_ = ":" + number;
+            ready_ = true;
         }
     }
     ~Xvfb() {

@@ -63,6 +63,32 @@ public:
         return false;
     }
 
+    /// Waits up to `limit` for `name` to have no owner (another test's server to go).
+    static bool waitForNoOwner(sdbus::IConnection& connection, const std::string& name,
+                               std::chrono::seconds limit = std::chrono::seconds(60)) {
+        auto bus = sdbus::createProxy(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+        auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            bool owned = true;
+            bus->callMethod("NameHasOwner").onInterface("org.freedesktop.DBus").withArguments(name).storeResultsTo(owned);
+            if (!owned) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
+    /// True when `name` is served by this mock's process.
+    bool owns(sdbus::IConnection& connection, const std::string& name) const {
+        try {
+            auto bus = sdbus::createProxy(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+            std::uint32_t pid = 0;
+            bus->callMethod("GetConnectionUnixProcessID").onInterface("org.freedesktop.DBus").withArguments(name).storeResultsTo(pid);
+            return static_cast<pid_t>(pid) == pid_;
+        } catch (const sdbus::Error&) {
+            return false;
+        }
+    }
+
 private:
     pid_t pid_ = -1;
 };
