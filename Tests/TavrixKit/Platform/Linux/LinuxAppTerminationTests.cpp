@@ -1,0 +1,61 @@
+#include "TavrixKit/Platform/Linux/LinuxAppTermination.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace tavrix::platform;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+TEST(LinuxAppTermination, statParentAndRootsOfTheApp) {
+    EXPECT_EQ(parseStatParent("1234 (a (b) c) S 77 1234 1234 0 -1"), 77);
+    EXPECT_EQ(parseStatParent("1234 (name"), std::nullopt);
+    EXPECT_EQ(parseStatParent("1234 (x) S"), std::nullopt);
+    auto roots = rootProcesses({{10, 1, 5}, {11, 10, 6}, {12, 11, 7}, {20, 2, 8}});
+    ASSERT_EQ(roots.size(), 2u);
+    EXPECT_EQ(roots[0].pid, 10);
+    EXPECT_EQ(roots[1].pid, 20);
+}
+
+TEST(LinuxAppTermination, asksTheAppsOwnProcessToEndOnlyForAReadableDesktopEntry) {
+    std::string pattern = (fs::temp_directory_path() / "tavrix-quit-XXXXXX").string();
+    ASSERT_TRUE(::mkdtemp(pattern.data()));
+    fs::path folder = pattern;
+    fs::path entry = folder / "sleeper.desktop";
+    std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Sleeper\nExec=sleep\n";
+    fs::path broken = folder / "broken.desktop";
+    std::ofstream(broken) << "not an entry\n";
+
+    pid_t child = -1;
+    const char* argv[] = {"/bin/sleep", "60", nullptr};
+    ASSERT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    LinuxAppTermination termination([&](std::int32_t pid) -> std::optional<std::string> {
+        if (pid == child) return entry.string();
+        return std::nullopt;
+    });
+
+    EXPECT_FALSE(termination.terminate(broken.string(), ""));
+    EXPECT_FALSE(termination.terminate((folder / "absent.desktop").string(), ""));
+    EXPECT_FALSE(termination.terminate(entry.string(), entry.string())); // never this program
+    auto ending = termination.terminate(entry.string(), "");
+    ASSERT_TRUE(ending);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_TRUE(ending->ended());
+    EXPECT_FALSE(termination.terminate(entry.string(), "")); // nothing of it runs any more
+    fs::remove_all(folder);
+}
