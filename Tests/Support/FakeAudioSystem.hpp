@@ -27,7 +27,28 @@ public:
         bool operator==(const VolumeWrite&) const = default;
     };
 
+    /// A level meter the code under test opened; the test sets what it reads.
+    struct Meter {
+        std::uint32_t stream = 0;
+        platform::MeterLevels levels;
+        bool open = true;
+    };
+
+    struct StreamWrite {
+        enum class Kind { gain, channels, mute, move } kind;
+        std::uint32_t stream;
+        double value; ///< the gain, the first channel, 1/0 for a mute, the output for a move
+        bool operator==(const StreamWrite&) const = default;
+    };
+
     bool reachable = true;
+    std::vector<platform::AudioClient> audioClients;
+    std::vector<platform::PlaybackStream> playback;
+    std::map<std::string, platform::StreamMemory> memories;
+    std::map<std::uint64_t, Meter> meters;
+    std::vector<StreamWrite> streamWrites;
+    bool failMeters = false;
+    int streamReads = 0; ///< calls of playbackStreams() and playbackStream()
     std::vector<Device> outputs, inputs;
     std::optional<std::uint32_t> defaultOutput, defaultInput;
     std::vector<platform::CaptureStream> streams;
@@ -118,7 +139,127 @@ public:
         watchers_.erase(token);
     }
 
+    // --- Clients and streams ------------------------------------------------------------------------------
+
+    void emitStreams() {
+        std::lock_guard<std::mutex> lock(watchMutex_);
+        for (auto& [token, handler] : streamWatchers_)
+            handler();
+    }
+
+    std::size_t streamWatcherCount() {
+        std::lock_guard<std::mutex> lock(watchMutex_);
+        return streamWatchers_.size();
+    }
+
+    platform::PlaybackStream* findStream(std::uint32_t id) {
+        auto it = std::find_if(playback.begin(), playback.end(), [&](auto& s) { return s.id == id; });
+        return it == playback.end() || !reachable ? nullptr : &*it;
+    }
+
+    /// The meters still open on a stream.
+    std::vector<std::uint64_t> metersOn(std::uint32_t stream) const {
+        std::vector<std::uint64_t> out;
+        for (const auto& [token, m] : meters)
+            if (m.open && m.stream == stream) out.push_back(token);
+        return out;
+    }
+    std::size_t openMeters() const {
+        return std::size_t(std::count_if(meters.begin(), meters.end(), [](auto& m) { return m.second.open; }));
+    }
+    /// Makes every open meter on `stream` read `level`.
+    void sound(std::uint32_t stream, float level) {
+        for (auto token : metersOn(stream)) {
+            meters[token].levels.latest = level;
+            meters[token].levels.recent = std::max(meters[token].levels.recent, level);
+        }
+    }
+
+    std::vector<platform::AudioClient> clients() override {
+        return reachable ? audioClients : std::vector<platform::AudioClient>{};
+    }
+    std::vector<platform::PlaybackStream> playbackStreams() override {
+        ++streamReads;
+        return reachable ? playback : std::vector<platform::PlaybackStream>{};
+    }
+    std::optional<platform::PlaybackStream> playbackStream(std::uint32_t id) override {
+        ++streamReads;
+        auto* s = findStream(id);
+        return s ? std::optional(*s) : std::nullopt;
+    }
+    bool setStreamGain(std::uint32_t id, float gain) override {
+        auto* s = findStream(id);
+        if (!s) return false;
+        streamWrites.push_back({StreamWrite::Kind::gain, id, double(gain)});
+        std::fill(s->channels.begin(), s->channels.end(), double(gain));
+        return true;
+    }
+    bool setStreamChannels(std::uint32_t id, const std::vector<double>& channels) override {
+        auto* s = findStream(id);
+        if (!s || channels.empty()) return false;
+        streamWrites.push_back({StreamWrite::Kind::channels, id, channels.front()});
+        s->channels = channels;
+        return true;
+    }
+    bool setStreamMuted(std::uint32_t id, bool muted) override {
+        auto* s = findStream(id);
+        if (!s) return false;
+        streamWrites.push_back({StreamWrite::Kind::mute, id, muted ? 1.0 : 0.0});
+        s->muted = muted;
+        return true;
+    }
+    bool moveStream(std::uint32_t id, std::uint32_t output) override {
+        auto* s = findStream(id);
+        if (!s || !find(platform::AudioScope::output, output)) return false;
+        streamWrites.push_back({StreamWrite::Kind::move, id, double(output)});
+        s->output = output;
+        return true;
+    }
+    std::optional<platform::StreamMemory> streamMemory(const std::string& key) override {
+        auto it = memories.find(key);
+        if (!reachable || it == memories.end()) return std::nullopt;
+        return it->second;
+    }
+    bool setStreamMemory(const platform::StreamMemory& memory) override {
+        if (!reachable) return false;
+        memories[memory.key] = memory;
+        return true;
+    }
+    bool forgetStreamMemory(const std::string& key) override {
+        if (!reachable) return false;
+        memories.erase(key);
+        return true;
+    }
+    std::uint64_t watchStreams(std::function<void()> handler) override {
+        std::lock_guard<std::mutex> lock(watchMutex_);
+        streamWatchers_.emplace(++lastToken_, std::move(handler));
+        return lastToken_;
+    }
+    void unwatchStreams(std::uint64_t token) override {
+        std::lock_guard<std::mutex> lock(watchMutex_);
+        streamWatchers_.erase(token);
+    }
+    std::uint64_t openMeter(std::uint32_t stream) override {
+        if (failMeters || !findStream(stream)) return 0;
+        meters[++lastMeter_] = Meter{stream, {}, true};
+        return lastMeter_;
+    }
+    platform::MeterLevels takeMeterLevels(std::uint64_t meter) override {
+        auto it = meters.find(meter);
+        if (it == meters.end() || !it->second.open) return {};
+        auto levels = it->second.levels;
+        it->second.levels.recent = 0;
+        return levels;
+    }
+    void closeMeter(std::uint64_t meter) override {
+        auto it = meters.find(meter);
+        if (it != meters.end()) it->second.open = false;
+    }
+
 private:
+    std::map<std::uint64_t, std::function<void()>> streamWatchers_;
+    std::uint64_t lastMeter_ = 0;
+
     std::vector<Device>& side(platform::AudioScope scope) {
         return scope == platform::AudioScope::output ? outputs : inputs;
     }

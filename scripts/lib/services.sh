@@ -27,6 +27,7 @@ start_services() {
     --load="module-null-sink sink_name=speakers sink_properties=device.description=Speakers" \
     --load="module-null-sink sink_name=headphones sink_properties=device.description=Headphones" \
     --load="module-null-source source_name=microphone description=Microphone" \
+    --load=module-stream-restore \
     --load=module-always-sink >/dev/null 2>&1 || true
   export PULSE_SERVER="unix:$PULSE_RUNTIME_PATH/native"
 

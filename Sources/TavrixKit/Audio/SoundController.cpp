@@ -37,6 +37,21 @@ AudioOutput::Transport transportFromCode(std::uint32_t code) {
 
 namespace {
 
+AudioOutput makeOutput(std::uint32_t id, const std::optional<platform::AudioDevice>& device);
+
+} // namespace
+
+std::vector<AudioOutput> SoundController::listed(const std::vector<platform::AudioDevice>& devices) {
+    std::vector<AudioOutput> out;
+    for (const auto& device : devices) {
+        auto entry = makeOutput(device.id, device);
+        if (!entry.uid.starts_with(platform::ownDevicePrefix)) out.push_back(std::move(entry));
+    }
+    return out;
+}
+
+namespace {
+
 AudioOutput makeOutput(std::uint32_t id, const std::optional<platform::AudioDevice>& device) {
     AudioOutput out;
     out.id = id;
@@ -48,12 +63,7 @@ AudioOutput makeOutput(std::uint32_t id, const std::optional<platform::AudioDevi
 }
 
 std::vector<AudioOutput> list(AudioScope scope, platform::AudioSystem& audio) {
-    std::vector<AudioOutput> out;
-    for (const auto& device : audio.devices(scope)) {
-        auto entry = makeOutput(device.id, device);
-        if (!entry.uid.starts_with(platform::ownDevicePrefix)) out.push_back(std::move(entry));
-    }
-    return out;
+    return SoundController::listed(audio.devices(scope));
 }
 
 /// The mean of the channels' volumes; a volume boosted above normal reads as 1.

@@ -57,6 +57,8 @@ void setOutput(const AudioOutput& device, platform::AudioSystem& audio = platfor
 std::optional<std::string> defaultOutputUID(platform::AudioSystem& audio = platform::systemAudioSystem());
 
 std::vector<AudioOutput> outputs(platform::AudioSystem& audio = platform::systemAudioSystem());
+/// The devices of a list already read, as `outputs()` gives them (our own helper devices left out).
+std::vector<AudioOutput> listed(const std::vector<platform::AudioDevice>& devices);
 std::vector<AudioOutput> inputs(platform::AudioSystem& audio = platform::systemAudioSystem());
 
 /// The default input's id; absent when there is none or it cannot be read.

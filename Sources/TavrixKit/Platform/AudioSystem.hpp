@@ -40,8 +40,51 @@ struct CaptureStream {
     bool running = false;            ///< capturing now (not paused)
     bool onMonitor = false;          ///< records what an output plays, not an input device
     bool isMeter = false;            ///< one of our own level meters (media role `meterStreamRole`)
+    std::optional<std::uint32_t> client; ///< the server's client that owns the stream
 
-    bool operator==(const CaptureStream&) const = default;
+    /// What the stream is: the client's index is the server's bookkeeping and left out.
+    bool operator==(const CaptureStream& other) const {
+        return pid == other.pid && running == other.running && onMonitor == other.onMonitor &&
+               isMeter == other.isMeter;
+    }
+};
+
+/// One client of the sound server (a program connected to it).
+struct AudioClient {
+    std::uint32_t id = 0;
+    std::optional<std::int32_t> pid; ///< the process it states ("application.process.id")
+    bool isOwn = false;              ///< our own connection
+
+    bool operator==(const AudioClient&) const = default;
+};
+
+/// One client stream that plays audio on an output.
+struct PlaybackStream {
+    std::uint32_t id = 0;
+    std::optional<std::uint32_t> client; ///< absent for streams the server itself made
+    std::uint32_t output = 0;            ///< the output device it plays on
+    bool running = false;                ///< playing now (not corked)
+    std::vector<double> channels;        ///< per-channel volume as a fraction of the normal volume
+    bool muted = false;
+    std::string restoreKey; ///< the name the server remembers its volume and output under; empty when none
+
+    bool operator==(const PlaybackStream&) const = default;
+};
+
+/// What the server remembers for a group of streams and gives their next stream.
+struct StreamMemory {
+    std::string key;
+    std::optional<std::string> output; ///< unique id of the remembered output
+    std::vector<double> channels;      ///< remembered volume per channel; empty when none
+    std::optional<bool> muted;
+
+    bool operator==(const StreamMemory&) const = default;
+};
+
+/// The peaks a level meter saw, linear (full scale = 1).
+struct MeterLevels {
+    float latest = 0; ///< of the most recent reading
+    float recent = 0; ///< the largest since the previous take
 };
 
 /// What changed among the devices: the list itself, the default output or the default input.
@@ -87,6 +130,41 @@ public:
     virtual std::uint64_t watchDevices(ChangeHandler handler) = 0;
     /// Stops a watch; once it returns, that handler is not running and is never called again.
     virtual void unwatchDevices(std::uint64_t token) = 0;
+
+    // --- Clients and their streams -------------------------------------------------------------------------
+
+    /// Every client of the server, in its order.
+    virtual std::vector<AudioClient> clients() = 0;
+    /// Every client stream that plays audio, in the server's order.
+    virtual std::vector<PlaybackStream> playbackStreams() = 0;
+    /// One playback stream; absent when it is gone or cannot be read.
+    virtual std::optional<PlaybackStream> playbackStream(std::uint32_t id) = 0;
+    /// Sets every channel of a stream to the linear gain `gain` (0…1, applied to its samples).
+    virtual bool setStreamGain(std::uint32_t stream, float gain) = 0;
+    /// Puts back a stream's own per-channel volume (fractions of the normal volume, as read).
+    virtual bool setStreamChannels(std::uint32_t stream, const std::vector<double>& channels) = 0;
+    virtual bool setStreamMuted(std::uint32_t stream, bool muted) = 0;
+    /// Moves a stream to another output.
+    virtual bool moveStream(std::uint32_t stream, std::uint32_t output) = 0;
+
+    /// What the server remembers under `key`; absent when it remembers nothing or cannot be asked.
+    virtual std::optional<StreamMemory> streamMemory(const std::string& key) = 0;
+    /// Replaces what the server remembers under `memory.key`.
+    virtual bool setStreamMemory(const StreamMemory& memory) = 0;
+    /// Forgets what the server remembers under `key`.
+    virtual bool forgetStreamMemory(const std::string& key) = 0;
+
+    /// Calls `handler` when a client or a stream appears, changes or goes, except for our own connection's
+    /// streams; on the audio system's thread, which it must not call back into. Returns a token.
+    virtual std::uint64_t watchStreams(std::function<void()> handler) = 0;
+    virtual void unwatchStreams(std::uint64_t token) = 0;
+
+    /// Starts a level meter on a playback stream: a capture of what the stream plays after its volume, tagged
+    /// with `meterStreamRole`. Returns a token, 0 when it cannot be made.
+    virtual std::uint64_t openMeter(std::uint32_t stream) = 0;
+    /// Its levels; `recent` is reset by the read. Zero for an unknown token.
+    virtual MeterLevels takeMeterLevels(std::uint64_t meter) = 0;
+    virtual void closeMeter(std::uint64_t meter) = 0;
 };
 
 /// The audio system of the running session (the Linux backend over the user's sound server).
@@ -94,5 +172,9 @@ AudioSystem& systemAudioSystem();
 
 /// The short name of a running process (its command name); empty when the process is gone.
 std::string processName(std::int32_t pid);
+
+/// When a live process of this user started (a value fixed for its life, another for a reused pid); absent
+/// when the process is gone or belongs to another user.
+std::optional<std::uint64_t> userProcessStart(std::int32_t pid);
 
 } // namespace tavrix::platform

@@ -2,9 +2,14 @@
 
 #include "TavrixKit/Platform/Linux/LinuxText.hpp"
 
+#include <pulse/ext-stream-restore.h>
 #include <pulse/pulseaudio.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <condition_variable>
@@ -35,6 +40,38 @@ std::string lowercased(std::string_view s) {
     std::string out(s);
     std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return out;
+}
+
+/// The name module-stream-restore files a playback stream's volume and output under.
+std::string restoreKey(const pa_proplist* list) {
+    if (auto cached = property(list, "module-stream-restore.id"); !cached.empty()) return std::string(cached);
+    static constexpr std::pair<const char*, const char*> groups[] = {
+        {PA_PROP_MEDIA_ROLE, "sink-input-by-media-role:"},
+        {PA_PROP_APPLICATION_ID, "sink-input-by-application-id:"},
+        {PA_PROP_APPLICATION_NAME, "sink-input-by-application-name:"},
+        {PA_PROP_MEDIA_NAME, "sink-input-by-media-name:"}};
+    for (auto [key, prefix] : groups)
+        if (auto value = property(list, key); !value.empty()) return prefix + std::string(value);
+    return {};
+}
+
+std::vector<double> fractions(const pa_cvolume& volume) {
+    std::vector<double> out;
+    if (!pa_cvolume_valid(&volume)) return out;
+    for (std::uint8_t c = 0; c < volume.channels; ++c)
+        out.push_back(double(volume.values[c]) / double(PA_VOLUME_NORM));
+    return out;
+}
+
+bool toCVolume(const std::vector<double>& channels, pa_cvolume& volume) {
+    if (channels.empty() || channels.size() > PA_CHANNELS_MAX) return false;
+    pa_cvolume_init(&volume);
+    volume.channels = std::uint8_t(channels.size());
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+        if (!std::isfinite(channels[c])) return false;
+        volume.values[c] = pa_volume_t(std::lround(std::clamp(channels[c], 0.0, 4.0) * double(PA_VOLUME_NORM)));
+    }
+    return true;
 }
 
 /// What we keep of a sink or a source.
@@ -148,6 +185,23 @@ struct LinuxAudioSystem::Impl {
     std::string defaultSink, defaultSource;
     pa_time_event* retryTimer = nullptr;
 
+    std::map<std::uint64_t, std::function<void()>> streamWatchers;
+    std::set<std::uint32_t> ownStreams; ///< our meters' capture streams, whose events are ours
+
+    /// One level meter: a peak-detecting capture of one playback stream. Levels are written on the loop
+    /// thread and read by callers.
+    struct Meter {
+        Impl* impl = nullptr;
+        pa_stream* stream = nullptr;
+        std::uint32_t index = PA_INVALID_INDEX;
+        std::atomic<float> latest{0};
+        std::atomic<float> recent{0};
+    };
+    std::map<std::uint64_t, std::unique_ptr<Meter>> meters;
+    std::uint64_t nextMeter = 1;
+
+    bool anyWatchers() const { return !watchers.empty() || !streamWatchers.empty(); }
+
     pa_mainloop_api* api() const { return pa_threaded_mainloop_get_api(loop); }
 
     // --- Connecting --------------------------------------------------------------------------------------
@@ -187,6 +241,8 @@ struct LinuxAudioSystem::Impl {
 
     void dropContext() {
         if (!context) return;
+        for (auto& [token, meter] : meters)
+            dropMeterStream(*meter);
         pa_context_set_state_callback(context, nullptr, nullptr);
         pa_context_set_subscribe_callback(context, nullptr, nullptr);
         pa_context_disconnect(context); // cancels every pending request: their callbacks never run
@@ -198,10 +254,23 @@ struct LinuxAudioSystem::Impl {
         if (wasReady) serverLost();
     }
 
+    /// A meter's stream belongs to the connection: when that goes, the meter reads nothing from then on.
+    void dropMeterStream(Meter& meter) {
+        if (!meter.stream) return;
+        pa_stream_set_read_callback(meter.stream, nullptr, nullptr);
+        pa_stream_set_state_callback(meter.stream, nullptr, nullptr);
+        pa_stream_disconnect(meter.stream);
+        pa_stream_unref(meter.stream);
+        meter.stream = nullptr;
+        if (meter.index != PA_INVALID_INDEX) ownStreams.erase(meter.index);
+        meter.latest.store(0);
+    }
+
     void serverLost() {
-        if (watchers.empty()) return;
+        if (!anyWatchers()) return;
         noticeWhenReady = true;
         emit(AudioDeviceChange::deviceList);
+        emitStreams();
     }
 
     static void onState(pa_context* c, void* data) {
@@ -209,11 +278,12 @@ struct LinuxAudioSystem::Impl {
         switch (pa_context_get_state(c)) {
         case PA_CONTEXT_READY:
             self->ready = true;
-            if (!self->watchers.empty()) {
+            if (self->anyWatchers()) {
                 self->subscribe();
                 if (self->noticeWhenReady) {
                     self->noticeWhenReady = false;
                     self->emit(AudioDeviceChange::deviceList);
+                    self->emitStreams();
                 }
             }
             break;
@@ -234,7 +304,7 @@ struct LinuxAudioSystem::Impl {
 
     /// While devices are watched and the server is missing, tries again every `retry`.
     void scheduleRetry() {
-        if (watchers.empty() || retryTimer || !loop) return;
+        if (!anyWatchers() || retryTimer || !loop) return;
         timeval when{};
         pa_gettimeofday(&when);
         pa_timeval_add(&when, pa_usec_t(std::chrono::duration_cast<std::chrono::microseconds>(timing.retry).count()));
@@ -250,7 +320,7 @@ struct LinuxAudioSystem::Impl {
     static void onRetry(pa_mainloop_api*, pa_time_event*, const timeval*, void* data) {
         auto* self = static_cast<Impl*>(data);
         self->cancelRetry();
-        if (self->watchers.empty() || (self->context && self->ready)) return;
+        if (!self->anyWatchers() || (self->context && self->ready)) return;
         self->startConnect(); // replaces a failed attempt, or one that hangs
         self->scheduleRetry();
     }
@@ -267,6 +337,16 @@ struct LinuxAudioSystem::Impl {
         }
     }
 
+    void emitStreams() {
+        std::vector<std::uint64_t> tokens;
+        for (const auto& entry : streamWatchers)
+            tokens.push_back(entry.first);
+        for (auto token : tokens) {
+            auto it = streamWatchers.find(token);
+            if (it != streamWatchers.end()) it->second();
+        }
+    }
+
     static void release(pa_operation* op) {
         if (op) pa_operation_unref(op);
     }
@@ -277,14 +357,33 @@ struct LinuxAudioSystem::Impl {
         defaultSink.clear();
         defaultSource.clear();
         pa_context_set_subscribe_callback(context, &Impl::onEvent, this);
-        auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE |
-                                           PA_SUBSCRIPTION_MASK_SERVER);
-        release(pa_context_subscribe(context, mask, nullptr, nullptr));
+        release(pa_context_subscribe(context, subscriptionMask(), nullptr, nullptr));
         // What is there now, so that later removals and default changes can be told apart.
         release(pa_context_get_sink_info_list(context, &Impl::onSinkKnown<false>, this));
         release(pa_context_get_source_info_list(context, &Impl::onSourceKnown<false>, this));
         release(pa_context_get_server_info(context, &Impl::onServerKnown<false>, this));
         subscribed = true;
+    }
+
+    pa_subscription_mask_t subscriptionMask() const {
+        unsigned mask = PA_SUBSCRIPTION_MASK_NULL;
+        if (!watchers.empty()) mask |= PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER;
+        if (!streamWatchers.empty())
+            mask |= PA_SUBSCRIPTION_MASK_SINK_INPUT | PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT | PA_SUBSCRIPTION_MASK_CLIENT;
+        return pa_subscription_mask_t(mask);
+    }
+
+    /// Subscribes, re-subscribes with another mask, or unsubscribes, as the watchers now need.
+    void resubscribe() {
+        if (!anyWatchers()) {
+            unsubscribe();
+            return;
+        }
+        if (!context || !ready) return;
+        if (!subscribed)
+            subscribe();
+        else
+            release(pa_context_subscribe(context, subscriptionMask(), nullptr, nullptr));
     }
 
     void unsubscribe() {
@@ -336,6 +435,12 @@ struct LinuxAudioSystem::Impl {
                 self->emit(AudioDeviceChange::deviceList);
         } else if (facility == PA_SUBSCRIPTION_EVENT_SERVER && type == PA_SUBSCRIPTION_EVENT_CHANGE) {
             release(pa_context_get_server_info(c, &Impl::onServerKnown<true>, self));
+        } else if (facility == PA_SUBSCRIPTION_EVENT_CLIENT) {
+            if (index != pa_context_get_index(c)) self->emitStreams();
+        } else if (facility == PA_SUBSCRIPTION_EVENT_SOURCE_OUTPUT) {
+            if (!self->ownStreams.contains(index)) self->emitStreams();
+        } else if (facility == PA_SUBSCRIPTION_EVENT_SINK_INPUT) {
+            self->emitStreams();
         }
     }
 
@@ -487,7 +592,114 @@ struct LinuxAudioSystem::Impl {
         s.pid = parseClientPid(property(info->proplist, PA_PROP_APPLICATION_PROCESS_ID));
         s.running = info->corked == 0;
         s.isMeter = property(info->proplist, PA_PROP_MEDIA_ROLE) == meterStreamRole;
+        if (info->client != PA_INVALID_INDEX) s.client = info->client;
         r->streams.emplace_back(info->source, s);
+    }
+
+    // --- Clients, playback streams, the server's stream memory -------------------------------------------
+
+    template <class Item> struct ListRequest {
+        explicit ListRequest(Impl* owner) : impl(owner) {}
+        Impl* impl;
+        std::vector<Item> items;
+        bool done = false;
+        bool ok = false;
+
+        void finish(bool success) {
+            done = true;
+            ok = success;
+            impl->wake.notify_all();
+        }
+    };
+
+    static void onClient(pa_context* c, const pa_client_info* info, int eol, void* data) {
+        auto* r = static_cast<ListRequest<AudioClient>*>(data);
+        if (eol != 0 || !info) return r->finish(eol > 0);
+        AudioClient client;
+        client.id = info->index;
+        client.pid = parseClientPid(property(info->proplist, PA_PROP_APPLICATION_PROCESS_ID));
+        client.isOwn = info->index == pa_context_get_index(c);
+        r->items.push_back(client);
+    }
+
+    static void onPlayback(pa_context*, const pa_sink_input_info* info, int eol, void* data) {
+        auto* r = static_cast<ListRequest<PlaybackStream>*>(data);
+        if (eol != 0 || !info) return r->finish(eol > 0);
+        PlaybackStream s;
+        s.id = info->index;
+        if (info->client != PA_INVALID_INDEX) s.client = info->client;
+        s.output = info->sink;
+        s.running = info->corked == 0;
+        s.channels = fractions(info->volume);
+        s.muted = info->mute != 0;
+        s.restoreKey = restoreKey(info->proplist);
+        r->items.push_back(std::move(s));
+    }
+
+    struct MemoryRequest {
+        explicit MemoryRequest(Impl* owner, std::string wanted) : impl(owner), key(std::move(wanted)) {}
+        Impl* impl;
+        std::string key;
+        std::optional<StreamMemory> found;
+        bool done = false;
+        bool ok = false;
+    };
+
+    static void onMemory(pa_context*, const pa_ext_stream_restore_info* info, int eol, void* data) {
+        auto* r = static_cast<MemoryRequest*>(data);
+        if (eol != 0 || !info) {
+            r->done = true;
+            r->ok = eol > 0;
+            r->impl->wake.notify_all();
+            return;
+        }
+        if (text(info->name) != r->key) return;
+        StreamMemory m;
+        m.key = r->key;
+        if (info->device && *info->device) m.output = std::string(info->device);
+        m.channels = fractions(info->volume);
+        m.muted = info->mute != 0;
+        r->found = std::move(m);
+    }
+
+    std::optional<PlaybackStream> playbackByIndex(Lock& lock, std::uint32_t id) {
+        ListRequest<PlaybackStream> r(this);
+        auto* op = pa_context_get_sink_input_info(context, id, &onPlayback, &r);
+        if (!await(lock, op, r.done) || !r.ok || r.items.empty()) return std::nullopt;
+        return std::move(r.items.front());
+    }
+
+    // --- Meters ------------------------------------------------------------------------------------------
+
+    static void onMeterRead(pa_stream* stream, std::size_t, void* data) {
+        auto* meter = static_cast<Meter*>(data);
+        const void* bytes = nullptr;
+        std::size_t length = 0;
+        float level = -1;
+        while (pa_stream_readable_size(stream) > 0) {
+            if (pa_stream_peek(stream, &bytes, &length) < 0) return;
+            if (length == 0) break; // nothing buffered
+            if (bytes) {
+                const auto* samples = static_cast<const float*>(bytes);
+                for (std::size_t i = 0; i < length / sizeof(float); ++i)
+                    if (std::isfinite(samples[i])) level = std::max(level, std::fabs(samples[i]));
+            }
+            pa_stream_drop(stream);
+        }
+        if (level < 0) return;
+        level = std::min(level, 1.0f);
+        meter->latest.store(level);
+        float seen = meter->recent.load();
+        while (level > seen && !meter->recent.compare_exchange_weak(seen, level)) {
+        }
+    }
+
+    static void onMeterState(pa_stream* stream, void* data) {
+        auto* meter = static_cast<Meter*>(data);
+        if (pa_stream_get_state(stream) == PA_STREAM_READY) {
+            meter->index = pa_stream_get_index(stream);
+            meter->impl->ownStreams.insert(meter->index);
+        }
     }
 };
 
@@ -648,6 +860,206 @@ void LinuxAudioSystem::unwatchDevices(std::uint64_t token) {
     }
 }
 
+// --- Clients and streams ---------------------------------------------------------------------------------------
+
+std::vector<AudioClient> LinuxAudioSystem::clients() {
+    return impl_->talk(std::vector<AudioClient>{}, [&](Impl::Lock& lock) {
+        Impl::ListRequest<AudioClient> r(impl_.get());
+        auto* op = pa_context_get_client_info_list(impl_->context, &Impl::onClient, &r);
+        if (!impl_->await(lock, op, r.done) || !r.ok) return std::vector<AudioClient>{};
+        return std::move(r.items);
+    });
+}
+
+std::vector<PlaybackStream> LinuxAudioSystem::playbackStreams() {
+    return impl_->talk(std::vector<PlaybackStream>{}, [&](Impl::Lock& lock) {
+        Impl::ListRequest<PlaybackStream> r(impl_.get());
+        auto* op = pa_context_get_sink_input_info_list(impl_->context, &Impl::onPlayback, &r);
+        if (!impl_->await(lock, op, r.done) || !r.ok) return std::vector<PlaybackStream>{};
+        return std::move(r.items);
+    });
+}
+
+std::optional<PlaybackStream> LinuxAudioSystem::playbackStream(std::uint32_t id) {
+    if (id == PA_INVALID_INDEX) return std::nullopt;
+    return impl_->talk(std::optional<PlaybackStream>{},
+                       [&](Impl::Lock& lock) { return impl_->playbackByIndex(lock, id); });
+}
+
+bool LinuxAudioSystem::setStreamGain(std::uint32_t stream, float gain) {
+    if (!std::isfinite(gain)) return false;
+    return impl_->talk(false, [&](Impl::Lock& lock) {
+        auto now = impl_->playbackByIndex(lock, stream);
+        if (!now || now->channels.empty()) return false;
+        pa_cvolume volume;
+        pa_cvolume_set(&volume, unsigned(now->channels.size()),
+                       pa_sw_volume_from_linear(double(std::clamp(gain, 0.0f, 1.0f))));
+        return impl_->perform(lock, [&](Impl::SuccessRequest* r) {
+            return pa_context_set_sink_input_volume(impl_->context, stream, &volume, &Impl::onSuccess, r);
+        });
+    });
+}
+
+bool LinuxAudioSystem::setStreamChannels(std::uint32_t stream, const std::vector<double>& channels) {
+    pa_cvolume volume;
+    if (!toCVolume(channels, volume)) return false;
+    return impl_->talk(false, [&](Impl::Lock& lock) {
+        return impl_->perform(lock, [&](Impl::SuccessRequest* r) {
+            return pa_context_set_sink_input_volume(impl_->context, stream, &volume, &Impl::onSuccess, r);
+        });
+    });
+}
+
+bool LinuxAudioSystem::setStreamMuted(std::uint32_t stream, bool muted) {
+    return impl_->talk(false, [&](Impl::Lock& lock) {
+        return impl_->perform(lock, [&](Impl::SuccessRequest* r) {
+            return pa_context_set_sink_input_mute(impl_->context, stream, muted, &Impl::onSuccess, r);
+        });
+    });
+}
+
+bool LinuxAudioSystem::moveStream(std::uint32_t stream, std::uint32_t output) {
+    return impl_->talk(false, [&](Impl::Lock& lock) {
+        return impl_->perform(lock, [&](Impl::SuccessRequest* r) {
+            return pa_context_move_sink_input_by_index(impl_->context, stream, output, &Impl::onSuccess, r);
+        });
+    });
+}
+
+std::optional<StreamMemory> LinuxAudioSystem::streamMemory(const std::string& key) {
+    if (key.empty()) return std::nullopt;
+    return impl_->talk(std::optional<StreamMemory>{}, [&](Impl::Lock& lock) -> std::optional<StreamMemory> {
+        Impl::MemoryRequest r(impl_.get(), key);
+        if (!impl_->await(lock, pa_ext_stream_restore_read(impl_->context, &Impl::onMemory, &r), r.done) || !r.ok)
+            return std::nullopt;
+        return std::move(r.found);
+    });
+}
+
+bool LinuxAudioSystem::setStreamMemory(const StreamMemory& memory) {
+    if (memory.key.empty()) return false;
+    pa_ext_stream_restore_info info{};
+    info.name = memory.key.c_str();
+    pa_cvolume_init(&info.volume);
+    pa_channel_map_init(&info.channel_map);
+    if (toCVolume(memory.channels, info.volume) &&
+        !pa_channel_map_init_auto(&info.channel_map, info.volume.channels, PA_CHANNEL_MAP_DEFAULT)) {
+        pa_cvolume_init(&info.volume);
+        pa_channel_map_init(&info.channel_map);
+    }
+    info.device = memory.output ? memory.output->c_str() : nullptr;
+    info.mute = memory.muted.value_or(false);
+    return impl_->talk(false, [&](Impl::Lock& lock) {
+        return impl_->perform(lock, [&](Impl::SuccessRequest* r) {
+            return pa_ext_stream_restore_write(impl_->context, PA_UPDATE_REPLACE, &info, 1, 0, &Impl::onSuccess, r);
+        });
+    });
+}
+
+bool LinuxAudioSystem::forgetStreamMemory(const std::string& key) {
+    if (key.empty()) return false;
+    const char* names[] = {key.c_str(), nullptr};
+    return impl_->talk(false, [&](Impl::Lock& lock) {
+        return impl_->perform(lock, [&](Impl::SuccessRequest* r) {
+            return pa_ext_stream_restore_delete(impl_->context, names, &Impl::onSuccess, r);
+        });
+    });
+}
+
+std::uint64_t LinuxAudioSystem::watchStreams(std::function<void()> handler) {
+    if (!impl_->loop) return 0;
+    std::lock_guard<std::mutex> turn(impl_->callMutex);
+    Impl::Lock lock(impl_->loopLock);
+    auto token = impl_->nextToken++;
+    impl_->streamWatchers.emplace(token, std::move(handler));
+    if (impl_->connect(lock)) {
+        impl_->resubscribe();
+    } else {
+        impl_->noticeWhenReady = true;
+        impl_->scheduleRetry();
+    }
+    return token;
+}
+
+void LinuxAudioSystem::unwatchStreams(std::uint64_t token) {
+    if (!impl_->loop) return;
+    Impl::Lock lock(impl_->loopLock);
+    impl_->streamWatchers.erase(token);
+    impl_->resubscribe();
+    if (!impl_->anyWatchers()) {
+        impl_->cancelRetry();
+        impl_->noticeWhenReady = false;
+    }
+}
+
+std::uint64_t LinuxAudioSystem::openMeter(std::uint32_t stream) {
+    return impl_->talk(std::uint64_t(0), [&](Impl::Lock& lock) -> std::uint64_t {
+        auto playback = impl_->playbackByIndex(lock, stream);
+        if (!playback) return 0;
+        // The sink's monitor source carries what the stream plays, after its volume and mute.
+        Impl::DeviceRequest r(impl_.get());
+        auto* op = pa_context_get_sink_info_by_index(
+            impl_->context, playback->output,
+            [](pa_context*, const pa_sink_info* info, int eol, void* data) {
+                auto* request = static_cast<Impl::DeviceRequest*>(data);
+                if (eol != 0 || !info) {
+                    request->done = true;
+                    request->ok = eol > 0;
+                    request->impl->wake.notify_all();
+                    return;
+                }
+                DeviceInfo d;
+                d.device.id = info->monitor_source;
+                request->items.push_back(d);
+            },
+            &r);
+        if (!impl_->await(lock, op, r.done) || !r.ok || r.items.empty()) return 0;
+        const auto monitor = std::to_string(r.items.front().device.id);
+
+        pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, 25, 1};
+        pa_proplist* props = pa_proplist_new();
+        pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, std::string(meterStreamRole).c_str());
+        pa_proplist_sets(props, PA_PROP_MEDIA_NAME, "Tavrix level meter");
+        pa_stream* s = pa_stream_new_with_proplist(impl_->context, "Tavrix level meter", &spec, nullptr, props);
+        pa_proplist_free(props);
+        if (!s) return 0;
+        auto meter = std::make_unique<Impl::Meter>();
+        meter->impl = impl_.get();
+        meter->stream = s;
+        pa_stream_set_read_callback(s, &Impl::onMeterRead, meter.get());
+        pa_stream_set_state_callback(s, &Impl::onMeterState, meter.get());
+        pa_stream_set_monitor_stream(s, stream);
+        pa_buffer_attr attr{};
+        attr.maxlength = std::uint32_t(-1);
+        attr.fragsize = sizeof(float);
+        auto flags = pa_stream_flags_t(PA_STREAM_DONT_MOVE | PA_STREAM_PEAK_DETECT | PA_STREAM_ADJUST_LATENCY);
+        if (pa_stream_connect_record(s, monitor.c_str(), &attr, flags) < 0) {
+            impl_->dropMeterStream(*meter);
+            return 0;
+        }
+        auto token = impl_->nextMeter++;
+        impl_->meters.emplace(token, std::move(meter));
+        return token;
+    });
+}
+
+MeterLevels LinuxAudioSystem::takeMeterLevels(std::uint64_t token) {
+    if (!impl_->loop) return {};
+    Impl::Lock lock(impl_->loopLock);
+    auto it = impl_->meters.find(token);
+    if (it == impl_->meters.end()) return {};
+    return MeterLevels{it->second->latest.load(), it->second->recent.exchange(0.0f)};
+}
+
+void LinuxAudioSystem::closeMeter(std::uint64_t token) {
+    if (!impl_->loop) return;
+    Impl::Lock lock(impl_->loopLock);
+    auto it = impl_->meters.find(token);
+    if (it == impl_->meters.end()) return;
+    impl_->dropMeterStream(*it->second);
+    impl_->meters.erase(it);
+}
+
 // -------------------------------------------------------------------------------------------------------------
 
 AudioSystem& systemAudioSystem() {
@@ -658,6 +1070,26 @@ AudioSystem& systemAudioSystem() {
 std::string processName(std::int32_t pid) {
     if (pid <= 0) return {};
     return linux_text::readLine("/proc/" + std::to_string(pid) + "/comm").value_or(std::string());
+}
+
+std::optional<std::uint64_t> userProcessStart(std::int32_t pid) {
+    if (pid <= 0) return std::nullopt;
+    const std::string folder = "/proc/" + std::to_string(pid);
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0 || info.st_uid != ::getuid()) return std::nullopt;
+    auto stat = linux_text::readLine(folder + "/stat");
+    if (!stat) return std::nullopt;
+    // The name sits between the first "(" and the last ")"; the start time is field 22, the 20th after it.
+    auto close = stat->rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    std::string_view rest = std::string_view(*stat).substr(close + 1);
+    for (int field = 0; field < 19; ++field) {
+        auto space = rest.find(' ', 1);
+        if (space == std::string_view::npos) return std::nullopt;
+        rest = rest.substr(space);
+    }
+    rest.remove_prefix(1);
+    return linux_text::parseNumber<std::uint64_t>(rest.substr(0, rest.find(' ')));
 }
 
 } // namespace tavrix::platform

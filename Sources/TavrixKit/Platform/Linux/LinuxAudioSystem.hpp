@@ -71,6 +71,21 @@ public:
     std::vector<CaptureStream> captureStreams() override;
     std::uint64_t watchDevices(ChangeHandler handler) override;
     void unwatchDevices(std::uint64_t token) override;
+    std::vector<AudioClient> clients() override;
+    std::vector<PlaybackStream> playbackStreams() override;
+    std::optional<PlaybackStream> playbackStream(std::uint32_t id) override;
+    bool setStreamGain(std::uint32_t stream, float gain) override;
+    bool setStreamChannels(std::uint32_t stream, const std::vector<double>& channels) override;
+    bool setStreamMuted(std::uint32_t stream, bool muted) override;
+    bool moveStream(std::uint32_t stream, std::uint32_t output) override;
+    std::optional<StreamMemory> streamMemory(const std::string& key) override;
+    bool setStreamMemory(const StreamMemory& memory) override;
+    bool forgetStreamMemory(const std::string& key) override;
+    std::uint64_t watchStreams(std::function<void()> handler) override;
+    void unwatchStreams(std::uint64_t token) override;
+    std::uint64_t openMeter(std::uint32_t stream) override;
+    MeterLevels takeMeterLevels(std::uint64_t meter) override;
+    void closeMeter(std::uint64_t meter) override;
 
 private:
     struct Impl;

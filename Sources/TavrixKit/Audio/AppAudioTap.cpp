@@ -1,0 +1,203 @@
+#include "TavrixKit/Audio/AppAudioTap.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace tavrix {
+
+// --- The shared context -----------------------------------------------------------------------------------------
+
+AudioTapContext::AudioTapContext(platform::AudioSystem& audio, std::optional<std::filesystem::path> ledgerMirror)
+    : audio_(audio), ledger_(audio, std::move(ledgerMirror)) {}
+
+bool AudioTapContext::rescan() {
+    if (!audio_.isReachable()) return false;
+    clients_ = audio_.clients();
+    streams_ = audio_.playbackStreams();
+    outputs_ = audio_.devices(platform::AudioScope::output);
+    defaultOutput_ = audio_.defaultDevice(platform::AudioScope::output);
+    scanned_ = true;
+    return true;
+}
+
+bool AudioTapContext::rescanStreams() {
+    if (!audio_.isReachable()) return false;
+    streams_ = audio_.playbackStreams();
+    return true;
+}
+
+std::optional<std::uint32_t> AudioTapContext::outputId(const std::string& uid) const {
+    for (const auto& d : outputs_)
+        if (d.uid == uid) return d.id;
+    return std::nullopt;
+}
+
+std::optional<std::string> AudioTapContext::outputUID(std::uint32_t id) const {
+    for (const auto& d : outputs_)
+        if (d.id == id) return d.uid;
+    return std::nullopt;
+}
+
+// --- The tap ------------------------------------------------------------------------------------------------------
+
+namespace {
+
+float clampedGain(float v) {
+    if (!(v > 0)) return 0; // NaN too
+    return std::min(v, 1.0f);
+}
+
+} // namespace
+
+AppAudioTap::AppAudioTap(std::vector<std::uint32_t> processObjects, std::string outputUID, float volume,
+                         bool listenOnly, std::optional<std::string> sourceUID, AudioTapContext& context, MonoTime now)
+    : processObjects_(std::move(processObjects)), outputUID_(std::move(outputUID)), sourceUID_(std::move(sourceUID)),
+      started_(now), listenOnly_(listenOnly), context_(context) {
+    gain_.store(listenOnly ? 0.0f : clampedGain(volume));
+}
+
+std::unique_ptr<AppAudioTap> AppAudioTap::make(std::vector<std::uint32_t> processObjects, std::string outputUID,
+                                               float volume, bool listenOnly, std::optional<std::string> sourceUID,
+                                               AudioTapContext& context, MonoTime now, Failure* failure) {
+    auto fail = [&](Failure::Step step) {
+        if (failure) *failure = Failure{step, -1};
+        return std::unique_ptr<AppAudioTap>();
+    };
+    if (!context.scanned() && !context.rescan()) return fail(Failure::Step::tap);
+    if (!listenOnly && !context.outputId(outputUID)) return fail(Failure::Step::aggregate);
+    std::unique_ptr<AppAudioTap> tap(new AppAudioTap(std::move(processObjects), std::move(outputUID), volume,
+                                                     listenOnly, std::move(sourceUID), context, now));
+    if (!listenOnly) tap->route_ = context.ledger().newRoute();
+    tap->sync();
+    return tap;
+}
+
+AppAudioTap::~AppAudioTap() {
+    stop();
+}
+
+bool AppAudioTap::ours(const platform::PlaybackStream& stream) const {
+    return stream.client && std::binary_search(processObjects_.begin(), processObjects_.end(), *stream.client);
+}
+
+void AppAudioTap::setVolume(float volume) {
+    if (listenOnly_ || stopped_) return;
+    gain_.store(clampedGain(volume));
+    for (const auto& stream : context_.streams()) {
+        auto it = streams_.find(stream.id);
+        if (it != streams_.end() && it->second.appliedGain != gain_.load()) apply(stream, false);
+    }
+}
+
+void AppAudioTap::apply(const platform::PlaybackStream& stream, bool fresh) {
+    auto& held = streams_[stream.id];
+    if (!held.meter) held.meter = context_.audio().openMeter(stream.id);
+    if (listenOnly_) return;
+
+    auto& audio = context_.audio();
+    const float gain = gain_.load();
+    const bool chosenOutput = outputUID_ != sourceUID_;
+    const auto target = chosenOutput ? context_.outputId(outputUID_) : std::nullopt;
+    const bool needsGain = held.appliedGain != gain;
+    const bool needsMove = target && *target != stream.output;
+    if (!fresh && !needsGain && !needsMove) return;
+
+    // The server may have given the index to another client's stream since the list was read.
+    auto now = audio.playbackStream(stream.id);
+    if (!now || now->client != stream.client) return;
+    if (fresh) {
+        const bool onDefault = context_.defaultOutput() == now->output;
+        context_.ledger().claim(route_, *now, context_.outputUID(now->output), onDefault);
+    }
+    if (!context_.ledger().holds(route_, stream.id)) return;
+
+    if (needsGain || fresh) {
+        bool ok = true;
+        if (gain <= 0) {
+            if (!now->muted) ok = audio.setStreamMuted(stream.id, true);
+        } else {
+            ok = audio.setStreamGain(stream.id, gain);
+            if (ok && now->muted) ok = audio.setStreamMuted(stream.id, false);
+        }
+        if (ok) held.appliedGain = gain; // else the next sync tries again
+    }
+    if (target && *target != now->output && audio.moveStream(stream.id, *target))
+        context_.ledger().markMoved(stream.id);
+}
+
+void AppAudioTap::sync() {
+    if (stopped_) return;
+    std::set<std::uint32_t> seen;
+    for (const auto& stream : context_.streams()) {
+        if (!ours(stream)) continue;
+        seen.insert(stream.id);
+        auto it = streams_.find(stream.id);
+        const bool fresh = it == streams_.end() || (!listenOnly_ && !context_.ledger().holds(route_, stream.id));
+        apply(stream, fresh);
+        streams_[stream.id].running = stream.running;
+    }
+    for (auto it = streams_.begin(); it != streams_.end();) {
+        if (seen.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        if (it->second.meter) context_.audio().closeMeter(it->second.meter);
+        if (!listenOnly_ && context_.ledger().holds(route_, it->first)) context_.ledger().forget(it->first);
+        it = streams_.erase(it);
+    }
+}
+
+void AppAudioTap::poll() {
+    float latest = 0, recent = 0;
+    for (auto& [id, held] : streams_) {
+        if (!held.meter) continue;
+        auto levels = context_.audio().takeMeterLevels(held.meter);
+        latest = std::max(latest, levels.latest);
+        recent = std::max(recent, levels.recent);
+    }
+    if (!listenOnly_) {
+        // The meters see the sound after the stream's volume: undo the gain to give the level before it.
+        const float gain = gain_.load();
+        latest = gain > 0 ? std::min(1.0f, latest / gain) : 0.0f;
+        recent = gain > 0 ? std::min(1.0f, recent / gain) : 0.0f;
+    }
+    latest_.store(latest);
+    float seen = recent_.load();
+    while (recent > seen && !recent_.compare_exchange_weak(seen, recent)) {
+    }
+    seen = peak_.load();
+    while (recent > seen && !peak_.compare_exchange_weak(seen, recent)) {
+    }
+}
+
+bool AppAudioTap::hasHeardSound() {
+    if (!stopped_) poll();
+    return peak_.load() > 0;
+}
+
+float AppAudioTap::latestLevel() {
+    if (!stopped_) poll();
+    return latest_.load();
+}
+
+float AppAudioTap::takeRecentPeak() {
+    if (!stopped_) poll();
+    return recent_.exchange(0.0f);
+}
+
+bool AppAudioTap::isRunning() const {
+    if (stopped_) return false;
+    return std::any_of(streams_.begin(), streams_.end(), [](const auto& s) { return s.second.running; });
+}
+
+void AppAudioTap::stop() {
+    if (stopped_) return;
+    stopped_ = true;
+    for (auto& [id, held] : streams_)
+        if (held.meter) context_.audio().closeMeter(held.meter);
+    streams_.clear();
+    if (!listenOnly_) context_.ledger().release(route_);
+}
+
+} // namespace tavrix

@@ -1,0 +1,126 @@
+#include "TavrixKit/Audio/AudioApps.hpp"
+
+#include "TavrixKit/Readers/AppGrouping.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+
+#include <unistd.h>
+
+namespace tavrix {
+
+AudioAppLookup::AudioAppLookup()
+    : AudioAppLookup(&platform::userProcessStart, &platform::processOrigin, &AppGrouping::displayName) {}
+
+AudioAppLookup::AudioAppLookup(StartOf start, OriginOf origin, NameOf name)
+    : start_(std::move(start)), origin_(std::move(origin)), name_(std::move(name)) {}
+
+std::optional<AudioAppLookup::UserApp> AudioAppLookup::app(std::int32_t pid) {
+    auto start = start_ ? start_(pid) : std::nullopt;
+    if (!start) {
+        cache_.erase(pid);
+        return std::nullopt;
+    }
+    auto it = cache_.find(pid);
+    if (it != cache_.end() && it->second.start == *start) {
+        it->second.seen = true;
+        return it->second.app;
+    }
+
+    ++classified_;
+    Entry entry{*start, std::nullopt, true};
+    if (auto origin = origin_ ? origin_(pid) : std::nullopt) {
+        // The Linux rule (a desktop entry) decides when the table gives an identity; else the folder rule.
+        const bool byDesktopEntry = origin->app.has_value();
+        AppIdentity identity = byDesktopEntry ? *origin->app : AppGrouping::identity(origin->path);
+        if (identity.kind == AppIdentity::Kind::app && (byDesktopEntry || AudioApps::isUserApp(identity.id)))
+            entry.app = UserApp{identity.id, name_ ? name_(identity) : identity.id};
+    }
+    auto result = entry.app;
+    cache_[pid] = std::move(entry);
+    return result;
+}
+
+void AudioAppLookup::prune() {
+    for (auto it = cache_.begin(); it != cache_.end();) {
+        if (!it->second.seen) {
+            it = cache_.erase(it);
+        } else {
+            it->second.seen = false;
+            ++it;
+        }
+    }
+}
+
+std::vector<AudioApp> AudioApps::all(const std::vector<platform::AudioClient>& clients,
+                                     const std::vector<platform::PlaybackStream>& streams, AudioAppLookup& lookup) {
+    const auto self = std::int32_t(::getpid());
+    std::set<std::uint32_t> playingClients;
+    for (const auto& s : streams)
+        if (s.running && s.client) playingClients.insert(*s.client);
+
+    struct Entry {
+        std::string name;
+        std::vector<std::uint32_t> objects;
+        bool playing = false;
+    };
+    std::map<std::string, Entry> byId;
+    for (const auto& client : clients) {
+        if (client.isOwn || !client.pid || *client.pid == self) continue;
+        auto app = lookup.app(*client.pid);
+        if (!app) continue;
+        auto& entry = byId[app->id];
+        entry.name = app->name;
+        entry.objects.push_back(client.id);
+        entry.playing = entry.playing || playingClients.contains(client.id);
+    }
+    lookup.prune();
+
+    std::vector<AudioApp> apps;
+    apps.reserve(byId.size());
+    for (auto& [id, entry] : byId) {
+        std::sort(entry.objects.begin(), entry.objects.end());
+        apps.push_back({id, std::move(entry.name), id, std::move(entry.objects), entry.playing});
+    }
+    std::stable_sort(apps.begin(), apps.end(), [](const AudioApp& a, const AudioApp& b) {
+        if (a.isPlaying != b.isPlaying) return a.isPlaying;
+        return AppGrouping::lowercased(a.name) < AppGrouping::lowercased(b.name);
+    });
+    return apps;
+}
+
+std::vector<AudioApp> AudioApps::all(platform::AudioSystem& audio, AudioAppLookup& lookup) {
+    auto clients = audio.clients();
+    if (clients.empty()) return {};
+    return all(clients, audio.playbackStreams(), lookup);
+}
+
+std::vector<AudioApp> AudioApps::playing(platform::AudioSystem& audio, AudioAppLookup& lookup) {
+    auto apps = all(audio, lookup);
+    std::erase_if(apps, [](const AudioApp& a) { return !a.isPlaying; });
+    return apps;
+}
+
+bool AudioApps::isUsingInput(const AudioApp& app, platform::AudioSystem& audio) {
+    if (app.processObjects.empty()) return false;
+    for (const auto& s : audio.captureStreams()) {
+        if (!s.running || s.onMonitor || s.isMeter || !s.client) continue;
+        if (std::binary_search(app.processObjects.begin(), app.processObjects.end(), *s.client)) return true;
+    }
+    return false;
+}
+
+bool AudioApps::isUserApp(std::string_view path, std::string_view home) {
+    if (path.starts_with("/Applications/") || path.starts_with("/System/Applications/")) return true;
+    if (!home.empty() && path.starts_with(home) && path.substr(home.size()).starts_with("/Applications/"))
+        return true;
+    return path.starts_with("/System/Volumes/Preboot/Cryptexes/App/System/Applications/");
+}
+
+bool AudioApps::isUserApp(std::string_view path) {
+    const char* home = std::getenv("HOME");
+    return isUserApp(path, home ? std::string_view(home) : std::string_view());
+}
+
+} // namespace tavrix

@@ -1,0 +1,254 @@
+#include "TavrixKit/Audio/AudioRouteLedger.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <system_error>
+
+namespace tavrix {
+
+namespace {
+
+using json = nlohmann::json;
+
+json encodeMemory(const platform::StreamMemory& m) {
+    json j = {{"key", m.key}, {"channels", m.channels}};
+    if (m.output) j["output"] = *m.output;
+    if (m.muted) j["muted"] = *m.muted;
+    return j;
+}
+
+std::optional<platform::StreamMemory> decodeMemory(const json& j) {
+    if (!j.is_object() || !j.contains("key") || !j["key"].is_string()) return std::nullopt;
+    platform::StreamMemory m;
+    m.key = j["key"].get<std::string>();
+    if (auto it = j.find("output"); it != j.end() && it->is_string()) m.output = it->get<std::string>();
+    if (auto it = j.find("muted"); it != j.end() && it->is_boolean()) m.muted = it->get<bool>();
+    if (auto it = j.find("channels"); it != j.end() && it->is_array())
+        for (const auto& c : *it)
+            if (c.is_number()) m.channels.push_back(c.get<double>());
+    return m;
+}
+
+std::optional<std::uint32_t> outputId(platform::AudioSystem& audio, const std::optional<std::string>& uid) {
+    if (!uid) return std::nullopt;
+    for (const auto& d : audio.devices(platform::AudioScope::output))
+        if (d.uid == uid) return d.id;
+    return std::nullopt;
+}
+
+} // namespace
+
+AudioRouteLedger::AudioRouteLedger(platform::AudioSystem& audio, std::optional<std::filesystem::path> mirror)
+    : audio_(audio), mirror_(std::move(mirror)) {}
+
+std::optional<std::filesystem::path> AudioRouteLedger::defaultMirror() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || *runtime != '/') return std::nullopt;
+    return std::filesystem::path(runtime) / "Tavrix" / "audio-routes.json";
+}
+
+bool AudioRouteLedger::claim(std::uint64_t route, const platform::PlaybackStream& stream,
+                             const std::optional<std::string>& outputUID, bool onDefault) {
+    recoverOnce();
+    if (!stream.client) return false;
+    auto it = streams_.find(stream.id);
+    if (it != streams_.end() && it->second.original.client != *stream.client) {
+        streams_.erase(it); // the server reused the index for another client's stream
+        it = streams_.end();
+    }
+    if (it != streams_.end()) {
+        if (it->second.route == route) return false;
+        it->second.route = route;
+        save();
+        return true;
+    }
+    StreamOriginal original{stream.id, *stream.client, stream.channels, stream.muted, outputUID, onDefault, false,
+                            stream.restoreKey};
+    if (!stream.restoreKey.empty() && !memories_.contains(stream.restoreKey))
+        memories_[stream.restoreKey] = audio_.streamMemory(stream.restoreKey);
+    streams_[stream.id] = Held{std::move(original), route};
+    save();
+    return true;
+}
+
+bool AudioRouteLedger::holds(std::uint64_t route, std::uint32_t stream) const {
+    auto it = streams_.find(stream);
+    return it != streams_.end() && it->second.route == route;
+}
+
+void AudioRouteLedger::markMoved(std::uint32_t stream) {
+    auto it = streams_.find(stream);
+    if (it == streams_.end() || it->second.original.moved) return;
+    it->second.original.moved = true;
+    save();
+}
+
+void AudioRouteLedger::forget(std::uint32_t stream) {
+    if (streams_.erase(stream)) save();
+}
+
+void AudioRouteLedger::putBack(const StreamOriginal& original) {
+    // The index may now name another client's stream (the server reuses them): touch only our own.
+    auto now = audio_.playbackStream(original.stream);
+    if (!now || now->client != original.client) return;
+    if (!original.channels.empty()) audio_.setStreamChannels(original.stream, original.channels);
+    if (now->muted != original.muted) audio_.setStreamMuted(original.stream, original.muted);
+    if (original.moved) {
+        auto target = original.followedDefault ? audio_.defaultDevice(platform::AudioScope::output)
+                                               : outputId(audio_, original.output);
+        if (!target) target = audio_.defaultDevice(platform::AudioScope::output);
+        if (target && *target != now->output) audio_.moveStream(original.stream, *target);
+    }
+}
+
+void AudioRouteLedger::putBackMemory(const std::string& key, const std::optional<platform::StreamMemory>& memory) {
+    // The server files a stream's volume and output under its group a moment after they change, which may
+    // come after our write when we have just put the stream back: write until it reads back as it was.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const bool written = memory ? audio_.setStreamMemory(*memory) : audio_.forgetStreamMemory(key);
+        if (!written || audio_.streamMemory(key) == memory) return;
+    }
+}
+
+void AudioRouteLedger::release(std::uint64_t route) {
+    std::set<std::string> keys;
+    for (auto it = streams_.begin(); it != streams_.end();) {
+        if (it->second.route != route) {
+            ++it;
+            continue;
+        }
+        putBack(it->second.original);
+        it = streams_.erase(it);
+    }
+    // Memories whose group no route holds any more; stream writes above may have changed them, so last.
+    std::set<std::string> stillHeld;
+    for (const auto& [id, held] : streams_)
+        stillHeld.insert(held.original.restoreKey);
+    for (auto it = memories_.begin(); it != memories_.end();) {
+        if (stillHeld.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        putBackMemory(it->first, it->second);
+        it = memories_.erase(it);
+    }
+    save();
+}
+
+void AudioRouteLedger::releaseAll() {
+    for (auto& [id, held] : streams_)
+        putBack(held.original);
+    streams_.clear();
+    for (auto& [key, memory] : memories_)
+        putBackMemory(key, memory);
+    memories_.clear();
+    save();
+}
+
+void AudioRouteLedger::recoverOnce() {
+    if (recovered_) return;
+    recovered_ = true;
+    if (!mirror_) return;
+    std::ifstream in(*mirror_);
+    if (!in) return;
+    std::stringstream text;
+    text << in.rdbuf();
+    auto document = json::parse(text.str(), nullptr, false);
+    if (auto record = decode(document)) {
+        for (const auto& [id, original] : record->streams)
+            putBack(original);
+        for (const auto& [key, memory] : record->memories)
+            putBackMemory(key, memory);
+    }
+    std::error_code ignored;
+    std::filesystem::remove(*mirror_, ignored);
+}
+
+void AudioRouteLedger::save() {
+    if (!mirror_) return;
+    std::error_code error;
+    if (streams_.empty() && memories_.empty()) {
+        std::filesystem::remove(*mirror_, error);
+        return;
+    }
+    Record record;
+    for (const auto& [id, held] : streams_)
+        record.streams[id] = held.original;
+    record.memories = memories_;
+    std::filesystem::create_directories(mirror_->parent_path(), error);
+    std::filesystem::permissions(mirror_->parent_path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, error);
+    auto temporary = *mirror_;
+    temporary += ".new";
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        if (!out) return;
+        out << encode(record).dump();
+        if (!out) return;
+    }
+    std::filesystem::rename(temporary, *mirror_, error);
+}
+
+nlohmann::json AudioRouteLedger::encode(const Record& record) {
+    json streams = json::array();
+    for (const auto& [id, o] : record.streams) {
+        json j = {{"stream", o.stream},   {"client", o.client}, {"channels", o.channels},
+                  {"muted", o.muted},     {"followedDefault", o.followedDefault},
+                  {"moved", o.moved},     {"restoreKey", o.restoreKey}};
+        if (o.output) j["output"] = *o.output;
+        streams.push_back(std::move(j));
+    }
+    json memories = json::array();
+    for (const auto& [key, memory] : record.memories)
+        memories.push_back(memory ? json{{"key", key}, {"memory", encodeMemory(*memory)}} : json{{"key", key}});
+    return {{"streams", streams}, {"memories", memories}};
+}
+
+std::optional<AudioRouteLedger::Record> AudioRouteLedger::decode(const nlohmann::json& document) {
+    if (!document.is_object()) return std::nullopt;
+    Record record;
+    auto number = [](const json& j, const char* key) -> std::optional<std::uint32_t> {
+        auto it = j.find(key);
+        if (it == j.end() || !it->is_number_unsigned()) return std::nullopt;
+        auto v = it->get<std::uint64_t>();
+        if (v > 0xffffffffu) return std::nullopt;
+        return std::uint32_t(v);
+    };
+    if (auto it = document.find("streams"); it != document.end() && it->is_array()) {
+        for (const auto& j : *it) {
+            if (!j.is_object()) continue;
+            auto stream = number(j, "stream"), client = number(j, "client");
+            if (!stream || !client) continue;
+            StreamOriginal o;
+            o.stream = *stream;
+            o.client = *client;
+            if (auto c = j.find("channels"); c != j.end() && c->is_array())
+                for (const auto& v : *c)
+                    if (v.is_number()) o.channels.push_back(v.get<double>());
+            auto flag = [&](const char* key) {
+                auto f = j.find(key);
+                return f != j.end() && f->is_boolean() && f->get<bool>();
+            };
+            o.muted = flag("muted");
+            o.followedDefault = flag("followedDefault");
+            o.moved = flag("moved");
+            if (auto k = j.find("restoreKey"); k != j.end() && k->is_string()) o.restoreKey = k->get<std::string>();
+            if (auto out = j.find("output"); out != j.end() && out->is_string()) o.output = out->get<std::string>();
+            record.streams[o.stream] = std::move(o);
+        }
+    }
+    if (auto it = document.find("memories"); it != document.end() && it->is_array()) {
+        for (const auto& j : *it) {
+            if (!j.is_object() || !j.contains("key") || !j["key"].is_string()) continue;
+            auto key = j["key"].get<std::string>();
+            if (key.empty()) continue;
+            auto memory = j.contains("memory") ? decodeMemory(j["memory"]) : std::nullopt;
+            record.memories[key] = memory;
+        }
+    }
+    return record;
+}
+
+} // namespace tavrix

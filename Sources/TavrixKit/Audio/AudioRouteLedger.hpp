@@ -1,0 +1,94 @@
+#pragma once
+
+#include "TavrixKit/Platform/AudioSystem.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavrix {
+
+/// What a stream was before a route first changed it, so that it can be put back.
+struct StreamOriginal {
+    std::uint32_t stream = 0;
+    std::uint32_t client = 0;
+    std::vector<double> channels;
+    bool muted = false;
+    std::optional<std::string> output; ///< unique id of the output it played on
+    bool followedDefault = false;      ///< it played on the default output then
+    bool moved = false;                ///< a route moved it to another output
+    std::string restoreKey;
+
+    bool operator==(const StreamOriginal&) const = default;
+};
+
+/// The one record of which route holds each stream and what every routed stream and every touched server
+/// memory was before. A route that takes a stream over from another keeps the first original, so the old
+/// route's stop never undoes the new route's work. The record is mirrored in a file (normally in the user's
+/// runtime folder): after a crash, the first use puts back whatever the file still lists before routing.
+class AudioRouteLedger {
+public:
+    /// `mirror`: the file that survives us; none keeps the record in memory only.
+    AudioRouteLedger(platform::AudioSystem& audio, std::optional<std::filesystem::path> mirror);
+
+    AudioRouteLedger(const AudioRouteLedger&) = delete;
+    AudioRouteLedger& operator=(const AudioRouteLedger&) = delete;
+
+    /// A new route's number.
+    std::uint64_t newRoute() { recoverOnce(); return ++lastRoute_; }
+
+    /// Makes `route` the holder of a stream, recording its original (and the server's memory of its group)
+    /// when no route held it before. Returns true when the route did not hold it already.
+    bool claim(std::uint64_t route, const platform::PlaybackStream& stream, const std::optional<std::string>& outputUID,
+               bool onDefault);
+    bool holds(std::uint64_t route, std::uint32_t stream) const;
+    /// Notes that `route` moved its stream to another output.
+    void markMoved(std::uint32_t stream);
+    /// Forgets a stream that has ended (its group's memory is still put back with its route).
+    void forget(std::uint32_t stream);
+
+    /// Puts back every stream `route` still holds, and every memory no other route still needs.
+    void release(std::uint64_t route);
+    /// Puts back everything (orderly exit).
+    void releaseAll();
+
+    /// Puts back what a mirror file left by an earlier run lists (once; later calls do nothing).
+    void recoverOnce();
+
+    std::size_t heldStreams() const { return streams_.size(); }
+
+    /// The default place of the mirror: "$XDG_RUNTIME_DIR/Tavrix/audio-routes.json"; none without that folder.
+    static std::optional<std::filesystem::path> defaultMirror();
+
+    /// The record's stored form, and back (absent for a document of the wrong shape).
+    struct Record {
+        std::map<std::uint32_t, StreamOriginal> streams;
+        std::map<std::string, std::optional<platform::StreamMemory>> memories;
+    };
+    static nlohmann::json encode(const Record& record);
+    static std::optional<Record> decode(const nlohmann::json& document);
+
+private:
+    struct Held {
+        StreamOriginal original;
+        std::uint64_t route = 0;
+    };
+
+    void putBack(const StreamOriginal& original);
+    void putBackMemory(const std::string& key, const std::optional<platform::StreamMemory>& memory);
+    void save();
+
+    platform::AudioSystem& audio_;
+    std::optional<std::filesystem::path> mirror_;
+    bool recovered_ = false;
+    std::uint64_t lastRoute_ = 0;
+    std::map<std::uint32_t, Held> streams_;
+    std::map<std::string, std::optional<platform::StreamMemory>> memories_;
+};
+
+} // namespace tavrix

@@ -1,0 +1,210 @@
+#include "AudioTestWorld.hpp"
+#include "TavrixKit/Audio/AppAudioTap.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+using namespace tavrix;
+using test::AudioTestWorld;
+using Write = test::FakeAudioSystem::StreamWrite;
+using Kind = Write::Kind;
+
+namespace {
+
+const MonoTime t0{};
+
+std::unique_ptr<AppAudioTap> route(AudioTapContext& context, std::vector<std::uint32_t> clients, std::string output,
+                                   float gain, std::optional<std::string> source = "speakers") {
+    return AppAudioTap::make(std::move(clients), std::move(output), gain, false, std::move(source), context, t0);
+}
+
+} // namespace
+
+TEST(AppAudioTap, appliesTheGainAsEachStreamsLinearVolumeAndMutesAtZero) {
+    AudioTestWorld world;
+    world.addApp(100, "A", 1, 10);
+    world.addStream(1, 11, false);
+    world.addApp(101, "B", 2, 20);
+    AudioTapContext context(world.audio, std::nullopt);
+    auto tap = route(context, {1}, "speakers", 0.3f);
+    ASSERT_TRUE(tap);
+    EXPECT_EQ(world.audio.streamWrites, (std::vector<Write>{{Kind::gain, 10, double(0.3f)}, {Kind::gain, 11, double(0.3f)}}));
+
+    struct Case {
+        float set;
+        float stored;
+    } cases[] = {{1.5f, 1.0f}, {-1.0f, 0.0f}, {0.5f, 0.5f}};
+    for (const auto& c : cases) {
+        tap->setVolume(c.set);
+        EXPECT_EQ(tap->volume(), c.stored);
+    }
+    world.audio.streamWrites.clear();
+    tap->setVolume(0);
+    EXPECT_TRUE(world.audio.findStream(10)->muted);
+    tap->setVolume(0); // unchanged: nothing written
+    tap->setVolume(0.7f);
+    EXPECT_FALSE(world.audio.findStream(10)->muted);
+    EXPECT_EQ(world.audio.streamWrites.size(), 6u); // mute ×2, then gain and unmute ×2
+    EXPECT_EQ(world.audio.findStream(20)->channels, (std::vector<double>{0.8, 0.8})); // B untouched
+
+    auto meter = AppAudioTap::make({1}, "speakers", 0.9f, true, std::nullopt, context, t0);
+    meter->setVolume(0.9f);
+    EXPECT_EQ(meter->volume(), 0.0f);
+}
+
+TEST(AppAudioTap, movesStreamsOnlyForAChosenOutput) {
+    struct Case {
+        std::string output;
+        std::optional<std::string> source;
+        std::uint32_t sinkAfter;
+    } cases[] = {
+        {"headphones", "speakers", 2}, // chosen output
+        {"speakers", "speakers", 1},   // follows the default
+        {"headphones", "headphones", 1}, // follows the default, which is the headphones: never moved
+    };
+    for (const auto& c : cases) {
+        AudioTestWorld world;
+        world.addApp(100, "A", 1, 10);
+        AudioTapContext context(world.audio, std::nullopt);
+        auto tap = route(context, {1}, c.output, 0.5f, c.source);
+        EXPECT_EQ(world.audio.findStream(10)->output, c.sinkAfter) << c.output;
+    }
+}
+
+TEST(AppAudioTap, reportsLevelsBeforeTheGain) {
+    AudioTestWorld world;
+    world.addApp(100, "A", 1, 10);
+    AudioTapContext context(world.audio, std::nullopt);
+    auto tap = route(context, {1}, "speakers", 0.5f);
+    EXPECT_FALSE(tap->hasHeardSound());
+    world.audio.sound(10, 0.2f);
+    EXPECT_FLOAT_EQ(tap->latestLevel(), 0.4f);
+    EXPECT_FLOAT_EQ(tap->takeRecentPeak(), 0.4f);
+    EXPECT_EQ(tap->takeRecentPeak(), 0.0f); // nothing came in between
+    EXPECT_TRUE(tap->hasHeardSound());
+    world.audio.sound(10, 0.9f);
+    EXPECT_EQ(tap->takeRecentPeak(), 1.0f); // capped
+    tap->setVolume(0);
+    world.audio.sound(10, 0.3f);
+    EXPECT_EQ(tap->takeRecentPeak(), 0.0f); // a muted stream tells nothing
+    EXPECT_TRUE(tap->isRunning());
+    world.setPlaying(10, false);
+    context.rescan();
+    tap->sync();
+    EXPECT_FALSE(tap->isRunning());
+}
+
+TEST(AppAudioTap, takesInLaterStreamsAndLetsGoOfEndedOnes) {
+    AudioTestWorld world;
+    world.addApp(100, "A", 1, 10);
+    AudioTapContext context(world.audio, std::nullopt);
+    auto tap = route(context, {1}, "headphones", 0.4f);
+    world.addStream(1, 12, true);
+    std::erase_if(world.audio.playback, [](auto& s) { return s.id == 10; });
+    context.rescan();
+    tap->sync();
+    EXPECT_EQ(world.audio.findStream(12)->output, 2u);
+    EXPECT_EQ(world.audio.findStream(12)->channels, (std::vector<double>{0.4f, 0.4f}));
+    EXPECT_EQ(world.audio.metersOn(10).size(), 0u);
+    EXPECT_EQ(world.audio.metersOn(12).size(), 1u);
+}
+
+TEST(AppAudioTap, stopPutsStreamsAndTheServersMemoryBack) {
+    AudioTestWorld world;
+    world.addApp(100, "A", 1, 10);
+    world.audio.findStream(10)->muted = true;
+    const std::string key = "sink-input-by-application-name:A";
+    const platform::StreamMemory memory{key, "speakers", {0.8, 0.8}, true};
+    world.audio.memories[key] = memory;
+    AudioTapContext context(world.audio, std::nullopt);
+    auto tap = route(context, {1}, "headphones", 0.1f);
+    world.audio.memories[key] = {key, "headphones", {0.1, 0.1}, false}; // the server remembered our route
+    EXPECT_EQ(world.audio.findStream(10)->output, 2u);
+
+    tap->stop();
+    tap->stop();
+    auto* s = world.audio.findStream(10);
+    EXPECT_EQ(s->channels, (std::vector<double>{0.8, 0.8}));
+    EXPECT_TRUE(s->muted);
+    EXPECT_EQ(s->output, 1u);
+    EXPECT_EQ(world.audio.memories[key], memory);
+    EXPECT_EQ(world.audio.openMeters(), 0u);
+}
+
+TEST(AppAudioTap, aMemoryThatWasNotThereIsForgottenAgain) {
+    AudioTestWorld world;
+    world.addApp(100, "A", 1, 10);
+    AudioTapContext context(world.audio, std::nullopt);
+    auto tap = route(context, {1}, "speakers", 0.5f);
+    world.audio.memories["sink-input-by-application-name:A"] = {"sink-input-by-application-name:A", {}, {0.5}, {}};
+    tap.reset(); // releasing stops
+    EXPECT_TRUE(world.audio.memories.empty());
+}
+
+TEST(AppAudioTap, aNewRouteTakesTheStreamsOverSoTheOldStopUndoesNothing) {
+    AudioTestWorld world;
+    world.addApp(100, "A", 1, 10);
+    AudioTapContext context(world.audio, std::nullopt);
+    auto old = route(context, {1}, "speakers", 0.5f);
+    auto fresh = route(context, {1}, "headphones", 0.3f);
+    old->stop();
+    EXPECT_EQ(world.audio.findStream(10)->output, 2u);
+    EXPECT_EQ(world.audio.findStream(10)->channels, (std::vector<double>{0.3f, 0.3f}));
+    fresh->stop();
+    EXPECT_EQ(world.audio.findStream(10)->output, 1u);
+    EXPECT_EQ(world.audio.findStream(10)->channels, (std::vector<double>{0.8, 0.8})); // the first original
+}
+
+TEST(AppAudioTap, neverTouchesAStreamIndexTheServerGaveToAnotherClient) {
+    AudioTestWorld world;
+    world.addApp(100, "A", 1, 10);
+    AudioTapContext context(world.audio, std::nullopt);
+    auto tap = route(context, {1}, "speakers", 0.5f);
+    world.audio.findStream(10)->client = 9; // the index now names another client's stream
+    world.audio.streamWrites.clear();
+    tap->setVolume(0.2f);
+    tap->stop();
+    EXPECT_TRUE(world.audio.streamWrites.empty());
+}
+
+TEST(AppAudioTap, afterAKillTheNextStartPutsBackWhatTheMirrorLists) {
+    const auto folder = std::filesystem::temp_directory_path() / ("tavrix-ledger-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    const auto mirror = folder / "Tavrix" / "audio-routes.json";
+    AudioTestWorld world;
+    world.addApp(100, "A", 1, 10);
+    std::string leftover;
+    {
+        AudioTapContext context(world.audio, mirror);
+        auto tap = route(context, {1}, "headphones", 0.2f);
+        std::ifstream in(mirror);
+        std::getline(in, leftover);
+    }
+    // As if killed while routing: the stream stays changed and the mirror stays behind.
+    world.audio.findStream(10)->output = 2;
+    world.audio.findStream(10)->channels = {0.2, 0.2};
+    std::ofstream(mirror) << leftover;
+
+    AudioTapContext next(world.audio, mirror);
+    auto other = route(next, {2}, "speakers", 0.5f); // any route first puts the leftovers back
+    EXPECT_EQ(world.audio.findStream(10)->output, 1u);
+    EXPECT_EQ(world.audio.findStream(10)->channels, (std::vector<double>{0.8, 0.8}));
+    EXPECT_FALSE(std::filesystem::exists(mirror));
+    std::filesystem::remove_all(folder);
+}
+
+TEST(AppAudioTap, failsWithoutAServerOrAnUnknownOutput) {
+    AudioTestWorld world;
+    AudioTapContext context(world.audio, std::nullopt);
+    AppAudioTap::Failure failure{};
+    EXPECT_FALSE(AppAudioTap::make({1}, "nowhere", 1, false, {}, context, t0, &failure));
+    EXPECT_EQ(failure.step, AppAudioTap::Failure::Step::aggregate);
+    world.audio.reachable = false;
+    AudioTapContext offline(world.audio, std::nullopt);
+    EXPECT_FALSE(AppAudioTap::make({1}, "speakers", 1, false, {}, offline, t0, &failure));
+    EXPECT_EQ(failure.step, AppAudioTap::Failure::Step::tap);
+}

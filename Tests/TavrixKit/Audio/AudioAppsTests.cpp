@@ -1,0 +1,119 @@
+#include "AudioTestWorld.hpp"
+#include "Support/VirtualScheduler.hpp"
+#include "TavrixKit/Audio/AudioActivityWatcher.hpp"
+#include "TavrixKit/Audio/AudioApps.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace tavrix;
+using test::AudioTestWorld;
+
+TEST(AudioApps, groupsClientsByAppAndListsOnlyOtherUsersApps) {
+    AudioTestWorld world;
+    world.addApp(100, "Music", 7, 70, false);
+    world.addApp(101, "Music", 3, 30, true); // a second process of the same app
+    world.addApp(102, "calendar", 5, 0);
+    world.audio.audioClients.push_back({9, 200, false});                 // a tool
+    world.audio.audioClients.push_back({10, std::int32_t(::getpid()), false}); // this program
+    world.audio.audioClients.push_back({11, 101, true});                 // our own connection
+    world.audio.audioClients.push_back({12, std::nullopt, false});       // no pid stated
+    auto lookup = world.lookup();
+
+    auto apps = AudioApps::all(world.audio, *lookup);
+    ASSERT_EQ(apps.size(), 2u);
+    EXPECT_EQ(apps[0], (AudioApp{world.id("Music"), "Music", world.id("Music"), {3, 7}, true}));
+    EXPECT_EQ(apps[1].name, "calendar");
+    EXPECT_FALSE(apps[1].isPlaying);
+    EXPECT_EQ(AudioApps::playing(world.audio, *lookup).size(), 1u);
+}
+
+TEST(AudioApps, sortsPlayingFirstThenByNameIgnoringCase) {
+    struct Case {
+        bool musicPlays;
+        std::vector<std::string> order;
+    } cases[] = {{true, {"Music", "calendar"}}, {false, {"calendar", "Music"}}};
+    for (const auto& c : cases) {
+        AudioTestWorld world;
+        world.addApp(100, "Music", 1, 10, c.musicPlays);
+        world.addApp(101, "calendar", 2, 20, false);
+        auto lookup = world.lookup();
+        auto apps = AudioApps::all(world.audio, *lookup);
+        ASSERT_EQ(apps.size(), 2u);
+        EXPECT_EQ((std::vector<std::string>{apps[0].name, apps[1].name}), c.order);
+    }
+}
+
+TEST(AudioApps, looksEachProcessUpOncePerStartTime) {
+    AudioTestWorld world;
+    world.addApp(100, "Music", 1, 10);
+    auto lookup = world.lookup();
+    for (int i = 0; i < 5; ++i)
+        AudioApps::all(world.audio, *lookup);
+    EXPECT_EQ(world.origins, 1);
+    world.starts[100] = 2; // the pid now belongs to another process
+    AudioApps::all(world.audio, *lookup);
+    EXPECT_EQ(world.origins, 2);
+}
+
+TEST(AudioApps, userAppFolders) {
+    struct Case {
+        const char* path;
+        bool user;
+    } cases[] = {
+        {"/Applications/Music.app", true},
+        {"/System/Applications/Music.app", true},
+        {"/home/ana/Applications/Tool.app", true},
+        {"/System/Volumes/Preboot/Cryptexes/App/System/Applications/Safari.app", true},
+        {"/Library/Apps/Tool.app", false},
+        {"/home/ana/Apps/Tool.app", false},
+        {"/home/anabel/Applications/Tool.app", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AudioApps::isUserApp(c.path, "/home/ana"), c.user) << c.path;
+}
+
+TEST(AudioApps, inputUseCountsOnlyRecordingOfAnInput) {
+    AudioTestWorld world;
+    world.addApp(100, "Call", 4, 40);
+    auto lookup = world.lookup();
+    auto app = AudioApps::all(world.audio, *lookup).at(0);
+    struct Case {
+        platform::CaptureStream stream;
+        bool using_;
+    } cases[] = {
+        {{100, true, false, false, 4}, true},
+        {{100, false, false, false, 4}, false}, // paused
+        {{100, true, true, false, 4}, false},   // records an output's monitor
+        {{100, true, false, true, 4}, false},   // one of our meters
+        {{100, true, false, false, 5}, false},  // another client
+    };
+    for (const auto& c : cases) {
+        world.audio.streams = {c.stream};
+        EXPECT_EQ(AudioApps::isUsingInput(app, world.audio), c.using_);
+    }
+    EXPECT_FALSE(AudioApps::isUsingInput(AudioApp{}, world.audio));
+}
+
+TEST(AudioActivityWatcher, debouncesChangesIntoOneCallAfterFiftyMilliseconds) {
+    test::FakeAudioSystem audio;
+    test::VirtualScheduler scheduler;
+    int calls = 0;
+    {
+        AudioActivityWatcher watcher([&] { ++calls; }, {}, scheduler, audio);
+        for (int i = 0; i < 10; ++i) {
+            audio.emitStreams();
+            scheduler.advance(0.004);
+        }
+        EXPECT_EQ(calls, 0);
+        scheduler.advance(0.011); // 0.05 s after the first change
+        EXPECT_EQ(calls, 1);
+        scheduler.advance(1.0);
+        EXPECT_EQ(calls, 1);
+        audio.emitStreams(); // pending when destroyed
+    }
+    EXPECT_EQ(audio.streamWatcherCount(), 0u);
+    scheduler.advance(1.0);
+    EXPECT_EQ(calls, 1);
+}
