@@ -1,6 +1,7 @@
 #include "TavrixKit/Alerts/CrashReportScanner.hpp"
 
 #include "TavrixKit/Support/UTF8.hpp"
+#include "TavrixKit/Support/XDGFolders.hpp"
 
 #include <cerrno>
 #include <charconv>
@@ -50,13 +51,7 @@ std::optional<std::string> readHead(const std::filesystem::path& path, std::size
 }
 
 std::filesystem::path homeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    std::string buffer(16384, '\0');
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
-        return found->pw_dir;
-    return {};
+    return XDGFolders::home().path;
 }
 
 template <class T> std::optional<T> field(const platform::JournalFields& record, const char* name) {

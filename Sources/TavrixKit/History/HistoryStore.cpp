@@ -1,6 +1,7 @@
 #include "TavrixKit/History/HistoryStore.hpp"
 
 #include "TavrixKit/History/SQLite.hpp"
+#include "TavrixKit/Support/XDGFolders.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -396,14 +397,9 @@ void HistoryStore::State::write(const AppHour& totals) {
 // MARK: - HistoryStore
 
 fs::path HistoryStore::defaultURL() {
-    fs::path base;
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && fs::path(data).is_absolute())
-        base = data;
-    else if (const char* home = std::getenv("HOME"); home && fs::path(home).is_absolute())
-        base = fs::path(home) / ".local" / "share";
-    else
-        return {};
-    return base / "Tavrix" / "history.sqlite";
+    auto base = XDGFolders::data();
+    if (!base) return {};
+    return base.path / "Tavrix" / "history.sqlite";
 }
 
 HistoryStore::HistoryStore(std::optional<fs::path> url)

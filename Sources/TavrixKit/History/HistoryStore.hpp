@@ -45,8 +45,7 @@ public:
     /// Days of history kept.
     static constexpr int keepDays = 30;
 
-    /// "Tavrix/history.sqlite" in the user's data folder: $XDG_DATA_HOME when it is an absolute path, else
-    /// ~/.local/share. Empty when neither can be found.
+    /// "Tavrix/history.sqlite" in the user's data folder (`XDGFolders::data()`). Empty when there is none.
     static std::filesystem::path defaultURL();
 
     /// Opens or creates the database and its tables at `url` (its folder is created, user-only, when missing);

@@ -1,5 +1,7 @@
 #include "TavrixKit/Readers/DesktopEntries.hpp"
 
+#include "TavrixKit/Support/XDGFolders.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -215,11 +217,7 @@ DesktopEntries::Options DesktopEntries::environment(fs::path root) {
         const char* v = std::getenv(name);
         return v ? std::string_view(v) : std::string_view();
     };
-    std::string dataHome(env("XDG_DATA_HOME"));
-    if (dataHome.empty() || dataHome.front() != '/') {
-        std::string_view home = env("HOME");
-        dataHome = home.empty() ? std::string() : std::string(home) + "/.local/share";
-    }
+    std::string dataHome = XDGFolders::data().path.string();
     if (!dataHome.empty()) o.dataDirs.push_back(dataHome);
     std::string_view dirs = env("XDG_DATA_DIRS");
     if (dirs.empty()) dirs = "/usr/local/share:/usr/share";

@@ -1,19 +1,21 @@
 #include "TavrixKit/Settings/SettingsStore.hpp"
 
+#include "TavrixKit/Settings/SettingsFile.hpp"
+#include "TavrixKit/Settings/SettingsFileCalls.hpp"
+#include "TavrixKit/Support/XDGFolders.hpp"
+
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
-#include <cstdlib>
-#include <ctime>
+#include <cstdio>
 #include <limits>
 #include <mutex>
+#include <set>
+#include <system_error>
+#include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <pwd.h>
-#include <stdio.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tavrix {
 
@@ -110,89 +112,167 @@ bool sameValue(const Value& a, const Value& b) {
     }
 }
 
-// MARK: - Files
+// MARK: - Lenient reading
 
-/// Creates the folder and any missing parents, private to the user.
-void makeFolders(const std::filesystem::path& folder) {
-    std::filesystem::path partial;
-    for (const auto& part : folder) {
-        partial /= part;
-        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return;
-    }
-}
+/// Finds where each entry of a JSON document starts and ends without judging what the entries hold: the
+/// grammar is checked in full, but text is not checked for UTF-8 and numbers are not converted, so that one
+/// bad entry can be left out while the others are kept. Iterative, so any nesting depth is safe.
+class EntryScanner {
+public:
+    explicit EntryScanner(std::string_view text) : s_(text) {}
 
-bool writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
+    struct Entry {
+        std::string_view key;   ///< the key's JSON text, quotes included
+        std::string_view value; ///< the value's JSON text
+        std::size_t depth;      ///< how many containers the value nests
+    };
+
+    /// The top-level object's entries, in order; absent when the text is not one JSON object.
+    std::optional<std::vector<Entry>> entries() {
+        if (s_.starts_with("\xEF\xBB\xBF")) i_ = 3; // a byte order mark is allowed before JSON text
+        std::vector<Entry> found;
+        skipSpace();
+        if (!take('{')) return std::nullopt;
+        skipSpace();
+        if (take('}')) return finish(std::move(found));
+        for (;;) {
+            skipSpace();
+            std::size_t keyStart = i_;
+            if (!string()) return std::nullopt;
+            std::string_view key = s_.substr(keyStart, i_ - keyStart);
+            skipSpace();
+            if (!take(':')) return std::nullopt;
+            skipSpace();
+            std::size_t valueStart = i_, depth = 0;
+            if (!value(depth)) return std::nullopt;
+            found.push_back({key, s_.substr(valueStart, i_ - valueStart), depth});
+            skipSpace();
+            if (take('}')) return finish(std::move(found));
+            if (!take(',')) return std::nullopt;
         }
-        data.remove_prefix(static_cast<std::size_t>(n));
     }
-    return true;
-}
 
-/// Replaces the file with `content` so that a reader (or a crash) sees either the old file or the whole new
-/// one: a private temporary file in the same folder, flushed, renamed over the target, then the folder
-/// flushed so the rename itself survives a power loss.
-bool writeAtomically(const std::filesystem::path& file, std::string_view content) {
-    auto folder = file.parent_path();
-    if (folder.empty()) folder = ".";
-    makeFolders(folder);
-    std::string temp = (folder / ("." + file.filename().string() + ".tmp-XXXXXX")).string();
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    bool ok = writeAll(fd, content) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temp.c_str(), file.c_str()) != 0) {
-        ::unlink(temp.c_str());
+private:
+    std::optional<std::vector<Entry>> finish(std::vector<Entry> found) {
+        skipSpace();
+        if (i_ != s_.size()) return std::nullopt;
+        return found;
+    }
+
+    bool atEnd() const { return i_ >= s_.size(); }
+    char peek() const { return s_[i_]; }
+    bool take(char c) {
+        if (atEnd() || peek() != c) return false;
+        ++i_;
+        return true;
+    }
+    void skipSpace() {
+        while (!atEnd() && (peek() == ' ' || peek() == '\t' || peek() == '\n' || peek() == '\r'))
+            ++i_;
+    }
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+    static bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+    bool string() {
+        if (!take('"')) return false;
+        while (!atEnd()) {
+            auto c = static_cast<unsigned char>(s_[i_++]);
+            if (c == '"') return true;
+            if (c < 0x20) return false;
+            if (c != '\\') continue;
+            if (atEnd()) return false;
+            char escape = s_[i_++];
+            if (escape == 'u') {
+                for (int k = 0; k < 4; ++k)
+                    if (atEnd() || !isHex(s_[i_++])) return false;
+            } else if (std::string_view("\"\\/bfnrt").find(escape) == std::string_view::npos) {
+                return false;
+            }
+        }
         return false;
     }
-    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
+
+    bool digits() {
+        std::size_t start = i_;
+        while (!atEnd() && isDigit(peek()))
+            ++i_;
+        return i_ > start;
     }
-    return true;
-}
 
-enum class Loaded { missing, read, unreadable };
-
-Loaded readWholeFile(const std::filesystem::path& file, std::string& out) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? Loaded::missing : Loaded::unreadable;
-    char buffer[16384];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return Loaded::unreadable;
+    bool number() {
+        take('-');
+        if (take('0')) {
+        } else if (!digits()) {
+            return false;
         }
-        if (n == 0) break;
-        out.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return Loaded::read;
-}
-
-/// Moves a file the store cannot use out of the way, keeping it for the user: "<name>.bad-<unix time>",
-/// with "-2", "-3"... when that name is taken.
-void keepAside(const std::filesystem::path& file) {
-    std::string base = file.string() + ".bad-" + std::to_string(static_cast<long long>(std::time(nullptr)));
-    for (int attempt = 1; attempt < 100; ++attempt) {
-        std::string target = attempt == 1 ? base : base + "-" + std::to_string(attempt);
-        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return;
-        if (errno == EINVAL) { // the file system cannot refuse to replace: check by hand
-            struct stat info;
-            if (::lstat(target.c_str(), &info) == 0) continue;
-            ::rename(file.c_str(), target.c_str());
-            return;
+        if (take('.') && !digits()) return false;
+        if (!atEnd() && (peek() == 'e' || peek() == 'E')) {
+            ++i_;
+            if (!take('+')) take('-');
+            if (!digits()) return false;
         }
-        if (errno != EEXIST) return;
+        return true;
     }
-}
+
+    bool literal() {
+        for (std::string_view word : {"true", "false", "null"})
+            if (s_.substr(i_).starts_with(word)) {
+                i_ += word.size();
+                return true;
+            }
+        return false;
+    }
+
+    /// One value of any depth; `depth` gets the deepest nesting of containers in it.
+    bool value(std::size_t& depth) {
+        std::vector<char> open; // the closing brackets still due, innermost last
+        for (;;) {
+            skipSpace();
+            if (atEnd()) return false;
+            char c = peek();
+            if (c == '{' || c == '[') {
+                ++i_;
+                open.push_back(c == '{' ? '}' : ']');
+                depth = std::max(depth, open.size());
+                skipSpace();
+                if (!take(open.back())) {
+                    if (c == '{' && !member()) return false;
+                    continue; // the container's first value
+                }
+                open.pop_back();
+            } else if (c == '"') {
+                if (!string()) return false;
+            } else if (c == '-' || isDigit(c)) {
+                if (!number()) return false;
+            } else if (!literal()) {
+                return false;
+            }
+            // A value ended: close what it ends, or go on to the next one.
+            for (;;) {
+                if (open.empty()) return true;
+                skipSpace();
+                if (take(open.back())) {
+                    open.pop_back();
+                    continue;
+                }
+                if (!take(',')) return false;
+                if (open.back() == '}' && !member()) return false;
+                break;
+            }
+        }
+    }
+
+    /// A key and its colon, inside an object.
+    bool member() {
+        skipSpace();
+        if (!string()) return false;
+        skipSpace();
+        return take(':');
+    }
+
+    std::string_view s_;
+    std::size_t i_ = 0;
+};
 
 // MARK: - Observers
 
@@ -204,15 +284,56 @@ struct ObserverRegistry {
     std::map<std::string, std::map<std::uint64_t, std::shared_ptr<SettingsStore::Observer>>, std::less<>> byKey;
 };
 
+/// The observers of the status text, shared with their subscriptions likewise.
+struct StatusObservers {
+    std::mutex mutex;
+    std::uint64_t nextId = 0;
+    std::map<std::uint64_t, std::shared_ptr<std::function<void()>>> byId;
+};
+
 // MARK: - Store
+
+std::string errorText(int error) {
+    return std::system_category().message(error);
+}
 
 class JsonSettingsStore final : public SettingsStore {
 public:
-    JsonSettingsStore(SettingsMap values, std::optional<std::filesystem::path> file)
-        : values_(std::move(values)), file_(std::move(file)) {
+    /// A store in memory only; `notice` is its status.
+    JsonSettingsStore(SettingsMap values, std::string notice) : values_(std::move(values)), notice_(std::move(notice)) {
         for (auto it = values_.begin(); it != values_.end();)
             it = normalize(it->second) ? std::next(it) : values_.erase(it);
-        if (file_) load();
+    }
+
+    /// A store kept in `file`.
+    JsonSettingsStore(std::filesystem::path file, FileSettingsOptions options)
+        : file_(std::move(file)), options_(std::move(options)) {
+        if (!options_.calls)
+            options_.calls = std::shared_ptr<SettingsFileCalls>(&SettingsFileCalls::system(), [](SettingsFileCalls*) {});
+        removeStaleSettingsTemporaries(*file_, std::chrono::seconds(60));
+        loaded_ = false;
+        Aftermath after;
+        {
+            std::lock_guard io(ioMutex_);
+            auto read = readFromDisk();
+            std::lock_guard lock(mutex_);
+            apply(std::move(read), after);
+        }
+        log(after);
+        worker_ = std::thread([this] { run(); });
+    }
+
+    ~JsonSettingsStore() override {
+        if (!worker_.joinable()) return;
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        worker_.join();
+        // An orderly end writes what is pending; nobody is told any more.
+        auto after = sync(true);
+        log(after);
     }
 
     std::optional<Value> value(std::string_view key) const override {
@@ -224,7 +345,7 @@ public:
 
     void set(std::string_view key, Value value) override {
         if (!normalize(value)) return;
-        Pending pending;
+        bool wake;
         {
             std::lock_guard lock(mutex_);
             auto it = values_.find(key);
@@ -234,22 +355,22 @@ public:
             } else {
                 values_.emplace(std::string(key), value);
             }
-            pending = snapshot();
+            wake = changed(key);
         }
-        persist(pending);
+        if (wake) wake_.notify_one();
         notify(key, std::optional<Value>(std::move(value)));
     }
 
     void remove(std::string_view key) override {
-        Pending pending;
+        bool wake;
         {
             std::lock_guard lock(mutex_);
             auto it = values_.find(key);
             if (it == values_.end()) return;
             values_.erase(it);
-            pending = snapshot();
+            wake = changed(key);
         }
-        persist(pending);
+        if (wake) wake_.notify_one();
         notify(key, std::nullopt);
     }
 
@@ -274,26 +395,260 @@ public:
         });
     }
 
-private:
-    using Observers = std::map<std::uint64_t, std::shared_ptr<Observer>>;
-
-    /// One state of the map to write, numbered so that an older state never overwrites a newer one.
-    struct Pending {
-        std::string document;
-        std::uint64_t generation = 0;
-    };
-
-    Pending snapshot() {
-        if (!file_) return {};
-        return {serializeSettingsDocument(values_), ++generation_};
+    std::string status() const override {
+        std::lock_guard lock(mutex_);
+        std::string text;
+        for (const std::string* line : {&readProblem_, &writeProblem_, &notice_}) {
+            if (line->empty()) continue;
+            if (!text.empty()) text += '\n';
+            text += *line;
+        }
+        return text;
     }
 
-    void persist(const Pending& pending) {
-        if (!file_) return;
-        std::lock_guard lock(writeMutex_);
-        if (pending.generation <= writtenGeneration_) return;
-        writeAtomically(*file_, pending.document);
-        writtenGeneration_ = pending.generation;
+    Subscription observeStatus(std::function<void()> observer) override {
+        std::uint64_t id;
+        {
+            std::lock_guard lock(statusObservers_->mutex);
+            id = statusObservers_->nextId++;
+            statusObservers_->byId.emplace(id, std::make_shared<std::function<void()>>(std::move(observer)));
+        }
+        std::weak_ptr<StatusObservers> weak = statusObservers_;
+        return Subscription([weak, id] {
+            if (auto registry = weak.lock()) {
+                std::lock_guard lock(registry->mutex);
+                registry->byId.erase(id);
+            }
+        });
+    }
+
+    bool flush() override {
+        if (!file_) return true;
+        deliver(sync(true));
+        std::lock_guard lock(mutex_);
+        return loaded_ && generation_ == writtenGeneration_;
+    }
+
+private:
+    using Observers = std::map<std::uint64_t, std::shared_ptr<Observer>>;
+    using Clock = std::chrono::steady_clock;
+
+    /// What a pass of the writer found out, told to observers and the log after the locks are released.
+    struct Aftermath {
+        std::vector<std::pair<std::string, std::optional<Value>>> changes;
+        bool statusChanged = false;
+        std::vector<std::string> logLines;
+    };
+
+    /// What reading the file gave: its values, or why it could not be used yet.
+    struct DiskRead {
+        std::optional<SettingsMap> values; ///< absent: the file stays as it is and is read again later
+        std::string problem;               ///< why it could not be read (when `values` is absent)
+        std::string notice;                ///< what was kept aside
+    };
+
+    std::string fileName() const { return file_->filename().string(); }
+
+    /// Marks a change of `key` for the writer, under `mutex_`. True when the writer should wake now.
+    bool changed(std::string_view key) {
+        if (!file_) return false;
+        ++generation_;
+        if (!loaded_) changedWhileUnread_.emplace(key);
+        auto at = Clock::now() + options_.writeDelay;
+        if (writeDue_ && *writeDue_ <= at) return false; // a write is already on its way
+        writeDue_ = at;
+        return loaded_;
+    }
+
+    /// Reads the file; called with `ioMutex_` held, `mutex_` not.
+    DiskRead readFromDisk() {
+        using Outcome = SettingsFileRead::Outcome;
+        auto& calls = *options_.calls;
+        const auto target = settingsWriteTarget(*file_);
+        auto read = readSettingsFile(calls, *file_);
+        auto unreadable = [&](const std::string& why) {
+            return DiskRead{std::nullopt,
+                            "Settings could not be read: " + why + ". The defaults are used meanwhile and " +
+                                fileName() + " is left as it is; it is read again shortly.",
+                            {}};
+        };
+        switch (read.outcome) {
+        case Outcome::missing:
+            return {SettingsMap{}, {}, {}};
+        case Outcome::failed:
+            return unreadable(errorText(read.error));
+        case Outcome::notRegular:
+            return unreadable(fileName() + " is not a regular file");
+        case Outcome::tooLarge: {
+            auto aside = keepSettingsFileAside(target);
+            if (!aside) return unreadable(fileName() + " is larger than 1 MB and could not be moved aside");
+            return {SettingsMap{}, {},
+                    fileName() + " was larger than 1 MB and was not read; it was kept as " +
+                        aside->filename().string() + " and the settings start from their defaults."};
+        }
+        case Outcome::read:
+            break;
+        }
+        auto document = readSettingsDocument(read.text);
+        if (!document) {
+            auto aside = keepSettingsFileAside(target);
+            if (!aside) return unreadable(fileName() + " is not a settings file and could not be moved aside");
+            return {SettingsMap{}, {},
+                    fileName() + " could not be understood; it was kept as " + aside->filename().string() +
+                        " and the settings start from their defaults."};
+        }
+        std::string notice;
+        if (document->leftOut > 0) {
+            // The next write leaves these entries out: keep the file as it was first.
+            auto copy = copySettingsFileAside(calls, target, read.text);
+            if (!copy)
+                return unreadable("some entries of " + fileName() + " are unreadable and no copy of it could be kept");
+            auto count = document->leftOut;
+            notice = std::to_string(count) + (count == 1 ? " setting" : " settings") + " in " + fileName() +
+                     (count == 1 ? " was" : " were") + " unreadable and left out; the original file was kept as " +
+                     copy->filename().string() + ".";
+        }
+        return {std::move(document->values), {}, std::move(notice)};
+    }
+
+    /// Takes in what reading the file gave; called with `mutex_` held.
+    void apply(DiskRead read, Aftermath& after) {
+        auto now = Clock::now();
+        if (!read.values) {
+            if (readProblem_ != read.problem) {
+                if (readProblem_.empty()) after.logLines.push_back(read.problem);
+                readProblem_ = std::move(read.problem);
+                after.statusChanged = true;
+            }
+            readDue_ = now + options_.retryInterval;
+            return;
+        }
+        // What was changed while the file could not be read lies over what it holds.
+        SettingsMap merged = std::move(*read.values);
+        for (const auto& key : changedWhileUnread_) {
+            auto it = values_.find(key);
+            if (it != values_.end())
+                merged.insert_or_assign(key, it->second);
+            else
+                merged.erase(key);
+        }
+        for (const auto& [key, value] : merged) {
+            auto it = values_.find(key);
+            if (it == values_.end() || !sameValue(it->second, value)) after.changes.emplace_back(key, value);
+        }
+        for (const auto& [key, value] : values_)
+            if (!merged.contains(key)) after.changes.emplace_back(key, std::nullopt);
+        values_ = std::move(merged);
+        loaded_ = true;
+        readDue_.reset();
+        if (!readProblem_.empty()) {
+            readProblem_.clear();
+            after.statusChanged = true;
+        }
+        if (!read.notice.empty()) {
+            after.logLines.push_back(read.notice);
+            notice_ = std::move(read.notice);
+            after.statusChanged = true;
+        }
+        if (changedWhileUnread_.empty()) {
+            writtenGeneration_ = generation_;
+        } else {
+            changedWhileUnread_.clear();
+            writeDue_ = now;
+        }
+    }
+
+    /// Reads the file when it is due to be read again, then writes what is due to be written; `force` does
+    /// both now.
+    Aftermath sync(bool force) {
+        Aftermath after;
+        std::lock_guard io(ioMutex_);
+        bool readNow;
+        {
+            std::lock_guard lock(mutex_);
+            readNow = !loaded_ && (force || (readDue_ && *readDue_ <= Clock::now()));
+        }
+        if (readNow) {
+            auto read = readFromDisk();
+            std::lock_guard lock(mutex_);
+            apply(std::move(read), after);
+        }
+        std::string document;
+        std::uint64_t generation = 0;
+        {
+            std::lock_guard lock(mutex_);
+            if (!loaded_ || generation_ == writtenGeneration_) return after;
+            if (!force && (!writeDue_ || *writeDue_ > Clock::now())) return after;
+            document = serializeSettingsDocument(values_);
+            generation = generation_;
+            writeDue_.reset();
+        }
+        int error = writeSettingsFile(*options_.calls, *file_, document);
+        std::lock_guard lock(mutex_);
+        if (error == 0) {
+            writtenGeneration_ = generation;
+            if (!writeProblem_.empty()) {
+                writeProblem_.clear();
+                after.statusChanged = true;
+            }
+            return after;
+        }
+        std::string problem = "Settings could not be saved: " + errorText(error) +
+                              ". The changes are kept and saved as soon as that works again.";
+        if (writeProblem_.empty()) after.logLines.push_back(problem);
+        if (writeProblem_ != problem) {
+            writeProblem_ = std::move(problem);
+            after.statusChanged = true;
+        }
+        auto retry = Clock::now() + options_.retryInterval;
+        if (!writeDue_ || *writeDue_ > retry) writeDue_ = retry;
+        return after;
+    }
+
+    void run() {
+        std::unique_lock lock(mutex_);
+        while (!stopping_) {
+            std::optional<Clock::time_point> due;
+            if (!loaded_)
+                due = readDue_;
+            else if (generation_ != writtenGeneration_)
+                due = writeDue_;
+            if (!due) {
+                wake_.wait(lock);
+                continue;
+            }
+            if (Clock::now() < *due) {
+                wake_.wait_until(lock, *due);
+                continue;
+            }
+            lock.unlock();
+            deliver(sync(false));
+            lock.lock();
+        }
+    }
+
+    void log(const Aftermath& after) const {
+        for (const auto& line : after.logLines) {
+            if (options_.log)
+                options_.log(line);
+            else
+                std::fprintf(stderr, "Tavrix: %s\n", line.c_str());
+        }
+    }
+
+    void deliver(const Aftermath& after) {
+        log(after);
+        for (const auto& [key, value] : after.changes)
+            notify(key, value);
+        if (!after.statusChanged) return;
+        std::vector<std::shared_ptr<std::function<void()>>> toCall;
+        {
+            std::lock_guard lock(statusObservers_->mutex);
+            for (auto& [id, observer] : statusObservers_->byId)
+                toCall.push_back(observer);
+        }
+        for (auto& observer : toCall)
+            (*observer)();
     }
 
     void notify(std::string_view key, const std::optional<Value>& value) {
@@ -309,56 +664,57 @@ private:
             (*observer)(value);
     }
 
-    void load() {
-        std::string text;
-        switch (readWholeFile(*file_, text)) {
-        case Loaded::missing:
-            return;
-        case Loaded::unreadable:
-            keepAside(*file_);
-            return;
-        case Loaded::read:
-            break;
-        }
-        auto parsed = parseSettingsDocument(text);
-        if (!parsed) {
-            keepAside(*file_);
-            return;
-        }
-        values_ = std::move(*parsed);
-    }
-
-    mutable std::mutex mutex_;
+    mutable std::mutex mutex_; // the values and the writer's state below
     SettingsMap values_;
-    std::uint64_t generation_ = 0;
-    const std::optional<std::filesystem::path> file_;
-    std::mutex writeMutex_;
-    std::uint64_t writtenGeneration_ = 0;
-    std::shared_ptr<ObserverRegistry> observers_ = std::make_shared<ObserverRegistry>();
-};
+    std::string notice_;       // what was kept aside, or why there is no file
+    std::string readProblem_;  // why the file cannot be read, while it cannot
+    std::string writeProblem_; // why the file cannot be written, while it cannot
 
-std::filesystem::path homeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
-        return found->pw_dir;
-    return {};
-}
+    const std::optional<std::filesystem::path> file_;
+    FileSettingsOptions options_;
+    bool loaded_ = true; // the file was read (or found missing): writes may replace it
+    std::set<std::string, std::less<>> changedWhileUnread_;
+    std::uint64_t generation_ = 0;        // counts changes
+    std::uint64_t writtenGeneration_ = 0; // the change the file holds
+    std::optional<Clock::time_point> writeDue_;
+    std::optional<Clock::time_point> readDue_;
+    bool stopping_ = false;
+    std::condition_variable wake_;
+
+    std::mutex ioMutex_; // one read or write of the file at a time; taken before `mutex_`
+    std::shared_ptr<ObserverRegistry> observers_ = std::make_shared<ObserverRegistry>();
+    std::shared_ptr<StatusObservers> statusObservers_ = std::make_shared<StatusObservers>();
+    std::thread worker_;
+};
 
 } // namespace
 
 // MARK: - Documents
 
-std::optional<SettingsMap> parseSettingsDocument(std::string_view text) {
-    auto document = Value::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-    if (!document.is_object()) return std::nullopt;
-    SettingsMap values;
-    for (auto it = document.begin(); it != document.end(); ++it) {
-        if (normalize(it.value())) values.emplace(it.key(), std::move(it.value()));
+std::optional<SettingsDocument> readSettingsDocument(std::string_view text) {
+    auto entries = EntryScanner(text).entries();
+    if (!entries) return std::nullopt;
+    SettingsDocument document;
+    for (const auto& entry : *entries) {
+        auto key = Value::parse(entry.key.begin(), entry.key.end(), nullptr, /*allow_exceptions=*/false);
+        if (!key.is_string() || entry.depth > static_cast<std::size_t>(maxSettingsDepth)) {
+            ++document.leftOut;
+            continue;
+        }
+        auto value = Value::parse(entry.value.begin(), entry.value.end(), nullptr, /*allow_exceptions=*/false);
+        if (value.is_discarded() || !normalize(value)) {
+            ++document.leftOut;
+            continue;
+        }
+        document.values.insert_or_assign(key.get<std::string>(), std::move(value));
     }
-    return values;
+    return document;
+}
+
+std::optional<SettingsMap> parseSettingsDocument(std::string_view text) {
+    auto document = readSettingsDocument(text);
+    if (!document) return std::nullopt;
+    return std::move(document->values);
 }
 
 std::string serializeSettingsDocument(const SettingsMap& values) {
@@ -377,20 +733,23 @@ std::unique_ptr<SettingsStore> makeMemorySettingsStore() {
 }
 
 std::unique_ptr<SettingsStore> makeMemorySettingsStore(SettingsMap values) {
-    return std::make_unique<JsonSettingsStore>(std::move(values), std::nullopt);
+    return std::make_unique<JsonSettingsStore>(std::move(values), std::string());
 }
 
-std::unique_ptr<SettingsStore> makeFileSettingsStore(std::filesystem::path file) {
-    return std::make_unique<JsonSettingsStore>(SettingsMap{}, std::move(file));
+std::unique_ptr<SettingsStore> makeFileSettingsStore(std::filesystem::path file, FileSettingsOptions options) {
+    if (file.empty()) {
+        auto reason = XDGFolders::config().reason;
+        if (reason.empty()) reason = "no settings file was given";
+        return std::make_unique<JsonSettingsStore>(SettingsMap{},
+                                                   "Settings are kept in memory for this run only: " + reason + ".");
+    }
+    return std::make_unique<JsonSettingsStore>(std::move(file), std::move(options));
 }
 
 std::filesystem::path defaultSettingsPath() {
-    std::filesystem::path config;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg && xdg[0] == '/')
-        config = xdg;
-    else
-        config = homeFolder() / ".config";
-    return config / "Tavrix" / "settings.json";
+    auto config = XDGFolders::config();
+    if (!config) return {};
+    return config.path / "Tavrix" / "settings.json";
 }
 
 } // namespace tavrix

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -69,6 +71,20 @@ public:
     /// Registers an observer of one key.
     virtual Subscription observe(std::string_view key, Observer observer) = 0;
 
+    /// What the user should know about where the settings are kept, one sentence per line: why the file
+    /// could not be read or written, or what was kept aside. Empty when all is well (always, for a store
+    /// without a file).
+    virtual std::string status() const { return {}; }
+    /// Registers an observer of `status()`, called after each change of the text, on the thread that found
+    /// it out (the store's writer thread, or the caller of `flush`).
+    virtual Subscription observeStatus(std::function<void()> observer) {
+        (void)observer;
+        return {};
+    }
+    /// Writes what is pending now, on the calling thread (an orderly exit does this too). While the file
+    /// could not be read, tries to read it first. True when every change is in the file.
+    virtual bool flush() { return true; }
+
     // Typed reads. An integer stored where a double is asked for is widened (a match); a double stored
     // where an integer is asked for is another type.
     Read<bool> readBool(std::string_view key, bool fallback) const;
@@ -92,16 +108,53 @@ std::unique_ptr<SettingsStore> makeMemorySettingsStore();
 /// Settings kept in memory only, starting with the given values.
 std::unique_ptr<SettingsStore> makeMemorySettingsStore(SettingsMap values);
 
-/// Settings kept in one JSON file, written atomically whenever a value changes. A file that cannot be
-/// parsed is kept beside it under another name and the store starts empty.
-std::unique_ptr<SettingsStore> makeFileSettingsStore(std::filesystem::path file);
+class SettingsFileCalls;
 
-/// "$XDG_CONFIG_HOME/Tavrix/settings.json" (XDG_CONFIG_HOME defaults to ~/.config).
+/// How a file store reaches its file and how quickly it writes.
+struct FileSettingsOptions {
+    /// The system calls it reads and writes with (tests make them fail); null means the real ones.
+    std::shared_ptr<SettingsFileCalls> calls;
+    /// How long after a change the file is written; changes made meanwhile go into the same write.
+    std::chrono::milliseconds writeDelay{50};
+    /// How often a failed write, or a file that could not be read, is tried again.
+    std::chrono::milliseconds retryInterval{5000};
+    /// Where a new problem is reported, once; null means standard error.
+    std::function<void(const std::string&)> log;
+};
+
+/// Settings kept in one JSON file. Changes take effect in memory at once; the store's writer thread writes
+/// the whole file atomically within `writeDelay` of a change, and `flush` or destroying the store writes
+/// what is pending on the calling thread.
+///
+/// The file is read when the store is made:
+/// - a file that was read but is not a settings document, or is larger than `maxSettingsFileSize`, is kept
+///   beside it under another name and the store starts empty;
+/// - entries that cannot be read (text that is not UTF-8, a number out of range) are left out, the rest
+///   kept, and a copy of the original file is kept beside it;
+/// - a file that cannot be opened or read (too many open files, no permission, an I/O error), or that is
+///   not a regular file, stays where it is: the store runs on defaults, never writes over it, and reads it
+///   again every `retryInterval` (changes made meanwhile are laid over what it then reads).
+/// A write that fails stays pending and is tried again with the next change and every `retryInterval`.
+/// Each of these shows in `status()`. Temporary files older than a minute that a killed writer left are
+/// removed. A settings file that is a symbolic link is written through: the link stays.
+/// An empty path gives a store in memory whose status says so.
+std::unique_ptr<SettingsStore> makeFileSettingsStore(std::filesystem::path file, FileSettingsOptions options = {});
+
+/// "Tavrix/settings.json" in the user's config folder (`XDGFolders::config()`); empty when there is none.
 std::filesystem::path defaultSettingsPath();
 
-/// Reads a settings file's content: absent when it is not JSON or its top level is not an object. An entry
-/// holding a number that is not finite or nesting deeper than `maxSettingsDepth` is left out (its key reads
-/// as unset). Non-negative integers come back as signed integers when they fit.
+/// A settings file's content as read: the entries that could be read, and how many could not.
+struct SettingsDocument {
+    SettingsMap values;
+    std::size_t leftOut = 0;
+};
+
+/// Reads a settings file's content: absent when it is not JSON or its top level is not an object. Each
+/// entry is read on its own: one whose key or value holds text that is not UTF-8, a number out of range or
+/// not finite, or nests deeper than `maxSettingsDepth` is left out and counted (its key reads as unset); the
+/// rest are kept. Non-negative integers come back as signed integers when they fit.
+std::optional<SettingsDocument> readSettingsDocument(std::string_view text);
+/// The values `readSettingsDocument` keeps.
 std::optional<SettingsMap> parseSettingsDocument(std::string_view text);
 /// The settings file's content for these values: one JSON object, keys in order, ending with a newline.
 std::string serializeSettingsDocument(const SettingsMap& values);

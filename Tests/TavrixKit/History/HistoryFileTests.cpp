@@ -31,9 +31,10 @@ TEST(HistoryLocation, followsXDGDataHomeElseTheHomeFolder) {
         EXPECT_EQ(HistoryStore::defaultURL(), fs::path("/home/user/.local/share/Tavrix/history.sqlite"));
     }
     ScopedEnv data("XDG_DATA_HOME", nullptr);
-    ScopedEnv home("HOME", nullptr);
-    EXPECT_EQ(HistoryStore::defaultURL(), fs::path());
-    EXPECT_EQ(HistoryStore::create(HistoryStore::defaultURL()), nullptr);
+    ScopedEnv home("HOME", nullptr); // the password entry's home folder then
+    EXPECT_TRUE(HistoryStore::defaultURL().is_absolute()) << HistoryStore::defaultURL();
+    EXPECT_TRUE(HistoryStore::defaultURL().string().ends_with("/.local/share/Tavrix/history.sqlite"));
+    EXPECT_EQ(HistoryStore::create(fs::path()), nullptr);
 }
 
 TEST(HistoryLocation, createsMissingFoldersForTheOwnerOnlyAndLeavesExistingOnesAlone) {

@@ -1,11 +1,17 @@
 #include "TavrixKit/Settings/SettingsStore.hpp"
 
+#include "TavrixKit/Settings/SettingsFileCalls.hpp"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <mutex>
 #include <fstream>
 #include <limits>
 #include <random>
@@ -16,6 +22,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -40,6 +47,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(folder); }
 
+public:
     fs::path folder;
     fs::path file;
 };
@@ -206,11 +214,14 @@ TEST_F(SettingsStoreFile, observersHearEachRealChangeOnce) {
 TEST_F(SettingsStoreFile, unchangedValueWritesNothing) {
     auto store = makeFileSettingsStore(file);
     store->set("k", Value{{"a", 1}, {"b", {1.0, "x"}}});
+    ASSERT_TRUE(store->flush());
     auto before = inode(file); // every write renames a new file into place
     store->set("k", Value{{"b", {1.0, "x"}}, {"a", 1}});
     store->remove("absent");
+    ASSERT_TRUE(store->flush());
     EXPECT_EQ(inode(file), before);
     store->set("k", Value{{"b", {1, "x"}}, {"a", 1}}); // 1.0 became 1: a change
+    ASSERT_TRUE(store->flush());
     EXPECT_NE(inode(file), before);
 }
 
@@ -257,7 +268,7 @@ TEST_F(SettingsStoreFile, secondStoreReadsWhatTheFirstWrote) {
 
 TEST_F(SettingsStoreFile, badFileIsKeptAsideAndTheNextWriteStartsFresh) {
     const std::string cases[] = {"{\"menuBar.cpu\": false,", "[1, 2]", "\"text\"", "", "\xff\xfe{}",
-                                 "{\"s\": \"\xc3\x28\"}"};
+                                 "{\"a\": [1, }", "{\"a\": 1} {}", "{\"a\": \"\\x\"}", "{\"a\": 01}"};
     for (const auto& bad : cases) {
         SCOPED_TRACE(bad);
         writeFile(file, bad);
@@ -267,8 +278,10 @@ TEST_F(SettingsStoreFile, badFileIsKeptAsideAndTheNextWriteStartsFresh) {
         auto copies = badCopies(folder);
         ASSERT_EQ(copies.size(), 1u);
         EXPECT_EQ(contents(copies[0]), bad);
+        EXPECT_NE(store->status().find("could not be understood"), std::string::npos) << store->status();
 
         store->set("fresh", 1);
+        ASSERT_TRUE(store->flush());
         auto written = parseSettingsDocument(contents(file));
         ASSERT_TRUE(written);
         EXPECT_EQ(*written, (SettingsMap{{"fresh", 1}}));
@@ -293,6 +306,7 @@ TEST_F(SettingsStoreFile, missingFoldersAreCreatedPrivate) {
     auto store = makeFileSettingsStore(nested);
     EXPECT_FALSE(fs::exists(nested.parent_path())); // nothing written until a change
     store->set("k", true);
+    ASSERT_TRUE(store->flush());
     ASSERT_TRUE(fs::exists(nested));
     for (auto dir : {folder / "config", folder / "config" / "Tavrix"})
         EXPECT_EQ(fs::status(dir).permissions() & fs::perms::all, fs::perms::owner_all) << dir;
@@ -310,6 +324,7 @@ TEST_F(SettingsStoreFile, concurrentWritersLeaveTheLatestState) {
         });
     for (auto& thread : threads)
         thread.join();
+    ASSERT_TRUE(store->flush());
     auto reopened = makeFileSettingsStore(file);
     for (int t = 0; t < 4; ++t)
         EXPECT_EQ(reopened->integer("thread." + std::to_string(t), -1), 49);
@@ -352,6 +367,434 @@ TEST(SettingsStore, defaultPathFollowsXdgConfigHome) {
     EXPECT_TRUE(path.string().ends_with("/.config/Tavrix/settings.json")) << path;
     restore("HOME", savedHome);
     restore("XDG_CONFIG_HOME", savedXdg);
+}
+
+// MARK: - Reading entry by entry
+
+TEST(SettingsDocument, oneBadEntryIsLeftOutAndTheRestKept) {
+    struct Case {
+        std::string text;
+        SettingsMap kept;
+        std::size_t leftOut;
+    };
+    const Case cases[] = {
+        {R"({"a": 1, "b": "x"})", {{"a", 1}, {"b", "x"}}, 0},
+        {"{\"a\": 1, \"bad\": \"\xc3\x28\", \"c\": true}", {{"a", 1}, {"c", true}}, 1},
+        {R"({"a": 1, "huge": 1e999, "tiny": -1e999, "c": 2})", {{"a", 1}, {"c", 2}}, 2},
+        {R"({"a": 1, "nested": {"x": [1, 1e400]}})", {{"a", 1}}, 1},
+        {"{\"key\xff\": 1, \"a\": 2}", {{"a", 2}}, 1},
+        {R"({"a": "\ud800", "b": "\u00e9"})", {{"b", "\u00e9"}}, 1}, // a lone surrogate is not text
+        {R"({"a": 1, "a": 1e999})", {{"a", 1}}, 1},
+        {"\xEF\xBB\xBF{\"a\": 1}", {{"a", 1}}, 0},
+        {" { } ", {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto document = readSettingsDocument(c.text);
+        ASSERT_TRUE(document);
+        EXPECT_EQ(document->values, c.kept);
+        EXPECT_EQ(document->leftOut, c.leftOut);
+    }
+}
+
+// MARK: - Attacks
+
+namespace {
+
+/// The real system calls, with failures a test turns on and off (an errno, 0 for none) and counts.
+class FaultyCalls : public SettingsFileCalls {
+public:
+    std::atomic<int> openToRead{0}; ///< opening an existing file for reading
+    std::atomic<int> readData{0};
+    std::atomic<int> create{0}; ///< creating a file
+    std::atomic<int> writeData{0};
+    std::atomic<int> sync{0};
+    std::atomic<int> renames{0}; ///< how many renames succeeded
+
+    int open(const char* path, int flags, mode_t mode) override {
+        int error = (flags & O_CREAT) ? create.load() : (flags & O_DIRECTORY) ? 0 : openToRead.load();
+        return fail(error) ? -1 : SettingsFileCalls::open(path, flags, mode);
+    }
+    ssize_t read(int fd, void* buffer, size_t size) override {
+        return fail(readData) ? -1 : SettingsFileCalls::read(fd, buffer, size);
+    }
+    ssize_t write(int fd, const void* data, size_t size) override {
+        return fail(writeData) ? -1 : SettingsFileCalls::write(fd, data, size);
+    }
+    int fsync(int fd) override { return fail(sync) ? -1 : SettingsFileCalls::fsync(fd); }
+    int rename(const char* from, const char* to) override {
+        int result = SettingsFileCalls::rename(from, to);
+        if (result == 0) ++renames;
+        return result;
+    }
+
+private:
+    static bool fail(int error) {
+        if (error == 0) return false;
+        errno = error;
+        return true;
+    }
+};
+
+class SettingsAttack : public SettingsStoreFile {
+protected:
+    std::unique_ptr<SettingsStore> open(std::chrono::milliseconds writeDelay = std::chrono::milliseconds(50),
+                                        std::chrono::milliseconds retry = std::chrono::milliseconds(5000)) {
+        FileSettingsOptions options;
+        options.calls = calls;
+        options.writeDelay = writeDelay;
+        options.retryInterval = retry;
+        options.log = [this](const std::string& line) {
+            std::lock_guard lock(logMutex);
+            logged.push_back(line);
+        };
+        return makeFileSettingsStore(file, options);
+    }
+    std::size_t logCount() {
+        std::lock_guard lock(logMutex);
+        return logged.size();
+    }
+    /// Files in the folder other than settings.json (copies kept aside, temporary files).
+    std::vector<std::string> others() const {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path() != file) found.push_back(entry.path().filename().string());
+        return found;
+    }
+
+public:
+    std::shared_ptr<FaultyCalls> calls = std::make_shared<FaultyCalls>();
+    std::mutex logMutex;
+    std::vector<std::string> logged;
+};
+
+/// Waits (at most 10 s) for a condition a store's writer thread brings about.
+template <class F> bool eventually(F condition) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+const std::string kUserFile = "{\n  \"kept\": 1,\n  \"theme\": \"dark\"\n}\n";
+
+} // namespace
+
+TEST_F(SettingsAttack, unreadableFileStaysWhereItIsUntilItCanBeRead) {
+    struct Case {
+        const char* name;
+        std::function<void(SettingsAttack&)> arrange;
+        std::function<void(SettingsAttack&)> lift;
+        const char* reason; // in the status
+    };
+    auto restoreFile = [](SettingsAttack& t) {
+        fs::remove_all(t.file);
+        writeFile(t.file, kUserFile);
+    };
+    const Case cases[] = {
+        {"too many open files", [](SettingsAttack& t) { t.calls->openToRead = EMFILE; },
+         [](SettingsAttack& t) { t.calls->openToRead = 0; }, "Too many open files"},
+        // Tests run as root, which reads a mode 000 file anyway: the refusal comes through the seam.
+        {"mode 000",
+         [](SettingsAttack& t) {
+             fs::permissions(t.file, fs::perms::none);
+             t.calls->openToRead = EACCES;
+         },
+         [](SettingsAttack& t) {
+             fs::permissions(t.file, fs::perms::owner_read | fs::perms::owner_write);
+             t.calls->openToRead = 0;
+         },
+         "Permission denied"},
+        {"I/O error", [](SettingsAttack& t) { t.calls->readData = EIO; },
+         [](SettingsAttack& t) { t.calls->readData = 0; }, "Input/output error"},
+        {"FIFO",
+         [](SettingsAttack& t) {
+             fs::remove(t.file);
+             ASSERT_EQ(::mkfifo(t.file.c_str(), 0600), 0);
+         },
+         restoreFile, "not a regular file"},
+        {"directory",
+         [](SettingsAttack& t) {
+             fs::remove(t.file);
+             fs::create_directory(t.file);
+             writeFile(t.file / "inside", "x");
+         },
+         restoreFile, "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(file, kUserFile);
+        c.arrange(*this);
+        auto typeBefore = fs::symlink_status(file).type();
+        {
+            auto store = open();
+            std::vector<std::optional<Value>> heard;
+            auto subscription = store->observe("kept", [&](const std::optional<Value>& v) { heard.push_back(v); });
+
+            // Defaults meanwhile, the reason shown, logged once; changes live in memory.
+            EXPECT_EQ(store->integer("kept", 0), 0);
+            EXPECT_NE(store->status().find(c.reason), std::string::npos) << store->status();
+            store->set("new", 2);
+            store->set("theme", "light");
+            EXPECT_EQ(store->integer("new", 0), 2);
+            EXPECT_FALSE(store->flush());
+            EXPECT_FALSE(store->flush());
+            EXPECT_EQ(logCount(), 1u);
+
+            // The user's file is untouched and nothing was put beside it.
+            EXPECT_EQ(fs::symlink_status(file).type(), typeBefore);
+            if (typeBefore == fs::file_type::regular) {
+                EXPECT_EQ(contents(file), kUserFile);
+            }
+            EXPECT_TRUE(others().empty());
+
+            // Once it can be read: its values, with the changes made meanwhile laid over them.
+            c.lift(*this);
+            EXPECT_TRUE(store->flush());
+            EXPECT_EQ(store->status(), "");
+            EXPECT_EQ(store->integer("kept", 0), 1);
+            EXPECT_EQ(store->text("theme", ""), "light");
+            ASSERT_EQ(heard.size(), 1u);
+            EXPECT_EQ(heard[0], Value(1));
+            EXPECT_EQ(parseSettingsDocument(contents(file)),
+                      (SettingsMap{{"kept", 1}, {"new", 2}, {"theme", "light"}}));
+        }
+        fs::remove_all(file);
+        logged.clear();
+    }
+}
+
+TEST_F(SettingsAttack, failedWritesKeepEveryChangeAndLandWhenTheDiskRecovers) {
+    struct Case {
+        const char* name;
+        std::function<void(SettingsAttack&)> arrange;
+        std::function<void(SettingsAttack&)> lift;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"disk full", [](SettingsAttack& t) { t.calls->writeData = ENOSPC; },
+         [](SettingsAttack& t) { t.calls->writeData = 0; }, "No space left on device"},
+        {"read-only folder",
+         [](SettingsAttack& t) {
+             fs::permissions(t.folder, fs::perms::owner_read | fs::perms::owner_exec);
+             t.calls->create = EROFS; // root writes into a 0500 folder anyway
+         },
+         [](SettingsAttack& t) {
+             fs::permissions(t.folder, fs::perms::owner_all);
+             t.calls->create = 0;
+         },
+         "Read-only file system"},
+        {"I/O error on flush", [](SettingsAttack& t) { t.calls->sync = EIO; },
+         [](SettingsAttack& t) { t.calls->sync = 0; }, "Input/output error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(file, kUserFile);
+        {
+            auto store = open();
+            ASSERT_EQ(store->integer("kept", 0), 1);
+            std::atomic<int> statusChanges = 0;
+            auto watching = store->observeStatus([&] { ++statusChanges; });
+            c.arrange(*this);
+            for (int i = 0; i < 200; ++i) {
+                store->set("k." + std::to_string(i), i);
+                if (i % 50 == 0) {
+                    EXPECT_FALSE(store->flush());
+                }
+            }
+            for (int i = 0; i < 200; ++i)
+                ASSERT_EQ(store->integer("k." + std::to_string(i), -1), i);
+            EXPECT_NE(store->status().find(c.reason), std::string::npos) << store->status();
+            EXPECT_EQ(statusChanges, 1);
+            EXPECT_EQ(logCount(), 1u);
+            EXPECT_EQ(contents(file), kUserFile);
+            EXPECT_TRUE(others().empty()) << others().front(); // no temporary file left behind
+
+            c.lift(*this);
+            EXPECT_TRUE(store->flush());
+            EXPECT_EQ(store->status(), "");
+            EXPECT_EQ(statusChanges, 2);
+            auto written = parseSettingsDocument(contents(file));
+            ASSERT_TRUE(written);
+            EXPECT_EQ(written->size(), 202u);
+            EXPECT_EQ(written->at("k.199"), Value(199));
+        }
+        fs::remove(file);
+        logged.clear();
+    }
+}
+
+TEST_F(SettingsAttack, failedWriteIsRetriedWithoutBeingAsked) {
+    auto store = open(std::chrono::milliseconds(1), std::chrono::milliseconds(20));
+    calls->writeData = ENOSPC;
+    store->set("k", 1);
+    ASSERT_TRUE(eventually([&] { return !store->status().empty(); }));
+    calls->writeData = 0;
+    ASSERT_TRUE(eventually([&] { return store->status().empty(); }));
+    EXPECT_EQ(parseSettingsDocument(contents(file)), (SettingsMap{{"k", 1}}));
+    EXPECT_EQ(logCount(), 1u);
+}
+
+TEST_F(SettingsAttack, unreadableFileIsReadAgainWithoutBeingAsked) {
+    writeFile(file, kUserFile);
+    calls->openToRead = EMFILE;
+    auto store = open(std::chrono::milliseconds(1), std::chrono::milliseconds(20));
+    ASSERT_EQ(store->integer("kept", 0), 0);
+    calls->openToRead = 0;
+    EXPECT_TRUE(eventually([&] { return store->integer("kept", 0) == 1; }));
+    EXPECT_TRUE(eventually([&] { return store->status().empty(); }));
+}
+
+TEST_F(SettingsAttack, changesReachTheFileSoonAndTogether) {
+    {
+        auto store = open(); // the real write delay
+        store->set("k", 1);
+        EXPECT_TRUE(eventually([&] { return parseSettingsDocument(contents(file)) == SettingsMap{{"k", 1}}; }));
+    }
+    calls->renames = 0;
+    auto store = open(std::chrono::hours(1));
+    for (int i = 0; i < 200; ++i)
+        store->set("k", i);
+    EXPECT_EQ(calls->renames, 0);
+    EXPECT_TRUE(store->flush());
+    EXPECT_EQ(calls->renames, 1);
+    EXPECT_EQ(makeFileSettingsStore(file)->integer("k", -1), 199);
+}
+
+TEST_F(SettingsAttack, symbolicLinkIsWrittenThrough) {
+    struct Case {
+        const char* name;
+        const char* link; // relative to the folder of settings.json
+        const char* content; // of the target; nullptr: no target yet
+    };
+    const Case cases[] = {
+        {"relative link", "dotfiles/tavrix.json", "{\"kept\": 1}"},
+        {"link to a link", "chain.json", "{\"kept\": 1}"},
+        {"dangling link", "dotfiles/tavrix.json", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directory(folder / "dotfiles");
+        auto target = folder / "dotfiles" / "tavrix.json";
+        if (c.content) writeFile(target, c.content);
+        if (std::string_view(c.link) == "chain.json") fs::create_symlink("dotfiles/tavrix.json", folder / "chain.json");
+        fs::create_symlink(c.link, file);
+        {
+            auto store = open();
+            EXPECT_EQ(store->integer("kept", 0), c.content ? 1 : 0);
+            store->set("new", 2);
+            EXPECT_TRUE(store->flush());
+        }
+        EXPECT_TRUE(fs::is_symlink(file));
+        EXPECT_EQ(fs::read_symlink(file), fs::path(c.link));
+        auto written = parseSettingsDocument(contents(target));
+        ASSERT_TRUE(written);
+        EXPECT_EQ(written->at("new"), Value(2));
+        EXPECT_EQ(written->count("kept"), c.content ? 1u : 0u);
+        fs::remove_all(folder / "dotfiles");
+        fs::remove(folder / "chain.json");
+        fs::remove(file);
+    }
+}
+
+TEST_F(SettingsAttack, oversizedFileIsKeptAsideUnread) {
+    std::string huge = "{\"kept\": \"" + std::string(2 * 1024 * 1024, 'x') + "\"}";
+    writeFile(file, huge);
+    auto store = open();
+    EXPECT_EQ(store->readString("kept", "").found, Found::absent);
+    EXPECT_NE(store->status().find("larger than 1 MB"), std::string::npos) << store->status();
+    auto copies = badCopies(folder);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(fs::file_size(copies[0]), huge.size());
+    EXPECT_NE(store->status().find(copies[0].filename().string()), std::string::npos);
+    store->set("fresh", 1);
+    EXPECT_TRUE(store->flush());
+    EXPECT_EQ(parseSettingsDocument(contents(file)), (SettingsMap{{"fresh", 1}}));
+}
+
+TEST_F(SettingsAttack, badValuesAreLeftOutAndTheOriginalKeptBeside) {
+    const std::string original = "{\"kept\": 1, \"name\": \"\xc3\x28\", \"limit\": 1e999, \"theme\": \"dark\"}";
+    writeFile(file, original);
+    auto store = open();
+    EXPECT_EQ(store->integer("kept", 0), 1);
+    EXPECT_EQ(store->text("theme", ""), "dark");
+    EXPECT_EQ(store->readString("name", "").found, Found::absent);
+    EXPECT_EQ(store->readDouble("limit", 0).found, Found::absent);
+    EXPECT_NE(store->status().find("2 settings"), std::string::npos) << store->status();
+    EXPECT_EQ(logCount(), 1u);
+    EXPECT_EQ(contents(file), original); // nothing changed yet: the file stays as it was
+    auto copies = badCopies(folder);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(contents(copies[0]), original);
+    store->set("new", 2);
+    EXPECT_TRUE(store->flush());
+    EXPECT_EQ(parseSettingsDocument(contents(file)), (SettingsMap{{"kept", 1}, {"new", 2}, {"theme", "dark"}}));
+}
+
+TEST_F(SettingsAttack, leftoverTemporaryFilesOlderThanAMinuteAreRemoved) {
+    auto age = [&](const std::string& name, int seconds) {
+        writeFile(folder / name, "{\"torn");
+        timespec times[2] = {{std::time(nullptr) - seconds, 0}, {std::time(nullptr) - seconds, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (folder / name).c_str(), times, 0), 0);
+    };
+    age(".settings.json.tmp-old123", 120);
+    age(".settings.json.tmp-new123", 5); // may belong to a writer at work right now
+    age(".other.json.tmp-old123", 120);
+    auto store = open();
+    EXPECT_FALSE(fs::exists(folder / ".settings.json.tmp-old123"));
+    EXPECT_TRUE(fs::exists(folder / ".settings.json.tmp-new123"));
+    EXPECT_TRUE(fs::exists(folder / ".other.json.tmp-old123"));
+}
+
+TEST_F(SettingsAttack, fullFileSystemKeepsChangesUntilSpaceReturns) {
+    auto mountPoint = folder / "small";
+    fs::create_directory(mountPoint);
+    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{mountPoint};
+    file = mountPoint / "settings.json";
+    calls = std::make_shared<FaultyCalls>(); // the real calls only
+    {
+        auto store = open();
+        store->set("kept", 1);
+        ASSERT_TRUE(store->flush());
+        // Fill the file system.
+        {
+            std::ofstream filler(mountPoint / "filler", std::ios::binary);
+            std::string block(4096, 'f');
+            for (int i = 0; i < 64 && filler; ++i)
+                filler.write(block.data(), static_cast<std::streamsize>(block.size())).flush();
+        }
+        for (int i = 0; i < 200; ++i)
+            store->set("k." + std::to_string(i), std::string(100, 'v'));
+        EXPECT_FALSE(store->flush());
+        EXPECT_FALSE(store->flush());
+        EXPECT_EQ(store->text("k.199", ""), std::string(100, 'v'));
+        EXPECT_NE(store->status().find("No space left on device"), std::string::npos) << store->status();
+        EXPECT_EQ(logCount(), 1u);
+        EXPECT_EQ(parseSettingsDocument(contents(file)), (SettingsMap{{"kept", 1}}));
+
+        fs::remove(mountPoint / "filler");
+        EXPECT_TRUE(store->flush());
+        EXPECT_EQ(store->status(), "");
+    }
+    auto reopened = makeFileSettingsStore(file);
+    EXPECT_EQ(reopened->integer("kept", 0), 1);
+    EXPECT_EQ(reopened->text("k.199", ""), std::string(100, 'v'));
+}
+
+TEST(SettingsStore, withoutAFileTheStatusSaysSettingsLiveInMemory) {
+    auto store = makeFileSettingsStore({});
+    EXPECT_NE(store->status().find("in memory"), std::string::npos) << store->status();
+    store->set("k", 1);
+    EXPECT_TRUE(store->flush());
+    EXPECT_EQ(store->integer("k", 0), 1);
+    EXPECT_EQ(makeMemorySettingsStore()->status(), "");
 }
 
 // MARK: - Crash safety
