@@ -10,6 +10,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
+#include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(Tavrix_UIPlugin)
 
@@ -22,10 +23,14 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     // One copy per user: the lock sits beside the history; the second start asks the first to come forward.
-    const QString data = QString::fromStdString(tavrix::xdgDataHome().value_or("/tmp").string()) + "/Tavrix";
+    const tavrix::UserFolder dataFolder = tavrix::XDGFolders::data();
+    const tavrix::UserFolder runtimeFolder = tavrix::XDGFolders::runtime();
+    const QString data = dataFolder ? QString::fromStdString((dataFolder.path / "Tavrix").string())
+                                    : QDir::tempPath() + "/Tavrix-" + QString::number(getuid());
     QDir().mkpath(data);
-    QString runtime = QString::fromStdString(tavrix::xdgRuntimeDir().value_or(data.toStdString()).string());
-    tavrix::app::SingleInstance instance(data + "/tavrix.lock", runtime + "/Tavrix");
+    // Without a runtime folder the socket goes beside the lock, in the user's own data folder.
+    const QString runtime = runtimeFolder ? QString::fromStdString((runtimeFolder.path / "Tavrix").string()) : data;
+    tavrix::app::SingleInstance instance(data + "/tavrix.lock", runtime);
     switch (instance.claim()) {
     case tavrix::app::SingleInstance::Role::second: return 0;
     case tavrix::app::SingleInstance::Role::failed:
