@@ -75,7 +75,7 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
 
     background_ = std::make_unique<SerialWorker>("tavrix.services");
     engine_sampler_ = std::make_unique<MonitorEngine>(makeSystemEngineSources());
-    history_ = HistoryStore::create(std::nullopt);
+    history_ = HistoryStore::create(HistoryStore::defaultURL());
     notifications_ = platform::makeNotifications();
     path_ = makeSystemPathMonitor();
     crashes_ = makeSystemCrashScanner(std::chrono::system_clock::now());
@@ -157,10 +157,14 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
     connect(windows_.get(), &WindowManager::opened, this, [this](const QString& id) {
         if (id != QLatin1String("main")) return;
         QQuickWindow* window = windows_->window(id);
+        if (window->property("tavrixCounted").toBool()) return;
+        window->setProperty("tavrixCounted", true);
         monitor_->viewAppeared(Monitor::window);
-        connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
-            if (!visible) monitor_->viewDisappeared(Monitor::window);
-        }, Qt::UniqueConnection);
+        connect(window, &QWindow::visibleChanged, this, [this, window](bool visible) {
+            if (visible) return;
+            window->setProperty("tavrixCounted", false);
+            monitor_->viewDisappeared(Monitor::window);
+        });
     });
 
     tray_ = std::make_unique<TrayItems>(*settings_, [this](const MenuBarItemId& item) { return look(item); });
@@ -254,7 +258,7 @@ void AppModel::itemClicked(const QString& item, QPoint anchor) {
     QString section = QStringLiteral("overview");
     if (item == QLatin1String("bluetooth")) section = QStringLiteral("bluetooth");
     else if (auto metric = Metric::fromRawValue(item.toStdString())) section = qt(MenuBarItems::section(*metric).rawValue());
-    dropdown_->window() ? dropdown_->window()->setProperty("opens", section) : void();
+    if (dropdown_->window()) dropdown_->window()->setProperty("opens", section);
     dropdown_->toggle(anchor);
 }
 
