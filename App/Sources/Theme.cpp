@@ -63,8 +63,13 @@ Theme* Theme::create(QQmlEngine*, QJSEngine*) {
     return sharedTheme.data();
 }
 
+void Theme::setForcedDark(std::optional<bool> dark) {
+    forcedDark_ = dark;
+    refresh();
+}
+
 void Theme::refresh() {
-    bool dark = platform::prefersDark(appearance_);
+    bool dark = forcedDark_ ? *forcedDark_ : platform::prefersDark(appearance_);
     bool reduce = platform::prefersReducedMotion(appearance_);
     if (dark != dark_) {
         dark_ = dark;

@@ -3,6 +3,8 @@
 #include "Shared/Motion.hpp"
 
 #include <QColor>
+
+#include <optional>
 #include <QObject>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -52,6 +54,8 @@ public:
     static Theme* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
     bool dark() const { return dark_; }
+    /// Forces light (false) or dark (true), or follows the desktop again (none).
+    void setForcedDark(std::optional<bool> dark);
     bool reduceMotion() const { return reduceMotion_; }
 
     QColor windowSurface() const;
@@ -76,6 +80,7 @@ signals:
 
 private:
     platform::Appearance* appearance_;
+    std::optional<bool> forcedDark_;
     bool dark_ = false;
     bool reduceMotion_ = false;
 };

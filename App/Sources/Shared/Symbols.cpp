@@ -57,6 +57,19 @@ const std::vector<std::pair<std::string_view, Glyph>>& table() {
         {"gearshape.2", ligature("settings_suggest")},
         {"terminal", ligature("terminal")},
         {"info.circle", ligature("info_outline")},
+        // Menu-bar items: speaker states, the strain badge, Bluetooth devices
+        {"speaker.slash.fill", ligature("volume_off")},
+        {"speaker.wave.1.fill", ligature("volume_down")},
+        {"speaker.wave.3.fill", ligature("volume_up")},
+        {"exclamationmark.triangle.fill", ligature("warning")},
+        {"headphones", ligature("headphones")},
+        {"keyboard", ligature("keyboard")},
+        {"computermouse", ligature("mouse")},
+        {"rectangle.and.hand.point.up.left", ligature("touch_app")},
+        {"hifispeaker", ligature("speaker")},
+        {"gamecontroller", ligature("sports_esports")},
+        {"ipad", ligature("tablet_mac")},
+        {"iphone", ligature("phone_iphone")},
     };
     return entries;
 }

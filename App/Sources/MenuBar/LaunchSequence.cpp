@@ -1,0 +1,77 @@
+#include "MenuBar/LaunchSequence.hpp"
+
+namespace tavrix::app {
+
+namespace {
+
+template <class F, class... Args> void call(const F& f, Args&&... args) {
+    if (f) f(std::forward<Args>(args)...);
+}
+
+} // namespace
+
+LaunchSequence::LaunchSequence(SettingsStore& settings, LaunchActions actions)
+    : settings_(settings), actions_(std::move(actions)) {}
+
+bool LaunchSequence::boolSetting(std::string_view key, bool fallback) const {
+    auto value = settings_.value(key);
+    if (value && value->is_boolean()) return value->get<bool>();
+    return fallback;
+}
+
+std::string LaunchSequence::theme(const SettingsStore& settings) {
+    auto value = settings.value("theme");
+    if (value && value->is_string()) {
+        auto text = value->get<std::string>();
+        if (text == "light" || text == "dark") return text;
+    }
+    return "system";
+}
+
+void LaunchSequence::launchOnce() {
+    if (launched_) return;
+    launched_ = true;
+
+    call(actions_.applyAppearance, theme(settings_));
+    call(actions_.applyDockPresence, boolSetting("showInDock", false));
+    call(actions_.touchUpdater);
+    updateShortcut();
+    // Recorded as seen on every launch, whatever opens next.
+    const bool whatsNew = actions_.takePendingWhatsNew ? actions_.takePendingWhatsNew() : false;
+    if (!boolSetting("onboardingDone", false)) {
+        call(actions_.openWindow, std::string("onboarding"));
+    } else {
+        if (boolSetting("openWindowAtLaunch", true)) call(actions_.openWindow, std::string("main"));
+        if (whatsNew) call(actions_.openWindow, std::string("whats-new"));
+    }
+    call(actions_.startMonitor);
+    call(actions_.startNotch);
+}
+
+void LaunchSequence::updateShortcut() {
+    if (boolSetting("globalShortcut", true)) {
+        // The hot key opens the main window on whatever page it showed last.
+        call(actions_.registerHotKey, std::function<void()>([this] {
+                 call(actions_.openWindow, std::string("main"));
+                 call(actions_.bringMainToFront);
+             }));
+    } else {
+        call(actions_.unregisterHotKey);
+    }
+}
+
+void LaunchSequence::pendingSectionChanged(const std::optional<std::string>& section) {
+    if (!section) return;
+    settings_.set("lastSection", *section);
+    call(actions_.clearPendingSection);
+    call(actions_.openWindow, std::string("main"));
+    call(actions_.bringMainToFront);
+}
+
+void LaunchSequence::openNotchSettings() {
+    settings_.set("settingsTab", std::string("notch"));
+    call(actions_.openSettings);
+    call(actions_.activate);
+}
+
+} // namespace tavrix::app

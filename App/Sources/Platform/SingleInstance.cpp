@@ -1,0 +1,141 @@
+#include "Platform/SingleInstance.hpp"
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace tavrix::app {
+
+namespace {
+
+bool socketAddress(const QString& folder, sockaddr_un& address) {
+    const QByteArray path = (folder + "/" + SingleInstance::kSocketName).toLocal8Bit();
+    if (static_cast<std::size_t>(path.size()) >= sizeof(address.sun_path)) return false;
+    std::memset(&address, 0, sizeof(address));
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+    return true;
+}
+
+// The folder must be ours and closed to others; one we make is 0700.
+bool userOnlyFolder(const QString& folder, QString& error) {
+    const QByteArray path = folder.toLocal8Bit();
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
+        error = QString("cannot make %1: %2").arg(folder, std::strerror(errno));
+        return false;
+    }
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        error = QString("%1 is not a folder").arg(folder);
+        return false;
+    }
+    if (st.st_uid != ::geteuid()) {
+        error = QString("%1 belongs to another user").arg(folder);
+        return false;
+    }
+    if ((st.st_mode & 077) != 0 && ::chmod(path.constData(), 0700) != 0) {
+        error = QString("cannot close %1 to other users").arg(folder);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+SingleInstance::SingleInstance(QString lockPath, QString socketFolder, QObject* parent)
+    : QObject(parent), lockPath_(std::move(lockPath)), socketFolder_(std::move(socketFolder)) {}
+
+SingleInstance::~SingleInstance() {
+    notifier_.reset();
+    if (listenFd_ >= 0) {
+        sockaddr_un address;
+        if (socketAddress(socketFolder_, address)) ::unlink(address.sun_path);
+        ::close(listenFd_);
+    }
+    if (lockFd_ >= 0) ::close(lockFd_);
+}
+
+SingleInstance::Role SingleInstance::claim() {
+    lockFd_ = ::open(lockPath_.toLocal8Bit().constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lockFd_ < 0) {
+        error_ = QString("cannot open the lock %1: %2").arg(lockPath_, std::strerror(errno));
+        return Role::failed;
+    }
+    if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+        ::close(lockFd_);
+        lockFd_ = -1;
+        if (errno != EWOULDBLOCK) {
+            error_ = QString("cannot lock %1: %2").arg(lockPath_, std::strerror(errno));
+            return Role::failed;
+        }
+        tellFirst();
+        return Role::second;
+    }
+
+    if (!userOnlyFolder(socketFolder_, error_)) return Role::first; // runs on, just cannot be called forward
+    sockaddr_un address;
+    if (!socketAddress(socketFolder_, address)) {
+        error_ = "the socket path is too long";
+        return Role::first;
+    }
+    ::unlink(address.sun_path); // a socket left by a copy that was killed; we hold the lock, so it is stale
+    listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::listen(listenFd_, 4) != 0) {
+        error_ = QString("cannot listen for activation: %1").arg(std::strerror(errno));
+        if (listenFd_ >= 0) ::close(listenFd_);
+        listenFd_ = -1;
+        return Role::first;
+    }
+    ::chmod(address.sun_path, 0600);
+    notifier_ = std::make_unique<QSocketNotifier>(listenFd_, QSocketNotifier::Read);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { acceptPending(); });
+    return Role::first;
+}
+
+void SingleInstance::acceptPending() {
+    for (;;) {
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) return;
+        ucred peer{};
+        socklen_t length = sizeof(peer);
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::geteuid()) {
+            ::close(fd);
+            continue;
+        }
+        // The message follows the connection at once; read it when it is there, without waiting here.
+        auto* reader = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(reader, &QSocketNotifier::activated, this, [this, reader, fd] {
+            char buffer[32] = {};
+            const ssize_t n = ::recv(fd, buffer, sizeof(buffer), MSG_DONTWAIT);
+            if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+            reader->setEnabled(false);
+            reader->deleteLater();
+            ::close(fd);
+            if (n == static_cast<ssize_t>(std::strlen(kMessage)) &&
+                std::memcmp(buffer, kMessage, static_cast<std::size_t>(n)) == 0) {
+                emit activateRequested();
+            }
+        });
+    }
+}
+
+bool SingleInstance::tellFirst() {
+    sockaddr_un address;
+    if (!socketAddress(socketFolder_, address)) return false;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    bool sent = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                ::send(fd, kMessage, std::strlen(kMessage), MSG_NOSIGNAL) == static_cast<ssize_t>(std::strlen(kMessage));
+    ::close(fd);
+    return sent;
+}
+
+} // namespace tavrix::app

@@ -1,0 +1,94 @@
+#include "Platform/WindowManager.hpp"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QUrl>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
+
+namespace tavrix::app {
+
+WindowManager::WindowManager(QQmlEngine& engine, QObject* parent) : QObject(parent), engine_(engine) {}
+
+std::optional<WindowManager::Scene> WindowManager::scene(const QString& id) {
+    static const std::map<QString, Scene> scenes{
+        {"onboarding", {QStringLiteral("Welcome to Tavrix"), 640, 580, true, QStringLiteral("OnboardingView")}},
+        {"whats-new", {QStringLiteral("What’s New in Tavrix"), 560, 600, true, QStringLiteral("WhatsNewView")}},
+        {"main", {QStringLiteral("Tavrix"), 1180, 820, false, QStringLiteral("MainWindow")}},
+        {"settings", {QStringLiteral("Tavrix Settings"), 620, 640, false, QStringLiteral("SettingsView")}},
+    };
+    auto it = scenes.find(id);
+    if (it == scenes.end()) return std::nullopt;
+    return it->second;
+}
+
+QQuickWindow* WindowManager::make(const QString& id, const Scene& s) {
+    auto* window = new QQuickWindow();
+    window->setTitle(s.title);
+    window->resize(s.width, s.height);
+    if (s.fixedSize) {
+        window->setMinimumSize(QSize(s.width, s.height));
+        window->setMaximumSize(QSize(s.width, s.height));
+    }
+    if (!s.view.isEmpty()) {
+        const QString file = QStringLiteral(":/qt/qml/Tavrix/UI/%1.qml").arg(s.view);
+        QQmlComponent component(&engine_);
+        if (QFile::exists(file)) component.loadUrl(QUrl(QStringLiteral("qrc") + file));
+        if (component.isReady()) {
+            QObject* object = component.createWithInitialProperties(context_);
+            if (auto* item = qobject_cast<QQuickItem*>(object)) {
+                item->setParentItem(window->contentItem());
+                item->setSize(window->size());
+                connect(window, &QQuickWindow::widthChanged, item, [item, window] { item->setWidth(window->width()); });
+                connect(window, &QQuickWindow::heightChanged, item, [item, window] { item->setHeight(window->height()); });
+                item->setParent(window);
+            } else {
+                delete object;
+            }
+        }
+    }
+    windows_[id] = window;
+    return window;
+}
+
+void WindowManager::open(const QString& id) {
+    auto s = scene(id);
+    if (!s) return;
+    QQuickWindow* window = this->window(id);
+    if (!window) window = make(id, *s);
+    if (!window->isVisible()) window->show();
+    window->raise();
+    window->requestActivate();
+    emit opened(id);
+}
+
+void WindowManager::close(const QString& id) {
+    if (QQuickWindow* window = this->window(id)) window->close();
+}
+
+bool WindowManager::isOpen(const QString& id) const {
+    QQuickWindow* window = this->window(id);
+    return window && window->isVisible();
+}
+
+QQuickWindow* WindowManager::window(const QString& id) const {
+    auto it = windows_.find(id);
+    return it == windows_.end() ? nullptr : it->second.data();
+}
+
+void WindowManager::bringMainToFront() {
+    // After the current turn, so a window that was just asked for exists by then.
+    QTimer::singleShot(0, this, [this] {
+        for (const auto& [id, window] : windows_) {
+            if (!id.startsWith(QLatin1String("main")) || !window) continue;
+            if (window->windowState() & Qt::WindowMinimized) window->showNormal();
+            window->raise();
+            window->requestActivate();
+        }
+    });
+}
+
+} // namespace tavrix::app

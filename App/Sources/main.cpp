@@ -1,0 +1,58 @@
+#include "AppModel.hpp"
+#include "Platform/ExitSignals.hpp"
+#include "Platform/SingleInstance.hpp"
+#include "QmlSetup.hpp"
+#include "TavrixKit/Support/XDGFolders.hpp"
+
+#include <QApplication>
+#include <QDir>
+#include <QQmlEngine>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+#include <unistd.h>
+
+Q_IMPORT_QML_PLUGIN(Tavrix_UIPlugin)
+
+int main(int argc, char** argv) {
+    // Before any thread starts, so the exit signals wait for the main thread in every thread.
+    tavrix::app::ExitSignals::block();
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tavrix"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // One copy per user: the lock sits beside the history; the second start asks the first to come forward.
+    const tavrix::UserFolder dataFolder = tavrix::XDGFolders::data();
+    const tavrix::UserFolder runtimeFolder = tavrix::XDGFolders::runtime();
+    const QString data = dataFolder ? QString::fromStdString((dataFolder.path / "Tavrix").string())
+                                    : QDir::tempPath() + "/Tavrix-" + QString::number(getuid());
+    QDir().mkpath(data);
+    // Without a runtime folder the socket goes beside the lock, in the user's own data folder.
+    const QString runtime = runtimeFolder ? QString::fromStdString((runtimeFolder.path / "Tavrix").string()) : data;
+    tavrix::app::SingleInstance instance(data + "/tavrix.lock", runtime);
+    switch (instance.claim()) {
+    case tavrix::app::SingleInstance::Role::second: return 0;
+    case tavrix::app::SingleInstance::Role::failed:
+        std::fprintf(stderr, "tavrix: %s\n", qPrintable(instance.error()));
+        break;
+    case tavrix::app::SingleInstance::Role::first: break;
+    }
+
+    QQmlEngine engine;
+    tavrix::app::prepareEngine(engine);
+    tavrix::app::AppModel model(engine);
+
+    tavrix::app::ExitSignals exitSignals;
+    QObject::connect(&exitSignals, &tavrix::app::ExitSignals::exitRequested, &app, [&] {
+        model.shutdown();
+        QApplication::exit(0);
+    });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [&] { model.shutdown(); });
+    QObject::connect(&instance, &tavrix::app::SingleInstance::activateRequested, &model, &tavrix::app::AppModel::activate);
+
+    model.start();
+    const int status = QApplication::exec();
+    model.shutdown();
+    return status;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "TavrixKit/Alerts/CrashReportScanner.hpp"
+#include "TavrixKit/Platform/Appearance.hpp"
+#include "TavrixKit/Platform/PathMonitor.hpp"
+
+#include <memory>
+
+namespace tavrix {
+
+/// This machine's network path monitor (route and link changes over netlink).
+std::unique_ptr<platform::PathMonitor> makeSystemPathMonitor();
+/// The desktop's appearance (the settings portal's colour scheme); none without a session bus.
+std::unique_ptr<platform::Appearance> makeSystemAppearance();
+/// The crash scanner of this user: the report folder and the system's core-dump records, from `since`.
+std::unique_ptr<CrashReportScanner> makeSystemCrashScanner(WallTime since);
+
+} // namespace tavrix

@@ -1,0 +1,79 @@
+#include "Platform/ExitSignals.hpp"
+#include "Platform/SingleInstance.hpp"
+#include "QmlHarness.hpp"
+
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <cstring>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+using namespace tavrix::app;
+
+namespace {
+
+void send(const QString& folder, const char* message) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = (folder + "/" + SingleInstance::kSocketName).toLocal8Bit();
+    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_GT(::send(fd, message, std::strlen(message), 0), 0);
+    ::close(fd);
+}
+
+} // namespace
+
+TEST(SingleInstance, aSecondStartActivatesTheFirstAndOnlyTheFixedMessageCounts) {
+    QTemporaryDir dir;
+    const QString lock = dir.path() + "/tavrix.lock";
+    const QString runtime = dir.path() + "/runtime";
+
+    SingleInstance first(lock, runtime);
+    ASSERT_EQ(first.claim(), SingleInstance::Role::first) << first.error().toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat(runtime.toLocal8Bit().constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    int activations = 0;
+    QObject::connect(&first, &SingleInstance::activateRequested, [&] { ++activations; });
+
+    send(runtime, "hello\n");
+    send(runtime, "activate\nand more");
+    tavrix::test::pump(100);
+    EXPECT_EQ(activations, 0);
+
+    SingleInstance second(lock, runtime);
+    EXPECT_EQ(second.claim(), SingleInstance::Role::second);
+    for (int i = 0; i < 20 && activations == 0; ++i) tavrix::test::pump(10);
+    EXPECT_EQ(activations, 1);
+}
+
+TEST(SingleInstance, theLockIsFreeAgainWhenTheFirstEnds) {
+    QTemporaryDir dir;
+    const QString lock = dir.path() + "/tavrix.lock";
+    {
+        SingleInstance first(lock, dir.path() + "/runtime");
+        ASSERT_EQ(first.claim(), SingleInstance::Role::first);
+    }
+    SingleInstance next(lock, dir.path() + "/runtime");
+    EXPECT_EQ(next.claim(), SingleInstance::Role::first);
+}
+
+TEST(ExitSignals, aTerminationArrivesAsASignalOnTheMainThread) {
+    ExitSignals::block();
+    ExitSignals watcher;
+    ASSERT_TRUE(watcher.isValid());
+    int received = 0;
+    QObject::connect(&watcher, &ExitSignals::exitRequested, [&](int signal) { received = signal; });
+    pthread_kill(pthread_self(), SIGTERM);
+    for (int i = 0; i < 20 && received == 0; ++i) tavrix::test::pump(10);
+    EXPECT_EQ(received, SIGTERM);
+}
