@@ -1,6 +1,7 @@
 // The app model's work per sampling turn: applying one full snapshot of 40 apps with children to a model that
 // already holds 65 s of graph series and an hour of per-app logs.
 #include "Monitor.hpp"
+#include "ProcScanFloor.hpp"
 #include "Support/VirtualScheduler.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
 
