@@ -1,0 +1,382 @@
+// The real `tavrix` program on a private X server with a tray host (trayer): its icons, its panels, its
+// windows, a second start and an orderly exit. Skipped where Xvfb, trayer or the X tools are missing.
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+bool onPath(const std::string& tool) {
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path ? path : "/usr/bin:/bin");
+    for (std::string folder; std::getline(folders, folder, ':');)
+        if (!folder.empty() && ::access((folder + "/" + tool).c_str(), X_OK) == 0) return true;
+    return false;
+}
+
+/// A started program, ended (TERM, then KILL) when it goes out of scope unless it has been reaped.
+class Child {
+public:
+    Child() = default;
+    Child(const std::vector<std::string>& argv, const std::vector<std::string>& env, int keepFd = -1) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        if (!std::getenv("TAVRIX_LIVE_VERBOSE")) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        std::vector<char*> args, vars;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        for (const auto& v : env) vars.push_back(const_cast<char*>(v.c_str()));
+        vars.push_back(nullptr);
+        (void)keepFd; // inherited: the caller made it without close-on-exec
+        if (::posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), vars.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    Child(Child&& other) noexcept : pid_(std::exchange(other.pid_, -1)) {}
+    Child& operator=(Child&& other) noexcept {
+        stop();
+        pid_ = std::exchange(other.pid_, -1);
+        return *this;
+    }
+    ~Child() { stop(); }
+
+    pid_t pid() const { return pid_; }
+    bool started() const { return pid_ > 0; }
+    bool running() const {
+        if (pid_ <= 0) return false;
+        int status = 0;
+        return ::waitpid(pid_, &status, WNOHANG) == 0;
+    }
+    /// The exit status once the program ended within `limit`; nothing when it still runs.
+    std::optional<int> wait(std::chrono::milliseconds limit) {
+        const auto deadline = Clock::now() + limit;
+        while (pid_ > 0) {
+            int status = 0;
+            const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+            if (done == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            if (done < 0) return std::nullopt;
+            if (Clock::now() > deadline) return std::nullopt;
+            std::this_thread::sleep_for(20ms);
+        }
+        return std::nullopt;
+    }
+    void signal(int number) const {
+        if (pid_ > 0) ::kill(pid_, number);
+    }
+    void stop() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        if (!wait(3s)) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+/// A window in `xwininfo -root -tree`: its id, name, size, absolute position and depth in the tree.
+struct XWindow {
+    std::string id;
+    std::string name;
+    int width = 0, height = 0, x = 0, y = 0;
+    std::size_t indent = 0;
+};
+
+std::vector<XWindow> parseTree(const std::string& text) {
+    static const std::regex line(R"(^(\s*)(0x[0-9a-f]+) (.*?):? \(.*\)\s+(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$)");
+    std::vector<XWindow> windows;
+    std::stringstream lines(text);
+    for (std::string row; std::getline(lines, row);) {
+        std::smatch m;
+        if (!std::regex_match(row, m, line)) continue;
+        windows.push_back({m[2], m[3], std::stoi(m[4]), std::stoi(m[5]), std::stoi(m[6]), std::stoi(m[7]),
+                           static_cast<std::size_t>(m[1].length())});
+    }
+    return windows;
+}
+
+class TrayLive : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "trayer", "xwininfo", "xdotool", "import"})
+            if (!onPath(tool)) GTEST_SKIP() << tool << " is not installed";
+        ASSERT_TRUE(fs::exists(TAVRIX_APP_BINARY)) << TAVRIX_APP_BINARY;
+
+        char folder[] = "/tmp/tavrix-live-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr);
+        home_ = folder;
+        for (const char* sub : {"config/Tavrix", "data", "runtime"}) fs::create_directories(home_ / sub);
+        ::chmod((home_ / "runtime").c_str(), 0700);
+
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+        xvfb_ = Child({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
+                      baseEnvironment(), fds[1]);
+        ::close(fds[1]);
+        std::string number;
+        const auto deadline = Clock::now() + 10s;
+        pollfd p{fds[0], POLLIN, 0};
+        while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
+            if (::poll(&p, 1, 100) <= 0) continue;
+            char buffer[16];
+            const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            number.append(buffer, static_cast<std::size_t>(n));
+        }
+        ::close(fds[0]);
+        ASSERT_FALSE(number.empty()) << "Xvfb did not report a display";
+        display_ = ":" + number.substr(0, number.find('\n'));
+    }
+
+    void TearDown() override {
+        app_.stop();
+        trayer_.stop();
+        xvfb_.stop();
+        if (!home_.empty()) fs::remove_all(home_);
+    }
+
+    std::vector<std::string> baseEnvironment() const {
+        std::vector<std::string> env;
+        for (char** v = environ; *v; ++v) {
+            const std::string var = *v;
+            for (const char* drop : {"DISPLAY=", "WAYLAND_DISPLAY=", "XDG_", "QT_", "HOME=",
+                                     "DBUS_SESSION_BUS_ADDRESS=", "TAVRIX_SCREENSHOT_DIR="})
+                if (var.rfind(drop, 0) == 0) goto skip;
+            env.push_back(var);
+        skip:;
+        }
+        return env;
+    }
+
+    std::vector<std::string> environment() const {
+        auto env = baseEnvironment();
+        env.push_back("DISPLAY=" + display_);
+        env.push_back("HOME=" + home_.string());
+        env.push_back("XDG_CONFIG_HOME=" + (home_ / "config").string());
+        env.push_back("XDG_DATA_HOME=" + (home_ / "data").string());
+        env.push_back("XDG_RUNTIME_DIR=" + (home_ / "runtime").string());
+        env.push_back("QT_QPA_PLATFORM=xcb");
+        // No session bus: the icons go to the XEmbed host.
+        env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (home_ / "no-bus").string());
+        return env;
+    }
+
+    void writeSettings(const std::string& json) { std::ofstream(home_ / "config/Tavrix/settings.json") << json; }
+
+    void startTrayer() {
+        trayer_ = Child({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"},
+                        environment());
+        ASSERT_TRUE(until([&] { return trayWindow().has_value(); }, 10s)) << "trayer did not map its window";
+        // trayer maps its panel before it owns the tray selection.
+        std::this_thread::sleep_for(500ms);
+    }
+
+    Child startApp() { return Child({TAVRIX_APP_BINARY}, environment()); }
+
+    std::string run(const std::vector<std::string>& argv) const {
+        std::string command;
+        for (const auto& a : argv) command += "'" + a + "' ";
+        command = "DISPLAY=" + display_ + " " + command + "2>/dev/null";
+        std::string out;
+        if (FILE* pipe = ::popen(command.c_str(), "r")) {
+            char buffer[4096];
+            for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+            ::pclose(pipe);
+        }
+        return out;
+    }
+
+    std::vector<XWindow> tree() const { return parseTree(run({"xwininfo", "-root", "-tree"})); }
+
+    std::optional<XWindow> trayWindow() const {
+        for (const auto& w : tree())
+            if (w.name == "\"panel\"") return w;
+        return std::nullopt;
+    }
+
+    /// The 22 × 22 windows nested in trayer's window, left to right (the embedded icons).
+    std::vector<XWindow> trayIcons() const {
+        const auto windows = tree();
+        std::vector<XWindow> icons;
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            if (windows[i].name != "\"panel\"") continue;
+            for (std::size_t j = i + 1; j < windows.size() && windows[j].indent > windows[i].indent; ++j)
+                if (windows[j].width == 22 && windows[j].height == 22) icons.push_back(windows[j]);
+            break;
+        }
+        // An icon nested in a socket of the same size counts once, as the innermost window.
+        std::vector<XWindow> unique;
+        for (const auto& w : icons) {
+            if (!unique.empty() && unique.back().x == w.x && unique.back().y == w.y) unique.back() = w;
+            else unique.push_back(w);
+        }
+        std::sort(unique.begin(), unique.end(), [](const XWindow& a, const XWindow& b) { return a.x < b.x; });
+        return unique;
+    }
+
+    /// The viewable top-level windows whose name matches `pattern` (an xdotool regular expression).
+    std::vector<std::string> visibleWindows(const std::string& pattern) const {
+        std::vector<std::string> ids;
+        std::stringstream out(run({"xdotool", "search", "--onlyvisible", "--name", pattern}));
+        for (std::string id; out >> id;) ids.push_back(id);
+        return ids;
+    }
+
+    /// The viewable windows that are direct children of the root window.
+    std::vector<std::string> mappedTopLevels() const {
+        std::vector<std::string> ids;
+        std::stringstream out(run({"xdotool", "search", "--onlyvisible", "--maxdepth", "1", "--name", ""}));
+        for (std::string id; out >> id;) ids.push_back(id);
+        std::stringstream classes(run({"xdotool", "search", "--onlyvisible", "--maxdepth", "1", "--class", ""}));
+        for (std::string id; classes >> id;)
+            if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+        return ids;
+    }
+
+    template <typename Condition>
+    static bool until(Condition condition, std::chrono::milliseconds limit) {
+        const auto deadline = Clock::now() + limit;
+        while (Clock::now() < deadline) {
+            if (condition()) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return condition();
+    }
+
+    bool waitForIcons(std::size_t count, std::chrono::milliseconds limit = 15s) const {
+        // The icons settle once the count holds for a moment.
+        return until([&] { return trayIcons().size() == count; }, limit) &&
+               (std::this_thread::sleep_for(300ms), trayIcons().size() == count);
+    }
+
+    fs::path home_;
+    std::string display_;
+    Child xvfb_, trayer_, app_;
+};
+
+TEST_F(TrayLive, theDefaultIconsAreSquareAndEmbeddedInTheTray) {
+    startTrayer();
+    app_ = startApp();
+    ASSERT_TRUE(waitForIcons(6)) << "icons in the tray: " << trayIcons().size();
+    for (const auto& icon : trayIcons()) {
+        EXPECT_EQ(icon.width, 22);
+        EXPECT_EQ(icon.height, 22);
+    }
+
+    const auto tray = *trayWindow();
+    const fs::path shots = std::getenv("TAVRIX_SCREENSHOTS") ? std::getenv("TAVRIX_SCREENSHOTS") : TAVRIX_DEFAULT_SCREENSHOTS;
+    fs::create_directories(shots);
+    const std::string crop = std::to_string(tray.width) + "x" + std::to_string(tray.height) + "+" +
+                             std::to_string(tray.x) + "+" + std::to_string(tray.y);
+    run({"import", "-window", "root", "-crop", crop, "+repage", (shots / "tray-light.png").string()});
+    EXPECT_TRUE(fs::exists(shots / "tray-light.png"));
+}
+
+TEST_F(TrayLive, aCompactMenuBarLeavesTwoIcons) {
+    writeSettings(R"({"menuBarStyle": "compact"})");
+    startTrayer();
+    app_ = startApp();
+    EXPECT_TRUE(waitForIcons(2)) << "icons in the tray: " << trayIcons().size();
+}
+
+TEST_F(TrayLive, aClickOnTheMainIconMapsItsPanel) {
+    writeSettings(R"({"onboardingDone": true, "openWindowAtLaunch": false})");
+    startTrayer();
+    app_ = startApp();
+    ASSERT_TRUE(waitForIcons(6));
+    const auto before = mappedTopLevels();
+
+    // The main item is made last, and the tray puts the newest icon at the left end.
+    const XWindow main = trayIcons().front();
+    run({"xdotool", "mousemove", std::to_string(main.x + 11), std::to_string(main.y + 11), "click", "1"});
+    std::vector<std::string> appeared;
+    EXPECT_TRUE(until(
+        [&] {
+            appeared.clear();
+            for (const auto& id : mappedTopLevels())
+                if (std::find(before.begin(), before.end(), id) == before.end()) appeared.push_back(id);
+            return !appeared.empty();
+        },
+        5s))
+        << "no panel window was mapped";
+}
+
+TEST_F(TrayLive, withoutATrayTheMainWindowOpens) {
+    writeSettings(R"({"onboardingDone": true, "openWindowAtLaunch": false})");
+    app_ = startApp();
+    EXPECT_TRUE(until([&] { return !visibleWindows("^Tavrix$").empty(); }, 15s)) << "no main window";
+}
+
+TEST_F(TrayLive, aSecondStartExitsAndTheFirstShowsItsWindow) {
+    writeSettings(R"({"onboardingDone": true, "openWindowAtLaunch": false})");
+    startTrayer();
+    app_ = startApp();
+    ASSERT_TRUE(waitForIcons(6));
+    ASSERT_TRUE(visibleWindows("^Tavrix$").empty());
+
+    Child second = startApp();
+    EXPECT_EQ(second.wait(10s), std::optional<int>(0));
+    EXPECT_TRUE(app_.running());
+    EXPECT_TRUE(until([&] { return !visibleWindows("^Tavrix$").empty(); }, 5s)) << "the first did not come forward";
+}
+
+TEST_F(TrayLive, terminationExitsCleanlyAndKeepsTheMinute) {
+    writeSettings(R"({"onboardingDone": true, "openWindowAtLaunch": false})");
+    startTrayer();
+    app_ = startApp();
+    ASSERT_TRUE(waitForIcons(6));
+    std::this_thread::sleep_for(1s); // a sample or two
+
+    app_.signal(SIGTERM);
+    EXPECT_EQ(app_.wait(5s), std::optional<int>(0));
+
+    const fs::path history = home_ / "data/Tavrix/history.sqlite";
+    ASSERT_TRUE(fs::exists(history));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(history.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* count = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM minute", -1, &count, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+    EXPECT_GE(sqlite3_column_int(count, 0), 1);
+    sqlite3_finalize(count);
+    sqlite3_close(db);
+}
+
+} // namespace
