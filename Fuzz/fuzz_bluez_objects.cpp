@@ -1,6 +1,7 @@
 // BlueZ's GetManagedObjects reply (a{oa{sa{sv}}}) written from the input (see DBusText.hpp), decoded as the
 // Bluetooth backend decodes it, then turned into the snapshot the app shows: whatever the objects and the
 // types of their properties, the result is a controller of named devices, or nothing.
+#include "FuzzCheck.hpp"
 #include "DBusText.hpp"
 
 #include "TavrixKit/Platform/Linux/LinuxBluetooth.hpp"
@@ -11,14 +12,6 @@
 #include <string_view>
 
 using namespace tavrix;
-
-namespace {
-
-void require(bool condition) {
-    if (!condition) std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto message =

@@ -3,6 +3,7 @@
 // each value NULL, an integer, a real, or text (a bare word or in double quotes); a line "now SECONDS DAYS"
 // sets the report's time and length. The tables are the history store's own (read from a database it made),
 // or, after a line "loose", the same columns with no types or keys, as in a file written by another program.
+#include "FuzzCheck.hpp"
 #include "TavrixKit/History/HistoryStore.hpp"
 #include "TavrixKit/History/InsightsReport.hpp"
 #include "TavrixKit/History/SQLite.hpp"
@@ -21,10 +22,6 @@
 using namespace tavrix;
 
 namespace {
-
-void require(bool condition) {
-    if (!condition) std::abort();
-}
 
 struct Table {
     std::string name;

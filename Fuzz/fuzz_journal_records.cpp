@@ -3,6 +3,7 @@
 // COREDUMP_UID, COREDUMP_EXE, COREDUMP_COMM and COREDUMP_TIMESTAMP ("NAME=value", any bytes; empty for a
 // field the record lacks), then the time the journal received it in microseconds. The records are decoded
 // as the journal backend decodes them and reach the crash scanner over two scans.
+#include "FuzzCheck.hpp"
 #include "TavrixKit/Alerts/CrashReportScanner.hpp"
 #include "TavrixKit/Platform/Linux/LinuxCrashJournal.hpp"
 #include "TavrixKit/Platform/Linux/LinuxText.hpp"
@@ -20,10 +21,6 @@ using namespace tavrix::platform;
 namespace {
 
 constexpr std::uint32_t kUser = 1000;
-
-void require(bool condition) {
-    if (!condition) std::abort();
-}
 
 class Journal final : public CrashJournal {
 public:

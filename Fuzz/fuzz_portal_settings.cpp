@@ -1,6 +1,7 @@
 // The desktop portal's setting values (the variant of a Read reply or of SettingChanged) written from the
 // input (see DBusText.hpp), decoded as the appearance backend decodes them: the colour scheme from a 32-bit
 // number and the animation switch from a Boolean, however deeply wrapped in variants, or nothing.
+#include "FuzzCheck.hpp"
 #include "DBusText.hpp"
 
 #include "TavrixKit/Platform/Linux/LinuxAppearance.hpp"
@@ -13,10 +14,6 @@ using namespace tavrix;
 using namespace tavrix::platform;
 
 namespace {
-
-void require(bool condition) {
-    if (!condition) std::abort();
-}
 
 /// The type inside every variant wrapping, from the message's text form.
 std::string innermost(sdbus::PlainMessage message) {

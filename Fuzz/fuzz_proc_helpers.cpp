@@ -1,6 +1,7 @@
 // The small /proc helpers of the fd index over arbitrary text: an fd link read as a socket or a DRM device
 // node, the Uid line of status and the start time in stat, each checked against what the text holds and, on
 // text laid out as the kernel writes it, against the process table's own stat parser.
+#include "FuzzCheck.hpp"
 #include "TavrixKit/Platform/Linux/LinuxProcessFiles.hpp"
 #include "TavrixKit/Platform/Linux/LinuxProcessTable.hpp"
 #include "TavrixKit/Platform/Linux/LinuxText.hpp"
@@ -11,14 +12,6 @@
 #include <string_view>
 
 using namespace tavrix::platform;
-
-namespace {
-
-void require(bool condition) {
-    if (!condition) std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);

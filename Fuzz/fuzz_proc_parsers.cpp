@@ -1,6 +1,7 @@
 // Every /proc and /sys text parser of the CPU, memory, disk, volume and GPU backends over the same input,
 // with the invariants their callers rely on.
 
+#include "FuzzCheck.hpp"
 #include "TavrixKit/Platform/Linux/LinuxBlockStorage.hpp"
 #include "TavrixKit/Platform/Linux/LinuxCPUTicks.hpp"
 #include "TavrixKit/Platform/Linux/LinuxHostMemory.hpp"
@@ -17,10 +18,6 @@
 using namespace tavrix::platform;
 
 namespace {
-
-void require(bool condition) {
-    if (!condition) std::abort();
-}
 
 bool isValidUTF8(std::string_view text) {
     std::size_t i = 0;

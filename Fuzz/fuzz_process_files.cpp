@@ -2,6 +2,7 @@
 // table reads each process's stat, status, io, exe, cmdline and cgroup over two rounds; the index lists the fds
 // of the user's processes, finds socket owners and DRM files, and the GPU clients read the fdinfo of those
 // files. A file "want" at the root lists socket inodes to look for.
+#include "FuzzCheck.hpp"
 #include "FixtureTree.hpp"
 
 #include "TavrixKit/Platform/Linux/LinuxGPUClients.hpp"
@@ -22,10 +23,6 @@ using namespace tavrix::platform;
 namespace {
 
 constexpr std::uint32_t kUser = 1000;
-
-void require(bool condition) {
-    if (!condition) std::abort();
-}
 
 class StepClock final : public Clock {
 public:

@@ -3,6 +3,7 @@
 // terminating NUL, as a client may set them), blocks separated by a "--" line. The streams are decoded as the
 // audio backend decodes them and passed through the microphone reader: every pid it reports is a positive
 // one that a running, non-monitor, non-meter stream stated.
+#include "FuzzCheck.hpp"
 #include "TavrixKit/Platform/Linux/LinuxAudioSystem.hpp"
 #include "TavrixKit/Readers/MicrophoneReader.hpp"
 
@@ -20,10 +21,6 @@ using namespace tavrix::platform;
 
 namespace {
 
-void require(bool condition) {
-    if (!condition) std::abort();
-}
-
 class Streams final : public AudioSystem {
 public:
     std::vector<CaptureStream> streams;
@@ -40,6 +37,21 @@ public:
     std::vector<CaptureStream> captureStreams() override { return streams; }
     std::uint64_t watchDevices(ChangeHandler) override { return 0; }
     void unwatchDevices(std::uint64_t) override {}
+    std::vector<AudioClient> clients() override { return {}; }
+    std::vector<PlaybackStream> playbackStreams() override { return {}; }
+    std::optional<PlaybackStream> playbackStream(std::uint32_t) override { return std::nullopt; }
+    bool setStreamGain(std::uint32_t, float) override { return false; }
+    bool setStreamChannels(std::uint32_t, const std::vector<double>&) override { return false; }
+    bool setStreamMuted(std::uint32_t, bool) override { return false; }
+    bool moveStream(std::uint32_t, std::uint32_t) override { return false; }
+    std::optional<StreamMemory> streamMemory(const std::string&) override { return std::nullopt; }
+    bool setStreamMemory(const StreamMemory&) override { return false; }
+    bool forgetStreamMemory(const std::string&) override { return false; }
+    std::uint64_t watchStreams(std::function<void()>) override { return 0; }
+    void unwatchStreams(std::uint64_t) override {}
+    std::uint64_t openMeter(std::uint32_t) override { return 0; }
+    MeterLevels takeMeterLevels(std::uint64_t) override { return {}; }
+    void closeMeter(std::uint64_t) override {}
 };
 
 /// What the block stated as application.process.id, when it was stored as text.

@@ -1,6 +1,7 @@
 // The GPU, volume and block-storage readers over a tree written from the input (see FixtureTree.hpp):
 // /sys/class/drm cards, /proc/diskstats with /sys/block, and /proc/self/mountinfo with the block devices,
 // labels and models behind each mount.
+#include "FuzzCheck.hpp"
 #include "FixtureTree.hpp"
 
 #include "TavrixKit/Platform/Linux/LinuxAccelerators.hpp"
@@ -17,10 +18,6 @@ using namespace tavrix;
 using namespace tavrix::platform;
 
 namespace {
-
-void require(bool condition) {
-    if (!condition) std::abort();
-}
 
 void checkAccelerators(const std::filesystem::path& root) {
     LinuxAccelerators accelerators(root);

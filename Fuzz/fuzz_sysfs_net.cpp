@@ -1,6 +1,7 @@
 // Network interfaces from a /sys/class/net tree written from the input (see FixtureTree.hpp): each
 // interface's facts (uevent DEVTYPE, type, device and bridge entries) and the byte counters of those that
 // count. The input is also read as a uevent file of its own.
+#include "FuzzCheck.hpp"
 #include "FixtureTree.hpp"
 
 #include "TavrixKit/Platform/Linux/LinuxNetworkInterfaces.hpp"
@@ -13,14 +14,6 @@
 
 using namespace tavrix;
 using namespace tavrix::platform;
-
-namespace {
-
-void require(bool condition) {
-    if (!condition) std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -1,5 +1,6 @@
 // Power supplies from a /sys/class/power_supply tree written from the input (see FixtureTree.hpp): every
 // supply's uevent (and "type" file), the battery chosen from them and the snapshot the power reader makes.
+#include "FuzzCheck.hpp"
 #include "FixtureTree.hpp"
 
 #include "TavrixKit/Platform/Linux/LinuxPowerSources.hpp"
@@ -13,14 +14,6 @@
 
 using namespace tavrix;
 using namespace tavrix::platform;
-
-namespace {
-
-void require(bool condition) {
-    if (!condition) std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::FixtureTree tree(std::string_view(reinterpret_cast<const char*>(data), size));

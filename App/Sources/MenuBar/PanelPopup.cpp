@@ -1,5 +1,7 @@
 #include "MenuBar/PanelPopup.hpp"
 
+#include "Platform/ViewLoader.hpp"
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QUrl>
@@ -41,26 +43,14 @@ void PanelPopup::make() {
         if (visible) emit shown();
         else emit hidden();
     });
-    if (!view_.isEmpty()) {
-        const QString file = QStringLiteral(":/qt/qml/Tavrix/UI/%1.qml").arg(view_);
-        QQmlComponent component(&engine_);
-        if (QFile::exists(file)) component.loadUrl(QUrl(QStringLiteral("qrc") + file));
-        if (component.isReady()) {
-            QObject* object = component.createWithInitialProperties(context_);
-            if (auto* item = qobject_cast<QQuickItem*>(object)) {
-                item->setParentItem(window->contentItem());
-                item->setParent(window);
-                // The panel takes the height its content asks for.
-                auto fit = [item, window] {
-                    if (item->implicitHeight() > 0) window->resize(window->width(), static_cast<int>(item->implicitHeight()));
-                    item->setSize(window->size());
-                };
-                connect(item, &QQuickItem::implicitHeightChanged, window, fit);
-                fit();
-            } else {
-                delete object;
-            }
-        }
+    if (QQuickItem* item = loadView(engine_, view_, context_, window)) {
+        // The panel takes the height its content asks for.
+        auto fit = [item, window] {
+            if (item->implicitHeight() > 0) window->resize(window->width(), static_cast<int>(item->implicitHeight()));
+            item->setSize(window->size());
+        };
+        connect(item, &QQuickItem::implicitHeightChanged, window, fit);
+        fit();
     }
     window_ = window;
 }

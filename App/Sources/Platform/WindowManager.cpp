@@ -1,5 +1,7 @@
 #include "Platform/WindowManager.hpp"
 
+#include "Platform/ViewLoader.hpp"
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QUrl>
@@ -33,22 +35,10 @@ QQuickWindow* WindowManager::make(const QString& id, const Scene& s) {
         window->setMinimumSize(QSize(s.width, s.height));
         window->setMaximumSize(QSize(s.width, s.height));
     }
-    if (!s.view.isEmpty()) {
-        const QString file = QStringLiteral(":/qt/qml/Tavrix/UI/%1.qml").arg(s.view);
-        QQmlComponent component(&engine_);
-        if (QFile::exists(file)) component.loadUrl(QUrl(QStringLiteral("qrc") + file));
-        if (component.isReady()) {
-            QObject* object = component.createWithInitialProperties(context_);
-            if (auto* item = qobject_cast<QQuickItem*>(object)) {
-                item->setParentItem(window->contentItem());
-                item->setSize(window->size());
-                connect(window, &QQuickWindow::widthChanged, item, [item, window] { item->setWidth(window->width()); });
-                connect(window, &QQuickWindow::heightChanged, item, [item, window] { item->setHeight(window->height()); });
-                item->setParent(window);
-            } else {
-                delete object;
-            }
-        }
+    if (QQuickItem* item = loadView(engine_, s.view, context_, window)) {
+        item->setSize(window->size());
+        connect(window, &QQuickWindow::widthChanged, item, [item, window] { item->setWidth(window->width()); });
+        connect(window, &QQuickWindow::heightChanged, item, [item, window] { item->setHeight(window->height()); });
     }
     windows_[id] = window;
     return window;

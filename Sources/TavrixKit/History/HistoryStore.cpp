@@ -292,7 +292,9 @@ Opening checkShape(const sqlite::Database& db, const TableShape& shape, std::vec
     for (const char* name : shape.added)
         if (!columns.count(name)) missingAdded.push_back(name);
     std::map<std::int64_t, std::string> keyColumns;
-    for (const auto& [name, c] : columns) {
+    for (const auto& entry : columns) {
+        const std::string& name = entry.first;
+        const auto& c = entry.second;
         if (c.key > 0) keyColumns[c.key] = name;
         const bool ours = std::find_if(shape.columns.begin(), shape.columns.end(),
                                        [&](const char* n) { return name == n; }) != shape.columns.end() ||
