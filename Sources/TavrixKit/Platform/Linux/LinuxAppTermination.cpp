@@ -4,7 +4,7 @@
 #include "TavrixKit/Platform/Linux/LinuxSysfs.hpp"
 #include "TavrixKit/Platform/Linux/LinuxText.hpp"
 #include "TavrixKit/Platform/ProcessTable.hpp"
-#include "TavrixKit/Readers/DesktopEntries.hpp"
+#include "TavrixKit/Platform/Policy/DesktopEntries.hpp"
 
 #include <algorithm>
 #include <csignal>
