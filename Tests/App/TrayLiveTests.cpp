@@ -312,7 +312,10 @@ TEST_F(TrayLive, aCompactMenuBarLeavesTwoIcons) {
     writeSettings(R"({"menuBarStyle": "compact"})");
     startTrayer();
     app_ = startApp();
-    EXPECT_TRUE(waitForIcons(2)) << "icons in the tray: " << trayIcons().size();
+    // Hosts may re-embed an icon while the app starts: count once the tray has come to rest.
+    ASSERT_TRUE(until([&] { return trayIcons().size() == 2; }, 15s)) << "icons in the tray: " << trayIcons().size();
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(until([&] { return trayIcons().size() == 2; }, 5s)) << "icons in the tray: " << trayIcons().size();
 }
 
 TEST_F(TrayLive, aClickOnTheMainIconMapsItsPanel) {
