@@ -50,11 +50,6 @@ QImage inSquare(const QImage& picture, const QColor& ink) {
     return square;
 }
 
-bool boolSetting(const SettingsStore& settings, std::string_view key, bool fallback) {
-    auto value = settings.value(key);
-    return value && value->is_boolean() ? value->get<bool>() : fallback;
-}
-
 } // namespace
 
 /// The router as the app model calls it.
@@ -237,7 +232,7 @@ void AppModel::start() {
     tray_->refresh();
     // Without a tray the main window is the way in, whatever "openWindowAtLaunch" says (onboarding first).
     launch_->launchOnce();
-    if (!TrayItems::trayAvailable() && boolSetting(*settings_, "onboardingDone", false) &&
+    if (!TrayItems::trayAvailable() && settings_->boolean("onboardingDone", false) &&
         !windows_->isOpen(QStringLiteral("main"))) {
         windows_->open(QStringLiteral("main"));
     }
@@ -269,9 +264,7 @@ TrayItemLook AppModel::look(const MenuBarItemId& item) const {
     const DisplayUnits units = ViewContext::units();
     switch (item.kind) {
     case MenuBarItemId::Kind::main: {
-        auto style = settings_->value("menuBarStyle");
-        const bool compact = style && style->is_string() && style->get<std::string>() == "compact";
-        if (strain && compact && boolSetting(*settings_, "warnUnderStrain", true)) {
+        if (strain && MenuBarItems::isCompact(*settings_) && settings_->boolean("warnUnderStrain", true)) {
             return {SquareIcon::strain(strain->value), qt("Under strain: " + strain->text)};
         }
         return {inSquare(menuBarImage(2), ink), QStringLiteral("Tavrix")};

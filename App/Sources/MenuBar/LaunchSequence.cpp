@@ -13,19 +13,9 @@ template <class F, class... Args> void call(const F& f, Args&&... args) {
 LaunchSequence::LaunchSequence(SettingsStore& settings, LaunchActions actions)
     : settings_(settings), actions_(std::move(actions)) {}
 
-bool LaunchSequence::boolSetting(std::string_view key, bool fallback) const {
-    auto value = settings_.value(key);
-    if (value && value->is_boolean()) return value->get<bool>();
-    return fallback;
-}
-
 std::string LaunchSequence::theme(const SettingsStore& settings) {
-    auto value = settings.value("theme");
-    if (value && value->is_string()) {
-        auto text = value->get<std::string>();
-        if (text == "light" || text == "dark") return text;
-    }
-    return "system";
+    std::string text = settings.text("theme", "system");
+    return text == "light" || text == "dark" ? text : "system";
 }
 
 void LaunchSequence::launchOnce() {
@@ -33,15 +23,15 @@ void LaunchSequence::launchOnce() {
     launched_ = true;
 
     call(actions_.applyAppearance, theme(settings_));
-    call(actions_.applyDockPresence, boolSetting("showInDock", false));
+    call(actions_.applyDockPresence, settings_.boolean("showInDock", false));
     call(actions_.touchUpdater);
     updateShortcut();
     // Recorded as seen on every launch, whatever opens next.
     const bool whatsNew = actions_.takePendingWhatsNew ? actions_.takePendingWhatsNew() : false;
-    if (!boolSetting("onboardingDone", false)) {
+    if (!settings_.boolean("onboardingDone", false)) {
         call(actions_.openWindow, std::string("onboarding"));
     } else {
-        if (boolSetting("openWindowAtLaunch", true)) call(actions_.openWindow, std::string("main"));
+        if (settings_.boolean("openWindowAtLaunch", true)) call(actions_.openWindow, std::string("main"));
         if (whatsNew) call(actions_.openWindow, std::string("whats-new"));
     }
     call(actions_.startMonitor);
@@ -49,7 +39,7 @@ void LaunchSequence::launchOnce() {
 }
 
 void LaunchSequence::updateShortcut() {
-    if (boolSetting("globalShortcut", true)) {
+    if (settings_.boolean("globalShortcut", true)) {
         // The hot key opens the main window on whatever page it showed last.
         call(actions_.registerHotKey, std::function<void()>([this] {
                  call(actions_.openWindow, std::string("main"));

@@ -49,8 +49,6 @@ public:
     static std::string theme(const SettingsStore& settings);
 
 private:
-    bool boolSetting(std::string_view key, bool fallback) const;
-
     SettingsStore& settings_;
     LaunchActions actions_;
     bool launched_ = false;

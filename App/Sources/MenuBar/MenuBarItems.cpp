@@ -31,26 +31,12 @@ std::string MenuBarItemId::name() const {
 
 namespace MenuBarItems {
 
-namespace {
-
-std::optional<bool> boolValue(const SettingsStore& settings, std::string_view key) {
-    auto value = settings.value(key);
-    if (value && value->is_boolean()) return value->get<bool>();
-    return std::nullopt;
+bool isCompact(const SettingsStore& settings) {
+    return settings.text("menuBarStyle", "detailed") == "compact";
 }
-
-bool compact(const SettingsStore& settings) {
-    auto value = settings.value("menuBarStyle");
-    return value && value->is_string() && value->get<std::string>() == "compact";
-}
-
-} // namespace
 
 MenuBarItemMode mode(Metric metric, const SettingsStore& settings) {
-    auto value = settings.value("menuBarMode." + std::string(metric.rawValue()));
-    if (value && value->is_string()) {
-        if (auto m = menuBarItemMode(value->get<std::string>())) return *m;
-    }
+    if (auto m = menuBarItemMode(settings.text("menuBarMode." + std::string(metric.rawValue()), ""))) return *m;
     return metric == Metric::cpu ? MenuBarItemMode::both : MenuBarItemMode::value;
 }
 
@@ -81,12 +67,11 @@ Section section(Metric metric) {
 bool present(const MenuBarItemId& item, const SettingsStore& settings) {
     switch (item.kind) {
     case MenuBarItemId::Kind::main: return true;
-    case MenuBarItemId::Kind::sound: return boolValue(settings, "menuBar.sound").value_or(true);
-    case MenuBarItemId::Kind::bluetooth:
-        return !compact(settings) && boolValue(settings, "menuBar.bluetooth").value_or(false);
+    case MenuBarItemId::Kind::sound: return settings.boolean("menuBar.sound", true);
+    case MenuBarItemId::Kind::bluetooth: return !isCompact(settings) && settings.boolean("menuBar.bluetooth", false);
     case MenuBarItemId::Kind::metric:
-        return !compact(settings) && boolValue(settings, "menuBar." + std::string(item.metric.rawValue()))
-                                         .value_or(isInMenuBarByDefault(item.metric));
+        return !isCompact(settings) && settings.boolean("menuBar." + std::string(item.metric.rawValue()),
+                                                        isInMenuBarByDefault(item.metric));
     }
     return false;
 }

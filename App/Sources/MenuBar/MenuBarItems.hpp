@@ -34,6 +34,8 @@ struct MenuBarItemId {
 /// The menu-bar vocabulary of the metrics and the presence rules of the items.
 namespace MenuBarItems {
 
+/// "menuBarStyle" is exactly "compact".
+bool isCompact(const SettingsStore& settings);
 /// "menuBarMode.<metric>" when it is exactly "value", "graph" or "both"; else both for CPU, value for the rest.
 MenuBarItemMode mode(Metric metric, const SettingsStore& settings);
 /// CPU, memory, network and temperature are in the menu bar unless switched off.

@@ -134,9 +134,7 @@ std::string digitsAsEights(std::string_view text) {
 }
 
 bool showsLabels(const SettingsStore& settings) {
-    auto value = settings.value("menuBarLabels");
-    if (value && value->is_boolean()) return value->get<bool>();
-    return true;
+    return settings.boolean("menuBarLabels", true);
 }
 
 std::string shortLabel(Metric metric, const LiveSnapshot& snapshot) {
