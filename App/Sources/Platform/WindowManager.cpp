@@ -1,6 +1,7 @@
 #include "Platform/WindowManager.hpp"
 
 #include "Platform/ViewLoader.hpp"
+#include "Platform/X11Desktops.hpp"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -75,6 +76,7 @@ void WindowManager::bringMainToFront() {
         for (const auto& [id, window] : windows_) {
             if (!id.startsWith(QLatin1String("main")) || !window) continue;
             if (window->windowState() & Qt::WindowMinimized) window->showNormal();
+            X11Desktops::moveToCurrent(window);
             window->raise();
             window->requestActivate();
         }
