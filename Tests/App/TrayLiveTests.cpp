@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -130,6 +131,63 @@ std::vector<XWindow> parseTree(const std::string& text) {
     return windows;
 }
 
+/// An RGB picture read from a binary PPM (P6, 8 bits a channel); empty when the text is not one.
+struct Pixels {
+    int width = 0, height = 0;
+    std::string rgb;
+
+    static Pixels fromPPM(const std::string& data) {
+        Pixels p;
+        std::istringstream in(data);
+        std::string magic;
+        int maxValue = 0;
+        in >> magic >> p.width >> p.height >> maxValue;
+        if (magic != "P6" || maxValue != 255 || p.width <= 0 || p.height <= 0) return {};
+        in.get();
+        p.rgb.assign(std::istreambuf_iterator<char>(in), {});
+        if (p.rgb.size() < static_cast<std::size_t>(p.width * p.height * 3)) return {};
+        return p;
+    }
+
+    /// How many pixels pass `test(r, g, b)`.
+    template <typename Test> int count(Test test) const {
+        int n = 0;
+        for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
+            n += test(static_cast<unsigned char>(rgb[i]), static_cast<unsigned char>(rgb[i + 1]),
+                      static_cast<unsigned char>(rgb[i + 2]))
+                     ? 1
+                     : 0;
+        return n;
+    }
+    int darkInk() const { return count([](int r, int g, int b) { return std::max({r, g, b}) < 80; }); }
+    int whiteInk() const { return count([](int r, int g, int b) { return std::min({r, g, b}) > 240; }); }
+    /// Pixels close to the orange of the strain badge.
+    int strainOrange() const {
+        return count([](int r, int g, int b) { return r > 190 && g > 80 && g < 160 && b < 90; });
+    }
+};
+
+/// The share of all cores busy over `span`, from /proc/stat.
+double machineLoad(std::chrono::milliseconds span) {
+    auto read = [] {
+        std::ifstream stat("/proc/stat");
+        std::string cpu;
+        stat >> cpu;
+        std::uint64_t total = 0, idle = 0;
+        for (int i = 0; i < 8; ++i) {
+            std::uint64_t v = 0;
+            stat >> v;
+            total += v;
+            if (i == 3 || i == 4) idle += v;
+        }
+        return std::pair{total, idle};
+    };
+    const auto [t0, i0] = read();
+    std::this_thread::sleep_for(span);
+    const auto [t1, i1] = read();
+    return t1 == t0 ? 0.0 : 1.0 - static_cast<double>(i1 - i0) / static_cast<double>(t1 - t0);
+}
+
 class TrayLive : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -167,6 +225,8 @@ protected:
     void TearDown() override {
         app_.stop();
         trayer_.stop();
+        portal_.stop();
+        bus_.stop();
         xvfb_.stop();
         if (!home_.empty()) fs::remove_all(home_);
     }
@@ -192,8 +252,9 @@ protected:
         env.push_back("XDG_DATA_HOME=" + (home_ / "data").string());
         env.push_back("XDG_RUNTIME_DIR=" + (home_ / "runtime").string());
         env.push_back("QT_QPA_PLATFORM=xcb");
-        // No session bus: the icons go to the XEmbed host.
-        env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (home_ / "no-bus").string());
+        // Without a session bus of the test's own, none: the icons go to the XEmbed host either way, as the bus
+        // has no tray watcher.
+        env.push_back("DBUS_SESSION_BUS_ADDRESS=" + busAddress());
         return env;
     }
 
@@ -208,6 +269,64 @@ protected:
     }
 
     Child startApp() { return Child({TAVRIX_APP_BINARY}, environment()); }
+
+    std::string busAddress() const { return "unix:path=" + (home_ / "bus").string(); }
+
+    /// A private session bus with a settings portal that answers the given colour scheme (1 dark, 2 light).
+    void startPortal(int colorScheme) {
+        if (!fs::exists("/usr/bin/dbus-daemon")) GTEST_SKIP() << "dbus-daemon is not installed";
+        bus_ = Child({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + busAddress()},
+                     environment());
+        ASSERT_TRUE(until([&] { return fs::exists(home_ / "bus"); }, 5s)) << "the session bus did not start";
+        std::ofstream(home_ / "portal.py")
+            << "import dbus\n"
+               "BUS_NAME = 'org.freedesktop.portal.Desktop'\n"
+               "MAIN_OBJ = '/org/freedesktop/portal/desktop'\n"
+               "MAIN_IFACE = 'org.freedesktop.portal.Settings'\n"
+               "SYSTEM_BUS = False\n"
+               "def load(mock, parameters):\n"
+               "    mock.AddMethod(MAIN_IFACE, 'Read', 'ss', 'v', "
+               "\"ret = {'org.freedesktop.appearance': dbus.UInt32("
+            << colorScheme
+            << ", variant_level=1), 'org.gnome.desktop.interface': dbus.Boolean(True, variant_level=1)}[args[0]]\")\n";
+        portal_ = Child({"/usr/bin/python3", "-m", "dbusmock", "--template", (home_ / "portal.py").string()},
+                        environment());
+        ASSERT_TRUE(until(
+            [&] {
+                return run({"env", "DBUS_SESSION_BUS_ADDRESS=" + busAddress(), "dbus-send", "--session",
+                            "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                            "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.portal.Desktop"})
+                           .find("boolean true") != std::string::npos;
+            },
+            10s))
+            << "the mock portal did not start";
+    }
+
+    /// The tray's pixels as they are on screen now.
+    Pixels trayPixels() const {
+        const auto tray = trayWindow();
+        if (!tray) return {};
+        return Pixels::fromPPM(run({"import", "-window", "root", "-crop", crop(*tray), "+repage", "-depth", "8", "ppm:-"}));
+    }
+
+    static std::string crop(const XWindow& w) {
+        return std::to_string(w.width) + "x" + std::to_string(w.height) + "+" + std::to_string(w.x) + "+" +
+               std::to_string(w.y);
+    }
+
+    static fs::path screenshots() {
+        const fs::path shots =
+            std::getenv("TAVRIX_SCREENSHOTS") ? std::getenv("TAVRIX_SCREENSHOTS") : TAVRIX_DEFAULT_SCREENSHOTS;
+        fs::create_directories(shots);
+        return shots;
+    }
+
+    /// Saves the tray as a PNG in the screenshots folder.
+    void shootTray(const std::string& name) const {
+        const auto tray = trayWindow();
+        if (!tray) return;
+        run({"import", "-window", "root", "-crop", crop(*tray), "+repage", (screenshots() / name).string()});
+    }
 
     std::string run(const std::vector<std::string>& argv) const {
         std::string command;
@@ -287,7 +406,7 @@ protected:
 
     fs::path home_;
     std::string display_;
-    Child xvfb_, trayer_, app_;
+    Child xvfb_, bus_, portal_, trayer_, app_;
 };
 
 TEST_F(TrayLive, theDefaultIconsAreSquareAndEmbeddedInTheTray) {
@@ -299,13 +418,46 @@ TEST_F(TrayLive, theDefaultIconsAreSquareAndEmbeddedInTheTray) {
         EXPECT_EQ(icon.height, 22);
     }
 
-    const auto tray = *trayWindow();
-    const fs::path shots = std::getenv("TAVRIX_SCREENSHOTS") ? std::getenv("TAVRIX_SCREENSHOTS") : TAVRIX_DEFAULT_SCREENSHOTS;
-    fs::create_directories(shots);
-    const std::string crop = std::to_string(tray.width) + "x" + std::to_string(tray.height) + "+" +
-                             std::to_string(tray.x) + "+" + std::to_string(tray.y);
-    run({"import", "-window", "root", "-crop", crop, "+repage", (shots / "tray-light.png").string()});
-    EXPECT_TRUE(fs::exists(shots / "tray-light.png"));
+    // Templates are drawn black on a light desktop.
+    EXPECT_TRUE(until([&] { return trayPixels().darkInk() > 0; }, 10s));
+    shootTray("tray-light.png");
+    EXPECT_TRUE(fs::exists(screenshots() / "tray-light.png"));
+}
+
+TEST_F(TrayLive, aDarkDesktopSchemeDrawsTheIconsWhite) {
+    startPortal(1);
+    if (HasFatalFailure() || IsSkipped()) return;
+    startTrayer();
+    app_ = startApp();
+    ASSERT_TRUE(waitForIcons(6)) << "icons in the tray: " << trayIcons().size();
+    EXPECT_TRUE(until([&] { return trayPixels().whiteInk() > 0 && trayPixels().darkInk() == 0; }, 10s))
+        << "white ink " << trayPixels().whiteInk() << ", black ink " << trayPixels().darkInk();
+    shootTray("tray-dark.png");
+}
+
+TEST_F(TrayLive, aMachineUnderFullLoadTurnsTheCPUIconOrangeAndBack) {
+    writeSettings(R"({"onboardingDone": true, "openWindowAtLaunch": false})");
+    startTrayer();
+    app_ = startApp();
+    ASSERT_TRUE(waitForIcons(6));
+    // Past the first copy of the figures; on a quiet machine there is no strain yet.
+    std::this_thread::sleep_for(6s);
+    if (machineLoad(1s) < 0.6) {
+        EXPECT_EQ(trayPixels().strainOrange(), 0) << "orange before any load";
+    }
+
+    std::vector<Child> burners;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < cores; ++i) burners.emplace_back(std::vector<std::string>{TAVRIX_CPU_BURNER, "1", "0", "60"},
+                                                              environment());
+    EXPECT_TRUE(until([&] { return trayPixels().strainOrange() > 20; }, 15s)) << "no orange under full load";
+    shootTray("tray-strain.png");
+
+    burners.clear();
+    // Only a machine that has calmed down can show the icon back in its ink.
+    if (machineLoad(1s) < 0.6) {
+        EXPECT_TRUE(until([&] { return trayPixels().strainOrange() == 0; }, 15s)) << "still orange after the load";
+    }
 }
 
 TEST_F(TrayLive, aCompactMenuBarLeavesTwoIcons) {
