@@ -8,17 +8,6 @@ using namespace tavrix;
 using namespace tavrix::app;
 using tavrix::test::MonitorRig;
 
-namespace {
-
-std::vector<double> times(const std::vector<MonitorRig::Call>& calls) {
-    std::vector<double> result;
-    for (const auto& c : calls)
-        result.push_back(std::round(c.at * 10) / 10);
-    return result;
-}
-
-} // namespace
-
 TEST(MonitorTiming, closedTurnsAreFullThenElevenLightEveryFiveSecondsWhateverThePower) {
     for (bool battery : {false, true}) {
         MonitorRig rig;
@@ -213,7 +202,6 @@ TEST(MonitorTiming, quittingResamplesWhenTheAppEndsOrAfterTheFifteenthCheck) {
         rig.advance(ends ? 0.2 : 3.0);
         ASSERT_EQ(rig.calls.size(), 2u) << ends;
         EXPECT_NEAR(rig.calls[1].at, ends ? 1.2 : 4.0, 1e-9);
-        if (!ends) EXPECT_EQ(rig.calls.size(), 2u);
     }
 }
 
