@@ -11,6 +11,8 @@
 #include "Platform/WindowManager.hpp"
 #include "Settings/LoginItemSwitch.hpp"
 #include "Settings/SettingsModel.hpp"
+#include "Settings/SettingsWindow.hpp"
+#include "Platform/Screens.hpp"
 #include "SoundSymbol.hpp"
 #include "Theme.hpp"
 #include "ViewContext.hpp"
@@ -28,7 +30,9 @@
 #include "TavrixKit/Support/SerialWorker.hpp"
 #include "TavrixKit/Wiring/SystemServices.hpp"
 
+#include <QDesktopServices>
 #include <QDir>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPointer>
 #include <QQmlEngine>
@@ -149,6 +153,19 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
                               {QStringLiteral("router"), QVariant::fromValue(router_.get())}};
     windows_->setContext(context);
     SettingsModel::setOpenAction([this] { windows_->open(QStringLiteral("settings")); });
+    settingsScreens_ = makeSystemScreens();
+    settingsWindow_ = std::make_unique<SettingsWindow>();
+    {
+        SettingsWindow::Services services;
+        services.screens = settingsScreens_.get();
+        services.alerts = alerts_.get();
+        services.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+        services.historyFile = HistoryStore::defaultURL();
+        if (history_) services.deleteHistory = [this] { return history_->deleteAll(); };
+        services.background = background;
+        services.shortcutAvailable = QGuiApplication::platformName() != QLatin1String("wayland");
+        settingsWindow_->setServices(std::move(services));
+    }
     dropdown_ = std::make_unique<PanelPopup>(engine_, QStringLiteral("DropdownView"), QSize(380, 560));
     dropdown_->setContext(context);
     soundPanel_ = std::make_unique<PanelPopup>(engine_, QStringLiteral("SoundMenuPanel"), QSize(340, 240));

@@ -37,6 +37,8 @@ class AppAudioRouter;
 class Monitor;
 class PanelPopup;
 class SettingsModel;
+class SettingsWindow;
+class Screens;
 class Theme;
 class WindowManager;
 
@@ -92,6 +94,8 @@ private:
     std::unique_ptr<Monitor> monitor_;
     std::unique_ptr<WindowManager> windows_;
     std::unique_ptr<TrayItems> tray_;
+    std::unique_ptr<Screens> settingsScreens_;
+    std::unique_ptr<SettingsWindow> settingsWindow_;
     std::unique_ptr<PanelPopup> dropdown_;
     std::unique_ptr<PanelPopup> soundPanel_;
     std::unique_ptr<LaunchSequence> launch_;
