@@ -9,6 +9,10 @@
 #include "Platform/BoottimeScheduler.hpp"
 #include "Platform/GlobalHotKeyX11.hpp"
 #include "Platform/WindowManager.hpp"
+#include "Settings/LoginItemSwitch.hpp"
+#include "Settings/SettingsModel.hpp"
+#include "Settings/SettingsWindow.hpp"
+#include "Platform/Screens.hpp"
 #include "SoundSymbol.hpp"
 #include "Theme.hpp"
 #include "ViewContext.hpp"
@@ -17,6 +21,7 @@
 #include "TavrixKit/Live/MonitorEngine.hpp"
 #include "TavrixKit/Platform/AppTermination.hpp"
 #include "TavrixKit/Platform/BluetoothControl.hpp"
+#include "TavrixKit/Platform/LoginItem.hpp"
 #include "TavrixKit/Platform/Notifications.hpp"
 #include "TavrixKit/Platform/PowerMode.hpp"
 #include "TavrixKit/Platform/ThermalStatus.hpp"
@@ -25,7 +30,9 @@
 #include "TavrixKit/Support/SerialWorker.hpp"
 #include "TavrixKit/Wiring/SystemServices.hpp"
 
+#include <QDesktopServices>
 #include <QDir>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPointer>
 #include <QQmlEngine>
@@ -63,6 +70,8 @@ struct AppModel::RouterHook final : AudioRouterHook {
 AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engine_(engine) {
     settings_ = makeFileSettingsStore(defaultSettingsPath());
     ViewContext::setSettings(settings_.get());
+    settingsModel_ = std::make_unique<SettingsModel>(*settings_);
+    SettingsModel::setShared(settingsModel_.get());
     appearance_ = makeSystemAppearance();
     theme_ = std::make_unique<Theme>(appearance_.get());
     Theme::setShared(theme_.get());
@@ -78,6 +87,7 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
     thermal_ = platform::makeThermalStatus();
     bluetoothControl_ = platform::makeBluetoothControl();
     apps_ = platform::makeAppTermination();
+    loginItem_ = platform::makeLoginItem();
 
     QPointer<AppModel> self(this);
     auto post = [self](std::function<void()> job) {
@@ -85,6 +95,7 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
         QMetaObject::invokeMethod(self.data(), [job = std::move(job)] { job(); }, Qt::QueuedConnection);
     };
     auto background = [this](std::function<void()> job) { background_->post(std::move(job)); };
+    LoginItemSwitch::setBackend(loginItem_.get(), background);
     const std::uint64_t memory =
         static_cast<std::uint64_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
 
@@ -141,6 +152,20 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
     const QVariantMap context{{QStringLiteral("monitor"), QVariant::fromValue(monitor_.get())},
                               {QStringLiteral("router"), QVariant::fromValue(router_.get())}};
     windows_->setContext(context);
+    SettingsModel::setOpenAction([this] { windows_->open(QStringLiteral("settings")); });
+    settingsScreens_ = makeSystemScreens();
+    settingsWindow_ = std::make_unique<SettingsWindow>();
+    {
+        SettingsWindow::Services services;
+        services.screens = settingsScreens_.get();
+        services.alerts = alerts_.get();
+        services.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+        services.historyFile = HistoryStore::defaultURL();
+        if (history_) services.deleteHistory = [this] { return history_->deleteAll(); };
+        services.background = background;
+        services.shortcutAvailable = QGuiApplication::platformName() != QLatin1String("wayland");
+        settingsWindow_->setServices(std::move(services));
+    }
     dropdown_ = std::make_unique<PanelPopup>(engine_, QStringLiteral("DropdownView"), QSize(380, 560));
     dropdown_->setContext(context);
     soundPanel_ = std::make_unique<PanelPopup>(engine_, QStringLiteral("SoundMenuPanel"), QSize(340, 240));
@@ -309,6 +334,8 @@ void AppModel::shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
     screenshots_.stop();
+    SettingsModel::setOpenAction(nullptr);
+    LoginItemSwitch::setBackend(nullptr, {});
     // Sampling stops with the engine (a sample in flight finishes first); its result, posted to this
     // object, is dropped with it. What was recorded is written before the files close.
     engine_sampler_.reset();

@@ -22,6 +22,7 @@ namespace platform {
 class Appearance;
 class AppTermination;
 class BluetoothControl;
+class LoginItem;
 class Notifications;
 class PathMonitor;
 class PowerMode;
@@ -35,6 +36,9 @@ class AlertCenter;
 class AppAudioRouter;
 class Monitor;
 class PanelPopup;
+class SettingsModel;
+class SettingsWindow;
+class Screens;
 class Theme;
 class WindowManager;
 
@@ -68,6 +72,9 @@ private:
 
     QQmlEngine& engine_;
     std::unique_ptr<SettingsStore> settings_;
+    std::unique_ptr<SettingsModel> settingsModel_;
+    // Outlives the background worker, which may still run a login-item request.
+    std::unique_ptr<platform::LoginItem> loginItem_;
     std::unique_ptr<platform::Appearance> appearance_;
     std::unique_ptr<Theme> theme_;
     std::unique_ptr<SerialWorker> background_;
@@ -87,6 +94,8 @@ private:
     std::unique_ptr<Monitor> monitor_;
     std::unique_ptr<WindowManager> windows_;
     std::unique_ptr<TrayItems> tray_;
+    std::unique_ptr<Screens> settingsScreens_;
+    std::unique_ptr<SettingsWindow> settingsWindow_;
     std::unique_ptr<PanelPopup> dropdown_;
     std::unique_ptr<PanelPopup> soundPanel_;
     std::unique_ptr<LaunchSequence> launch_;

@@ -105,14 +105,22 @@ void AlertCenter::requestAuthorization() {
 }
 
 void AlertCenter::refreshAuthorization() {
+    refreshAuthorization(nullptr);
+}
+
+void AlertCenter::refreshAuthorization(std::function<void()> done) {
     if (!services_.notifications) {
         setAuthorization(Authorization::denied);
+        if (done) done();
         return;
     }
     auto post = poster();
-    services_.notifications->checkServer([this, post](std::optional<std::string> error) {
+    services_.notifications->checkServer([this, post, done = std::move(done)](std::optional<std::string> error) {
         bool answered = !error;
-        post([this, answered] { setAuthorization(answered ? Authorization::authorized : Authorization::denied); });
+        post([this, answered, done] {
+            setAuthorization(answered ? Authorization::authorized : Authorization::denied);
+            if (done) done();
+        });
     });
 }
 

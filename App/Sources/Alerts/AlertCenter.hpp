@@ -76,6 +76,8 @@ public:
     /// Asks for the notification server once at start; a failure's text goes to `lastError`.
     void requestAuthorization();
     Q_INVOKABLE void refreshAuthorization();
+    /// The same, then `done` on the main thread once the answer is in.
+    void refreshAuthorization(std::function<void()> done);
     void check(const LiveSnapshot& snapshot);
     void check(const BluetoothSnapshot& bluetooth);
     Q_INVOKABLE QString sendTest();

@@ -1,0 +1,134 @@
+import QtQuick
+import QtQuick.Layouts
+import Tavrix.UI
+
+// The Overview's cards in their order, each with a switch; drag a row by its handle or anywhere on it to
+// move it. The order is stored when a drag ends (all six pages, each once).
+Item {
+    id: root
+
+    readonly property int rowHeight: 40
+    // The live order while a drag runs; empty otherwise.
+    property var working: []
+    property string dragging: ""
+    property int startIndex: 0
+    property real offset: 0
+    readonly property var rows: working.length > 0 ? working : CardOrder.editorOrder(Settings.overviewCardOrder)
+
+    implicitHeight: rows.length * rowHeight
+    Layout.fillWidth: true
+
+    function move(page, step) {
+        const next = CardOrder.moved(rows, page, step);
+        if (next.length > 0)
+            Settings.set("overviewCardOrder", next.join(","));
+    }
+
+    // One row per page, keyed by the page: a row keeps its switch and slides when the order changes.
+    Repeater {
+        model: ["cpu", "memory", "gpu", "power", "disk", "network"]
+        delegate: Item {
+            id: row
+            required property string modelData
+            readonly property string page: modelData
+            readonly property int slot: root.rows.indexOf(page)
+            readonly property bool dragged: root.dragging === page
+            readonly property string metric: CardOrder.metricOf(page)
+
+            objectName: "cardRow_" + page
+            width: root.width
+            height: root.rowHeight
+            y: slot * root.rowHeight + (dragged ? root.offset : 0)
+            z: dragged ? 1 : 0
+            scale: dragged ? 1.02 : 1
+
+            Behavior on y {
+                enabled: !row.dragged
+                NumberAnimation {
+                    duration: Theme.curves.selection.duration
+                    easing.type: Easing.BezierSpline
+                    easing.bezierCurve: Theme.curves.selection.curve
+                }
+            }
+
+            Accessible.name: CardOrder.titleOf(page)
+            Accessible.role: Accessible.ListItem
+
+            Rectangle {
+                anchors.fill: parent
+                visible: row.dragged
+                radius: 9
+                color: Theme.cardSurface
+                border.width: 1
+                border.color: Theme.cardBorder
+            }
+            Rectangle {
+                visible: row.slot > 0
+                opacity: row.dragged ? 0 : 0.5
+                width: parent.width
+                height: 1
+                color: Theme.cardBorder
+            }
+
+            DragHandler {
+                id: drag
+                target: null
+                yAxis.enabled: true
+                xAxis.enabled: false
+                dragThreshold: 3
+                onActiveChanged: {
+                    if (active) {
+                        root.working = CardOrder.editorOrder(Settings.overviewCardOrder);
+                        root.startIndex = Math.max(0, root.working.indexOf(row.page));
+                        root.dragging = row.page;
+                    } else {
+                        root.offset = 0;
+                        const order = root.working;
+                        root.dragging = "";
+                        Settings.set("overviewCardOrder", order.join(","));
+                        root.working = [];
+                    }
+                }
+                onTranslationChanged: {
+                    if (!active)
+                        return;
+                    const dy = translation.y;
+                    const next = CardOrder.dragged(root.working, row.page, root.startIndex, dy);
+                    root.working = next;
+                    root.offset = dy - root.rowHeight * (next.indexOf(row.page) - root.startIndex);
+                }
+            }
+
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: row.dragged ? 8 : 0
+                anchors.rightMargin: row.dragged ? 8 : 0
+                spacing: 8
+
+                SymbolIcon {
+                    symbol: "line.3.horizontal"
+                    size: 11
+                    color: Theme.tertiary
+                    Layout.preferredWidth: 14
+                }
+                IconChip {
+                    symbol: CardOrder.symbolOf(row.page)
+                    color: Theme.colors["metric." + row.metric]
+                    size: 20
+                }
+                PlainText {
+                    text: CardOrder.titleOf(row.page)
+                    Layout.fillWidth: true
+                }
+                MotionSwitch {
+                    objectName: "cardSwitch_" + row.page
+                    showsLabel: false
+                    text: CardOrder.titleOf(row.page)
+                    Accessible.name: text
+                    checked: Settings["overviewCard." + row.page]
+                    onToggled: Settings.set("overviewCard." + row.page, checked)
+                }
+            }
+        }
+    }
+}

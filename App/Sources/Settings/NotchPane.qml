@@ -1,0 +1,229 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Tavrix.UI
+
+// Whether the notch is used, what its Home page shows, and what stands beside it, with two previews drawn
+// by the notch's own views. While shown it counts as a live view, so the previews stay current.
+ColumnLayout {
+    id: root
+
+    property var monitor: null
+    property var router: null
+    readonly property bool gauges: Settings.notchStyle === "gauges"
+    readonly property bool playing: root.router ? root.router.playing.length > 0 : false
+    readonly property var snapshot: root.monitor ? (root.monitor.snapshot.valid ? root.monitor.snapshot
+                                                   : root.monitor.menuBarSnapshot) : null
+
+    spacing: 18
+
+    Component.onCompleted: if (root.monitor) root.monitor.viewAppeared(0) // a view, not a window
+    Component.onDestruction: if (root.monitor) root.monitor.viewDisappeared(0)
+
+    // After the user's change of a setting that shapes the notch panel.
+    function changed(key, value) {
+        Settings.set(key, value);
+        SettingsWindow.layoutNotch();
+    }
+
+    Connections {
+        target: Settings
+        function onChanged(key) {
+            if (key === "menuBarStyle")
+                SettingsWindow.layoutNotch();
+        }
+    }
+
+    SettingsSection {
+        SwitchRow {
+            objectName: "notchEnabled"
+            title: "Use the notch"
+            detail: "On laptops with a notch"
+            checked: Settings.notchEnabled
+            onToggled: on => root.changed("notchEnabled", on)
+        }
+        SwitchRow {
+            objectName: "notchValues"
+            title: "Show values beside the notch"
+            detail: "Two stats, or what's playing"
+            enabled: Settings.notchEnabled
+            checked: Settings.notchValues
+            onToggled: on => root.changed("notchValues", on)
+        }
+        SwitchRow {
+            objectName: "notchPeek"
+            title: "Open when the pointer rests on it"
+            enabled: Settings.notchEnabled
+            checked: Settings.notchPeek
+            onToggled: on => root.changed("notchPeek", on)
+        }
+        SwitchRow {
+            objectName: "notchAlerts"
+            title: "Show alerts from the notch"
+            enabled: Settings.notchEnabled
+            checked: Settings.notchAlerts
+            onToggled: on => root.changed("notchAlerts", on)
+        }
+    }
+
+    SettingsSection {
+        header: "Home shows"
+        footer: "Pick any 3. The rest are on the More page."
+        enabled: Settings.notchEnabled
+
+        Flow {
+            Layout.fillWidth: true
+            Layout.topMargin: 2
+            Layout.bottomMargin: 2
+            spacing: 8
+            Repeater {
+                model: NotchPaneRules.chips(Settings.notchHomeStats)
+                delegate: Rectangle {
+                    id: chip
+                    required property var modelData
+                    objectName: "chip_" + modelData.stat
+                    readonly property color tint: Theme.colors["metric." + modelData.metric]
+                    width: 110
+                    height: 28
+                    radius: 14
+                    enabled: modelData.enabled
+                    opacity: enabled ? 1 : 0.45
+                    color: modelData.selected ? Qt.rgba(tint.r, tint.g, tint.b, 0.14)
+                                              : Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.05)
+                    Accessible.role: Accessible.Button
+                    Accessible.name: modelData.title
+                    Accessible.checked: modelData.selected
+                    Row {
+                        anchors.verticalCenter: parent.verticalCenter
+                        x: 10
+                        spacing: 6
+                        SymbolIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            symbol: chip.modelData.selected ? "checkmark.circle.fill" : "circle"
+                            color: chip.modelData.selected ? chip.tint : Theme.secondary
+                            size: 14
+                        }
+                        PlainText {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: chip.modelData.title
+                        }
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        enabled: chip.enabled
+                        onClicked: NotchPaneRules.tap(chip.modelData.stat)
+                    }
+                }
+            }
+        }
+
+        // The Home page's figures, drawn in the dark as the notch draws them.
+        Rectangle {
+            objectName: "homePreview"
+            Layout.fillWidth: true
+            implicitHeight: Math.max(84, homeRow.implicitHeight + 32)
+            radius: 14
+            color: "black"
+            Accessible.ignored: true
+            Row {
+                id: homeRow
+                x: 16
+                y: 16
+                spacing: 12
+                visible: root.snapshot !== null && root.snapshot.valid
+                Repeater {
+                    model: NotchPaneRules.chips(Settings.notchHomeStats).filter(c => c.selected).map(c => c.stat)
+                    delegate: StatFigure {
+                        required property string modelData
+                        stat: modelData
+                        snapshot: root.snapshot
+                        width: (homeRow.parent.width - 32 - 24) / 3
+                    }
+                }
+            }
+        }
+    }
+
+    SettingsSection {
+        header: "Beside the notch"
+        enabled: Settings.notchEnabled && Settings.notchValues
+
+        // The strip beside the notch at rest, with the wings the controller would give it.
+        Item {
+            objectName: "sidesPreview"
+            readonly property var widths: NotchPaneRules.wingWidths(Settings.notchLeft, Settings.notchRight,
+                                                                     root.gauges, Settings.notchLabels, root.playing)
+            Layout.fillWidth: true
+            implicitHeight: 32
+            Accessible.ignored: true
+            Rectangle {
+                id: strip
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: parent.widths.left + 150 + parent.widths.right
+                height: 32
+                color: "black"
+                radius: 12
+                // Square top corners over the rounded ones.
+                Rectangle {
+                    width: parent.width
+                    height: 12
+                    color: "black"
+                }
+                Loader {
+                    anchors.fill: parent
+                    active: SettingsWindow.hasView("NotchRestRow")
+                    source: active ? "qrc:/qt/qml/Tavrix/UI/NotchRestRow.qml" : ""
+                    onLoaded: {
+                        item.monitor = root.monitor;
+                    }
+                }
+            }
+        }
+
+        ValueRow {
+            title: "Left"
+            ComboBox {
+                objectName: "leftPicker"
+                readonly property var choices: NotchPaneRules.options(Settings.notchRight)
+                model: choices.map(o => o.title)
+                currentIndex: choices.findIndex(o => o.value === Settings.notchLeft)
+                implicitWidth: 160
+                onActivated: index => Settings.set("notchLeft", choices[index].value)
+            }
+        }
+        ValueRow {
+            title: "Right"
+            ComboBox {
+                objectName: "rightPicker"
+                readonly property var choices: NotchPaneRules.options(Settings.notchLeft)
+                model: choices.map(o => o.title)
+                currentIndex: choices.findIndex(o => o.value === Settings.notchRight)
+                implicitWidth: 160
+                onActivated: index => Settings.set("notchRight", choices[index].value)
+            }
+        }
+        RowLayout {
+            spacing: 8
+            Layout.fillWidth: true
+            RowLabel {
+                title: "Show as"
+                detail: "Download shows a tiny live graph as its gauge"
+                Layout.fillWidth: true
+            }
+            GlassSegmented {
+                tint: Theme.colors.switchOn
+                options: [{value: "numbers", title: "Numbers"}, {value: "gauges", title: "Gauges"}]
+                selection: Settings.notchStyle
+                onSelectionChanged: if (selection !== Settings.notchStyle) root.changed("notchStyle", selection)
+            }
+        }
+        SwitchRow {
+            objectName: "notchLabels"
+            visible: root.gauges
+            title: "Show names"
+            detail: "CPU, MEM and so on beside each gauge"
+            checked: Settings.notchLabels
+            onToggled: on => root.changed("notchLabels", on)
+        }
+    }
+}

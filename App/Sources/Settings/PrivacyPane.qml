@@ -1,0 +1,116 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Tavrix.UI
+
+// What Tavrix keeps and sends: the local history (with its size and a way to delete it), no analytics, and
+// network use.
+ColumnLayout {
+    id: root
+
+    property var monitor: null
+    property bool confirmDelete: false
+
+    spacing: 18
+
+    PrivacyPaneModel {
+        id: privacy
+    }
+
+    Component.onCompleted: privacy.measure()
+
+    SettingsSection {
+        header: "Your data"
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 10
+            RowLabel {
+                title: "History"
+                detail: "Kept on this computer for 30 days"
+                Layout.fillWidth: true
+            }
+            PlainText {
+                objectName: "historySize"
+                visible: privacy.historySize.length > 0
+                text: privacy.historySize
+                color: Theme.secondary
+            }
+            MotionSwitch {
+                objectName: "keepHistory"
+                showsLabel: false
+                text: "History"
+                Accessible.name: text
+                checked: Settings.keepHistory
+                onToggled: Settings.set("keepHistory", checked)
+            }
+        }
+        ValueRow {
+            title: "Delete history"
+            PillButton {
+                objectName: "deleteButton"
+                text: "Delete\u2026"
+                enabled: !privacy.deleting
+                onClicked: root.confirmDelete = true
+            }
+        }
+        ValueRow {
+            title: "Analytics"
+            value: "None"
+            valueColor: Theme.dark ? "#5BC477" : "#1F6B34"
+        }
+        ValueRow {
+            objectName: "networkUse"
+            title: "Network use"
+            value: SettingsWindow.networkUse
+        }
+    }
+
+    Popup {
+        objectName: "deleteConfirmation"
+        visible: root.confirmDelete
+        modal: true
+        anchors.centerIn: Overlay.overlay
+        width: 300
+        padding: 18
+        onClosed: root.confirmDelete = false
+        background: Rectangle {
+            radius: 12
+            color: Theme.cardSurface
+            border.width: 1
+            border.color: Theme.cardBorder
+        }
+        contentItem: ColumnLayout {
+            spacing: 10
+            PlainText {
+                text: "Delete all history?"
+                font.pixelSize: 14
+                font.weight: Font.DemiBold
+            }
+            PlainText {
+                text: "Insights starts over. Live monitoring isn't affected."
+                color: Theme.secondary
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+            RowLayout {
+                spacing: 8
+                Layout.alignment: Qt.AlignRight
+                PillButton {
+                    objectName: "cancelDelete"
+                    text: "Cancel"
+                    onClicked: root.confirmDelete = false
+                }
+                PillButton {
+                    objectName: "confirmDelete"
+                    text: "Delete History"
+                    prominent: true
+                    tint: Theme.danger
+                    onClicked: {
+                        root.confirmDelete = false;
+                        privacy.deleteHistory();
+                    }
+                }
+            }
+        }
+    }
+}

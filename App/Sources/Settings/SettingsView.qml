@@ -1,0 +1,177 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Tavrix.UI
+
+// The settings window: a tab bar of up to eight panes, the selected one remembered in "settingsTab". The
+// window is 520 wide and as tall as the pane needs; Appearance, Menu Bar, Alerts and Updates are 640 tall
+// and scroll inside.
+Rectangle {
+    id: root
+
+    property var monitor: null
+    property var router: null
+    // Built again whenever the selected tab changes, so a notch screen that came or went shows then.
+    property var tabs: SettingsWindow.tabs()
+    readonly property string tab: SettingsWindow.shownTab(Settings.settingsTab)
+    readonly property var fixedTabs: ["appearance", "menuBar", "alerts", "updates"]
+    readonly property bool scrolls: fixedTabs.indexOf(tab) >= 0
+
+    color: Theme.windowSurface
+    implicitWidth: 520
+    implicitHeight: bar.height + (scrolls ? 640 : pane.implicitHeight + 40)
+
+    onTabChanged: tabs = SettingsWindow.tabs()
+    onImplicitHeightChanged: fitWindow()
+    Component.onCompleted: fitWindow()
+
+    function fitWindow() {
+        SettingsWindow.fitWindow(root, 520, root.implicitHeight);
+    }
+    function select(value) {
+        Settings.set("settingsTab", value);
+    }
+
+    Shortcut {
+        sequence: "Ctrl+,"
+        onActivated: Settings.openWindow()
+    }
+
+    Rectangle {
+        id: bar
+        width: parent.width
+        height: 62
+        color: Theme.cardSurface
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 1
+            color: Theme.cardBorder
+        }
+        Row {
+            anchors.centerIn: parent
+            spacing: 2
+            Repeater {
+                model: root.tabs
+                delegate: Rectangle {
+                    id: tabButton
+                    required property var modelData
+                    readonly property bool current: root.tab === modelData.value
+                    objectName: "tab_" + modelData.value
+                    width: Math.max(56, label.implicitWidth + 12)
+                    height: 50
+                    radius: 8
+                    color: current ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.08) : "transparent"
+                    Accessible.role: Accessible.PageTab
+                    Accessible.name: modelData.title
+                    Accessible.selected: current
+                    Column {
+                        anchors.centerIn: parent
+                        spacing: 3
+                        SymbolIcon {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            symbol: tabButton.modelData.symbol
+                            size: 20
+                            color: tabButton.current ? Theme.colors.switchOn : Theme.secondary
+                        }
+                        PlainText {
+                            id: label
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            text: tabButton.modelData.title
+                            font.pixelSize: 11
+                            color: tabButton.current ? Theme.colors.switchOn : Theme.secondary
+                        }
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: root.select(tabButton.modelData.value)
+                    }
+                }
+            }
+        }
+    }
+
+    Flickable {
+        id: flick
+        objectName: "paneScroller"
+        anchors.top: bar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        contentWidth: width
+        contentHeight: pane.implicitHeight + 40
+        interactive: root.scrolls
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {
+            policy: root.scrolls ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
+        }
+
+        Loader {
+            id: pane
+            objectName: "pane"
+            x: 20
+            y: 20
+            width: root.width - 40
+            readonly property real implicitHeightShown: item ? item.implicitHeight : 0
+            implicitHeight: item ? item.implicitHeight : 0
+            sourceComponent: {
+                switch (root.tab) {
+                case "appearance": return appearance;
+                case "menuBar": return menuBar;
+                case "notch": return notch;
+                case "alerts": return alerts;
+                case "privacy": return privacy;
+                case "updates": return updates;
+                case "about": return about;
+                default: return general;
+                }
+            }
+            onLoaded: flick.contentY = 0
+        }
+    }
+
+    Component {
+        id: general
+        GeneralPane {}
+    }
+    Component {
+        id: appearance
+        AppearancePane {}
+    }
+    Component {
+        id: menuBar
+        MenuBarPane {
+            monitor: root.monitor
+        }
+    }
+    Component {
+        id: notch
+        NotchPane {
+            monitor: root.monitor
+            router: root.router
+        }
+    }
+    Component {
+        id: alerts
+        AlertsPane {}
+    }
+    Component {
+        id: privacy
+        PrivacyPane {
+            monitor: root.monitor
+        }
+    }
+    Component {
+        id: updates
+        Loader {
+            active: SettingsWindow.hasView("UpdatesPane")
+            source: active ? "qrc:/qt/qml/Tavrix/UI/UpdatesPane.qml" : ""
+            implicitHeight: item ? item.implicitHeight : 0
+        }
+    }
+    Component {
+        id: about
+        AboutPane {}
+    }
+}
