@@ -34,7 +34,11 @@ namespace tavrix::app {
 class AlertCenter;
 class AppAudioRouter;
 class Monitor;
+class NotchController;
+class NotchPanel;
+class NotchSettings;
 class PanelPopup;
+class Screens;
 class Theme;
 class WindowManager;
 
@@ -55,6 +59,7 @@ public:
 
     Monitor& monitor() { return *monitor_; }
     WindowManager& windows() { return *windows_; }
+    NotchController& notch() { return *notch_; }
     TrayItems& tray() { return *tray_; }
     SettingsStore& settings() { return *settings_; }
 
@@ -64,6 +69,7 @@ public:
 private:
     void itemClicked(const QString& item, QPoint anchor);
     void applyTheme();
+    void startNotch();
     void saveScreenshots();
 
     QQmlEngine& engine_;
@@ -89,6 +95,10 @@ private:
     std::unique_ptr<TrayItems> tray_;
     std::unique_ptr<PanelPopup> dropdown_;
     std::unique_ptr<PanelPopup> soundPanel_;
+    std::unique_ptr<Screens> screens_;
+    std::unique_ptr<NotchSettings> notchSettings_;
+    std::unique_ptr<NotchPanel> notchPanel_;
+    std::unique_ptr<NotchController> notch_;
     std::unique_ptr<LaunchSequence> launch_;
     std::vector<SettingsStore::Subscription> subscriptions_;
     QTimer screenshots_;
