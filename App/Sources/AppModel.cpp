@@ -5,6 +5,10 @@
 #include "Audio/AppAudioRouter.hpp"
 #include "MarkImages.hpp"
 #include "MenuBar/PanelPopup.hpp"
+#include "Notch/NotchController.hpp"
+#include "Notch/NotchPanel.hpp"
+#include "Notch/NotchSettings.hpp"
+#include "Platform/Screens.hpp"
 #include "Monitor.hpp"
 #include "Platform/BoottimeScheduler.hpp"
 #include "Platform/GlobalHotKeyX11.hpp"
@@ -109,6 +113,7 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
     alertServices.crashes = [this](WallTime now) { return crashes_->newReports(now); };
     alertServices.microphoneApps = [] { return MicrophoneReader::appsUsingInput(); };
     alertServices.installedMemory = memory;
+    alertServices.notchShow = [this](const SystemAlert& alert) { return notch_ && notch_->show(alert); };
     alerts_ = std::make_unique<AlertCenter>(std::move(alertServices));
 
     router_ = std::make_unique<AppAudioRouter>(*settings_, BoottimeScheduler::shared());
@@ -187,6 +192,25 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
         });
     });
 
+    // The notch: hidden on screens without one (every Linux screen, unless TAVRIX_NOTCH asks for one).
+    screens_ = makeSystemScreens();
+    notchPanel_ = std::make_unique<NotchPanel>(engine_);
+    notchSettings_ = std::make_unique<NotchSettings>(*settings_);
+    notch_ = std::make_unique<NotchController>(*screens_, *notchPanel_, BoottimeScheduler::shared(), *settings_);
+    {
+        QVariantMap notchContext = context;
+        notchContext.insert(QStringLiteral("notch"), QVariant::fromValue(notch_->modelObject()));
+        notchContext.insert(QStringLiteral("actions"), QVariant::fromValue(static_cast<QObject*>(notch_.get())));
+        notchContext.insert(QStringLiteral("settings"), QVariant::fromValue(static_cast<QObject*>(notchSettings_.get())));
+        notchPanel_->attach(notch_->model(), notchContext);
+    }
+    connect(monitor_.get(), &Monitor::bluetoothChanged, notch_.get(), [this] { notch_->bluetoothChanged(); });
+    for (const char* key : {"notchEnabled", "notchValues", "notchPeek", "notchAlerts", "notchLabels", "notchStyle"}) {
+        subscriptions_.push_back(settings_->observe(key, [self](const auto&...) {
+            if (self) QMetaObject::invokeMethod(self.data(), [self] { if (self && self->notch_->hasServices()) self->notch_->layout(); }, Qt::QueuedConnection);
+        }));
+    }
+
     tray_ = std::make_unique<TrayItems>(*settings_, [this](const MenuBarItemId& item) { return look(item); });
     connect(tray_.get(), &TrayItems::clicked, this, &AppModel::itemClicked);
     for (auto signal : {&Monitor::menuBarChanged, &Monitor::strainChanged, &Monitor::soundSymbolChanged,
@@ -205,7 +229,7 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
     actions.openWindow = [this](const std::string& id) { windows_->open(QString::fromStdString(id)); };
     actions.bringMainToFront = [this] { windows_->bringMainToFront(); };
     actions.startMonitor = [this] { monitor_->start(); };
-    actions.startNotch = [] {};
+    actions.startNotch = [this] { startNotch(); };
     actions.openSettings = [this] { windows_->open(QStringLiteral("settings")); };
     actions.activate = [] {};
     actions.clearPendingSection = [this] { alerts_->clearPendingSection(); };
@@ -246,6 +270,37 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
 
 AppModel::~AppModel() {
     shutdown();
+}
+
+void AppModel::startNotch() {
+    NotchServices services;
+    services.viewAppeared = [this] { monitor_->viewAppeared(Monitor::compact); };
+    services.viewDisappeared = [this] { monitor_->viewDisappeared(Monitor::compact); };
+    services.refreshBluetooth = [this] { monitor_->refreshBluetooth(); };
+    services.noDevices = [this] {
+        const auto& bluetooth = monitor_->bluetooth();
+        return !bluetooth || bluetooth->connected.empty();
+    };
+    services.setNowPlayingWanted = [this](bool wanted) { router_->setNowPlayingWanted(wanted); };
+    services.soundPageAppeared = [this] { router_->pageAppeared(); };
+    services.soundPageGone = [this] { router_->setVisible(false); };
+    services.quit = [this](const std::string& bundlePath) { monitor_->quit(bundlePath); };
+    services.quitWithToast = [this](const std::string& appId) {
+        const LiveSnapshot* snapshot = monitor_->snapshot();
+        if (!snapshot) return;
+        for (const auto* list : {&snapshot->apps, &snapshot->memoryHeavyApps, &snapshot->networkApps}) {
+            for (const AppUsage& app : *list) {
+                if (app.id() == appId) {
+                    monitor_->quitWithToast(app);
+                    return;
+                }
+            }
+        }
+    };
+    notch_->start(
+        std::move(services),
+        [this](const std::string& section) { launch_->pendingSectionChanged(section); },
+        [this] { launch_->openNotchSettings(); });
 }
 
 void AppModel::applyTheme() {

@@ -35,6 +35,9 @@ namespace tavrix::app {
 class AlertCenter;
 class AppAudioRouter;
 class Monitor;
+class NotchController;
+class NotchPanel;
+class NotchSettings;
 class PanelPopup;
 class SettingsModel;
 class SettingsWindow;
@@ -59,6 +62,7 @@ public:
 
     Monitor& monitor() { return *monitor_; }
     WindowManager& windows() { return *windows_; }
+    NotchController& notch() { return *notch_; }
     TrayItems& tray() { return *tray_; }
     SettingsStore& settings() { return *settings_; }
 
@@ -68,6 +72,7 @@ public:
 private:
     void itemClicked(const QString& item, QPoint anchor);
     void applyTheme();
+    void startNotch();
     void saveScreenshots();
 
     QQmlEngine& engine_;
@@ -98,6 +103,10 @@ private:
     std::unique_ptr<SettingsWindow> settingsWindow_;
     std::unique_ptr<PanelPopup> dropdown_;
     std::unique_ptr<PanelPopup> soundPanel_;
+    std::unique_ptr<Screens> screens_;
+    std::unique_ptr<NotchSettings> notchSettings_;
+    std::unique_ptr<NotchPanel> notchPanel_;
+    std::unique_ptr<NotchController> notch_;
     std::unique_ptr<LaunchSequence> launch_;
     std::vector<SettingsStore::Subscription> subscriptions_;
     QTimer screenshots_;
