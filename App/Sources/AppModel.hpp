@@ -36,6 +36,8 @@ class AppAudioRouter;
 class Monitor;
 class PanelPopup;
 class Theme;
+class Updater;
+class WhatsNewModel;
 class WindowManager;
 
 /// The one app model: it owns the settings, the engine, the history, the alert centre, the sound router,
@@ -65,6 +67,8 @@ private:
     void itemClicked(const QString& item, QPoint anchor);
     void applyTheme();
     void saveScreenshots();
+    /// Brings the app to the front: raises its open windows.
+    void bringToFront();
 
     QQmlEngine& engine_;
     std::unique_ptr<SettingsStore> settings_;
@@ -85,6 +89,8 @@ private:
     struct RouterHook;
     std::unique_ptr<RouterHook> routerHook_;
     std::unique_ptr<Monitor> monitor_;
+    std::unique_ptr<Updater> updater_;
+    std::unique_ptr<WhatsNewModel> whatsNew_;
     std::unique_ptr<WindowManager> windows_;
     std::unique_ptr<TrayItems> tray_;
     std::unique_ptr<PanelPopup> dropdown_;

@@ -70,6 +70,9 @@ const std::vector<std::pair<std::string_view, Glyph>>& table() {
         {"gamecontroller", ligature("sports_esports")},
         {"ipad", ligature("tablet_mac")},
         {"iphone", ligature("phone_iphone")},
+        // Updates and release notes
+        {"sparkles", ligature("auto_awesome")},
+        {"chevron.right", ligature("chevron_right")},
     };
     return entries;
 }
