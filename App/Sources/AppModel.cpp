@@ -9,6 +9,8 @@
 #include "Platform/BoottimeScheduler.hpp"
 #include "Platform/GlobalHotKeyX11.hpp"
 #include "Platform/WindowManager.hpp"
+#include "Settings/LoginItemSwitch.hpp"
+#include "Settings/SettingsModel.hpp"
 #include "SoundSymbol.hpp"
 #include "Theme.hpp"
 #include "Updates/ChangelogResource.hpp"
@@ -21,6 +23,7 @@
 #include "TavrixKit/Live/MonitorEngine.hpp"
 #include "TavrixKit/Platform/AppTermination.hpp"
 #include "TavrixKit/Platform/BluetoothControl.hpp"
+#include "TavrixKit/Platform/LoginItem.hpp"
 #include "TavrixKit/Platform/Notifications.hpp"
 #include "TavrixKit/Platform/PowerMode.hpp"
 #include "TavrixKit/Platform/ThermalStatus.hpp"
@@ -67,6 +70,8 @@ struct AppModel::RouterHook final : AudioRouterHook {
 AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engine_(engine) {
     settings_ = makeFileSettingsStore(defaultSettingsPath());
     ViewContext::setSettings(settings_.get());
+    settingsModel_ = std::make_unique<SettingsModel>(*settings_);
+    SettingsModel::setShared(settingsModel_.get());
     appearance_ = makeSystemAppearance();
     theme_ = std::make_unique<Theme>(appearance_.get());
     Theme::setShared(theme_.get());
@@ -82,6 +87,7 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
     thermal_ = platform::makeThermalStatus();
     bluetoothControl_ = platform::makeBluetoothControl();
     apps_ = platform::makeAppTermination();
+    loginItem_ = platform::makeLoginItem();
 
     QPointer<AppModel> self(this);
     auto post = [self](std::function<void()> job) {
@@ -89,6 +95,7 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
         QMetaObject::invokeMethod(self.data(), [job = std::move(job)] { job(); }, Qt::QueuedConnection);
     };
     auto background = [this](std::function<void()> job) { background_->post(std::move(job)); };
+    LoginItemSwitch::setBackend(loginItem_.get(), background);
     const std::uint64_t memory =
         static_cast<std::uint64_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
 
@@ -154,6 +161,7 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
                               {QStringLiteral("router"), QVariant::fromValue(router_.get())},
                               {QStringLiteral("whatsNew"), QVariant::fromValue(whatsNew_.get())}};
     windows_->setContext(context);
+    SettingsModel::setOpenAction([this] { windows_->open(QStringLiteral("settings")); });
     dropdown_ = std::make_unique<PanelPopup>(engine_, QStringLiteral("DropdownView"), QSize(380, 560));
     dropdown_->setContext(context);
     soundPanel_ = std::make_unique<PanelPopup>(engine_, QStringLiteral("SoundMenuPanel"), QSize(340, 240));
@@ -333,6 +341,8 @@ void AppModel::shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
     screenshots_.stop();
+    SettingsModel::setOpenAction(nullptr);
+    LoginItemSwitch::setBackend(nullptr, {});
     // Sampling stops with the engine (a sample in flight finishes first); its result, posted to this
     // object, is dropped with it. What was recorded is written before the files close.
     engine_sampler_.reset();

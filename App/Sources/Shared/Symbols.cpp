@@ -70,9 +70,20 @@ const std::vector<std::pair<std::string_view, Glyph>>& table() {
         {"gamecontroller", ligature("sports_esports")},
         {"ipad", ligature("tablet_mac")},
         {"iphone", ligature("phone_iphone")},
+        // Settings window: tabs, rows, drag handles, chips
+        {"gearshape", ligature("settings")},
+        {"circle.lefthalf.filled", ligature("contrast")},
+        {"menubar.rectangle", ligature("web_asset")},
+        {"rectangle.topthird.inset.filled", ligature("tablet")},
+        {"bell", ligature("notifications_none")},
+        {"hand.raised", ligature("back_hand")},
+        {"arrow.down.circle", ligature("arrow_circle_down")},
+        {"line.3.horizontal", ligature("drag_handle")},
+        {"chevron.right", ligature("chevron_right")},
+        {"checkmark.circle.fill", ligature("check_circle")},
+        {"circle", ligature("radio_button_unchecked")},
         // Updates and release notes
         {"sparkles", ligature("auto_awesome")},
-        {"chevron.right", ligature("chevron_right")},
     };
     return entries;
 }
