@@ -100,8 +100,13 @@ void click(QQuickWindow* window, QQuickItem* item) {
     test::pump(20);
 }
 
+/// The item named `name` among the visual children of `root`, at any depth (delegates too).
 QQuickItem* child(QQuickItem* root, const char* name) {
-    return root->findChild<QQuickItem*>(QString::fromLatin1(name));
+    for (QQuickItem* item : root->childItems()) {
+        if (item->objectName() == QLatin1String(name)) return item;
+        if (QQuickItem* found = child(item, name)) return found;
+    }
+    return nullptr;
 }
 
 /// The views' world: the theme, a changelog folder, the changelog model, an updater on the fake framework
@@ -275,4 +280,122 @@ TEST_F(UpdatesViewTest, continueAndReturnClose) {
     }
     EXPECT_EQ(settingsOpened, 0);
     EXPECT_FALSE(settings.value("settingsTab"));
+}
+
+namespace {
+
+/// The switch's track, where a tap flips it.
+QQuickItem* track(QQuickItem* toggle) {
+    return toggle->property("indicator").value<QQuickItem*>();
+}
+
+} // namespace
+
+TEST_F(UpdatesViewTest, paneInThisBuildSaysUpdatesAreNotSetUp) {
+    QQmlEngine engine;
+    prepareEngine(engine);
+    make("2.1.0", false);
+    test::ViewHost host(engine);
+    ASSERT_TRUE(load(host, "UpdatesPane"));
+    shoot(host, "pane-not-set-up");
+    EXPECT_FALSE(child(host.root(), "autoUpdate")->isEnabled());
+    EXPECT_FALSE(child(host.root(), "autoUpdate")->property("checked").toBool());
+    EXPECT_FALSE(child(host.root(), "checkNow")->isEnabled());
+    EXPECT_FALSE(child(host.root(), "readyBanner")->isVisible());
+    EXPECT_EQ(child(host.root(), "rowDetail")->property("text").toString(), "Updates aren't set up in this build");
+    EXPECT_EQ(child(host.root(), "rowTitle")->property("text").toString(), "Version 2.1.0 (214)");
+}
+
+TEST_F(UpdatesViewTest, paneShowsAReadyUpdateAndChecksOnRequest) {
+    QQmlEngine engine;
+    prepareEngine(engine);
+    make("2.1.0", true);
+    framework.setLastCheck(clock.now());
+    test::ViewHost host(engine);
+    ASSERT_TRUE(load(host, "UpdatesPane"));
+    host.render(50);
+
+    // "Check Now" waits for the framework.
+    QQuickItem* checkNow = child(host.root(), "checkNow");
+    EXPECT_FALSE(checkNow->isEnabled());
+    click(host.window(), checkNow);
+    EXPECT_EQ(framework.state().userChecks, 0);
+    framework.setCanCheck(true);
+    test::pump(20);
+    EXPECT_TRUE(checkNow->isEnabled());
+    click(host.window(), checkNow);
+    EXPECT_EQ(activations, 1);
+    EXPECT_EQ(framework.state().userChecks, 1);
+
+    // An update found out of focus: the banner, whose button makes the same check.
+    EXPECT_FALSE(child(host.root(), "readyBanner")->isVisible());
+    framework.scheduledUpdate("2.2.0", false);
+    test::pump(20);
+    ASSERT_TRUE(child(host.root(), "readyBanner")->isVisible());
+    shoot(host, "pane-ready");
+    click(host.window(), child(host.root(), "install"));
+    EXPECT_EQ(activations, 2);
+    EXPECT_EQ(framework.state().userChecks, 2);
+    framework.userChose(UpdateFramework::Choice::skip, "2.2.0");
+    test::pump(20);
+    EXPECT_FALSE(child(host.root(), "readyBanner")->isVisible());
+}
+
+TEST_F(UpdatesViewTest, paneSwitchWritesTheFrameworksSettingOnlyWhenToggled) {
+    QQmlEngine engine;
+    prepareEngine(engine);
+    framework.state().automaticChecks = false;
+    make("2.1.0", true);
+    test::ViewHost host(engine);
+    ASSERT_TRUE(load(host, "UpdatesPane"));
+    host.render(50);
+    QQuickItem* toggle = child(host.root(), "autoUpdate");
+    EXPECT_FALSE(toggle->property("checked").toBool());
+    EXPECT_EQ(framework.state().automaticWrites, 0);
+    click(host.window(), track(toggle));
+    EXPECT_TRUE(framework.state().automaticChecks);
+    click(host.window(), track(toggle));
+    EXPECT_FALSE(framework.state().automaticChecks);
+    EXPECT_EQ(framework.state().automaticWrites, 2);
+
+    // A pane made later reads the setting again; the earlier writes are not repeated.
+    framework.state().automaticChecks = true;
+    test::ViewHost later(engine);
+    ASSERT_TRUE(load(later, "UpdatesPane"));
+    later.render(50);
+    EXPECT_TRUE(child(later.root(), "autoUpdate")->property("checked").toBool());
+    EXPECT_EQ(framework.state().automaticWrites, 2);
+}
+
+TEST_F(UpdatesViewTest, paneOpensAnOlderReleaseOnClick) {
+    QQmlEngine engine;
+    prepareEngine(engine);
+    make("2.1.0", false);
+    test::ViewHost host(engine);
+    ASSERT_TRUE(load(host, "UpdatesPane"));
+    host.render(50);
+    QQuickItem* older = child(host.root(), "older-2.0.0");
+    ASSERT_NE(older, nullptr);
+    EXPECT_FALSE(older->property("open").toBool());
+    QQuickItem* flick = child(host.root(), "flick");
+    // Scrolled so that the older releases are in view.
+    flick->setProperty("contentY", flick->property("contentHeight").toDouble() - flick->height());
+    test::pump(20);
+    QQuickItem* header = older->childItems().first();
+    click(host.window(), header);
+    EXPECT_TRUE(older->property("open").toBool());
+    test::pump(20);
+    flick->setProperty("contentY", flick->property("contentHeight").toDouble() - flick->height());
+    shoot(host, "pane-history");
+}
+
+TEST_F(UpdatesViewTest, paneWithoutAChangelogHasNoHistory) {
+    QQmlEngine engine;
+    prepareEngine(engine);
+    make("2.1.0", true, false);
+    test::ViewHost host(engine);
+    ASSERT_TRUE(load(host, "UpdatesPane"));
+    shoot(host, "pane-no-changelog");
+    EXPECT_EQ(child(host.root(), "older-2.0.0"), nullptr);
+    EXPECT_EQ(child(host.root(), "rowDetail")->property("text").toString(), "Not checked yet");
 }

@@ -20,6 +20,7 @@ Item {
 
     Flickable {
         id: flick
+        objectName: "flick"
         anchors.fill: parent
         contentWidth: width
         contentHeight: form.implicitHeight + 40
