@@ -19,6 +19,10 @@
 #include "Platform/Screens.hpp"
 #include "SoundSymbol.hpp"
 #include "Theme.hpp"
+#include "Updates/ChangelogResource.hpp"
+#include "Updates/Updater.hpp"
+#include "Updates/WhatsNew.hpp"
+#include "Updates/WhatsNewModel.hpp"
 #include "ViewContext.hpp"
 #include "TavrixKit/Audio/SoundController.hpp"
 #include "TavrixKit/History/HistoryStore.hpp"
@@ -154,8 +158,17 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
     monitor_ = std::make_unique<Monitor>(std::move(services));
 
     windows_ = std::make_unique<WindowManager>(engine_);
+    // This build has no update framework: the updater stays off and a user's check only brings the app
+    // forward.
+    updater_ = std::make_unique<Updater>(
+        Updater::Services{AppInfo::build(), settings_.get(), &SystemClock::shared(), nullptr, [this] { bringToFront(); }});
+    Updater::setShared(updater_.get());
+    whatsNew_ = std::make_unique<WhatsNewModel>(
+        *settings_, WhatsNewModel::Actions{[this] { windows_->open(QStringLiteral("settings")); },
+                                           [this] { bringToFront(); }});
     const QVariantMap context{{QStringLiteral("monitor"), QVariant::fromValue(monitor_.get())},
-                              {QStringLiteral("router"), QVariant::fromValue(router_.get())}};
+                              {QStringLiteral("router"), QVariant::fromValue(router_.get())},
+                              {QStringLiteral("whatsNew"), QVariant::fromValue(whatsNew_.get())}};
     windows_->setContext(context);
     SettingsModel::setOpenAction([this] { windows_->open(QStringLiteral("settings")); });
     settingsScreens_ = makeSystemScreens();
@@ -222,10 +235,12 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
     LaunchActions actions;
     actions.applyAppearance = [this](const std::string&) { applyTheme(); };
     actions.applyDockPresence = [](bool) {}; // no Dock here
-    actions.touchUpdater = [] {};
+    actions.touchUpdater = [] {}; // made with the app model, before the first view
     actions.registerHotKey = [](std::function<void()> action) { GlobalHotKeyX11::registerHotKey(std::move(action)); };
     actions.unregisterHotKey = [] { GlobalHotKeyX11::unregisterHotKey(); };
-    actions.takePendingWhatsNew = [] { return false; };
+    actions.takePendingWhatsNew = [this] {
+        return WhatsNew::takePending(*settings_, WhatsNew::currentVersion(AppInfo::build()), ChangelogResource::shared());
+    };
     actions.openWindow = [this](const std::string& id) { windows_->open(QString::fromStdString(id)); };
     actions.bringMainToFront = [this] { windows_->bringMainToFront(); };
     actions.startMonitor = [this] { monitor_->start(); };
@@ -374,6 +389,15 @@ TrayItemLook AppModel::look(const MenuBarItemId& item) const {
     }
     }
     return {};
+}
+
+void AppModel::bringToFront() {
+    for (const char* id : {"onboarding", "whats-new", "main", "settings"}) {
+        if (!windows_->isOpen(id)) continue;
+        QQuickWindow* window = windows_->window(id);
+        window->raise();
+        window->requestActivate();
+    }
 }
 
 void AppModel::saveScreenshots() {

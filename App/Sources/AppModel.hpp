@@ -43,6 +43,8 @@ class SettingsModel;
 class SettingsWindow;
 class Screens;
 class Theme;
+class Updater;
+class WhatsNewModel;
 class WindowManager;
 
 /// The one app model: it owns the settings, the engine, the history, the alert centre, the sound router,
@@ -74,6 +76,8 @@ private:
     void applyTheme();
     void startNotch();
     void saveScreenshots();
+    /// Brings the app to the front: raises its open windows.
+    void bringToFront();
 
     QQmlEngine& engine_;
     std::unique_ptr<SettingsStore> settings_;
@@ -97,6 +101,8 @@ private:
     struct RouterHook;
     std::unique_ptr<RouterHook> routerHook_;
     std::unique_ptr<Monitor> monitor_;
+    std::unique_ptr<Updater> updater_;
+    std::unique_ptr<WhatsNewModel> whatsNew_;
     std::unique_ptr<WindowManager> windows_;
     std::unique_ptr<TrayItems> tray_;
     std::unique_ptr<Screens> settingsScreens_;

@@ -86,6 +86,8 @@ const std::vector<std::pair<std::string_view, Glyph>>& table() {
         {"chevron.right", ligature("chevron_right")},
         {"checkmark.circle.fill", ligature("check_circle")},
         {"circle", ligature("radio_button_unchecked")},
+        // Updates and release notes
+        {"sparkles", ligature("auto_awesome")},
     };
     return entries;
 }
