@@ -57,6 +57,7 @@ const std::vector<std::pair<std::string_view, Glyph>>& table() {
         {"gearshape.2", ligature("settings_suggest")},
         {"terminal", ligature("terminal")},
         {"info.circle", ligature("info_outline")},
+        {"chevron.right", ligature("chevron_right")},
         // Menu-bar items: speaker states, the strain badge, Bluetooth devices
         {"speaker.slash.fill", ligature("volume_off")},
         {"speaker.wave.1.fill", ligature("volume_down")},
@@ -70,6 +71,23 @@ const std::vector<std::pair<std::string_view, Glyph>>& table() {
         {"gamecontroller", ligature("sports_esports")},
         {"ipad", ligature("tablet_mac")},
         {"iphone", ligature("phone_iphone")},
+        // The dropdown and the sound panels: actions and output devices
+        {"checkmark", ligature("check")},
+        {"speaker.fill", ligature("volume_mute")},
+        {"speaker.wave.2", ligature("volume_up")},
+        {"app", ligature("apps")},
+        {"power", ligature("power_settings_new")},
+        {"airpodsmax", ligature("headphones")},
+        {"airpodspro", ligature("earbuds")},
+        {"airpods", ligature("earbuds")},
+        {"beats.headphones", ligature("headphones")},
+        {"homepod.mini", ligature("speaker")},
+        {"homepod", ligature("speaker")},
+        {"desktopcomputer", ligature("desktop_mac")},
+        {"macmini", ligature("computer")},
+        {"tv", ligature("tv")},
+        {"airplayaudio", ligature("cast")},
+        {"waveform", ligature("graphic_eq")},
     };
     return entries;
 }
