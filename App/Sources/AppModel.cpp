@@ -10,6 +10,8 @@
 #include "Platform/BoottimeScheduler.hpp"
 #include "Platform/GlobalHotKeyX11.hpp"
 #include "Platform/WindowManager.hpp"
+#include "Settings/LoginItemSwitch.hpp"
+#include "Settings/SettingsModel.hpp"
 #include "SoundSymbol.hpp"
 #include "Theme.hpp"
 #include "ViewContext.hpp"
@@ -18,6 +20,7 @@
 #include "TavrixKit/Live/MonitorEngine.hpp"
 #include "TavrixKit/Platform/AppTermination.hpp"
 #include "TavrixKit/Platform/BluetoothControl.hpp"
+#include "TavrixKit/Platform/LoginItem.hpp"
 #include "TavrixKit/Platform/Notifications.hpp"
 #include "TavrixKit/Platform/PowerMode.hpp"
 #include "TavrixKit/Platform/ThermalStatus.hpp"
@@ -64,6 +67,8 @@ struct AppModel::RouterHook final : AudioRouterHook {
 AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engine_(engine) {
     settings_ = makeFileSettingsStore(defaultSettingsPath());
     ViewContext::setSettings(settings_.get());
+    settingsModel_ = std::make_unique<SettingsModel>(*settings_);
+    SettingsModel::setShared(settingsModel_.get());
     appearance_ = makeSystemAppearance();
     theme_ = std::make_unique<Theme>(appearance_.get());
     Theme::setShared(theme_.get());
@@ -79,6 +84,7 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
     thermal_ = platform::makeThermalStatus();
     bluetoothControl_ = platform::makeBluetoothControl();
     apps_ = platform::makeAppTermination();
+    loginItem_ = platform::makeLoginItem();
 
     QPointer<AppModel> self(this);
     auto post = [self](std::function<void()> job) {
@@ -86,6 +92,7 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
         QMetaObject::invokeMethod(self.data(), [job = std::move(job)] { job(); }, Qt::QueuedConnection);
     };
     auto background = [this](std::function<void()> job) { background_->post(std::move(job)); };
+    LoginItemSwitch::setBackend(loginItem_.get(), background);
     const std::uint64_t memory =
         static_cast<std::uint64_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
 
@@ -143,6 +150,7 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
     const QVariantMap context{{QStringLiteral("monitor"), QVariant::fromValue(monitor_.get())},
                               {QStringLiteral("router"), QVariant::fromValue(router_.get())}};
     windows_->setContext(context);
+    SettingsModel::setOpenAction([this] { windows_->open(QStringLiteral("settings")); });
     // The panels also open the main window.
     QVariantMap panelContext = context;
     panelContext.insert(QStringLiteral("windows"), QVariant::fromValue(static_cast<QObject*>(windows_.get())));
@@ -316,6 +324,8 @@ void AppModel::shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
     screenshots_.stop();
+    SettingsModel::setOpenAction(nullptr);
+    LoginItemSwitch::setBackend(nullptr, {});
     // Sampling stops with the engine (a sample in flight finishes first); its result, posted to this
     // object, is dropped with it. What was recorded is written before the files close.
     engine_sampler_.reset();

@@ -57,7 +57,6 @@ const std::vector<std::pair<std::string_view, Glyph>>& table() {
         {"gearshape.2", ligature("settings_suggest")},
         {"terminal", ligature("terminal")},
         {"info.circle", ligature("info_outline")},
-        {"chevron.right", ligature("chevron_right")},
         // Menu-bar items: speaker states, the strain badge, Bluetooth devices
         {"speaker.slash.fill", ligature("volume_off")},
         {"speaker.wave.1.fill", ligature("volume_down")},
@@ -88,6 +87,18 @@ const std::vector<std::pair<std::string_view, Glyph>>& table() {
         {"tv", ligature("tv")},
         {"airplayaudio", ligature("cast")},
         {"waveform", ligature("graphic_eq")},
+        // Settings window: tabs, rows, drag handles, chips
+        {"gearshape", ligature("settings")},
+        {"circle.lefthalf.filled", ligature("contrast")},
+        {"menubar.rectangle", ligature("web_asset")},
+        {"rectangle.topthird.inset.filled", ligature("tablet")},
+        {"bell", ligature("notifications_none")},
+        {"hand.raised", ligature("back_hand")},
+        {"arrow.down.circle", ligature("arrow_circle_down")},
+        {"line.3.horizontal", ligature("drag_handle")},
+        {"chevron.right", ligature("chevron_right")},
+        {"checkmark.circle.fill", ligature("check_circle")},
+        {"circle", ligature("radio_button_unchecked")},
     };
     return entries;
 }
