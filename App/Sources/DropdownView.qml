@@ -9,6 +9,8 @@ Item {
     property Monitor monitor
     property QtObject router
     property QtObject windows: null
+    /// The tallest the panel may be: the screen's free height.
+    property real maximumHeight: Screen.desktopAvailableHeight
 
     readonly property bool shown: Window.window !== null && Window.window.visible
     readonly property alias model: panelModel
@@ -64,6 +66,7 @@ Item {
 
         // Header
         Item {
+            id: header
             width: parent.width
             height: 22
             VelnorLogo {
@@ -99,39 +102,31 @@ Item {
         }
 
         // Page tabs
-        Row {
+        TopTabs {
             id: tabs
             width: parent.width
-            spacing: 2
-            Repeater {
-                model: panelModel.tabs
-                Rectangle {
-                    required property var modelData
-                    objectName: "tab:" + modelData.value
-                    width: (tabs.width - 8 * tabs.spacing) / 9
-                    height: 26
-                    radius: 7
-                    color: panelModel.selection === modelData.value ? Theme.quaternary : "transparent"
-                    Accessible.role: Accessible.PageTab
-                    Accessible.name: modelData.title
-                    Accessible.onPressAction: panelModel.select(modelData.value)
-                    SymbolIcon {
-                        anchors.centerIn: parent
-                        symbol: modelData.symbol
-                        size: 15
-                        color: panelModel.selection === modelData.value ? Theme.primary : Theme.secondary
-                    }
-                    TapHandler {
-                        onTapped: panelModel.select(modelData.value)
-                    }
-                }
-            }
+            compact: true
+            sections: panelModel.tabs.map(t => t.value)
+            selection: panelModel.selection
+            onSelectionChanged: if (selection !== panelModel.selection) panelModel.select(selection)
         }
 
-        // Page content, or the loading state
-        Item {
+        // Page content, or the loading state; taller than the screen allows, it scrolls under the fixed
+        // header, tabs and footer.
+        Flickable {
+            id: pageArea
+            readonly property real natural: panelModel.live ? page.height : 220
+            readonly property real room: root.maximumHeight > 0
+                                         ? root.maximumHeight - (24 + header.height + tabs.height + footer.height + 3 * column.spacing)
+                                         : natural
             width: parent.width
-            height: panelModel.live ? page.height : 220
+            height: Math.max(120, Math.min(natural, room))
+            contentWidth: width
+            contentHeight: natural
+            clip: contentHeight > height
+            interactive: contentHeight > height
+            boundsBehavior: Flickable.StopAtBounds
+
             PlainText {
                 anchors.centerIn: parent
                 visible: !panelModel.live
@@ -141,7 +136,7 @@ Item {
             }
             Loader {
                 id: page
-                width: parent.width
+                width: pageArea.width
                 active: root.shown && panelModel.live
                 sourceComponent: {
                     switch (panelModel.selection) {
@@ -156,6 +151,7 @@ Item {
 
         // Footer
         Row {
+            id: footer
             width: parent.width
             spacing: 8
             PillButton {
@@ -181,10 +177,9 @@ Item {
                 }
                 onClicked: panelModel.openMain()
             }
-            Item {
+            SettingsButton {
                 id: settingsSlot
-                width: 0
-                height: 28
+                anchors.verticalCenter: parent.verticalCenter
             }
             PillButton {
                 id: quitButton

@@ -9,6 +9,7 @@
 #include "Theme.hpp"
 
 #include <QIcon>
+#include <cmath>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -65,6 +66,24 @@ BluetoothSnapshot devices(bool on) {
     return b;
 }
 
+/// Forty seconds of samples ending in `last`, so the graphs have a line to draw.
+void feed(test::MonitorRig& rig, const LiveSnapshot& last) {
+    for (int i = 40; i >= 1; --i) {
+        LiveSnapshot s = last;
+        s.date = last.date - std::chrono::seconds(i);
+        double wave = 0.5 + 0.4 * std::sin(i / 5.0);
+        if (s.cpu) s.cpu->user = 0.1 + 0.3 * wave;
+        if (s.gpu) s.gpu->device = 0.2 + 0.5 * wave;
+        if (s.cpuTemperature) *s.cpuTemperature = 60 + 25 * wave;
+        if (s.systemWatts) *s.systemWatts = 8 + 10 * wave;
+        s.diskReadPerSecond = 4e6 * wave;
+        s.networkInPerSecond = 3e6 * wave;
+        s.networkOutPerSecond = 4e5 * (1 - wave);
+        rig.monitor->apply(std::move(s));
+    }
+    rig.monitor->apply(last);
+}
+
 } // namespace
 
 TEST(DropdownScreenshots, everyPageInBothAppearances) {
@@ -111,13 +130,14 @@ TEST(DropdownScreenshots, everyPageInBothAppearances) {
                 DropdownModel::setSharedStore(rig.settings.get());
                 rig.settings->set("dropdownTab", shot.tab);
                 rig.settings->set("dropdownStyle", shot.style);
-                if (shot.snapshot) rig.monitor->apply(shot.snapshot());
+                if (shot.snapshot) feed(rig, shot.snapshot());
                 rig.monitor->viewAppeared(Monitor::compact);
                 if (shot.extra) shot.extra(rig);
                 test::ViewHost host(engine);
                 ASSERT_TRUE(host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/DropdownView.qml"),
                                       {{"monitor", QVariant::fromValue(rig.monitor.get())},
-                                       {"windows", QVariant::fromValue(static_cast<QObject*>(&windows))}}))
+                                       {"windows", QVariant::fromValue(static_cast<QObject*>(&windows))},
+                        {"maximumHeight", 4000}}))
                     << shot.name;
                 QImage image = host.render(300);
                 EXPECT_EQ(host.root()->width(), 372) << shot.name;

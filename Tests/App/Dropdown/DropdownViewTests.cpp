@@ -49,7 +49,8 @@ protected:
     bool load(test::ViewHost& host) {
         if (!host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/DropdownView.qml"),
                        {{"monitor", QVariant::fromValue(rig.monitor.get())},
-                        {"windows", QVariant::fromValue(static_cast<QObject*>(&windows))}}))
+                        {"windows", QVariant::fromValue(static_cast<QObject*>(&windows))},
+                        {"maximumHeight", 4000}}))
             return false;
         host.render(50);
         return true;
@@ -90,10 +91,10 @@ TEST_F(DropdownView, tabsAndTilesStoreThePageTheyOpen) {
     EXPECT_TRUE(model->live());
     EXPECT_EQ(model->selection(), "overview");
 
-    test::click(host.window(), item(host, "tab:memory"));
+    test::click(host.window(), item(host, "tab-memory"));
     EXPECT_EQ(tab(), "memory");
     EXPECT_EQ(model->selection(), "memory");
-    test::click(host.window(), item(host, "tab:overview"));
+    test::click(host.window(), item(host, "tab-overview"));
     EXPECT_EQ(tab(), "overview");
     host.render(50);
 
