@@ -4,6 +4,7 @@
 #include "Bluetooth/DeviceKind.hpp"
 #include "Audio/AppAudioRouter.hpp"
 #include "MarkImages.hpp"
+#include "MenuBar/DropdownModel.hpp"
 #include "MenuBar/PanelPopup.hpp"
 #include "Notch/NotchController.hpp"
 #include "Notch/NotchPanel.hpp"
@@ -149,6 +150,7 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
     services.readSound = [] { return SoundController::read(); };
     services.setVolume = [](double v) { SoundController::setVolume(v); };
     services.setMuted = [](bool m) { SoundController::setMuted(m); };
+    services.setOutput = [](const AudioOutput& o) { SoundController::setOutput(o); };
     services.power = power_.get();
     services.thermal = thermal_.get();
     services.bluetoothControl = bluetoothControl_.get();
@@ -184,10 +186,14 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
         services.shortcutAvailable = QGuiApplication::platformName() != QLatin1String("wayland");
         settingsWindow_->setServices(std::move(services));
     }
-    dropdown_ = std::make_unique<PanelPopup>(engine_, QStringLiteral("DropdownView"), QSize(380, 560));
-    dropdown_->setContext(context);
+    // The panels also open the main window.
+    QVariantMap panelContext = context;
+    panelContext.insert(QStringLiteral("windows"), QVariant::fromValue(static_cast<QObject*>(windows_.get())));
+    DropdownModel::setSharedStore(settings_.get());
+    dropdown_ = std::make_unique<PanelPopup>(engine_, QStringLiteral("DropdownView"), QSize(372, 560));
+    dropdown_->setContext(panelContext);
     soundPanel_ = std::make_unique<PanelPopup>(engine_, QStringLiteral("SoundMenuPanel"), QSize(340, 240));
-    soundPanel_->setContext(context);
+    soundPanel_->setContext(panelContext);
     for (PanelPopup* panel : {dropdown_.get(), soundPanel_.get()}) {
         connect(panel, &PanelPopup::shown, this, [this] { monitor_->viewAppeared(Monitor::compact); });
         connect(panel, &PanelPopup::hidden, this, [this] { monitor_->viewDisappeared(Monitor::compact); });
@@ -348,7 +354,8 @@ void AppModel::itemClicked(const QString& item, QPoint anchor) {
     QString section = QStringLiteral("overview");
     if (item == QLatin1String("bluetooth")) section = QStringLiteral("bluetooth");
     else if (auto metric = Metric::fromRawValue(item.toStdString())) section = qt(MenuBarItems::section(*metric).rawValue());
-    if (dropdown_->window()) dropdown_->window()->setProperty("opens", section);
+    // Each item opens the panel on its own page; a tab chosen inside lasts until the panel closes.
+    if (!dropdown_->isOpen()) settings_->set("dropdownTab", section.toStdString());
     dropdown_->toggle(anchor);
 }
 
