@@ -3,11 +3,15 @@
 #include "Alerts/AlertCenter.hpp"
 #include "Bluetooth/DeviceKind.hpp"
 #include "Audio/AppAudioRouter.hpp"
+#include "Main/MacInfo.hpp"
+#include "Main/PageSelection.hpp"
+#include "Main/WindowRequests.hpp"
 #include "MarkImages.hpp"
 #include "MenuBar/PanelPopup.hpp"
 #include "Monitor.hpp"
 #include "Platform/BoottimeScheduler.hpp"
 #include "Platform/GlobalHotKeyX11.hpp"
+#include "Platform/OpenAppsX11.hpp"
 #include "Platform/WindowManager.hpp"
 #include "SoundSymbol.hpp"
 #include "Theme.hpp"
@@ -63,12 +67,18 @@ struct AppModel::RouterHook final : AudioRouterHook {
 AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engine_(engine) {
     settings_ = makeFileSettingsStore(defaultSettingsPath());
     ViewContext::setSettings(settings_.get());
+    PageSelection::setSharedStore(settings_.get());
     appearance_ = makeSystemAppearance();
     theme_ = std::make_unique<Theme>(appearance_.get());
     Theme::setShared(theme_.get());
     darkPanel_ = qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("GNOME"), Qt::CaseInsensitive);
 
     background_ = std::make_unique<SerialWorker>("tavrix.services");
+    // The machine's fixed facts read files once: off the GUI thread, before any window shows them.
+    background_->post([] {
+        MacInfo::chip();
+        MacInfo::summary();
+    });
     engine_sampler_ = std::make_unique<MonitorEngine>(makeSystemEngineSources());
     history_ = HistoryStore::create(HistoryStore::defaultURL());
     notifications_ = platform::makeNotifications();
@@ -141,6 +151,8 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
     const QVariantMap context{{QStringLiteral("monitor"), QVariant::fromValue(monitor_.get())},
                               {QStringLiteral("router"), QVariant::fromValue(router_.get())}};
     windows_->setContext(context);
+    WindowRequests::setOpenSettings([this] { windows_->open(QStringLiteral("settings")); });
+    OpenAppsX11::shared().start(); // absent without an X server: "Apps open" then reads "–"
     dropdown_ = std::make_unique<PanelPopup>(engine_, QStringLiteral("DropdownView"), QSize(380, 560));
     dropdown_->setContext(context);
     soundPanel_ = std::make_unique<PanelPopup>(engine_, QStringLiteral("SoundMenuPanel"), QSize(340, 240));
@@ -221,6 +233,8 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
 
 AppModel::~AppModel() {
     shutdown();
+    WindowRequests::setOpenSettings({});
+    PageSelection::setSharedStore(nullptr);
 }
 
 void AppModel::applyTheme() {

@@ -70,6 +70,9 @@ const std::vector<std::pair<std::string_view, Glyph>>& table() {
         {"gamecontroller", ligature("sports_esports")},
         {"ipad", ligature("tablet_mac")},
         {"iphone", ligature("phone_iphone")},
+        // Main window: the settings gear and the arrow that opens a page
+        {"gearshape", ligature("settings")},
+        {"chevron.right", ligature("chevron_right")},
     };
     return entries;
 }
