@@ -140,8 +140,25 @@ Item {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 44
 
+                readonly property var battery: root.section === "power" && root.snapshot && root.snapshot.valid
+                                               ? BatteryBarFigures.battery(root.snapshot) : null
+                readonly property bool showsBattery: battery !== null && !!battery.present
+
+                BatteryBar {
+                    anchors.bottom: parent.bottom
+                    width: parent.width
+                    visible: parent.showsBattery
+                    battery: parent.showsBattery ? parent.battery : ({present: false})
+                }
+                StorageBar {
+                    anchors.fill: parent
+                    visible: root.section === "disk"
+                    used: visible && root.snapshot && root.snapshot.valid ? StorageBarFigures.used(root.snapshot) : null
+                    color: Theme.dark ? "#2EC4B0" : "#1A8A7C"
+                }
                 Sparkline {
                     anchors.fill: parent
+                    visible: root.section !== "disk" && !parent.showsBattery
                     color: root.section === "network" ? (Theme.dark ? "#8079FF" : "#5048C4") : root.tint
                     points: root.overview && root.overview.series[metricModel.metric] ? root.overview.series[metricModel.metric] : []
                 }

@@ -5,6 +5,7 @@
 #include "Main/PageSelection.hpp"
 #include "Main/TopAppsPeek.hpp"
 #include "Monitor.hpp"
+#include "Settings/OverviewCards.hpp"
 #include "Shared/Figures.hpp"
 #include "ViewContext.hpp"
 
@@ -33,13 +34,6 @@ QVariantMap appMap(const AppUsage& app) {
             {QStringLiteral("iconSymbol"), symbol ? qt(*symbol) : QString()}};
 }
 
-/// The used share of the root volume; none without both figures or below one byte of capacity.
-std::optional<double> storageFraction(const LiveSnapshot& snapshot) {
-    if (!snapshot.diskAvailable || !snapshot.diskCapacity || *snapshot.diskCapacity < 1) return std::nullopt;
-    double used = 1.0 - static_cast<double>(*snapshot.diskAvailable) / static_cast<double>(*snapshot.diskCapacity);
-    return std::clamp(used, 0.0, 1.0);
-}
-
 } // namespace
 
 OverviewModel::OverviewModel(QObject* parent) : OverviewModel(PageSelection::sharedStore(), parent) {}
@@ -64,8 +58,15 @@ void OverviewModel::readSettings() {
     bool list = settings_ && storedList(settings_->value("overviewLayout"));
     bool details = !settings_ || storedOn(settings_->value("cardDetails"));
     QStringList cards;
-    for (Section::Kind kind : kTiles)
-        cards.append(qt(Section(kind).rawValue()));
+    if (settings_) {
+        for (Section section : OverviewCards::visible(*settings_)) {
+            QString name = qt(section.rawValue());
+            if (!cards.contains(name)) cards.append(name); // a page named twice still has one tile
+        }
+    } else {
+        for (Section::Kind kind : kTiles)
+            cards.append(qt(Section(kind).rawValue()));
+    }
     if (list == list_ && details == cardDetails_ && cards == cards_) return;
     list_ = list;
     cardDetails_ = details;
@@ -89,7 +90,6 @@ void OverviewModel::refresh() {
     hasSnapshot_ = snapshot != nullptr;
     tiles_.clear();
     series_.clear();
-    storageUsed_ = QVariant();
     if (snapshot) {
         DisplayUnits units = ViewContext::units();
         for (Section::Kind kind : kTiles) {
@@ -112,7 +112,6 @@ void OverviewModel::refresh() {
         for (const auto& [kind, series] : monitor_->history())
             series_.insert(qt(Metric(kind).rawValue()), QVariant::fromValue(points(series)));
         series_.insert(QStringLiteral("upload"), QVariant::fromValue(points(monitor_->uploadHistory())));
-        if (auto used = storageFraction(*snapshot)) storageUsed_ = *used;
     }
     emit changed();
 }

@@ -39,8 +39,6 @@ class OverviewModel : public QObject {
     Q_PROPERTY(QVariantMap tiles READ tiles NOTIFY changed)
     /// Graph series by metric raw value, plus "upload": points of (seconds since 1970, fraction).
     Q_PROPERTY(QVariantMap series READ series NOTIFY changed)
-    /// The root volume's used fraction for the disk card; absent (undefined) when unknown.
-    Q_PROPERTY(QVariant storageUsed READ storageUsed NOTIFY changed)
 
 public:
     explicit OverviewModel(QObject* parent = nullptr);
@@ -58,7 +56,6 @@ public:
     QString summary() const;
     QVariantMap tiles() const { return tiles_; }
     QVariantMap series() const { return series_; }
-    QVariant storageUsed() const { return storageUsed_; }
 
     /// Opens the tile's panel, closes it when it is open already, moves it from another tile.
     Q_INVOKABLE void togglePeek(const QString& section);
@@ -96,7 +93,6 @@ private:
     QString peek_;
     QVariantMap tiles_;
     QVariantMap series_;
-    QVariant storageUsed_;
     std::vector<SettingsStore::Subscription> watches_;
 };
 

@@ -152,11 +152,19 @@ Item {
                     onOpenRequested: section => root.open(section)
                 }
 
-                Item {
+                AppTable {
                     id: table
                     objectName: "table"
                     visible: pageModel.hasSnapshot
                     Layout.fillWidth: true
+                    title: "Using the most"
+                    columnSet: "overview"
+                    snapshot: root.monitor ? root.monitor.snapshot : null
+                    limit: 6
+                    showsAppCount: false
+                    expandable: true
+                    showsProcessCount: false
+                    onQuit: app => pageModel.quit(app.id)
                     opacity: root.peekOpen ? 0.55 : 1
                     Behavior on opacity {
                         NumberAnimation { duration: Theme.curves.micro.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.curves.micro.curve }

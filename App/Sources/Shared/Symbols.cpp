@@ -70,9 +70,35 @@ const std::vector<std::pair<std::string_view, Glyph>>& table() {
         {"gamecontroller", ligature("sports_esports")},
         {"ipad", ligature("tablet_mac")},
         {"iphone", ligature("phone_iphone")},
-        // Main window: the settings gear and the arrow that opens a page
+        // The dropdown and the sound panels: actions and output devices
+        {"checkmark", ligature("check")},
+        {"speaker.fill", ligature("volume_mute")},
+        {"speaker.wave.2", ligature("volume_up")},
+        {"app", ligature("apps")},
+        {"power", ligature("power_settings_new")},
+        {"airpodsmax", ligature("headphones")},
+        {"airpodspro", ligature("earbuds")},
+        {"airpods", ligature("earbuds")},
+        {"beats.headphones", ligature("headphones")},
+        {"homepod.mini", ligature("speaker")},
+        {"homepod", ligature("speaker")},
+        {"desktopcomputer", ligature("desktop_mac")},
+        {"macmini", ligature("computer")},
+        {"tv", ligature("tv")},
+        {"airplayaudio", ligature("cast")},
+        {"waveform", ligature("graphic_eq")},
+        // Settings window: tabs, rows, drag handles, chips
         {"gearshape", ligature("settings")},
+        {"circle.lefthalf.filled", ligature("contrast")},
+        {"menubar.rectangle", ligature("web_asset")},
+        {"rectangle.topthird.inset.filled", ligature("tablet")},
+        {"bell", ligature("notifications_none")},
+        {"hand.raised", ligature("back_hand")},
+        {"arrow.down.circle", ligature("arrow_circle_down")},
+        {"line.3.horizontal", ligature("drag_handle")},
         {"chevron.right", ligature("chevron_right")},
+        {"checkmark.circle.fill", ligature("check_circle")},
+        {"circle", ligature("radio_button_unchecked")},
     };
     return entries;
 }
