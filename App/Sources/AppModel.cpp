@@ -3,6 +3,9 @@
 #include "Alerts/AlertCenter.hpp"
 #include "Bluetooth/DeviceKind.hpp"
 #include "Audio/AppAudioRouter.hpp"
+#include "Main/MacInfo.hpp"
+#include "Main/PageSelection.hpp"
+#include "Main/WindowRequests.hpp"
 #include "MarkImages.hpp"
 #include "MenuBar/DropdownModel.hpp"
 #include "MenuBar/PanelPopup.hpp"
@@ -13,6 +16,7 @@
 #include "Monitor.hpp"
 #include "Platform/BoottimeScheduler.hpp"
 #include "Platform/GlobalHotKeyX11.hpp"
+#include "Platform/OpenAppsX11.hpp"
 #include "Platform/WindowManager.hpp"
 #include "Settings/LoginItemSwitch.hpp"
 #include "Settings/SettingsModel.hpp"
@@ -79,6 +83,7 @@ struct AppModel::RouterHook final : AudioRouterHook {
 AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engine_(engine) {
     settings_ = makeFileSettingsStore(defaultSettingsPath());
     ViewContext::setSettings(settings_.get());
+    PageSelection::setSharedStore(settings_.get());
     settingsModel_ = std::make_unique<SettingsModel>(*settings_);
     SettingsModel::setShared(settingsModel_.get());
     appearance_ = makeSystemAppearance();
@@ -87,6 +92,11 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
     darkPanel_ = qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("GNOME"), Qt::CaseInsensitive);
 
     background_ = std::make_unique<SerialWorker>("tavrix.services");
+    // The machine's fixed facts read files once: off the GUI thread, before any window shows them.
+    background_->post([] {
+        MacInfo::chip();
+        MacInfo::summary();
+    });
     engine_sampler_ = std::make_unique<MonitorEngine>(makeSystemEngineSources());
     history_ = HistoryStore::create(HistoryStore::defaultURL());
     notifications_ = platform::makeNotifications();
@@ -172,6 +182,8 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
                               {QStringLiteral("router"), QVariant::fromValue(router_.get())},
                               {QStringLiteral("whatsNew"), QVariant::fromValue(whatsNew_.get())}};
     windows_->setContext(context);
+    WindowRequests::setOpenSettings([this] { windows_->open(QStringLiteral("settings")); });
+    OpenAppsX11::shared().start(); // absent without an X server: "Apps open" then reads "–"
     SettingsModel::setOpenAction([this] { windows_->open(QStringLiteral("settings")); });
     settingsScreens_ = makeSystemScreens();
     settingsWindow_ = std::make_unique<SettingsWindow>();
@@ -291,6 +303,8 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
 
 AppModel::~AppModel() {
     shutdown();
+    WindowRequests::setOpenSettings({});
+    PageSelection::setSharedStore(nullptr);
 }
 
 void AppModel::startNotch() {
