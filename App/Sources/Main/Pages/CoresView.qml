@@ -24,12 +24,12 @@ Item {
 
             Item {
                 id: group
-                readonly property var data: modelData
+                readonly property var info: modelData
                 width: root.widths[index]
                 height: 100
                 clip: true
                 Accessible.role: Accessible.StaticText
-                Accessible.name: data.name
+                Accessible.name: info.name
 
                 ColumnLayout {
                     width: group.width
@@ -39,18 +39,18 @@ Item {
                         Layout.fillWidth: true
                         spacing: 5
                         PlainText {
-                            Layout.fillWidth: true
-                            Layout.maximumWidth: implicitWidth
-                            text: group.data.title
+                            Layout.preferredWidth: Math.min(implicitWidth, Math.max(0, group.width - averageText.implicitWidth - 33))
+                            text: group.info.title
                             elide: Text.ElideRight
                             font.pixelSize: Math.round(11.5)
                             font.weight: Font.Medium
                             color: Theme.secondary
                         }
-                        InfoTip { text: group.data.help }
+                        InfoTip { text: group.info.help }
                         Item { Layout.fillWidth: true; Layout.minimumWidth: 4 }
                         PlainText {
-                            text: group.data.average
+                            id: averageText
+                            text: group.info.average
                             font.pixelSize: Math.round(11.5)
                             font.weight: Font.DemiBold
                         }
@@ -58,7 +58,7 @@ Item {
 
                     Row {
                         id: bars
-                        readonly property int count: group.data.loads.length
+                        readonly property int count: group.info.loads.length
                         readonly property real cell: count > 0 ? (group.width - 4 * (count - 1)) / count : 0
                         spacing: 4
                         Accessible.ignored: true
@@ -81,16 +81,16 @@ Item {
                                     Rectangle {
                                         anchors.bottom: parent.bottom
                                         width: parent.width
-                                        height: root.model.coreFill(group.data.loads[index])
+                                        height: root.model.coreFill(group.info.loads[index])
                                         radius: 3
                                         color: root.color
-                                        opacity: group.data.opacity
+                                        opacity: group.info.opacity
                                     }
                                 }
                                 PlainText {
                                     width: parent.width
                                     horizontalAlignment: Text.AlignHCenter
-                                    text: group.data.texts[index]
+                                    text: group.info.texts[index]
                                     font.pixelSize: 10
                                     fontSizeMode: Text.HorizontalFit
                                     minimumPixelSize: 7

@@ -17,6 +17,8 @@ Item {
     signal backRequested()
 
     readonly property bool hasSnapshot: page.valid
+    // The height the whole page takes unscrolled.
+    readonly property real contentHeight: column.implicitHeight
     readonly property color accent: sectionVocabulary.color.light !== undefined
                                     ? (Theme.dark ? sectionVocabulary.color.dark : sectionVocabulary.color.light)
                                     : Theme.primary
@@ -43,6 +45,11 @@ Item {
         id: metricVocabulary
         metric: root.section
         snapshot: root.monitor ? root.monitor.snapshot : null
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.windowSurface
     }
 
     Shortcut {
@@ -255,15 +262,16 @@ Item {
 
     Component {
         id: batteryVisual
-        Column {
+        Item {
             implicitHeight: 44 + 8 + statusLine.implicitHeight
-            spacing: 8
             Item {
+                id: batteryBox
                 width: parent.width
                 height: 44
             }
             PlainText {
                 id: statusLine
+                y: 52
                 text: page.batteryStatus
                 font.pixelSize: Math.round(12.5)
                 color: Theme.secondary
