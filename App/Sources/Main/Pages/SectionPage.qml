@@ -202,6 +202,7 @@ Item {
 
             // The two detail cards, as tall as the taller one.
             RowLayout {
+                id: detailRow
                 visible: root.hasSnapshot && page.cards.length > 0
                 Layout.fillWidth: true
                 spacing: 14
@@ -211,7 +212,8 @@ Item {
                     SpecCard {
                         Layout.fillWidth: true
                         Layout.fillHeight: true
-                        Layout.preferredWidth: 100
+                        // Both share the row from the start, so wrapped texts measure at their real width.
+                        Layout.preferredWidth: (column.width - 14) / 2
                         spec: page.cards[index]
                         model: page
                         accent: root.accent

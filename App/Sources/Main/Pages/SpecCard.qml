@@ -69,7 +69,7 @@ DetailCard {
                 id: textBlock
                 PlainText {
                     width: slot.width
-                    wrapMode: Text.Wrap
+                    elide: Text.ElideRight
                     text: slot.block.text
                     font.pixelSize: Math.round(slot.block.caption ? 11.5 : 12.5)
                     color: Theme.secondary
