@@ -1,4 +1,5 @@
 #include "Fixtures.hpp"
+#include "Main/Pages/SectionPageModel.hpp"
 #include "MonitorRig.hpp"
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
@@ -242,4 +243,54 @@ TEST(MetricPage, hoveringALegendInfoTipShowsItsHelp) {
     hover(host.window(), QPointF(2, 2));
     test::pump(20);
     EXPECT_FALSE(tip->property("shown").toBool());
+}
+
+TEST(MetricPage, quittingFromThePageToastsOnlyWhenTheAppWasRunning) {
+    test::MonitorRig rig;
+    Monitor& monitor = rig.build();
+    LiveSnapshot s = test::fixtureSnapshot();
+    s.date = rig.clock.now();
+    monitor.apply(s);
+    SectionPageModel page;
+    page.setMonitor(&monitor);
+    page.setSection(QStringLiteral("memory"));
+
+    const std::string editor = s.apps[0].id();
+    page.quit(QString::fromStdString(editor)); // not running: asked for nothing, no toast
+    EXPECT_TRUE(rig.apps.asked.empty());
+    EXPECT_FALSE(monitor.toast());
+
+    rig.apps.running = {editor};
+    page.quit(QString::fromStdString(editor));
+    EXPECT_EQ(rig.apps.asked, std::vector<std::string>{editor});
+    EXPECT_EQ(monitor.toast(), "Editor quit · 2.1 GB freed");
+
+    page.quit(QStringLiteral("make")); // a tool has no bundle path: nothing happens
+    EXPECT_EQ(rig.apps.asked.size(), 1u);
+}
+
+TEST(MetricPage, modelNamesTheTableAndRefusesOtherSections) {
+    SectionPageModel page;
+    struct Row {
+        const char* section;
+        const char* title;
+        const char* columns;
+        bool count;
+    } rows[] = {
+        {"cpu", "Apps using CPU", "page.cpu", true},
+        {"memory", "Apps using memory", "page.memory", true},
+        {"gpu", "Apps using the GPU", "page.gpu", true},
+        {"power", "Apps using power", "page.power", true},
+        {"disk", "Apps using the disk", "page.disk", true},
+        {"network", "Apps using the network", "network", false},
+        {"sound", "", "", false},
+        {"temperature", "", "", false},
+    };
+    for (const Row& r : rows) {
+        page.setSection(QString::fromLatin1(r.section));
+        EXPECT_EQ(page.appsTitle(), QString::fromUtf8(r.title)) << r.section;
+        EXPECT_EQ(page.columnSet(), QString::fromLatin1(r.columns)) << r.section;
+        EXPECT_EQ(page.showsAppCount(), r.count) << r.section;
+        EXPECT_FALSE(page.valid());
+    }
 }
