@@ -20,11 +20,12 @@ Item {
         spacing: 18
 
         Repeater {
-            model: [root.cores.performance, root.cores.efficiency]
+            // A count, not a list: the two groups stay in place from one snapshot to the next.
+            model: 2
 
             Item {
                 id: group
-                readonly property var info: modelData
+                readonly property var info: index === 0 ? root.cores.performance : root.cores.efficiency
                 width: root.widths[index]
                 height: 100
                 clip: true
