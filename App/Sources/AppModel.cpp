@@ -4,11 +4,14 @@
 #include "Bluetooth/DeviceKind.hpp"
 #include "Audio/AppAudioRouter.hpp"
 #include "MarkImages.hpp"
+#include "MenuBar/DropdownModel.hpp"
 #include "MenuBar/PanelPopup.hpp"
 #include "Monitor.hpp"
 #include "Platform/BoottimeScheduler.hpp"
 #include "Platform/GlobalHotKeyX11.hpp"
 #include "Platform/WindowManager.hpp"
+#include "Settings/LoginItemSwitch.hpp"
+#include "Settings/SettingsModel.hpp"
 #include "SoundSymbol.hpp"
 #include "Theme.hpp"
 #include "ViewContext.hpp"
@@ -17,6 +20,7 @@
 #include "TavrixKit/Live/MonitorEngine.hpp"
 #include "TavrixKit/Platform/AppTermination.hpp"
 #include "TavrixKit/Platform/BluetoothControl.hpp"
+#include "TavrixKit/Platform/LoginItem.hpp"
 #include "TavrixKit/Platform/Notifications.hpp"
 #include "TavrixKit/Platform/PowerMode.hpp"
 #include "TavrixKit/Platform/ThermalStatus.hpp"
@@ -63,6 +67,8 @@ struct AppModel::RouterHook final : AudioRouterHook {
 AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engine_(engine) {
     settings_ = makeFileSettingsStore(defaultSettingsPath());
     ViewContext::setSettings(settings_.get());
+    settingsModel_ = std::make_unique<SettingsModel>(*settings_);
+    SettingsModel::setShared(settingsModel_.get());
     appearance_ = makeSystemAppearance();
     theme_ = std::make_unique<Theme>(appearance_.get());
     Theme::setShared(theme_.get());
@@ -78,6 +84,7 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
     thermal_ = platform::makeThermalStatus();
     bluetoothControl_ = platform::makeBluetoothControl();
     apps_ = platform::makeAppTermination();
+    loginItem_ = platform::makeLoginItem();
 
     QPointer<AppModel> self(this);
     auto post = [self](std::function<void()> job) {
@@ -85,6 +92,7 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
         QMetaObject::invokeMethod(self.data(), [job = std::move(job)] { job(); }, Qt::QueuedConnection);
     };
     auto background = [this](std::function<void()> job) { background_->post(std::move(job)); };
+    LoginItemSwitch::setBackend(loginItem_.get(), background);
     const std::uint64_t memory =
         static_cast<std::uint64_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
 
@@ -129,6 +137,7 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
     services.readSound = [] { return SoundController::read(); };
     services.setVolume = [](double v) { SoundController::setVolume(v); };
     services.setMuted = [](bool m) { SoundController::setMuted(m); };
+    services.setOutput = [](const AudioOutput& o) { SoundController::setOutput(o); };
     services.power = power_.get();
     services.thermal = thermal_.get();
     services.bluetoothControl = bluetoothControl_.get();
@@ -141,10 +150,15 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
     const QVariantMap context{{QStringLiteral("monitor"), QVariant::fromValue(monitor_.get())},
                               {QStringLiteral("router"), QVariant::fromValue(router_.get())}};
     windows_->setContext(context);
-    dropdown_ = std::make_unique<PanelPopup>(engine_, QStringLiteral("DropdownView"), QSize(380, 560));
-    dropdown_->setContext(context);
+    SettingsModel::setOpenAction([this] { windows_->open(QStringLiteral("settings")); });
+    // The panels also open the main window.
+    QVariantMap panelContext = context;
+    panelContext.insert(QStringLiteral("windows"), QVariant::fromValue(static_cast<QObject*>(windows_.get())));
+    DropdownModel::setSharedStore(settings_.get());
+    dropdown_ = std::make_unique<PanelPopup>(engine_, QStringLiteral("DropdownView"), QSize(372, 560));
+    dropdown_->setContext(panelContext);
     soundPanel_ = std::make_unique<PanelPopup>(engine_, QStringLiteral("SoundMenuPanel"), QSize(340, 240));
-    soundPanel_->setContext(context);
+    soundPanel_->setContext(panelContext);
     for (PanelPopup* panel : {dropdown_.get(), soundPanel_.get()}) {
         connect(panel, &PanelPopup::shown, this, [this] { monitor_->viewAppeared(Monitor::compact); });
         connect(panel, &PanelPopup::hidden, this, [this] { monitor_->viewDisappeared(Monitor::compact); });
@@ -253,7 +267,8 @@ void AppModel::itemClicked(const QString& item, QPoint anchor) {
     QString section = QStringLiteral("overview");
     if (item == QLatin1String("bluetooth")) section = QStringLiteral("bluetooth");
     else if (auto metric = Metric::fromRawValue(item.toStdString())) section = qt(MenuBarItems::section(*metric).rawValue());
-    if (dropdown_->window()) dropdown_->window()->setProperty("opens", section);
+    // Each item opens the panel on its own page; a tab chosen inside lasts until the panel closes.
+    if (!dropdown_->isOpen()) settings_->set("dropdownTab", section.toStdString());
     dropdown_->toggle(anchor);
 }
 
@@ -309,6 +324,8 @@ void AppModel::shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
     screenshots_.stop();
+    SettingsModel::setOpenAction(nullptr);
+    LoginItemSwitch::setBackend(nullptr, {});
     // Sampling stops with the engine (a sample in flight finishes first); its result, posted to this
     // object, is dropped with it. What was recorded is written before the files close.
     engine_sampler_.reset();

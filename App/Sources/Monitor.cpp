@@ -737,6 +737,25 @@ void Monitor::setMuted(bool muted) {
     updateSoundSymbol();
 }
 
+void Monitor::setOutput(quint32 deviceId) {
+    if (!snapshot_ || !snapshot_->sound) return;
+    const auto& outputs = snapshot_->sound->outputs;
+    auto it = std::find_if(outputs.begin(), outputs.end(), [&](const AudioOutput& o) { return o.id == deviceId; });
+    if (it == outputs.end() || !services_.setOutput || !services_.background) return;
+    auto post = poster();
+    services_.background([set = services_.setOutput, read = services_.readSound, device = *it, post, this] {
+        set(device);
+        if (!read) return;
+        auto sound = read();
+        post([this, sound = std::move(sound)] {
+            if (!snapshot_) return;
+            auto copy = std::make_shared<LiveSnapshot>(*snapshot_);
+            copy->sound = sound;
+            publish(std::move(copy));
+        });
+    });
+}
+
 void Monitor::updateSoundSymbol() {
     if (!snapshot_ || !snapshot_->sound) return;
     std::string symbol = app::soundSymbol(&*snapshot_->sound);

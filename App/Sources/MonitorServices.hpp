@@ -60,6 +60,8 @@ struct MonitorServices {
     /// Blocking readers (run through `background`).
     std::function<std::optional<BluetoothSnapshot>()> readBluetooth;
     std::function<std::optional<SoundSnapshot>()> readSound;
+    /// Makes the device the default output (blocking; run in the background).
+    std::function<void(const AudioOutput&)> setOutput;
     std::function<void(double)> setVolume;
     std::function<void(bool)> setMuted;
     platform::PowerMode* power = nullptr;

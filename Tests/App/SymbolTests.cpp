@@ -1,4 +1,5 @@
 #include "Fixtures.hpp"
+#include "MenuBar/CompactSound.hpp"
 #include "QmlHarness.hpp"
 #include "Shared/Figures.hpp"
 #include "Shared/Metric.hpp"
@@ -40,6 +41,20 @@ std::set<std::string> vocabularySymbols() {
             names.emplace(stat.symbol());
     names.emplace(*appIconSymbol(AppUsage(AppIdentity::system(), "System", std::nullopt, 0, 0, 1)));
     names.emplace(*appIconSymbol(test::app(AppIdentity::Kind::tool, "make", "make", 0, 0)));
+    // Every output device symbol of the sound panels.
+    names.emplace(CompactSound::symbol(std::nullopt));
+    for (const char* name : {"AirPods Max", "AirPods Pro", "AirPods", "Beats", "HomePod mini", "HomePod", "Headphone",
+                             "MacBook", "iMac", "Mac mini", "TV", "Other"}) {
+        for (auto transport : {AudioOutput::Transport::builtIn, AudioOutput::Transport::bluetooth,
+                               AudioOutput::Transport::usb, AudioOutput::Transport::display,
+                               AudioOutput::Transport::airPlay, AudioOutput::Transport::virtual_,
+                               AudioOutput::Transport::other}) {
+            AudioOutput output;
+            output.name = name;
+            output.transport = transport;
+            names.emplace(CompactSound::symbol(output));
+        }
+    }
     return names;
 }
 

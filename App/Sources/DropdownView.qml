@@ -1,0 +1,273 @@
+import QtQuick
+import Tavrix.UI
+
+// The panel that drops down from the tray items: header, page tabs, the chosen page and the footer with
+// the app's three main actions. While hidden it unloads its page and follows nothing.
+Item {
+    id: root
+
+    property Monitor monitor
+    property QtObject router
+    property QtObject windows: null
+
+    readonly property bool shown: Window.window !== null && Window.window.visible
+    readonly property alias model: panelModel
+
+    width: 372
+    implicitWidth: 372
+    implicitHeight: column.implicitHeight + 24
+    focus: true
+
+    DropdownModel {
+        id: panelModel
+        monitor: root.monitor
+        windows: root.windows
+        active: root.shown
+    }
+    CompactSoundModel {
+        id: soundModel
+        monitor: root.monitor
+        router: root.router
+        active: root.shown
+    }
+    onShownChanged: {
+        if (!shown) panelModel.disappeared()
+    }
+
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Q && (event.modifiers & Qt.ControlModifier)) {
+            panelModel.quitApp()
+            event.accepted = true
+        } else if (event.key === Qt.Key_M && (event.modifiers & Qt.AltModifier)
+                   && (event.modifiers & Qt.MetaModifier)) {
+            panelModel.openMain()
+            event.accepted = true
+        }
+    }
+
+    // "solid" lays the window colour behind the panel; anything else keeps the translucent fill.
+    Rectangle {
+        anchors.fill: parent
+        radius: 12
+        color: panelModel.solid ? Theme.windowSurface
+                              : Qt.rgba(Theme.windowSurface.r, Theme.windowSurface.g, Theme.windowSurface.b, 0.94)
+        border.width: 1
+        border.color: Theme.cardBorder
+    }
+
+    Column {
+        id: column
+        x: 12
+        y: 12
+        width: parent.width - 24
+        spacing: 10
+
+        // Header
+        Item {
+            width: parent.width
+            height: 22
+            VelnorLogo {
+                id: logo
+                size: 22
+            }
+            PlainText {
+                anchors.left: logo.right
+                anchors.leftMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Tavrix"
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+            }
+            Row {
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 5
+                Rectangle {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 6
+                    height: 6
+                    radius: 3
+                    color: Theme.good
+                }
+                PlainText {
+                    text: "Live"
+                    font.pixelSize: 12
+                    font.weight: Font.Medium
+                    color: Theme.secondary
+                }
+            }
+        }
+
+        // Page tabs
+        Row {
+            id: tabs
+            width: parent.width
+            spacing: 2
+            Repeater {
+                model: panelModel.tabs
+                Rectangle {
+                    required property var modelData
+                    objectName: "tab:" + modelData.value
+                    width: (tabs.width - 8 * tabs.spacing) / 9
+                    height: 26
+                    radius: 7
+                    color: panelModel.selection === modelData.value ? Theme.quaternary : "transparent"
+                    Accessible.role: Accessible.PageTab
+                    Accessible.name: modelData.title
+                    Accessible.onPressAction: panelModel.select(modelData.value)
+                    SymbolIcon {
+                        anchors.centerIn: parent
+                        symbol: modelData.symbol
+                        size: 15
+                        color: panelModel.selection === modelData.value ? Theme.primary : Theme.secondary
+                    }
+                    TapHandler {
+                        onTapped: panelModel.select(modelData.value)
+                    }
+                }
+            }
+        }
+
+        // Page content, or the loading state
+        Item {
+            width: parent.width
+            height: panelModel.live ? page.height : 220
+            PlainText {
+                anchors.centerIn: parent
+                visible: !panelModel.live
+                text: "Reading your computer\u2026"
+                font.pixelSize: 13
+                color: Theme.secondary
+            }
+            Loader {
+                id: page
+                width: parent.width
+                active: root.shown && panelModel.live
+                sourceComponent: {
+                    switch (panelModel.selection) {
+                    case "overview": return overview
+                    case "sound": return soundPage
+                    case "bluetooth": return bluetoothPage
+                    default: return metricPage
+                    }
+                }
+            }
+        }
+
+        // Footer
+        Row {
+            width: parent.width
+            spacing: 8
+            PillButton {
+                id: openButton
+                objectName: "openTavrix"
+                width: parent.width - settingsSlot.width - quitButton.width - 2 * 8
+                implicitHeight: 28
+                contentItem: Row {
+                    spacing: 6
+                    leftPadding: (openButton.availableWidth - implicitWidth) / 2
+                    PlainText {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "Open Tavrix"
+                        font.pixelSize: 12
+                        font.weight: Font.Medium
+                    }
+                    PlainText {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "Alt+Super+M"
+                        font.pixelSize: 12
+                        color: Theme.secondary
+                    }
+                }
+                onClicked: panelModel.openMain()
+            }
+            Item {
+                id: settingsSlot
+                width: 0
+                height: 28
+            }
+            PillButton {
+                id: quitButton
+                objectName: "quitTavrix"
+                width: 36
+                implicitHeight: 28
+                Accessible.name: "Quit Tavrix"
+                contentItem: Item {
+                    SymbolIcon {
+                        anchors.centerIn: parent
+                        symbol: "power"
+                        size: 14
+                        color: Theme.primary
+                    }
+                }
+                onClicked: panelModel.quitApp()
+            }
+        }
+    }
+
+    // The toast floats 56 points above the bottom edge, over whatever page is shown.
+    Rectangle {
+        objectName: "toast"
+        visible: root.monitor !== null && root.monitor.toast !== ""
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 56
+        width: toastRow.implicitWidth + 24
+        height: toastRow.implicitHeight + 16
+        radius: height / 2
+        color: Qt.rgba(Theme.cardSurface.r, Theme.cardSurface.g, Theme.cardSurface.b, 0.92)
+        border.width: 1
+        border.color: Theme.cardBorder
+        Row {
+            id: toastRow
+            anchors.centerIn: parent
+            spacing: 6
+            SymbolIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                symbol: "checkmark"
+                size: 13
+            }
+            PlainText {
+                anchors.verticalCenter: parent.verticalCenter
+                text: root.monitor ? root.monitor.toast : ""
+                font.pixelSize: 13
+            }
+        }
+    }
+
+    Component {
+        id: overview
+        DropdownOverview {
+            width: column.width
+            dropdown: panelModel
+            sound: soundModel
+            snapshot: root.monitor.snapshot
+        }
+    }
+    Component {
+        id: metricPage
+        DropdownMetricPage {
+            width: column.width
+            section: panelModel.selection
+            monitor: root.monitor
+            dropdown: panelModel
+        }
+    }
+    Component {
+        id: soundPage
+        CompactSoundPanel {
+            width: column.width
+            sound: soundModel
+            showsTitle: true
+            Component.onCompleted: if (root.router) root.router.pageAppeared()
+            Component.onDestruction: if (root.router) root.router.visible = false
+        }
+    }
+    Component {
+        id: bluetoothPage
+        DropdownBluetooth {
+            width: column.width
+            monitor: root.monitor
+        }
+    }
+}

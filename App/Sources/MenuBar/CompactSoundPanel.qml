@@ -1,0 +1,224 @@
+import QtQuick
+import Tavrix.UI
+
+// The compact sound panel: the computer's output with its picker, the master volume with mute and figure,
+// then one row per app that owns audio (its mute button, volume and output), after the permission prompt
+// when it is missing.
+Rectangle {
+    id: root
+
+    property CompactSoundModel sound
+    property bool showsTitle: true
+
+    readonly property color accent: Theme.colors["section.sound"]
+
+    implicitWidth: 340
+    implicitHeight: items.implicitHeight + 24
+    radius: 12
+    color: Theme.cardSurface
+
+    Column {
+        id: items
+        x: 12
+        y: 12
+        width: parent.width - 24
+        spacing: 10
+
+        Column {
+            width: parent.width
+            spacing: 8
+
+            Item {
+                width: parent.width
+                height: 20
+                Row {
+                    visible: root.showsTitle
+                    spacing: 7
+                    IconChip {
+                        symbol: "speaker.wave.2.fill"
+                        color: root.accent
+                        size: 20
+                    }
+                    PlainText {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "Sound"
+                        font.pixelSize: 13
+                        font.weight: Font.DemiBold
+                    }
+                }
+                DropdownOutputMenu {
+                    objectName: "masterOutput"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    maximumWidth: 200
+                    label: root.sound.outputLabel
+                    symbol: root.sound.outputSymbol
+                    help: "Where the computer's sound plays"
+                    outputs: root.sound.outputs.map(o => ({key: o.id, name: o.name, checked: o.current}))
+                    onChosen: key => root.sound.chooseOutput(key)
+                }
+            }
+            Row {
+                width: parent.width
+                spacing: 8
+                DropdownMuteButton {
+                    objectName: "masterMute"
+                    anchors.verticalCenter: parent.verticalCenter
+                    muted: root.sound.muted
+                    tint: Theme.secondary
+                    soundSymbol: "speaker.wave.2.fill"
+                    onClicked: root.sound.toggleMute()
+                }
+                DropdownVolumeSlider {
+                    objectName: "masterVolume"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - 16 - 40 - 2 * 8
+                    tint: root.accent
+                    enabled: root.sound.volumeEnabled
+                    value: root.sound.sliderValue
+                    onMoved: root.sound.setVolume(value)
+                    onPressedChanged: if (!pressed) root.sound.endDrag()
+                }
+                PlainText {
+                    objectName: "masterFigure"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 40
+                    horizontalAlignment: Text.AlignRight
+                    text: root.sound.figure
+                    font.pixelSize: 12
+                    color: Theme.secondary
+                }
+            }
+        }
+
+        PlainText {
+            text: "APPS"
+            font.pixelSize: 10
+            font.weight: Font.DemiBold
+            font.letterSpacing: 0.6
+            color: Theme.secondary
+        }
+
+        Item {
+            visible: !root.sound.permissionGranted
+            width: parent.width
+            height: 22
+            PlainText {
+                anchors.left: parent.left
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - allow.width - 8
+                text: "Allow per-app sound to set each app's volume."
+                wrapMode: Text.Wrap
+                font.pixelSize: 12
+                color: Theme.secondary
+            }
+            PillButton {
+                id: allow
+                objectName: "allow"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Allow"
+                onClicked: root.sound.allow()
+            }
+        }
+
+        PlainText {
+            visible: root.sound.apps.length === 0
+            text: "No app is using sound right now."
+            font.pixelSize: 12
+            color: Theme.secondary
+        }
+
+        Column {
+            visible: root.sound.apps.length > 0
+            width: parent.width
+            spacing: 8
+
+            Repeater {
+                model: root.sound.apps
+                Row {
+                    id: appRow
+                    required property var modelData
+                    objectName: "soundApp:" + modelData.id
+                    width: parent.width
+                    height: 24
+                    spacing: 8
+
+                    Item {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 20
+                        height: 20
+                        opacity: appRow.modelData.muted ? 0.35 : 1
+                        AppIconView {
+                            anchors.fill: parent
+                            visible: appRow.modelData.app.bundlePath !== ""
+                            app: appRow.modelData.app
+                            size: 20
+                        }
+                        SymbolIcon {
+                            anchors.centerIn: parent
+                            visible: appRow.modelData.app.bundlePath === ""
+                            symbol: "app"
+                            size: 16
+                            color: Theme.secondary
+                        }
+                    }
+                    Row {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 104
+                        spacing: 5
+                        Rectangle {
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: appRow.modelData.playing
+                            width: 6
+                            height: 6
+                            radius: 3
+                            color: root.accent
+                            Accessible.name: "Playing"
+                        }
+                        PlainText {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 104 - (appRow.modelData.playing ? 11 : 0)
+                            text: appRow.modelData.name
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            font.pixelSize: 13
+                        }
+                    }
+                    AppMuteButton {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: appRow.modelData.name
+                        muted: appRow.modelData.muted
+                        silent: appRow.modelData.silent
+                        size: 11
+                        enabled: appRow.modelData.controllable
+                        onToggle: root.sound.toggleAppMute(appRow.modelData.id)
+                    }
+                    DropdownVolumeSlider {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width - 20 - 104 - 21 - 34 - 4 * 8
+                        tint: appRow.modelData.muted ? Theme.tertiary : root.accent
+                        enabled: appRow.modelData.controllable
+                        value: appRow.modelData.sliderValue
+                        Accessible.name: appRow.modelData.name + " volume"
+                        onMoved: root.sound.setAppVolume(value, appRow.modelData.id)
+                    }
+                    DropdownOutputMenu {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 34
+                        maximumWidth: 34
+                        showsLabel: false
+                        enabled: appRow.modelData.controllable
+                        symbol: appRow.modelData.pickerSymbol
+                        color: appRow.modelData.followsDefault ? Theme.secondary : Theme.primary
+                        help: appRow.modelData.pickerHelp
+                        Accessible.name: appRow.modelData.pickerName
+                        leading: ({key: "", name: "Same as the computer", checked: appRow.modelData.followsDefault})
+                        outputs: appRow.modelData.outputs.map(o => ({key: o.uid, name: o.name, checked: o.chosen}))
+                        onChosen: key => root.sound.chooseAppOutput(key, appRow.modelData.id)
+                    }
+                }
+            }
+        }
+    }
+}

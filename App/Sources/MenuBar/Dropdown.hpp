@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Shared/Metric.hpp"
+#include "Shared/Section.hpp"
+#include "TavrixKit/Live/LiveSnapshot.hpp"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tavrix::app {
+
+/// The dropdown panel's rules: its tabs and stored page, which page each tile opens, the apps using the
+/// most, the fan figure, the metric pages' app lists and the quit toast.
+struct Dropdown {
+    /// The nine tabs: every page but Insights, in page order.
+    static const std::vector<Section::Kind>& tabs();
+    /// The page a stored "dropdownTab" shows: the page of that exact name when it is a tab, else Overview.
+    static Section::Kind selection(std::string_view stored);
+    /// The page a metric's tile or tray item opens (temperature opens CPU).
+    static Section::Kind pageFor(Metric::Kind metric);
+    /// The help of a tile that opens `page`.
+    static std::string tileHelp(Section::Kind page);
+
+    /// The apps ranked by the larger of their share of the processor and of the memory, highest first;
+    /// equal scores keep the snapshot's order. Apps under "/System/Library/" are left out.
+    static std::vector<AppUsage> usingTheMost(const LiveSnapshot& snapshot);
+    /// The first four of them at most: the Overview's "Using the most" rows.
+    static std::vector<AppUsage> busiest(const LiveSnapshot& snapshot);
+
+    /// The fan figure: ("None", "") without fans, else the fastest as "2.4k" / "950" with "rpm".
+    static std::pair<std::string, std::string> fanValue(const std::vector<double>& rpm);
+
+    /// The list title of a metric page.
+    static std::string pageTitle(Section::Kind page);
+    /// The apps of a metric page: the candidates with a ranking value above 0, ranked, at most five.
+    static std::vector<AppUsage> pageApps(Section::Kind page, const LiveSnapshot& snapshot);
+
+    /// "<name> quit · <memory> freed".
+    static std::string quitToast(const AppUsage& app);
+};
+
+} // namespace tavrix::app

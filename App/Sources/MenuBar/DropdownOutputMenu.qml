@@ -1,0 +1,143 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Tavrix.UI
+
+// A borderless picker of output devices: the label (and symbol) opens a menu of `outputs`
+// ([{key, name, checked}]); `chosen(key)` reports a choice.
+Item {
+    id: root
+
+    property string label
+    property string symbol
+    property var outputs: []
+    property string help
+    property real maximumWidth: 96
+    property color color: Theme.secondary
+    property bool showsLabel: true
+    /// A first item above a divider ({key, name, checked}), or null.
+    property var leading: null
+
+    signal chosen(var key)
+
+    implicitWidth: Math.min(content.implicitWidth, maximumWidth)
+    implicitHeight: 18
+    Accessible.role: Accessible.ButtonMenu
+    Accessible.name: root.help
+
+    Row {
+        id: content
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 3
+        SymbolIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: root.symbol !== ""
+            symbol: root.symbol !== "" ? root.symbol : "speaker.wave.2"
+            size: 12
+            color: root.color
+        }
+        PlainText {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: root.showsLabel
+            width: Math.min(implicitWidth, root.maximumWidth - 30)
+            text: root.label
+            elide: Text.ElideRight
+            font.pixelSize: 11
+            color: root.color
+        }
+        PlainText {
+            anchors.verticalCenter: parent.verticalCenter
+            text: "\u25BE"
+            font.pixelSize: 9
+            color: root.color
+        }
+    }
+
+    TapHandler {
+        enabled: root.enabled
+        onTapped: menu.open()
+    }
+    HoverHandler {
+        id: hover
+    }
+    DropdownTip {
+        shown: hover.hovered
+        text: root.help
+    }
+
+    component Choice: Rectangle {
+        id: choice
+        property string name
+        property bool marked
+        property var key
+        objectName: "choice:" + name
+        width: 240
+        height: 24
+        radius: 5
+        color: choiceHover.hovered ? Theme.quaternary : "transparent"
+        Row {
+            x: 8
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 6
+            SymbolIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                symbol: "checkmark"
+                size: 12
+                opacity: choice.marked ? 1 : 0
+            }
+            PlainText {
+                anchors.verticalCenter: parent.verticalCenter
+                text: choice.name
+                elide: Text.ElideRight
+                width: Math.min(implicitWidth, 200)
+                font.pixelSize: 12
+            }
+        }
+        HoverHandler {
+            id: choiceHover
+        }
+        TapHandler {
+            onTapped: {
+                menu.close()
+                root.chosen(choice.key)
+            }
+        }
+    }
+
+    Popup {
+        id: menu
+        objectName: "outputMenu"
+        y: root.height + 2
+        x: root.width - width
+        padding: 4
+        background: Rectangle {
+            radius: 8
+            color: Theme.windowSurface
+            border.width: 1
+            border.color: Theme.cardBorder
+        }
+        contentItem: Column {
+            spacing: 0
+            Choice {
+                visible: root.leading !== null
+                name: root.leading ? root.leading.name : ""
+                marked: root.leading ? root.leading.checked : false
+                key: root.leading ? root.leading.key : ""
+            }
+            Rectangle {
+                visible: root.leading !== null
+                width: 240
+                height: 1
+                color: Theme.cardBorder
+            }
+            Repeater {
+                model: root.outputs
+                delegate: Choice {
+                    required property var modelData
+                    name: modelData.name
+                    marked: modelData.checked
+                    key: modelData.key
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,191 @@
+import QtQuick
+import Tavrix.UI
+
+// The Overview page: the metric cards (or the list), then the apps using the most.
+Column {
+    id: root
+
+    property DropdownModel dropdown
+    property CompactSoundModel sound
+    property var snapshot
+
+    spacing: 10
+
+    function open(page) {
+        root.dropdown.select(page)
+    }
+
+    Grid {
+        id: grid
+        visible: !root.dropdown.listStyle
+        width: root.width
+        columns: 2
+        columnSpacing: 8
+        rowSpacing: 8
+
+        readonly property real cell: (width - columnSpacing) / 2
+
+        Repeater {
+            model: ["cpu", "memory", "gpu", "power", "disk"]
+            DropdownTile {
+                required property string modelData
+                objectName: "tile:" + modelData
+                width: grid.cell
+                height: 98
+                page: root.dropdown.pageFor(modelData)
+                title: root.dropdown.sectionTitle(page)
+                help: root.dropdown.tileHelp(page)
+                onOpen: page => root.open(page)
+                DropdownMetricCard {
+                    width: grid.cell
+                    height: 98
+                    metric: modelData
+                    snapshot: root.snapshot
+                    series: root.dropdown.history[modelData] || []
+                    details: root.dropdown.cardDetails
+                }
+            }
+        }
+        DropdownTile {
+            objectName: "tile:temperature"
+            width: grid.cell
+            height: 98
+            page: "cpu"
+            title: root.dropdown.sectionTitle("cpu")
+            help: root.dropdown.tileHelp("cpu")
+            onOpen: page => root.open(page)
+            DropdownThermalCard {
+                width: grid.cell
+                height: 98
+                figures: root.dropdown.figures
+                series: root.dropdown.history["temperature"] || []
+            }
+        }
+        DropdownTile {
+            width: grid.cell
+            height: 98
+            page: "network"
+            title: root.dropdown.sectionTitle("network")
+            help: root.dropdown.tileHelp("network")
+            onOpen: page => root.open(page)
+            DropdownNetworkCard {
+                width: grid.cell
+                height: 98
+                figures: root.dropdown.figures
+                download: root.dropdown.history["network"] || []
+                upload: root.dropdown.history["upload"] || []
+            }
+        }
+        DropdownTile {
+            width: grid.cell
+            height: 98
+            page: "sound"
+            title: root.dropdown.sectionTitle("sound")
+            help: root.dropdown.tileHelp("sound")
+            onOpen: page => root.open(page)
+            DropdownSoundCard {
+                width: grid.cell
+                height: 98
+                sound: root.sound
+            }
+        }
+    }
+
+    Rectangle {
+        visible: root.dropdown.listStyle
+        width: root.width
+        height: list.implicitHeight
+        radius: 12
+        color: Theme.cardSurface
+
+        Column {
+            id: list
+            width: parent.width
+            Repeater {
+                model: ["cpu", "memory", "gpu", "power", "disk", "temperature", "network"]
+                Column {
+                    required property string modelData
+                    width: list.width
+                    DropdownMetricListRow {
+                        objectName: "listRow:" + modelData
+                        width: parent.width
+                        metric: modelData
+                        snapshot: root.snapshot
+                        series: root.dropdown.history[modelData] || []
+                        upload: root.dropdown.history["upload"] || []
+                        onOpen: root.open(root.dropdown.pageFor(modelData))
+                    }
+                    Rectangle {
+                        width: parent.width
+                        height: 1
+                        color: Theme.cardBorder
+                        opacity: 0.5
+                    }
+                }
+            }
+            DropdownSoundListRow {
+                width: parent.width
+                sound: root.sound
+                onOpen: root.open("sound")
+            }
+        }
+    }
+
+    Rectangle {
+        width: root.width
+        height: busiest.implicitHeight + 12
+        radius: 12
+        color: Theme.cardSurface
+
+        Column {
+            id: busiest
+            x: 6
+            y: 6
+            width: parent.width - 12
+            spacing: 2
+
+            PlainText {
+                leftPadding: 6
+                rightPadding: 6
+                topPadding: 2
+                bottomPadding: 4
+                text: "Using the most"
+                font.pixelSize: 12
+                font.weight: Font.DemiBold
+                color: Theme.secondary
+            }
+            Repeater {
+                model: root.dropdown.busiest
+                Item {
+                    id: slot
+                    required property var modelData
+                    width: busiest.width
+                    height: 40
+                    readonly property bool confirming: root.dropdown.confirmingQuit === modelData.id
+
+                    DropdownAppRow {
+                        anchors.fill: parent
+                        visible: !slot.confirming
+                        row: slot.modelData
+                        hovered: root.dropdown.hoveredApp === slot.modelData.id
+                        onEntered: root.dropdown.enter(slot.modelData.id)
+                        onExited: root.dropdown.leave(slot.modelData.id)
+                        onQuitRequested: root.dropdown.requestQuit(slot.modelData.id)
+                    }
+                    Loader {
+                        x: 6
+                        width: parent.width - 12
+                        height: 40
+                        active: slot.confirming
+                        sourceComponent: InlineQuitConfirm {
+                            objectName: "confirm:" + slot.modelData.id
+                            name: slot.modelData.name
+                            onCancel: root.dropdown.cancelQuit()
+                            onQuit: root.dropdown.confirmQuit()
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,85 @@
+import QtQuick
+import Tavrix.UI
+
+// The Overview's sound card: the computer's output volume with mute, slider and output picker.
+DropdownCardShell {
+    id: root
+
+    property CompactSoundModel sound
+
+    readonly property color soundColor: Theme.colors["section.sound"]
+
+    Item {
+        width: parent.width
+        height: 18
+        Rectangle {
+            id: chip
+            width: 18
+            height: 18
+            radius: 5
+            color: root.soundColor
+            SymbolIcon {
+                anchors.centerIn: parent
+                symbol: "speaker.wave.2.fill"
+                size: 11
+                color: "white"
+            }
+        }
+        PlainText {
+            anchors.left: chip.right
+            anchors.leftMargin: 6
+            anchors.verticalCenter: parent.verticalCenter
+            text: "Sound"
+            font.pixelSize: 12
+            font.weight: Font.DemiBold
+        }
+        DropdownOutputMenu {
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            maximumWidth: 96
+            label: root.sound.hasSound ? root.sound.outputName : "Output"
+            symbol: ""
+            help: "Choose where sound plays"
+            outputs: root.sound.outputs.map(o => ({key: o.id, name: o.name, checked: o.current}))
+            onChosen: key => root.sound.chooseOutput(key)
+        }
+    }
+    Row {
+        spacing: 2
+        PlainText {
+            id: value
+            text: root.sound.cardFigure
+            font.pixelSize: 20
+            font.weight: Font.Bold
+        }
+        PlainText {
+            anchors.baseline: value.baseline
+            visible: !root.sound.muted
+            text: "%"
+            font.pixelSize: 12
+            font.weight: Font.DemiBold
+            color: Theme.secondary
+        }
+    }
+    Row {
+        width: parent.width
+        height: 20
+        spacing: 6
+        DropdownMuteButton {
+            anchors.verticalCenter: parent.verticalCenter
+            muted: root.sound.muted
+            tint: root.soundColor
+            help: root.sound.muted ? "Unmute" : "Mute"
+            onClicked: root.sound.toggleMute()
+        }
+        DropdownVolumeSlider {
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width - 20 - 6
+            tint: root.soundColor
+            enabled: root.sound.volumeEnabled
+            value: root.sound.sliderValue
+            onMoved: root.sound.setVolume(value)
+            onPressedChanged: if (!pressed) root.sound.endDrag()
+        }
+    }
+}

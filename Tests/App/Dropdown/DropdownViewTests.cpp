@@ -1,0 +1,272 @@
+#include "Dropdown/FakeWindows.hpp"
+#include "Dropdown/UiDriver.hpp"
+#include "Fixtures.hpp"
+#include "MenuBar/DropdownModel.hpp"
+#include "MonitorRig.hpp"
+#include "QmlHarness.hpp"
+#include "QmlSetup.hpp"
+#include "Support/FakeAppearance.hpp"
+#include "Theme.hpp"
+#include "ViewContext.hpp"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <gtest/gtest.h>
+
+using namespace tavrix;
+using namespace tavrix::app;
+
+namespace {
+
+const std::string kBrowser = "/usr/share/applications/org.example.Browser.desktop";
+
+/// The dropdown on a busy laptop: a monitor with one applied snapshot and one counted view, the shared
+/// settings, a fake window opener and a counted quit.
+class DropdownView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        appearance.setAnimationsEnabled(false);
+        Theme::setShared(&theme);
+        prepareEngine(engine);
+        DropdownModel::setSharedStore(rig.settings.get());
+        DropdownModel::setQuitAction([this] { ++quits; });
+        rig.make = [](SampleDetail) { return test::fixtureSnapshot(); };
+        rig.build();
+    }
+    void TearDown() override {
+        DropdownModel::setQuitAction({});
+        DropdownModel::setSharedStore(nullptr);
+        Theme::setShared(nullptr);
+    }
+
+    /// Applies the snapshot and counts the panel as shown, as the popup does.
+    void go(LiveSnapshot snapshot = test::fixtureSnapshot()) {
+        rig.monitor->apply(std::move(snapshot));
+        rig.monitor->viewAppeared(Monitor::compact);
+    }
+
+    bool load(test::ViewHost& host) {
+        if (!host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/DropdownView.qml"),
+                       {{"monitor", QVariant::fromValue(rig.monitor.get())},
+                        {"windows", QVariant::fromValue(static_cast<QObject*>(&windows))}}))
+            return false;
+        host.render(50);
+        return true;
+    }
+
+    QQuickItem* item(test::ViewHost& host, const QString& name) {
+        QQuickItem* found = test::findItem(host.root(), name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found;
+    }
+
+    std::string tab() const { return rig.settings->text("dropdownTab", "overview"); }
+
+    QList<QQuickItem*> buttonsTitled(QQuickItem* root, const char* title) {
+        return test::findItems(root, [&](QQuickItem* i) {
+            return i->inherits("QQuickAbstractButton") && i->property("text").toString() == QLatin1String(title) &&
+                   i->isVisible();
+        });
+    }
+
+    platform::FakeAppearance appearance;
+    Theme theme{&appearance};
+    QQmlEngine engine;
+    test::MonitorRig rig;
+    test::FakeWindows windows;
+    int quits = 0;
+};
+
+} // namespace
+
+TEST_F(DropdownView, tabsAndTilesStoreThePageTheyOpen) {
+    test::MessageCollector messages;
+    go();
+    test::ViewHost host(engine);
+    ASSERT_TRUE(load(host));
+    auto* model = host.root()->property("model").value<DropdownModel*>();
+    ASSERT_NE(model, nullptr);
+    EXPECT_TRUE(model->live());
+    EXPECT_EQ(model->selection(), "overview");
+
+    test::click(host.window(), item(host, "tab:memory"));
+    EXPECT_EQ(tab(), "memory");
+    EXPECT_EQ(model->selection(), "memory");
+    test::click(host.window(), item(host, "tab:overview"));
+    EXPECT_EQ(tab(), "overview");
+    host.render(50);
+
+    struct Case {
+        const char* tile;
+        const char* page;
+    } cases[] = {{"tile:temperature", "cpu"}, {"tile:disk", "disk"}, {"tile:network", "network"}, {"tile:sound", "sound"}};
+    for (const auto& c : cases) {
+        rig.settings->set("dropdownTab", "overview");
+        test::pump(20);
+        host.render(50);
+        test::click(host.window(), item(host, c.tile));
+        EXPECT_EQ(tab(), c.page) << c.tile;
+    }
+
+    // A stored "insights" shows the Overview and is left alone.
+    rig.settings->set("dropdownTab", "insights");
+    test::pump(20);
+    EXPECT_EQ(model->selection(), "overview");
+    EXPECT_EQ(tab(), "insights");
+    rig.settings->set("dropdownTab", 7);
+    test::pump(20);
+    EXPECT_EQ(model->selection(), "overview");
+
+    // The list style: a row opens its page too.
+    rig.settings->set("dropdownTab", "overview");
+    rig.settings->set("dropdownStyle", "list");
+    test::pump(20);
+    host.render(50);
+    test::click(host.window(), item(host, "listRow:temperature"));
+    EXPECT_EQ(tab(), "cpu");
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+TEST_F(DropdownView, usingTheMostQuitsOnceAfterConfirmingAndToastsOnlyOnSuccess) {
+    test::MessageCollector messages;
+    go();
+    rig.apps.running.insert(kBrowser);
+    test::ViewHost host(engine);
+    ASSERT_TRUE(load(host));
+    auto* model = host.root()->property("model").value<DropdownModel*>();
+    const QString browser = QString::fromStdString(kBrowser);
+    QQuickItem* quit = item(host, "quit:" + browser);
+    ASSERT_NE(quit, nullptr);
+    EXPECT_FALSE(quit->isEnabled());
+
+    // Cancel: nothing is quit.
+    test::moveMouse(host.window(), test::centreOf(quit->parentItem()));
+    EXPECT_EQ(model->hoveredApp(), browser);
+    EXPECT_TRUE(quit->isEnabled());
+    test::click(host.window(), quit);
+    EXPECT_EQ(model->confirmingQuit(), browser);
+    test::pump(50);
+    auto cancel = buttonsTitled(host.root(), "Cancel");
+    ASSERT_EQ(cancel.size(), 1);
+    test::click(host.window(), cancel.front());
+    EXPECT_TRUE(model->confirmingQuit().isEmpty());
+    EXPECT_TRUE(rig.apps.asked.empty());
+
+    // Quit: asked once, the toast follows and goes after 3 s.
+    test::moveMouse(host.window(), QPointF(1, 1));
+    test::moveMouse(host.window(), test::centreOf(quit->parentItem()));
+    test::click(host.window(), quit);
+    test::pump(50);
+    auto confirm = buttonsTitled(host.root(), "Quit");
+    ASSERT_FALSE(confirm.isEmpty());
+    QQuickItem* inline_ = nullptr;
+    for (QQuickItem* b : confirm)
+        if (b->objectName().isEmpty()) inline_ = b;
+    ASSERT_NE(inline_, nullptr);
+    test::click(host.window(), inline_);
+    EXPECT_EQ(rig.apps.asked, std::vector<std::string>{kBrowser});
+    EXPECT_EQ(rig.monitor->toastText(), QString::fromUtf8("Browser <b>Beta</b> quit \xC2\xB7 3.5 GB freed"));
+    host.render(50);
+    EXPECT_TRUE(item(host, "toast")->isVisible());
+    rig.advance(3.1);
+    EXPECT_TRUE(rig.monitor->toastText().isEmpty());
+
+    // An app that has ended meanwhile: no toast.
+    rig.apps.running.clear();
+    model->requestQuit(browser);
+    model->confirmQuit();
+    EXPECT_EQ(rig.apps.asked.size(), 1u);
+    EXPECT_TRUE(rig.monitor->toastText().isEmpty());
+
+    // This program's own row and the system never offer Quit.
+    model->requestQuit(QStringLiteral("Linux System"));
+    EXPECT_TRUE(model->confirmingQuit().isEmpty());
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+TEST_F(DropdownView, metricPageQuitsFromItsAppsCard) {
+    test::MessageCollector messages;
+    go();
+    rig.apps.running.insert(kBrowser);
+    rig.settings->set("dropdownTab", "memory");
+    test::ViewHost host(engine);
+    ASSERT_TRUE(load(host));
+    const QString browser = QString::fromStdString(kBrowser);
+    QQuickItem* quit = item(host, "quit:" + browser);
+    ASSERT_NE(quit, nullptr);
+    test::moveMouse(host.window(), test::centreOf(quit->parentItem()->parentItem()));
+    EXPECT_TRUE(quit->isEnabled());
+    test::click(host.window(), quit);
+    test::pump(50);
+    QQuickItem* confirm = nullptr;
+    for (QQuickItem* b : buttonsTitled(host.root(), "Quit"))
+        if (b->objectName().isEmpty()) confirm = b;
+    ASSERT_NE(confirm, nullptr);
+    test::click(host.window(), confirm);
+    EXPECT_EQ(rig.apps.asked, std::vector<std::string>{kBrowser});
+    EXPECT_FALSE(rig.monitor->toastText().isEmpty());
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+TEST_F(DropdownView, keysQuitAndOpenTheWindowAndTheFooterDoesToo) {
+    test::MessageCollector messages;
+    go();
+    test::ViewHost host(engine);
+    ASSERT_TRUE(load(host));
+    host.root()->forceActiveFocus();
+    test::pressKey(host.window(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 1);
+    test::pressKey(host.window(), Qt::Key_M, Qt::AltModifier | Qt::MetaModifier);
+    EXPECT_EQ(windows.opened, QStringList{"main"});
+    EXPECT_EQ(windows.fronted, 1);
+    test::click(host.window(), item(host, "openTavrix"));
+    EXPECT_EQ(windows.opened.size(), 2);
+    test::click(host.window(), item(host, "quitTavrix"));
+    EXPECT_EQ(quits, 2);
+    EXPECT_EQ(rig.settings->text("lastSection", "none"), "none"); // the window keeps its own page
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+TEST_F(DropdownView, bluetoothTabRunsThePageLoopOnlyWhileShown) {
+    test::MessageCollector messages;
+    go();
+    BluetoothSnapshot devices;
+    devices.isOn = true;
+    test::ViewHost host(engine);
+    ASSERT_TRUE(load(host));
+    const int before = rig.bluetoothReads;
+
+    rig.settings->set("dropdownTab", "bluetooth");
+    test::pump(30);
+    EXPECT_EQ(rig.bluetoothReads, before + 1); // at once
+    rig.advance(30);
+    EXPECT_EQ(rig.bluetoothReads, before + 2);
+
+    rig.settings->set("dropdownTab", "overview");
+    test::pump(30);
+    rig.advance(90);
+    const int left = rig.bluetoothReads;
+    rig.advance(90);
+    EXPECT_EQ(rig.bluetoothReads, left); // the page loop stopped (the model's own loop is much slower)
+
+    rig.settings->set("dropdownTab", "bluetooth");
+    test::pump(30);
+    EXPECT_EQ(rig.bluetoothReads, left + 1);
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+TEST_F(DropdownView, aHiddenPanelRunsNothingAndStaysBalanced) {
+    test::MessageCollector messages;
+    go();
+    test::ViewHost host(engine);
+    ASSERT_TRUE(load(host));
+    auto* model = host.root()->property("model").value<DropdownModel*>();
+    EXPECT_TRUE(model->active());
+    host.window()->hide();
+    test::pump(20);
+    EXPECT_FALSE(model->active());
+    EXPECT_EQ(test::findItems(host.root(), [](QQuickItem* i) { return i->objectName().startsWith("tile:"); }).size(), 0);
+    EXPECT_EQ(rig.monitor->visibleViews(), 1); // the popup, not the view, counts the showing
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
