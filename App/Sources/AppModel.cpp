@@ -3,12 +3,16 @@
 #include "Alerts/AlertCenter.hpp"
 #include "Bluetooth/DeviceKind.hpp"
 #include "Audio/AppAudioRouter.hpp"
+#include "Main/MacInfo.hpp"
+#include "Main/PageSelection.hpp"
+#include "Main/WindowRequests.hpp"
 #include "MarkImages.hpp"
 #include "MenuBar/DropdownModel.hpp"
 #include "MenuBar/PanelPopup.hpp"
 #include "Monitor.hpp"
 #include "Platform/BoottimeScheduler.hpp"
 #include "Platform/GlobalHotKeyX11.hpp"
+#include "Platform/OpenAppsX11.hpp"
 #include "Platform/WindowManager.hpp"
 #include "Settings/LoginItemSwitch.hpp"
 #include "Settings/SettingsModel.hpp"
@@ -69,12 +73,18 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
     ViewContext::setSettings(settings_.get());
     settingsModel_ = std::make_unique<SettingsModel>(*settings_);
     SettingsModel::setShared(settingsModel_.get());
+    PageSelection::setSharedStore(settings_.get());
     appearance_ = makeSystemAppearance();
     theme_ = std::make_unique<Theme>(appearance_.get());
     Theme::setShared(theme_.get());
     darkPanel_ = qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("GNOME"), Qt::CaseInsensitive);
 
     background_ = std::make_unique<SerialWorker>("tavrix.services");
+    // The machine's fixed facts read files once: off the GUI thread, before any window shows them.
+    background_->post([] {
+        MacInfo::chip();
+        MacInfo::summary();
+    });
     engine_sampler_ = std::make_unique<MonitorEngine>(makeSystemEngineSources());
     history_ = HistoryStore::create(HistoryStore::defaultURL());
     notifications_ = platform::makeNotifications();
@@ -151,6 +161,8 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
                               {QStringLiteral("router"), QVariant::fromValue(router_.get())}};
     windows_->setContext(context);
     SettingsModel::setOpenAction([this] { windows_->open(QStringLiteral("settings")); });
+    WindowRequests::setOpenSettings([this] { windows_->open(QStringLiteral("settings")); });
+    OpenAppsX11::shared().start(); // absent without an X server: "Apps open" then reads "–"
     // The panels also open the main window.
     QVariantMap panelContext = context;
     panelContext.insert(QStringLiteral("windows"), QVariant::fromValue(static_cast<QObject*>(windows_.get())));
@@ -235,6 +247,8 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
 
 AppModel::~AppModel() {
     shutdown();
+    WindowRequests::setOpenSettings({});
+    PageSelection::setSharedStore(nullptr);
 }
 
 void AppModel::applyTheme() {

@@ -1,6 +1,7 @@
 #include "TavrixKit/Platform/Linux/LinuxSystemValues.hpp"
 
 #include "TavrixKit/Platform/Linux/LinuxHostMemory.hpp"
+#include "TavrixKit/Platform/Linux/LinuxMachineFacts.hpp"
 #include "TavrixKit/Platform/Linux/LinuxText.hpp"
 
 #include <chrono>
@@ -133,6 +134,13 @@ std::optional<RawValue> LinuxSystemValues::read(std::string_view name) {
         auto level = freeLevel(*info);
         if (!level) return std::nullopt;
         return rawValue(*level);
+    }
+    if (name == "machdep.cpu.brand_string") {
+        auto text = readFile(rooted(root_, "/proc/cpuinfo"), 1 << 20);
+        if (!text) return std::nullopt;
+        auto model = parseCPUModelName(*text);
+        if (!model) return std::nullopt;
+        return RawValue(model->begin(), model->end());
     }
     if (name == "hw.perflevel0.logicalcpu") return cpuCount("/sys/devices/cpu_core/cpus", performanceCores_);
     if (name == "hw.perflevel1.logicalcpu") return cpuCount("/sys/devices/cpu_atom/cpus", efficiencyCores_);

@@ -35,6 +35,7 @@ std::optional<std::int64_t> parseCPUListCount(std::string_view text);
 ///   "kern.memorystatus_level"            4 bytes: MemAvailable × 100 ÷ MemTotal, rounded down
 ///   "hw.perflevel0.logicalcpu"           4 bytes: CPUs in /sys/devices/cpu_core/cpus (hybrid CPUs only)
 ///   "hw.perflevel1.logicalcpu"           4 bytes: CPUs in /sys/devices/cpu_atom/cpus (hybrid CPUs only)
+///   "machdep.cpu.brand_string"           the first "model name" of /proc/cpuinfo, without a zero byte
 /// Any other name is absent.
 class LinuxSystemValues final : public SystemValues {
 public:

@@ -1,0 +1,155 @@
+#include "Main/OverviewModel.hpp"
+
+#include "Main/MacInfo.hpp"
+#include "Main/OverviewList.hpp"
+#include "Main/PageSelection.hpp"
+#include "Main/TopAppsPeek.hpp"
+#include "Monitor.hpp"
+#include "Shared/Figures.hpp"
+#include "ViewContext.hpp"
+
+#include <algorithm>
+
+namespace tavrix::app {
+
+namespace {
+
+constexpr Section::Kind kTiles[] = {Section::cpu, Section::memory, Section::gpu,
+                                    Section::power, Section::disk, Section::network};
+
+QList<QPointF> points(const Monitor::Series& series) {
+    QList<QPointF> out;
+    out.reserve(static_cast<qsizetype>(series.size()));
+    for (const GraphPoint& p : series)
+        out.append(QPointF(secondsSince1970(p.time), p.value));
+    return out;
+}
+
+QVariantMap appMap(const AppUsage& app) {
+    auto symbol = appIconSymbol(app);
+    return {{QStringLiteral("id"), qt(app.id())},
+            {QStringLiteral("name"), qt(app.name)},
+            {QStringLiteral("bundlePath"), app.bundlePath ? qt(*app.bundlePath) : QString()},
+            {QStringLiteral("iconSymbol"), symbol ? qt(*symbol) : QString()}};
+}
+
+/// The used share of the root volume; none without both figures or below one byte of capacity.
+std::optional<double> storageFraction(const LiveSnapshot& snapshot) {
+    if (!snapshot.diskAvailable || !snapshot.diskCapacity || *snapshot.diskCapacity < 1) return std::nullopt;
+    double used = 1.0 - static_cast<double>(*snapshot.diskAvailable) / static_cast<double>(*snapshot.diskCapacity);
+    return std::clamp(used, 0.0, 1.0);
+}
+
+} // namespace
+
+OverviewModel::OverviewModel(QObject* parent) : OverviewModel(PageSelection::sharedStore(), parent) {}
+
+OverviewModel::OverviewModel(SettingsStore* settings, QObject* parent) : QObject(parent) { attach(settings); }
+
+void OverviewModel::attach(SettingsStore* settings) {
+    settings_ = settings;
+    readSettings();
+    if (!settings_) return;
+    std::vector<std::string> keys{"overviewLayout", "cardDetails", "overviewCardOrder"};
+    for (Section::Kind kind : kTiles)
+        keys.push_back("overviewCard." + std::string(Section(kind).rawValue()));
+    for (const std::string& key : keys) {
+        watches_.push_back(settings_->observe(key, [this](const std::optional<SettingsStore::Value>&) {
+            QMetaObject::invokeMethod(this, [this] { readSettings(); }, Qt::QueuedConnection);
+        }));
+    }
+}
+
+void OverviewModel::readSettings() {
+    bool list = settings_ && storedList(settings_->value("overviewLayout"));
+    bool details = !settings_ || storedOn(settings_->value("cardDetails"));
+    QStringList cards;
+    for (Section::Kind kind : kTiles)
+        cards.append(qt(Section(kind).rawValue()));
+    if (list == list_ && details == cardDetails_ && cards == cards_) return;
+    list_ = list;
+    cardDetails_ = details;
+    cards_ = cards;
+    emit settingsChanged();
+}
+
+void OverviewModel::setMonitor(Monitor* monitor) {
+    if (monitor_ == monitor) return;
+    if (monitor_) disconnect(monitor_, nullptr, this, nullptr);
+    monitor_ = monitor;
+    if (monitor_) connect(monitor_, &Monitor::snapshotChanged, this, &OverviewModel::refresh);
+    emit monitorChanged();
+    refresh();
+}
+
+QString OverviewModel::summary() const { return qt(MacInfo::summary()); }
+
+void OverviewModel::refresh() {
+    const LiveSnapshot* snapshot = monitor_ ? monitor_->snapshot() : nullptr;
+    hasSnapshot_ = snapshot != nullptr;
+    tiles_.clear();
+    series_.clear();
+    storageUsed_ = QVariant();
+    if (snapshot) {
+        DisplayUnits units = ViewContext::units();
+        for (Section::Kind kind : kTiles) {
+            Section section(kind);
+            Metric metric = *section.metric();
+            QVariant peek;
+            if (auto panel = TopAppsPeek::make(metric, *snapshot, units)) {
+                QVariantList rows;
+                for (const auto& row : panel->rows)
+                    rows.append(QVariantMap{{QStringLiteral("app"), appMap(row.app)},
+                                            {QStringLiteral("name"), qt(row.app.name)},
+                                            {QStringLiteral("value"), qt(row.value)},
+                                            {QStringLiteral("share"), row.share}});
+                peek = QVariantMap{{QStringLiteral("title"), qt(panel->title())}, {QStringLiteral("rows"), rows}};
+            }
+            tiles_.insert(qt(section.rawValue()),
+                          QVariantMap{{QStringLiteral("top"), qt(OverviewList::top(metric, *snapshot, units))},
+                                      {QStringLiteral("peek"), peek}});
+        }
+        for (const auto& [kind, series] : monitor_->history())
+            series_.insert(qt(Metric(kind).rawValue()), QVariant::fromValue(points(series)));
+        series_.insert(QStringLiteral("upload"), QVariant::fromValue(points(monitor_->uploadHistory())));
+        if (auto used = storageFraction(*snapshot)) storageUsed_ = *used;
+    }
+    emit changed();
+}
+
+void OverviewModel::togglePeek(const QString& section) {
+    QString next = toggled(peek_, section);
+    if (next == peek_) return;
+    peek_ = next;
+    emit peekChanged();
+}
+
+void OverviewModel::closePeek() {
+    if (peek_.isEmpty()) return;
+    peek_.clear();
+    emit peekChanged();
+}
+
+void OverviewModel::quit(const QString& appId) {
+    const LiveSnapshot* snapshot = monitor_ ? monitor_->snapshot() : nullptr;
+    if (!snapshot) return;
+    for (const AppUsage& app : snapshot->apps) {
+        if (qt(app.id()) != appId) continue;
+        monitor_->quitWithToast(app); // an app without a bundle path is left alone
+        return;
+    }
+}
+
+QString OverviewModel::toggled(const QString& peek, const QString& section) {
+    return peek == section ? QString() : section;
+}
+
+bool OverviewModel::storedList(const std::optional<SettingsStore::Value>& value) {
+    return value && value->is_string() && value->get<std::string>() == "list";
+}
+
+bool OverviewModel::storedOn(const std::optional<SettingsStore::Value>& value) {
+    return !value || !value->is_boolean() || value->get<bool>();
+}
+
+} // namespace tavrix::app

@@ -1,0 +1,371 @@
+#include "Fixtures.hpp"
+#include "Main/PageRoutes.hpp"
+#include "Main/PageSelection.hpp"
+#include "Main/WindowRequests.hpp"
+#include "MonitorRig.hpp"
+#include "QmlHarness.hpp"
+#include "QmlSetup.hpp"
+#include "Support/FakeAppearance.hpp"
+#include "Theme.hpp"
+
+#include <QDir>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tavrix;
+using namespace tavrix::app;
+using Value = SettingsStore::Value;
+
+namespace {
+
+/// The memory store, counting what is written to it.
+class CountingStore final : public SettingsStore {
+public:
+    explicit CountingStore(SettingsMap values = {}) : inner_(makeMemorySettingsStore(std::move(values))) {}
+    std::optional<Value> value(std::string_view key) const override { return inner_->value(key); }
+    void set(std::string_view key, Value value) override {
+        ++writes;
+        inner_->set(key, std::move(value));
+    }
+    void remove(std::string_view key) override { inner_->remove(key); }
+    Subscription observe(std::string_view key, Observer observer) override {
+        return inner_->observe(key, std::move(observer));
+    }
+    /// A change made by someone else: not counted as the window's write.
+    void outside(std::string_view key, Value value) { inner_->set(key, std::move(value)); }
+
+    int writes = 0;
+
+private:
+    std::unique_ptr<SettingsStore> inner_;
+};
+
+} // namespace
+
+TEST(MainWindow, theOpeningPageReadsLastSectionAndUnknownTextsReadAsOverview) {
+    struct Case {
+        std::optional<Value> stored;
+        const char* page;
+    };
+    const Case cases[] = {
+        {std::nullopt, "overview"}, {Value("insights"), "insights"}, {Value("cpu"), "cpu"},
+        {Value("CPU"), "overview"},  {Value(""), "overview"},         {Value(3), "overview"},
+        {Value(true), "overview"},   {Value("sound"), "sound"},
+    };
+    for (const Case& c : cases) {
+        SettingsMap values;
+        if (c.stored) values["lastSection"] = *c.stored;
+        CountingStore store(values);
+        PageSelection pages(store);
+        EXPECT_EQ(pages.selection().toStdString(), c.page) << (c.stored ? c.stored->dump() : "none");
+        EXPECT_EQ(store.writes, 0); // opening writes nothing
+        // The unknown text stays until the next page change overwrites it.
+        if (c.stored) EXPECT_EQ(store.value("lastSection"), c.stored);
+    }
+}
+
+TEST(MainWindow, pageChangesWriteOnlyOnADifferenceAndOutsideChangesSwitchThePage) {
+    CountingStore store(SettingsMap{{"lastSection", "bogus"}});
+    PageSelection pages(store);
+    QSignalSpy changed(&pages, &PageSelection::selectionChanged);
+
+    pages.setSelection("overview"); // the stored text reads as overview: nothing differs, nothing written
+    EXPECT_EQ(store.writes, 0);
+    EXPECT_EQ(store.value("lastSection"), Value("bogus"));
+
+    pages.setSelection("disk");
+    EXPECT_EQ(store.writes, 1);
+    EXPECT_EQ(store.value("lastSection"), Value("disk"));
+    EXPECT_EQ(changed.count(), 1);
+    pages.setSelection("disk");
+    pages.setSelection("nonsense"); // not a page: nothing moves
+    EXPECT_EQ(store.writes, 1);
+    EXPECT_EQ(pages.selection(), "disk");
+
+    // Someone else writes the stored page: the window follows without writing back.
+    store.outside("lastSection", "sound");
+    EXPECT_EQ(pages.selection(), "sound");
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(store.writes, 1);
+    store.outside("lastSection", "sound");
+    EXPECT_EQ(changed.count(), 2);
+    store.outside("lastSection", 42); // another type reads as overview
+    EXPECT_EQ(pages.selection(), "overview");
+    EXPECT_EQ(store.writes, 1);
+    store.remove("lastSection");
+    EXPECT_EQ(pages.selection(), "overview");
+
+    // A fresh showing starts again from the stored page.
+    store.outside("lastSection", "gpu");
+    pages.setSelection("memory");
+    store.outside("lastSection", "network");
+    pages.restart();
+    EXPECT_EQ(pages.selection(), "network");
+}
+
+TEST(MainWindow, navigationIsTopTabsOnlyForExactlyTopTabs) {
+    struct Case {
+        std::optional<Value> stored;
+        bool topTabs;
+    };
+    const Case cases[] = {{std::nullopt, false},    {Value("sidebar"), false}, {Value("topTabs"), true},
+                          {Value("toptabs"), false}, {Value(1), false},         {Value(""), false}};
+    for (const Case& c : cases) {
+        SettingsMap values;
+        if (c.stored) values["navigation"] = *c.stored;
+        CountingStore store(values);
+        PageSelection pages(store);
+        EXPECT_EQ(pages.topTabs(), c.topTabs) << (c.stored ? c.stored->dump() : "none");
+    }
+    CountingStore store;
+    PageSelection pages(store);
+    pages.setSelection("disk");
+    QSignalSpy changed(&pages, &PageSelection::navigationChanged);
+    store.outside("navigation", "topTabs");
+    EXPECT_TRUE(pages.topTabs());
+    EXPECT_EQ(pages.selection(), "disk"); // the page stays
+    store.outside("navigation", "other");
+    EXPECT_FALSE(pages.topTabs());
+    EXPECT_EQ(changed.count(), 2);
+}
+
+TEST(MainWindow, shortcutsReachTheFirstNinePagesAndNoneForInsights) {
+    const char* expected[] = {"", "overview", "cpu", "memory", "gpu", "power", "disk", "network", "sound", "bluetooth", ""};
+    for (int digit = 0; digit <= 10; ++digit)
+        EXPECT_EQ(PageSelection::shortcutPage(digit).toStdString(), expected[digit]) << digit;
+    EXPECT_EQ(PageRoutes::sections().size(), 10);
+    EXPECT_EQ(PageRoutes::sections().last(), "insights");
+}
+
+TEST(MainWindow, eachPageRoutesToItsViewByFileName) {
+    struct Case {
+        const char* section;
+        const char* file;
+    };
+    const Case cases[] = {{"overview", "OverviewView.qml"}, {"cpu", "SectionPage.qml"},
+                          {"network", "SectionPage.qml"},   {"sound", "SoundPage.qml"},
+                          {"bluetooth", "BluetoothPage.qml"}, {"insights", "InsightsPage.qml"},
+                          {"nothing", ""}};
+    for (const Case& c : cases)
+        EXPECT_EQ(PageRoutes::viewFile(c.section).toStdString(), c.file) << c.section;
+    EXPECT_TRUE(PageRoutes::viewUrl("nothing").isEmpty());
+}
+
+namespace {
+
+QQuickItem* named(QQuickItem* item, const QString& name) {
+    if (item->objectName() == name && item->isVisible()) return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = named(child, name)) return found;
+    return nullptr;
+}
+
+void clickAt(QQuickWindow* window, QPointF p) {
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, p.toPoint());
+    test::pump(30);
+}
+
+void click(QQuickWindow* window, QQuickItem* item) {
+    ASSERT_TRUE(item);
+    clickAt(window, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)));
+}
+
+/// The main window's content on the app model of the rig, in an offscreen window of the default size.
+class MainWindowView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        appearance.setAnimationsEnabled(false);
+        Theme::setShared(&theme);
+        PageSelection::setSharedStore(rig.settings.get());
+        WindowRequests::setOpenSettings([this] { ++settingsRequests; });
+        prepareEngine(engine);
+        rig.build();
+    }
+    void TearDown() override {
+        WindowRequests::setOpenSettings({});
+        PageSelection::setSharedStore(nullptr);
+        Theme::setShared(nullptr);
+    }
+
+    bool load(test::ViewHost& host, int width = 1180, int height = 820) {
+        if (!host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/MainWindow.qml"),
+                       {{"monitor", QVariant::fromValue(rig.monitor.get())}}))
+            return false;
+        host.root()->setSize(QSizeF(width, height));
+        host.render(50);
+        host.window()->requestActivate();
+        test::pump(30);
+        return true;
+    }
+    QString page(test::ViewHost& host) {
+        return host.root()->property("pages").value<QObject*>()->property("selection").toString();
+    }
+    std::optional<SettingsStore::Value> stored() { return rig.settings->value("lastSection"); }
+    void showSnapshot() {
+        rig.monitor->apply(test::fixtureSnapshot());
+        test::pump(30);
+    }
+
+    platform::FakeAppearance appearance;
+    Theme theme{&appearance};
+    test::MonitorRig rig;
+    QQmlEngine engine;
+    int settingsRequests = 0;
+};
+
+} // namespace
+
+TEST_F(MainWindowView, sidebarClicksShortcutsAndOutsideWritesSwitchThePage) {
+    test::MessageCollector messages;
+    rig.settings->set("lastSection", "insights");
+    test::ViewHost host(engine);
+    ASSERT_TRUE(load(host));
+    EXPECT_EQ(page(host), "insights");
+
+    click(host.window(), named(host.root(), "sidebar-cpu"));
+    EXPECT_EQ(page(host), "cpu");
+    EXPECT_EQ(stored(), SettingsStore::Value("cpu"));
+
+    QTest::keyClick(host.window(), Qt::Key_3, Qt::ControlModifier);
+    test::pump(30);
+    EXPECT_EQ(page(host), "memory");
+    EXPECT_EQ(stored(), SettingsStore::Value("memory"));
+    QTest::keyClick(host.window(), Qt::Key_0, Qt::ControlModifier); // nothing for Ctrl+0
+    test::pump(30);
+    EXPECT_EQ(page(host), "memory");
+
+    rig.settings->set("lastSection", "sound");
+    test::pump(30);
+    EXPECT_EQ(page(host), "sound");
+
+    // The other style: the page stays, the strip follows an outside change with its lens.
+    rig.settings->set("navigation", "topTabs");
+    test::pump(30);
+    QQuickItem* tabs = named(host.root(), "topTabs");
+    ASSERT_TRUE(tabs);
+    EXPECT_EQ(page(host), "sound");
+    EXPECT_EQ(tabs->property("lens").toString(), "sound");
+    rig.settings->set("lastSection", "disk");
+    test::pump(30);
+    EXPECT_EQ(tabs->property("lens").toString(), "disk");
+    click(host.window(), named(tabs, "tab-gpu"));
+    EXPECT_EQ(stored(), SettingsStore::Value("gpu"));
+    rig.settings->set("navigation", "sidebar");
+    test::pump(30);
+    EXPECT_EQ(page(host), "gpu");
+    EXPECT_TRUE(named(host.root(), "sidebar"));
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+TEST_F(MainWindowView, theSettingsLinkAndTheGearAskForTheSettingsWindow) {
+    test::MessageCollector messages;
+    test::ViewHost host(engine);
+    ASSERT_TRUE(load(host));
+    QQuickItem* link = named(host.root(), "sidebarSettings");
+    ASSERT_TRUE(link);
+    clickAt(host.window(), link->mapToScene(QPointF(link->width() - 8, link->height() / 2))); // its whole width
+    EXPECT_EQ(settingsRequests, 1);
+    rig.settings->set("navigation", "topTabs");
+    test::pump(30);
+    click(host.window(), named(host.root(), "toolbarSettings"));
+    EXPECT_EQ(settingsRequests, 2);
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+TEST_F(MainWindowView, overviewTilesOpenMoveAndCloseTheirPeek) {
+    test::MessageCollector messages;
+    showSnapshot();
+    test::ViewHost host(engine);
+    ASSERT_TRUE(load(host));
+    QQuickItem* overviewPage = named(host.root(), "page");
+    ASSERT_TRUE(overviewPage);
+    QObject* overview = nullptr;
+    for (QObject* child : host.root()->findChildren<QObject*>())
+        if (child->metaObject()->className() == QByteArray("tavrix::app::OverviewModel")) overview = child;
+    ASSERT_TRUE(overview);
+
+    click(host.window(), named(host.root(), "card-cpu"));
+    EXPECT_EQ(overview->property("peek").toString(), "cpu");
+    click(host.window(), named(host.root(), "card-memory"));
+    EXPECT_EQ(overview->property("peek").toString(), "memory");
+    click(host.window(), named(host.root(), "card-memory"));
+    EXPECT_EQ(overview->property("peek").toString(), "");
+    click(host.window(), named(host.root(), "card-cpu"));
+    // Empty page area (right of the title row's live mark, below the cards) closes it.
+    QQuickItem* cards = named(host.root(), "cards");
+    clickAt(host.window(), cards->mapToScene(QPointF(cards->width() / 2, cards->height() + 4)));
+    EXPECT_EQ(overview->property("peek").toString(), "");
+
+    // The arrow opens the page even with a peek open.
+    click(host.window(), named(host.root(), "card-disk"));
+    EXPECT_EQ(overview->property("peek").toString(), "disk");
+    click(host.window(), named(named(host.root(), "card-gpu"), "openArrow"));
+    EXPECT_EQ(page(host), "gpu");
+    EXPECT_EQ(stored(), SettingsStore::Value("gpu"));
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+TEST_F(MainWindowView, aListRowOpensItsPeekAtTheTrailingEnd) {
+    test::MessageCollector messages;
+    rig.settings->set("overviewLayout", "list");
+    showSnapshot();
+    test::ViewHost host(engine);
+    ASSERT_TRUE(load(host));
+    QQuickItem* row = named(host.root(), "row-cpu");
+    ASSERT_TRUE(row);
+    click(host.window(), row);
+    test::pump(50);
+    QQuickItem* panel = named(row->parentItem(), "peekPanel");
+    ASSERT_TRUE(panel);
+    EXPECT_DOUBLE_EQ(panel->width(), 340);
+    EXPECT_DOUBLE_EQ(panel->x() + panel->width(), row->width() - 10);
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+TEST_F(MainWindowView, rendersTheOverviewAndNavigationInBothAppearances) {
+    const QString folder = test::screenshotFolder() + QStringLiteral("/main-window");
+    QDir().mkpath(folder);
+    test::MessageCollector messages;
+    struct Shot {
+        const char* name;
+        bool snapshot;
+        const char* layout;
+        bool details;
+        const char* peek;
+        int width;
+    };
+    const Shot shots[] = {
+        {"loading", false, "cards", true, "", 1180},
+        {"overview-cards", true, "cards", true, "", 1180},
+        {"overview-cards-nodetails", true, "cards", false, "", 1180},
+        {"overview-list", true, "list", true, "", 1180},
+        {"peek-cards", true, "cards", true, "card-memory", 1180},
+        {"peek-list", true, "list", true, "row-cpu", 1180},
+        {"sidebar-narrow", true, "cards", true, "", 980},
+    };
+    for (const Shot& shot : shots) {
+        rig.settings->set("overviewLayout", shot.layout);
+        rig.settings->set("cardDetails", shot.details);
+        if (shot.snapshot) showSnapshot();
+        test::ViewHost host(engine);
+        ASSERT_TRUE(load(host, shot.width, 820));
+        if (*shot.peek) click(host.window(), named(host.root(), QString::fromLatin1(shot.peek)));
+        for (bool dark : {false, true}) {
+            appearance.setColorScheme(dark ? platform::ColorScheme::dark : platform::ColorScheme::light);
+            test::pump(30);
+            QImage image = host.render(100);
+            ASSERT_FALSE(image.isNull());
+            QString name = QStringLiteral("%1/%2-%3.png").arg(folder, QLatin1String(shot.name),
+                                                              dark ? QStringLiteral("dark") : QStringLiteral("light"));
+            EXPECT_TRUE(image.save(name)) << name.toStdString();
+        }
+        appearance.setColorScheme(platform::ColorScheme::light);
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
