@@ -20,6 +20,8 @@ SparklineLayers::SparklineLayers(QQuickItem* parent) : QQuickPaintedItem(parent)
 }
 
 void SparklineLayers::setPoints(const QList<QPointF>& points) {
+    // A graph repaints only when its series changed.
+    if (points == points_) return;
     points_ = points;
     emit pointsChanged();
 }
@@ -49,8 +51,6 @@ void SparklineLayers::paint(QPainter* painter) {
         series.push_back({wallTimeFromSeconds1970(p.x()), p.y()});
     auto paths = SparklinePaths::build(series, window_, width(), height());
     if (paths.line.empty()) return;
-    painter->setRenderHint(QPainter::Antialiasing);
-
     QPainterPath fill;
     fill.moveTo(paths.fill.front().x, paths.fill.front().y);
     for (std::size_t i = 1; i < paths.fill.size(); ++i)
@@ -58,7 +58,11 @@ void SparklineLayers::paint(QPainter* painter) {
     fill.closeSubpath();
     QColor fillColor = color_;
     fillColor.setAlphaF(static_cast<float>(fillOpacity_));
+    // The translucent fill looks the same without antialiasing under the antialiased line, at a fraction
+    // of the cost.
+    painter->setRenderHint(QPainter::Antialiasing, false);
     painter->fillPath(fill, fillColor);
+    painter->setRenderHint(QPainter::Antialiasing, true);
 
     QPainterPath line;
     line.moveTo(paths.line.front().x, paths.line.front().y);

@@ -61,6 +61,8 @@ const std::vector<std::pair<std::string_view, Glyph>>& table() {
         {"xmark", ligature("close")},
         {"gearshape.fill", ligature("settings")},
         {"arrow.up.forward", ligature("call_made")},
+        // The metric pages' way back
+        {"chevron.left", ligature("chevron_left")},
         // Menu-bar items: speaker states, the strain badge, Bluetooth devices
         {"speaker.slash.fill", ligature("volume_off")},
         {"speaker.wave.1.fill", ligature("volume_down")},

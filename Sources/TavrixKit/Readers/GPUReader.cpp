@@ -20,6 +20,8 @@ std::optional<GPUSnapshot> read(platform::Registry& accelerators) {
     snapshot.memoryInUse = IORegistry::uint64(*statistics, "In use system memory").value_or(0);
     snapshot.memoryAllocated = IORegistry::uint64(*statistics, "Alloc system memory").value_or(0);
     snapshot.cores = IORegistry::intValue(*accelerator, "gpu-core-count");
+    snapshot.hasRendererShares = IORegistry::intValue(*statistics, "Renderer Utilization %").has_value() &&
+                                 IORegistry::intValue(*statistics, "Tiler Utilization %").has_value();
     return snapshot;
 }
 

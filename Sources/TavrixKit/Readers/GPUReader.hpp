@@ -18,6 +18,9 @@ struct GPUSnapshot {
     std::uint64_t memoryInUse = 0;
     std::uint64_t memoryAllocated = 0;
     std::optional<std::int64_t> cores;
+    /// Whether the statistics held both the renderer and the tiler share; without them those two read 0
+    /// but say nothing (DRM has neither).
+    bool hasRendererShares = false;
 
     bool operator==(const GPUSnapshot&) const = default;
 };
