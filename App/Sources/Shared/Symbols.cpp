@@ -70,6 +70,16 @@ const std::vector<std::pair<std::string_view, Glyph>>& table() {
         {"gamecontroller", ligature("sports_esports")},
         {"ipad", ligature("tablet_mac")},
         {"iphone", ligature("phone_iphone")},
+        // Main-window pages: back row, pickers, permission banners, input, history
+        {"chevron.left", ligature("chevron_left")},
+        {"chevron.up.chevron.down", ligature("unfold_more")},
+        {"hand.raised.fill", ligature("pan_tool")},
+        {"waveform.badge.exclamationmark", ligature("graphic_eq")},
+        {"speaker.wave.2", ligature("volume_up")},
+        {"mic", ligature("mic_none")},
+        {"mic.slash.fill", ligature("mic_off")},
+        {"lock.fill", ligature("lock")},
+        {"sparkles", ligature("auto_awesome")},
     };
     return entries;
 }
