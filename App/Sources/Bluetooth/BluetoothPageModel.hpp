@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Monitor.hpp"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -11,7 +13,6 @@
 
 namespace tavrix::app {
 
-class Monitor;
 
 /// What the Bluetooth page shows, from the app model's Bluetooth snapshot, busy devices and sound output:
 /// the header, the connected cards, the paired rows and the battery line, as one `state` map that changes

@@ -4,6 +4,8 @@
 #include "TavrixKit/Settings/SettingsStore.hpp"
 #include "TavrixKit/Support/Scheduler.hpp"
 
+#include "Monitor.hpp"
+
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
@@ -14,7 +16,6 @@
 
 namespace tavrix::app {
 
-class Monitor;
 
 /// What the Insights page shows: the last history report over the chosen period, turned into the texts and
 /// bars of its cards. While the page is on screen it asks for a report at once, every 60 s after each report

@@ -3,6 +3,8 @@
 #include "TavrixKit/Audio/SoundController.hpp"
 #include "TavrixKit/Support/Scheduler.hpp"
 
+#include "Monitor.hpp"
+
 #include <QObject>
 #include <QPointer>
 #include <QVariantMap>
@@ -15,7 +17,6 @@
 
 namespace tavrix::app {
 
-class Monitor;
 
 /// The input side of the Sound page: the input devices, the default input's level and mute state, and the
 /// apps using the microphone. While on screen it reads the sound controller at once, 3 s after each

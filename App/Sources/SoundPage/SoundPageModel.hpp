@@ -3,6 +3,8 @@
 #include "SoundPage/AppSoundRowsModel.hpp"
 #include "TavrixKit/Platform/AudioSystem.hpp"
 
+#include "Monitor.hpp"
+
 #include <QObject>
 #include <QPointer>
 #include <QVariantMap>
@@ -11,7 +13,6 @@
 namespace tavrix::app {
 
 class AppAudioRouter;
-class Monitor;
 
 /// What the Sound page shows: the output (device, volume, mute) from the app model's snapshot and the apps
 /// with their own sound from the router, as one `state` map and the keyed `apps` rows. Tells the router when
