@@ -1,6 +1,9 @@
 // The main window's Insights, Sound and Bluetooth pages: one refresh as the window does it each second (a new
 // snapshot applied, bindings updated, one frame drawn by the software scene graph at 1180 × 820), and the
 // Insights report turned into every text and bar of its page.
+// The fake sound server names a member `emit`: it comes before Qt defines that word.
+#include "TavrixKit/Audio/AudioTestWorld.hpp"
+
 #include "App/MonitorRig.hpp"
 #include "Audio/AppAudioRouter.hpp"
 #include "Insights/Finding.hpp"
@@ -9,7 +12,6 @@
 #include "SoundPage/InputHalfModel.hpp"
 #include "SoundPage/SoundPageModel.hpp"
 #include "Support/FakeAppearance.hpp"
-#include "TavrixKit/Audio/AudioTestWorld.hpp"
 #include "Theme.hpp"
 
 #include <QApplication>
