@@ -153,6 +153,9 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
         services.report = [this](int days, WallTime now, std::function<void(InsightsReport)> done) {
             if (history_) history_->report(days, now, std::move(done));
         };
+        services.deleteHistory = [this] {
+            if (history_) history_->deleteAll();
+        };
     }
     services.alerts = alerts_.get();
     services.router = routerHook_.get();

@@ -797,6 +797,17 @@ void Monitor::insights(std::int64_t days, std::function<void(std::optional<Insig
     });
 }
 
+void Monitor::deleteHistory() {
+    if (services_.deleteHistory) services_.deleteHistory();
+}
+
+void Monitor::replaceSound(std::optional<SoundSnapshot> sound) {
+    if (!snapshot_) return;
+    auto copy = std::make_shared<LiveSnapshot>(*snapshot_);
+    copy->sound = std::move(sound);
+    publish(std::move(copy));
+}
+
 // MARK: - Texts for the views
 
 QString Monitor::strainText() const {

@@ -85,6 +85,14 @@ public:
     void audioDevicesChanged();
     /// The Insights report over `days` (1 to 30); `done` gets absent without a history store.
     void insights(std::int64_t days, std::function<void(std::optional<InsightsReport>)> done);
+    /// Empties the history store (nothing without one); a report asked for afterwards reflects it.
+    void deleteHistory();
+    /// Whether a history store answers reports.
+    bool hasHistory() const { return static_cast<bool>(services_.report); }
+    /// Puts a fresh reading of the sound output into the published snapshot (no snapshot: nothing).
+    void replaceSound(std::optional<SoundSnapshot> sound);
+    /// The services the model runs on (the pages use its scheduler, settings and alert centre).
+    const MonitorServices& services() const { return services_; }
 
     // What the views read.
     const LiveSnapshot* snapshot() const { return snapshot_.get(); }

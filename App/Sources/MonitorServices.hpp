@@ -53,6 +53,8 @@ struct MonitorServices {
     std::function<void(const LiveSnapshot&, std::optional<double> appSeconds)> record;
     std::function<void(const BluetoothSnapshot&, WallTime)> recordBluetooth;
     std::function<void(int days, WallTime now, std::function<void(InsightsReport)> done)> report;
+    /// Empties the history; runs before any report asked for after it.
+    std::function<void()> deleteHistory;
 
     AlertCenter* alerts = nullptr;
     AudioRouterHook* router = nullptr;

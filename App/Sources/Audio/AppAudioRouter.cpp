@@ -57,6 +57,22 @@ AppAudioRouter::AppAudioRouter(SettingsStore& settings, Scheduler& scheduler, pl
         connect(app, &QCoreApplication::aboutToQuit, this, &AppAudioRouter::shutdown);
 }
 
+AppAudioRouter::AppAudioRouter(AudioRouter::Environment env, QObject* parent) : QObject(parent) {
+    if (!env.post) {
+        QPointer<AppAudioRouter> self(this);
+        env.post = [self](std::function<void()> job) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, job = std::move(job)] {
+                    if (self) job();
+                },
+                Qt::QueuedConnection);
+        };
+    }
+    router_ = std::make_unique<AudioRouter>(std::move(env));
+    router_->setOnChange([this] { emit changed(); });
+}
+
 AppAudioRouter::~AppAudioRouter() {
     router_->setOnChange({});
     shutdown();

@@ -37,6 +37,8 @@ public:
                    std::optional<std::filesystem::path> settingsFolder = std::nullopt,
                    std::optional<std::filesystem::path> ledgerMirror = AudioRouteLedger::defaultMirror(),
                    QObject* parent = nullptr);
+    /// A router over a prepared environment (tests give fakes); an empty `post` hands jobs to the main thread.
+    explicit AppAudioRouter(AudioRouter::Environment environment, QObject* parent = nullptr);
     ~AppAudioRouter() override;
 
     QVariantList apps() const;

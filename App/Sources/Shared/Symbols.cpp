@@ -106,6 +106,13 @@ const std::vector<std::pair<std::string_view, Glyph>>& table() {
         {"checkmark.circle.fill", ligature("check_circle")},
         {"circle", ligature("radio_button_unchecked")},
         // Updates and release notes
+        // Main-window pages: back row, pickers, permission banners, input, history
+        {"chevron.up.chevron.down", ligature("unfold_more")},
+        {"hand.raised.fill", ligature("pan_tool")},
+        {"waveform.badge.exclamationmark", ligature("graphic_eq")},
+        {"mic", ligature("mic_none")},
+        {"mic.slash.fill", ligature("mic_off")},
+        {"lock.fill", ligature("lock")},
         {"sparkles", ligature("auto_awesome")},
     };
     return entries;

@@ -1,0 +1,529 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Tavrix.UI
+
+// The main window's Insights page: the history report over 7 or 30 days.
+Item {
+    id: root
+
+    property var monitor
+    property var router
+    property string selection: "insights"
+    signal navigate(string section)
+
+    readonly property color cpuColor: Theme.colors["metric.cpu"]
+
+    implicitWidth: 940
+    implicitHeight: column.implicitHeight + 36
+
+    InsightsPageModel {
+        id: insights
+        objectName: "insightsModel"
+        monitor: root.monitor
+        active: root.visible
+        onNavigate: section => {
+            root.selection = section;
+            root.navigate(section);
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.windowSurface
+    }
+
+    Flickable {
+        id: flick
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: column.implicitHeight + 36
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+
+        Column {
+            id: column
+            x: 18
+            y: 18
+            width: flick.width - 36
+            spacing: 14
+
+            // Title row
+            Item {
+                width: parent.width
+                height: period.implicitHeight
+                Row {
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 10
+                    PlainText {
+                        id: title
+                        text: "Insights"
+                        font.pixelSize: 20
+                        font.weight: Font.DemiBold
+                    }
+                    PlainText {
+                        anchors.baseline: title.baseline
+                        text: "From data kept only on this computer"
+                        font.pixelSize: 12
+                        color: Theme.secondary
+                    }
+                }
+                GlassSegmented {
+                    id: period
+                    objectName: "periodSwitch"
+                    anchors.right: parent.right
+                    options: [{value: 7, title: "Last 7 days"}, {value: 30, title: "Last 30 days"}]
+                    selection: insights.days
+                    tint: root.cpuColor
+                    onSelectionChanged: if (selection !== insights.days) insights.days = selection
+                }
+            }
+
+            Item {
+                width: parent.width
+                height: 300
+                visible: !insights.hasReport
+                PlainText {
+                    anchors.centerIn: parent
+                    text: "Reading your history…"
+                    color: Theme.secondary
+                }
+            }
+
+            // Warming up
+            Card {
+                width: parent.width
+                visible: insights.hasReport && insights.warmingUpDay > 0
+                implicitHeight: warm.implicitHeight + 32
+                Row {
+                    id: warm
+                    x: 16
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - 32
+                    spacing: 14
+                    Rectangle {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 40
+                        height: 40
+                        radius: 20
+                        color: Qt.rgba(root.cpuColor.r, root.cpuColor.g, root.cpuColor.b, 0.12)
+                        SymbolIcon {
+                            anchors.centerIn: parent
+                            symbol: "sparkles"
+                            size: 16
+                            color: root.cpuColor
+                        }
+                    }
+                    Column {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width - 40 - 120 - 28
+                        spacing: 3
+                        PlainText {
+                            text: "Insights are warming up"
+                            font.pixelSize: 14
+                            font.weight: Font.DemiBold
+                        }
+                        PlainText {
+                            width: parent.width
+                            wrapMode: Text.WordWrap
+                            text: "Your first full report appears after 7 days of use. Here’s what Tavrix has seen so far."
+                            font.pixelSize: Math.round(12.5)
+                            color: Theme.secondary
+                        }
+                    }
+                    Column {
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 4
+                        Rectangle {
+                            width: 120
+                            height: 4
+                            radius: 2
+                            color: Theme.quaternary
+                            Rectangle {
+                                width: parent.width * insights.warmingUpDay / 7
+                                height: parent.height
+                                radius: 2
+                                color: root.cpuColor
+                            }
+                        }
+                        PlainText {
+                            objectName: "warmingUpDay"
+                            anchors.right: parent.right
+                            text: insights.warmingUpText
+                            font.pixelSize: 11
+                            color: Theme.secondary
+                        }
+                    }
+                }
+            }
+
+            // Summary
+            Row {
+                id: summary
+                width: parent.width
+                visible: insights.hasReport
+                spacing: 12
+                Repeater {
+                    model: insights.summary
+                    SummaryCard {
+                        width: (summary.width - 36) / 4
+                        title: modelData.title
+                        symbol: modelData.symbol
+                        tint: Theme.colors["metric." + modelData.metric]
+                        value: modelData.value
+                        unit: modelData.unit
+                        bars: modelData.bars
+                    }
+                }
+            }
+
+            // What stood out
+            Card {
+                width: (insights.findings.length > 0) ? parent.width : Math.min(parent.width, findings.implicitWidth)
+                visible: insights.hasReport
+                implicitHeight: findings.implicitHeight
+                Column {
+                    id: findings
+                    width: parent.width
+                    PlainText {
+                        padding: 14
+                        text: "What stood out"
+                        font.pixelSize: 13
+                        font.weight: Font.DemiBold
+                    }
+                    PlainText {
+                        visible: insights.findings.length === 0
+                        leftPadding: 14
+                        rightPadding: 14
+                        bottomPadding: 14
+                        text: "Nothing yet. Findings appear as Tavrix learns how you use your computer."
+                        font.pixelSize: Math.round(12.5)
+                        color: Theme.secondary
+                    }
+                    Repeater {
+                        model: insights.findings
+                        Column {
+                            width: findings.width
+                            Rectangle {
+                                width: parent.width
+                                height: 1
+                                color: Theme.quaternary
+                                opacity: 0.5
+                            }
+                            Item {
+                                width: parent.width
+                                height: findingRow.implicitHeight + 20
+                                Row {
+                                    id: findingRow
+                                    x: 14
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: parent.width - 28
+                                    spacing: 12
+                                    IconChip {
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        symbol: modelData.symbol
+                                        size: 28
+                                        color: Theme.colors["section." + modelData.section]
+                                    }
+                                    Column {
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        width: parent.width - 28 - openButton.width - 24
+                                        spacing: 2
+                                        PlainText {
+                                            width: parent.width
+                                            text: modelData.title
+                                            font.pixelSize: 13
+                                            font.weight: Font.DemiBold
+                                            elide: Text.ElideRight
+                                        }
+                                        PlainText {
+                                            width: parent.width
+                                            text: modelData.detail
+                                            font.pixelSize: Math.round(12.5)
+                                            color: Theme.secondary
+                                            elide: Text.ElideRight
+                                        }
+                                    }
+                                    LinkButton {
+                                        id: openButton
+                                        objectName: "open-" + modelData.section
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        text: modelData.button
+                                        color: root.cpuColor
+                                        onClicked: insights.open(modelData.section)
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
+            // Heaviest apps and the rhythm
+            Row {
+                width: parent.width
+                visible: insights.hasReport
+                spacing: 12
+
+                Card {
+                    id: heaviest
+                    width: parent.width - 320 - 12
+                    implicitHeight: table.implicitHeight
+                    Column {
+                        id: table
+                        width: parent.width
+                        PlainText {
+                            padding: 14
+                            text: "Heaviest apps"
+                            font.pixelSize: 13
+                            font.weight: Font.DemiBold
+                        }
+                        Rectangle {
+                            width: parent.width
+                            height: headerRow.implicitHeight + 12
+                            color: Qt.rgba(Theme.quaternary.r, Theme.quaternary.g, Theme.quaternary.b, Theme.quaternary.a * 0.4)
+                            Row {
+                                id: headerRow
+                                x: 14
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: parent.width - 28
+                                spacing: 8
+                                Repeater {
+                                    model: [{t: "App", w: -1}, {t: "CPU time", w: 80}, {t: "Avg memory", w: 90},
+                                        {t: "Written", w: 80}]
+                                    PlainText {
+                                        width: modelData.w > 0 ? modelData.w : headerRow.width - 250 - 24
+                                        horizontalAlignment: modelData.w > 0 ? Text.AlignRight : Text.AlignLeft
+                                        text: modelData.t
+                                        font.pixelSize: 11
+                                        font.weight: Font.DemiBold
+                                        color: Theme.secondary
+                                    }
+                                }
+                            }
+                        }
+                        Repeater {
+                            model: insights.apps
+                            Column {
+                                width: table.width
+                                Item {
+                                    width: parent.width
+                                    height: 38
+                                    Row {
+                                        x: 14
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        width: parent.width - 28
+                                        spacing: 8
+                                        Row {
+                                            width: parent.width - 250 - 24
+                                            spacing: 9
+                                            AppIconView {
+                                                anchors.verticalCenter: parent.verticalCenter
+                                                visible: modelData.bundlePath !== ""
+                                                app: ({bundlePath: modelData.bundlePath})
+                                                size: 22
+                                            }
+                                            SymbolIcon {
+                                                anchors.verticalCenter: parent.verticalCenter
+                                                visible: modelData.bundlePath === ""
+                                                symbol: "terminal"
+                                                size: 16
+                                                width: 22
+                                                height: 22
+                                                color: Theme.secondary
+                                            }
+                                            PlainText {
+                                                anchors.verticalCenter: parent.verticalCenter
+                                                width: parent.width - 31
+                                                text: modelData.name
+                                                font.pixelSize: 13
+                                                font.weight: Font.Medium
+                                                elide: Text.ElideRight
+                                                maximumLineCount: 1
+                                            }
+                                        }
+                                        PlainText {
+                                            width: 80
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            horizontalAlignment: Text.AlignRight
+                                            text: modelData.cpuTime
+                                            font.pixelSize: 13
+                                            font.weight: Font.DemiBold
+                                        }
+                                        PlainText {
+                                            width: 90
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            horizontalAlignment: Text.AlignRight
+                                            text: modelData.memory
+                                            font.pixelSize: 13
+                                            color: Theme.secondary
+                                        }
+                                        PlainText {
+                                            width: 80
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            horizontalAlignment: Text.AlignRight
+                                            text: modelData.written
+                                            font.pixelSize: 13
+                                            color: Theme.secondary
+                                        }
+                                    }
+                                }
+                                Rectangle {
+                                    width: parent.width
+                                    height: 1
+                                    color: Theme.quaternary
+                                    opacity: 0.5
+                                }
+                            }
+                        }
+                    }
+                }
+
+                Card {
+                    width: 320
+                    implicitHeight: rhythm.implicitHeight + 32
+                    Column {
+                        id: rhythm
+                        x: 16
+                        y: 16
+                        width: parent.width - 32
+                        spacing: 10
+                        PlainText {
+                            text: "Your computer’s rhythm"
+                            font.pixelSize: 13
+                            font.weight: Font.DemiBold
+                        }
+                        PlainText {
+                            width: parent.width
+                            text: insights.rhythm.caption || ""
+                            font.pixelSize: 12
+                            color: Theme.secondary
+                            elide: Text.ElideRight
+                        }
+                        Row {
+                            id: hours
+                            width: parent.width
+                            height: 110
+                            spacing: 3
+                            readonly property real barWidth: (width - 23 * spacing) / 24
+                            Repeater {
+                                model: insights.rhythm.bars || []
+                                Rectangle {
+                                    anchors.bottom: parent.bottom
+                                    width: hours.barWidth
+                                    height: modelData.height
+                                    radius: 2
+                                    color: root.cpuColor
+                                    opacity: modelData.full ? 1 : 0.12
+                                }
+                            }
+                        }
+                        Item {
+                            width: parent.width
+                            height: 14
+                            Repeater {
+                                model: ["00", "06", "12", "18", "24"]
+                                PlainText {
+                                    x: index * (parent.width - implicitWidth) / 4
+                                    text: modelData
+                                    font.pixelSize: 10
+                                    color: Theme.tertiary
+                                }
+                            }
+                        }
+                        Rectangle {
+                            width: parent.width
+                            height: 1
+                            color: Theme.quaternary
+                        }
+                        StatGrid {
+                            width: parent.width
+                            columns: 2
+                            stats: insights.rhythm.stats || []
+                        }
+                    }
+                }
+            }
+
+            // Footer
+            Item {
+                width: parent.width
+                visible: insights.hasReport
+                height: footerRow.implicitHeight
+                Row {
+                    id: footerRow
+                    x: 4
+                    width: parent.width - 8
+                    spacing: 10
+                    SymbolIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        symbol: "lock.fill"
+                        size: 12
+                        color: Theme.secondary
+                    }
+                    PlainText {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width - 12 - deleteButton.width - 20
+                        text: insights.footer
+                        font.pixelSize: 12
+                        color: Theme.secondary
+                        elide: Text.ElideRight
+                    }
+                    LinkButton {
+                        id: deleteButton
+                        objectName: "deleteHistoryButton"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "Delete history…"
+                        size: 12
+                        color: root.cpuColor
+                        onClicked: confirm.open()
+                    }
+                }
+            }
+        }
+    }
+
+    Popup {
+        id: confirm
+        objectName: "deleteConfirmation"
+        anchors.centerIn: parent
+        modal: true
+        padding: 20
+        width: 340
+        background: Card {}
+        contentItem: Column {
+            spacing: 12
+            PlainText {
+                width: parent.width
+                text: "Delete all history?"
+                font.pixelSize: 14
+                font.weight: Font.DemiBold
+            }
+            PlainText {
+                width: parent.width
+                wrapMode: Text.WordWrap
+                text: "Insights start again from today. Live monitoring is not affected."
+                font.pixelSize: Math.round(12.5)
+                color: Theme.secondary
+            }
+            Row {
+                anchors.right: parent.right
+                spacing: 8
+                PillButton {
+                    text: "Cancel"
+                    onClicked: confirm.close()
+                }
+                PillButton {
+                    objectName: "confirmDeleteButton"
+                    text: "Delete History"
+                    prominent: true
+                    tint: Theme.danger
+                    onClicked: {
+                        confirm.close();
+                        insights.deleteHistory();
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,55 @@
+#include "SoundPage/AppSoundRowsModel.hpp"
+
+#include "ViewContext.hpp"
+
+namespace tavrix::app {
+
+int AppSoundRowsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant AppSoundRowsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
+    const auto& row = rows_[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case id: return qt(row.id);
+    case name: return qt(row.name);
+    case bundlePath: return qt(row.bundlePath);
+    case status: return qt(row.status);
+    case playing: return row.playing;
+    case help: return qt(row.help);
+    case muted: return row.muted;
+    case silent: return row.silent;
+    case slider: return row.slider;
+    case level: return qt(row.level);
+    case outputIndex: return row.outputIndex;
+    case enabled: return row.enabled;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> AppSoundRowsModel::roleNames() const {
+    return {{id, "appId"},        {name, "name"},       {bundlePath, "bundlePath"}, {status, "status"},
+            {playing, "playing"}, {help, "help"},       {muted, "muted"},           {silent, "silent"},
+            {slider, "slider"},   {level, "level"},     {outputIndex, "outputIndex"}, {enabled, "rowEnabled"}};
+}
+
+void AppSoundRowsModel::update(std::vector<AppSoundRow> rows) {
+    bool sameIds = rows.size() == rows_.size();
+    for (std::size_t i = 0; sameIds && i < rows.size(); ++i)
+        sameIds = rows[i].id == rows_[i].id;
+    if (!sameIds) {
+        beginResetModel();
+        rows_ = std::move(rows);
+        endResetModel();
+        return;
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i] == rows_[i]) continue;
+        rows_[i] = std::move(rows[i]);
+        const QModelIndex at = index(static_cast<int>(i));
+        emit dataChanged(at, at);
+    }
+}
+
+} // namespace tavrix::app

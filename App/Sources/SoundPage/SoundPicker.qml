@@ -1,0 +1,75 @@
+import QtQuick
+import QtQuick.Templates as T
+import Tavrix.UI
+
+// A pop-up menu of names (outputs, inputs); the names are shown as plain text on one line.
+T.ComboBox {
+    id: control
+
+    implicitWidth: 200
+    implicitHeight: 26
+    leftPadding: 10
+    rightPadding: 24
+    opacity: enabled ? 1 : 0.45
+
+    contentItem: PlainText {
+        text: control.displayText
+        font.pixelSize: 13
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+        maximumLineCount: 1
+    }
+
+    indicator: SymbolIcon {
+        x: control.width - width - 8
+        anchors.verticalCenter: parent.verticalCenter
+        symbol: "chevron.up.chevron.down"
+        size: 11
+        color: Theme.secondary
+    }
+
+    background: Rectangle {
+        radius: 6
+        color: Theme.cardSurface
+        border.width: 1
+        border.color: Theme.quaternary
+    }
+
+    delegate: T.ItemDelegate {
+        id: entry
+        required property var modelData
+        required property int index
+        width: control.popup.width
+        implicitHeight: 26
+        highlighted: control.highlightedIndex === index
+        contentItem: PlainText {
+            leftPadding: 10
+            text: entry.modelData
+            font.pixelSize: 13
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            color: entry.highlighted ? "white" : Theme.primary
+        }
+        background: Rectangle {
+            color: entry.highlighted ? Theme.colors["metric.cpu"] : "transparent"
+        }
+    }
+
+    popup: T.Popup {
+        y: control.height + 2
+        width: Math.max(control.width, 220)
+        implicitHeight: Math.min(list.contentHeight + 8, 300)
+        padding: 4
+        contentItem: ListView {
+            id: list
+            clip: true
+            implicitHeight: contentHeight
+            model: control.popup.visible ? control.delegateModel : null
+            currentIndex: control.highlightedIndex
+        }
+        background: Card {
+            radius: 8
+        }
+    }
+}

@@ -1,0 +1,132 @@
+// The Bluetooth page's real view on the real BlueZ backends, against python3-dbusmock's bluez5 template on the
+// private system bus that scripts/test starts: Connect, a Connect that fails, Disconnect.
+#include "MonitorRig.hpp"
+#include "QmlHarness.hpp"
+#include "QmlSetup.hpp"
+#include "Support/DBusMock.hpp"
+#include "Support/FakeAppearance.hpp"
+#include "TavrixKit/Platform/Linux/LinuxBluetoothControl.hpp"
+#include "Theme.hpp"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <thread>
+
+using namespace tavrix;
+using namespace tavrix::app;
+using namespace std::chrono_literals;
+
+namespace {
+
+QQuickItem* visibleItem(QQuickItem* item, const QString& name) {
+    if (item->objectName() == name && item->isVisible()) return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = visibleItem(child, name)) return found;
+    return nullptr;
+}
+
+void click(QQuickWindow* window, QQuickItem* item) {
+    QPointF p = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QMouseEvent press(QEvent::MouseButtonPress, p, window->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, p, window->mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &release);
+}
+
+} // namespace
+
+TEST(BluetoothPageLive, connectsFailsAndDisconnectsOnTheBlueZMock) {
+    if (!std::getenv("TAVRIX_TEST_SERVICES")) GTEST_SKIP() << "needs the test buses (run under scripts/test)";
+    auto connection = sdbus::createSystemBusConnection();
+    if (!test::DBusMock::waitForNoOwner(*connection, "org.bluez")) GTEST_SKIP() << "org.bluez stays served on the test bus";
+    test::DBusMock bluez("--system", "bluez5");
+    ASSERT_GT(bluez.pid(), 0);
+    ASSERT_TRUE(test::DBusMock::waitForName(*connection, "org.bluez"));
+    if (!bluez.owns(*connection, "org.bluez")) GTEST_SKIP() << "another test's BlueZ mock took the name";
+    auto root = sdbus::createProxy(*connection, "org.bluez", "/");
+    std::string adapter, device;
+    root->callMethod("AddAdapter").onInterface("org.bluez.Mock").withArguments("hci0", "Test Computer").storeResultsTo(adapter);
+    root->callMethod("AddDevice").onInterface("org.bluez.Mock").withArguments("hci0", "AA:BB:CC:DD:EE:01", "Headphones").storeResultsTo(device);
+    root->callMethod("PairDevice").onInterface("org.bluez.Mock").withArguments("hci0", "AA:BB:CC:DD:EE:01", 0x240418);
+    auto mockDevice = sdbus::createProxy(*connection, "org.bluez", device);
+    auto setConnected = [&](bool on) {
+        mockDevice->callMethod("UpdateProperties")
+            .onInterface("org.freedesktop.DBus.Mock")
+            .withArguments("org.bluez.Device1", std::map<std::string, sdbus::Variant>{{"Connected", sdbus::Variant(on)}});
+    };
+    auto replaceConnect = [&](const std::string& code) {
+        mockDevice->callMethod("AddMethod")
+            .onInterface("org.freedesktop.DBus.Mock")
+            .withArguments("org.bluez.Device1", "Connect", "", "", code);
+    };
+
+    test::MonitorRig rig;
+    platform::LinuxBluetoothControl control(5s);
+    auto services = rig.services();
+    services.post = [](std::function<void()> job) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(job), Qt::QueuedConnection);
+    };
+    services.background = [](std::function<void()> job) { std::thread(std::move(job)).detach(); };
+    services.readBluetooth = [] { return BluetoothReader::read(); };
+    services.bluetoothControl = &control;
+    Monitor monitor(services);
+
+    platform::FakeAppearance appearance;
+    appearance.setAnimationsEnabled(false);
+    Theme theme(&appearance);
+    Theme::setShared(&theme);
+    test::MessageCollector messages;
+    {
+        QQmlEngine engine;
+        prepareEngine(engine);
+        test::ViewHost host(engine);
+        ASSERT_TRUE(host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/BluetoothPage.qml"),
+                              {{"monitor", QVariant::fromValue(&monitor)}}));
+        host.render(20);
+        auto until = [&](const std::function<bool()>& done) {
+            auto deadline = std::chrono::steady_clock::now() + 15s;
+            while (!done() && std::chrono::steady_clock::now() < deadline) {
+                rig.scheduler.advance(0.1); // the model refreshes 1 s (virtual) after an attempt
+                test::pump(20);
+            }
+            return done();
+        };
+        QObject* model = host.root()->findChild<QObject*>(QStringLiteral("bluetoothModel"));
+        auto subtitle = [&] {
+            auto rows = model->property("state").toMap().value("pairedRows").toList();
+            return rows.isEmpty() ? QString() : rows[0].toList()[0].toMap().value("subtitle").toString();
+        };
+        ASSERT_TRUE(until([&] { return visibleItem(host.root(), "connectButton") != nullptr; }));
+
+        // A Connect that BlueZ refuses.
+        replaceConnect("raise dbus.exceptions.DBusException('failed', name='org.bluez.Error.Failed')");
+        click(host.window(), visibleItem(host.root(), "connectButton"));
+        ASSERT_TRUE(until([&] { return subtitle() == QStringLiteral("Couldn’t connect. Is it on and nearby?"); }));
+
+        // A Connect that works: the device joins the grid.
+        replaceConnect("");
+        setConnected(true);
+        click(host.window(), visibleItem(host.root(), "connectButton"));
+        ASSERT_TRUE(until([&] { return visibleItem(host.root(), "disconnectButton") != nullptr; }));
+        EXPECT_EQ(visibleItem(host.root(), "connectButton"), nullptr);
+
+        // Disconnect (the mock's own refuses a device that its properties already show apart).
+        mockDevice->callMethod("AddMethod")
+            .onInterface("org.freedesktop.DBus.Mock")
+            .withArguments("org.bluez.Device1", "Disconnect", "", "", "");
+        setConnected(false);
+        click(host.window(), visibleItem(host.root(), "disconnectButton"));
+        ASSERT_TRUE(until([&] { return visibleItem(host.root(), "connectButton") != nullptr; }));
+        EXPECT_NE(subtitle(), QStringLiteral("Couldn’t connect. Is it on and nearby?"));
+    }
+    Theme::setShared(nullptr);
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
