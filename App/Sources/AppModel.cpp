@@ -6,6 +6,8 @@
 #include "MarkImages.hpp"
 #include "MenuBar/PanelPopup.hpp"
 #include "Monitor.hpp"
+#include "Onboarding/OnboardingContext.hpp"
+#include "Onboarding/OnboardingFinish.hpp"
 #include "Platform/BoottimeScheduler.hpp"
 #include "Platform/GlobalHotKeyX11.hpp"
 #include "Platform/WindowManager.hpp"
@@ -141,6 +143,7 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
     const QVariantMap context{{QStringLiteral("monitor"), QVariant::fromValue(monitor_.get())},
                               {QStringLiteral("router"), QVariant::fromValue(router_.get())}};
     windows_->setContext(context);
+    makeOnboarding(post, background);
     dropdown_ = std::make_unique<PanelPopup>(engine_, QStringLiteral("DropdownView"), QSize(380, 560));
     dropdown_->setContext(context);
     soundPanel_ = std::make_unique<PanelPopup>(engine_, QStringLiteral("SoundMenuPanel"), QSize(340, 240));
@@ -221,6 +224,35 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
 
 AppModel::~AppModel() {
     shutdown();
+}
+
+void AppModel::makeOnboarding(std::function<void(std::function<void()>)> post,
+                              std::function<void(std::function<void()>)> background) {
+    OnboardingServices services;
+    services.settings = settings_.get();
+    services.monitor = monitor_.get();
+    services.alerts = alerts_.get();
+    services.scheduler = &BoottimeScheduler::shared();
+    services.post = std::move(post);
+    services.background = std::move(background);
+    services.hasNotch = [] { return false; };
+    services.sampleProcesses = [] { return sampleSystemProcessesOnce(); };
+    services.outputs = [] { return SoundController::outputs(); };
+    services.defaultOutputUID = [] { return SoundController::defaultOutputUID(); };
+    services.hotKeyAvailable = [] { return GlobalHotKeyX11::isRegistered(); };
+    services.finish = [this] {
+        OnboardingFinishActions actions;
+        actions.closeOnboarding = [this] { windows_->close(QStringLiteral("onboarding")); };
+        actions.openMain = [this] { windows_->open(QStringLiteral("main")); };
+        actions.bringMainToFront = [this] { windows_->bringMainToFront(); };
+        actions.after = [](double seconds, std::function<void()> job) {
+            BoottimeScheduler::shared().after(Seconds(seconds), std::move(job));
+        };
+        finishOnboarding(*settings_, actions);
+    };
+    onboarding_ = std::make_unique<OnboardingContext>(std::move(services));
+    windows_->setWindowContext(QStringLiteral("onboarding"),
+                               {{QStringLiteral("onboarding"), QVariant::fromValue(onboarding_.get())}});
 }
 
 void AppModel::applyTheme() {

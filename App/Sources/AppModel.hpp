@@ -34,6 +34,7 @@ namespace tavrix::app {
 class AlertCenter;
 class AppAudioRouter;
 class Monitor;
+class OnboardingContext;
 class PanelPopup;
 class Theme;
 class WindowManager;
@@ -65,6 +66,8 @@ private:
     void itemClicked(const QString& item, QPoint anchor);
     void applyTheme();
     void saveScreenshots();
+    void makeOnboarding(std::function<void(std::function<void()>)> post,
+                        std::function<void(std::function<void()>)> background);
 
     QQmlEngine& engine_;
     std::unique_ptr<SettingsStore> settings_;
@@ -85,6 +88,7 @@ private:
     struct RouterHook;
     std::unique_ptr<RouterHook> routerHook_;
     std::unique_ptr<Monitor> monitor_;
+    std::unique_ptr<OnboardingContext> onboarding_;
     std::unique_ptr<WindowManager> windows_;
     std::unique_ptr<TrayItems> tray_;
     std::unique_ptr<PanelPopup> dropdown_;

@@ -70,6 +70,13 @@ const std::vector<std::pair<std::string_view, Glyph>>& table() {
         {"gamecontroller", ligature("sports_esports")},
         {"ipad", ligature("tablet_mac")},
         {"iphone", ligature("phone_iphone")},
+        // The first run: the sound demo's menus, the privacy promises, the permission rows, the alert banner
+        {"speaker.wave.2", ligature("volume_up")},
+        {"checkmark", ligature("check")},
+        {"checkmark.circle.fill", ligature("check_circle")},
+        {"lock.fill", ligature("lock")},
+        {"person.crop.circle.badge.xmark", ligature("person_off")},
+        {"xmark", ligature("close")},
     };
     return entries;
 }
