@@ -16,7 +16,9 @@ Column {
         font.pixelSize: 24
         font.bold: true
         horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.WordWrap
+        // One line: a long title gets a little smaller rather than wrapping.
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: 18
     }
 
     PlainText {

@@ -26,11 +26,11 @@ Item {
         id: celebration
         PropertyAction { target: root; property: "drawn"; value: true }
         SequentialAnimation {
-            PauseAnimation { duration: 550 }
+            PauseAnimation { duration: Theme.reduceMotion ? 0 : 550 }
             PropertyAction { target: root; property: "burst"; value: true }
         }
         SequentialAnimation {
-            PauseAnimation { duration: 600 }
+            PauseAnimation { duration: Theme.reduceMotion ? 0 : 600 }
             PropertyAction { target: root; property: "shown"; value: true }
         }
     }
@@ -59,9 +59,9 @@ Item {
                     opacity: root.burst ? 0 : (root.drawn ? 1 : 0)
                     visible: !Theme.reduceMotion
 
-                    Behavior on x { NumberAnimation { duration: 1200; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.15, 0.7, 0.3, 1.0, 1, 1] } }
-                    Behavior on y { NumberAnimation { duration: 1200; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.15, 0.7, 0.3, 1.0, 1, 1] } }
-                    Behavior on rotation { NumberAnimation { duration: 1200; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.15, 0.7, 0.3, 1.0, 1, 1] } }
+                    Behavior on x { NumberAnimation { duration: Theme.reduceMotion ? 0 : 1200; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.15, 0.7, 0.3, 1.0, 1, 1] } }
+                    Behavior on y { NumberAnimation { duration: Theme.reduceMotion ? 0 : 1200; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.15, 0.7, 0.3, 1.0, 1, 1] } }
+                    Behavior on rotation { NumberAnimation { duration: Theme.reduceMotion ? 0 : 1200; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.15, 0.7, 0.3, 1.0, 1, 1] } }
                     Behavior on opacity { NumberAnimation { duration: root.burst ? 1200 : 500 } }
                 }
             }
@@ -77,15 +77,15 @@ Item {
                 opacity: root.drawn ? 1 : 0
                 clip: true
 
-                Behavior on scale { NumberAnimation { duration: 500; easing.type: Easing.OutCubic } }
-                Behavior on opacity { NumberAnimation { duration: 500; easing.type: Easing.OutCubic } }
+                Behavior on scale { NumberAnimation { duration: Theme.reduceMotion ? 0 : 500; easing.type: Easing.OutCubic } }
+                Behavior on opacity { NumberAnimation { duration: Theme.reduceMotion ? 0 : 500; easing.type: Easing.OutCubic } }
 
                 WaveShape {
                     anchors.fill: parent
                     color: Qt.rgba(76 / 255, 141 / 255, 1, 1)
                     lineWidth: 8.064
                     trim: root.drawn ? 1 : 0
-                    Behavior on trim { NumberAnimation { duration: 500; easing.type: Easing.OutCubic } }
+                    Behavior on trim { NumberAnimation { duration: Theme.reduceMotion ? 0 : 500; easing.type: Easing.OutCubic } }
                 }
             }
         }
@@ -94,8 +94,8 @@ Item {
             width: parent.width
             spacing: 8
             opacity: root.shown ? 1 : 0
-            transform: Translate { y: root.shown ? 0 : 8; Behavior on y { NumberAnimation { duration: 600 } } }
-            Behavior on opacity { NumberAnimation { duration: 600 } }
+            transform: Translate { y: root.shown ? 0 : 8; Behavior on y { NumberAnimation { duration: Theme.reduceMotion ? 0 : 600 } } }
+            Behavior on opacity { NumberAnimation { duration: Theme.reduceMotion ? 0 : 600 } }
 
             PlainText {
                 width: parent.width
@@ -120,7 +120,7 @@ Item {
             radius: 14
             color: Theme.quaternary
             opacity: root.shown ? 1 : 0
-            Behavior on opacity { NumberAnimation { duration: 600 } }
+            Behavior on opacity { NumberAnimation { duration: Theme.reduceMotion ? 0 : 600 } }
 
             PlainText {
                 id: summaryText
@@ -138,8 +138,8 @@ Item {
             height: 62
             radius: 14
             opacity: root.shown ? 1 : 0
-            transform: Translate { y: root.shown ? 0 : 8; Behavior on y { NumberAnimation { duration: 600 } } }
-            Behavior on opacity { NumberAnimation { duration: 600 } }
+            transform: Translate { y: root.shown ? 0 : 8; Behavior on y { NumberAnimation { duration: Theme.reduceMotion ? 0 : 600 } } }
+            Behavior on opacity { NumberAnimation { duration: Theme.reduceMotion ? 0 : 600 } }
 
             Row {
                 anchors.fill: parent
