@@ -11,6 +11,8 @@
 #include "Platform/BoottimeScheduler.hpp"
 #include "Platform/GlobalHotKeyX11.hpp"
 #include "Platform/WindowManager.hpp"
+#include "Settings/LoginItemSwitch.hpp"
+#include "Settings/SettingsModel.hpp"
 #include "SoundSymbol.hpp"
 #include "Theme.hpp"
 #include "ViewContext.hpp"
@@ -19,6 +21,7 @@
 #include "TavrixKit/Live/MonitorEngine.hpp"
 #include "TavrixKit/Platform/AppTermination.hpp"
 #include "TavrixKit/Platform/BluetoothControl.hpp"
+#include "TavrixKit/Platform/LoginItem.hpp"
 #include "TavrixKit/Platform/Notifications.hpp"
 #include "TavrixKit/Platform/PowerMode.hpp"
 #include "TavrixKit/Platform/ThermalStatus.hpp"
@@ -65,6 +68,8 @@ struct AppModel::RouterHook final : AudioRouterHook {
 AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engine_(engine) {
     settings_ = makeFileSettingsStore(defaultSettingsPath());
     ViewContext::setSettings(settings_.get());
+    settingsModel_ = std::make_unique<SettingsModel>(*settings_);
+    SettingsModel::setShared(settingsModel_.get());
     appearance_ = makeSystemAppearance();
     theme_ = std::make_unique<Theme>(appearance_.get());
     Theme::setShared(theme_.get());
@@ -80,6 +85,7 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
     thermal_ = platform::makeThermalStatus();
     bluetoothControl_ = platform::makeBluetoothControl();
     apps_ = platform::makeAppTermination();
+    loginItem_ = platform::makeLoginItem();
 
     QPointer<AppModel> self(this);
     auto post = [self](std::function<void()> job) {
@@ -87,6 +93,7 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
         QMetaObject::invokeMethod(self.data(), [job = std::move(job)] { job(); }, Qt::QueuedConnection);
     };
     auto background = [this](std::function<void()> job) { background_->post(std::move(job)); };
+    LoginItemSwitch::setBackend(loginItem_.get(), background);
     const std::uint64_t memory =
         static_cast<std::uint64_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
 
@@ -144,6 +151,7 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
                               {QStringLiteral("router"), QVariant::fromValue(router_.get())}};
     windows_->setContext(context);
     makeOnboarding(post, background);
+    SettingsModel::setOpenAction([this] { windows_->open(QStringLiteral("settings")); });
     dropdown_ = std::make_unique<PanelPopup>(engine_, QStringLiteral("DropdownView"), QSize(380, 560));
     dropdown_->setContext(context);
     soundPanel_ = std::make_unique<PanelPopup>(engine_, QStringLiteral("SoundMenuPanel"), QSize(340, 240));
@@ -341,6 +349,8 @@ void AppModel::shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
     screenshots_.stop();
+    SettingsModel::setOpenAction(nullptr);
+    LoginItemSwitch::setBackend(nullptr, {});
     // Sampling stops with the engine (a sample in flight finishes first); its result, posted to this
     // object, is dropped with it. What was recorded is written before the files close.
     engine_sampler_.reset();

@@ -22,6 +22,7 @@ namespace platform {
 class Appearance;
 class AppTermination;
 class BluetoothControl;
+class LoginItem;
 class Notifications;
 class PathMonitor;
 class PowerMode;
@@ -36,6 +37,7 @@ class AppAudioRouter;
 class Monitor;
 class OnboardingContext;
 class PanelPopup;
+class SettingsModel;
 class Theme;
 class WindowManager;
 
@@ -71,6 +73,9 @@ private:
 
     QQmlEngine& engine_;
     std::unique_ptr<SettingsStore> settings_;
+    std::unique_ptr<SettingsModel> settingsModel_;
+    // Outlives the background worker, which may still run a login-item request.
+    std::unique_ptr<platform::LoginItem> loginItem_;
     std::unique_ptr<platform::Appearance> appearance_;
     std::unique_ptr<Theme> theme_;
     std::unique_ptr<SerialWorker> background_;

@@ -73,10 +73,21 @@ const std::vector<std::pair<std::string_view, Glyph>>& table() {
         // The first run: the sound demo's menus, the privacy promises, the permission rows, the alert banner
         {"speaker.wave.2", ligature("volume_up")},
         {"checkmark", ligature("check")},
-        {"checkmark.circle.fill", ligature("check_circle")},
         {"lock.fill", ligature("lock")},
         {"person.crop.circle.badge.xmark", ligature("person_off")},
         {"xmark", ligature("close")},
+        // Settings window: tabs, rows, drag handles, chips
+        {"gearshape", ligature("settings")},
+        {"circle.lefthalf.filled", ligature("contrast")},
+        {"menubar.rectangle", ligature("web_asset")},
+        {"rectangle.topthird.inset.filled", ligature("tablet")},
+        {"bell", ligature("notifications_none")},
+        {"hand.raised", ligature("back_hand")},
+        {"arrow.down.circle", ligature("arrow_circle_down")},
+        {"line.3.horizontal", ligature("drag_handle")},
+        {"chevron.right", ligature("chevron_right")},
+        {"checkmark.circle.fill", ligature("check_circle")},
+        {"circle", ligature("radio_button_unchecked")},
     };
     return entries;
 }

@@ -1,0 +1,76 @@
+import QtQuick
+import Tavrix.UI
+
+// A thin fraction bar of the notch: a track and a filled part that grows into place the first time it is
+// shown and follows later values with a shorter growth (the timing lives in NotchBarMotion).
+Item {
+    id: root
+
+    property real fraction: 0
+    property color color: "white"
+    property bool flowing: false
+
+    implicitWidth: 44
+    implicitHeight: 4
+
+    NotchBarMotion { id: motion }
+
+    function run(growth) {
+        grow.stop();
+        if (growth.to === undefined) {
+            fill.width = motion.fillWidth;
+            return;
+        }
+        fill.width = growth.from;
+        pause.duration = growth.delay;
+        widen.from = growth.from;
+        widen.to = growth.to;
+        widen.duration = growth.duration;
+        grow.start();
+    }
+
+    onFractionChanged: run(motion.apply(fraction, !Theme.reduceMotion, width, fill.width))
+    onWidthChanged: run(motion.resized(width, fill.width))
+    Component.onCompleted: run(motion.apply(fraction, !Theme.reduceMotion, width, fill.width))
+
+    Rectangle {
+        anchors.fill: parent
+        radius: height / 2
+        color: NotchStyle.track
+    }
+
+    Rectangle {
+        id: fill
+        height: parent.height
+        width: 0
+        radius: height / 2
+        color: root.color
+        clip: true
+
+        // The charging sweep: a soft light passing through the filled part.
+        Rectangle {
+            visible: root.flowing && !Theme.reduceMotion
+            width: Math.max(8, parent.width * 0.35)
+            height: parent.height
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0; color: "#00ffffff" }
+                GradientStop { position: 0.5; color: "#66ffffff" }
+                GradientStop { position: 1; color: "#00ffffff" }
+            }
+            NumberAnimation on x {
+                running: root.flowing && !Theme.reduceMotion
+                from: -fill.width * 0.35
+                to: fill.width
+                duration: 1600
+                loops: Animation.Infinite
+            }
+        }
+    }
+
+    SequentialAnimation {
+        id: grow
+        PauseAnimation { id: pause }
+        NumberAnimation { id: widen; target: fill; property: "width"; easing.type: Easing.InOutQuad }
+    }
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDateTime>
+#include <QLocale>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace tavrix::app {
+
+/// The line that says when updates were last checked (the About and Updates panes show it).
+class UpdateStatus : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    using QObject::QObject;
+
+    /// "Updates aren't set up in this build" when the updater is not configured; "Not checked yet" without a
+    /// last check; otherwise "Last checked today at 9:05 AM", "Last checked yesterday at 9:05 AM" or
+    /// "Last checked Dec 11, 2026", by the calendar days of `now` in local time. The time and the month
+    /// follow `locale`.
+    static QString text(bool isConfigured, std::optional<QDateTime> lastCheck, const QDateTime& now,
+                        const QLocale& locale = QLocale::system());
+
+    /// For QML: an invalid `lastCheck` means none; now is the current time.
+    Q_INVOKABLE QString line(bool isConfigured, const QDateTime& lastCheck) const;
+};
+
+} // namespace tavrix::app

@@ -1,0 +1,25 @@
+#include "Settings/UpdateStatus.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace tavrix::app;
+
+TEST(SettingsWindowUpdateStatus, saysWhenUpdatesWereLastChecked) {
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QDateTime now(QDate(2026, 12, 14), QTime(15, 30));
+    const QDateTime todayAt(QDate(2026, 12, 14), QTime(9, 5));
+    const QDateTime yesterdayAt(QDate(2026, 12, 13), QTime(23, 59));
+    const QDateTime threeDaysAgo(QDate(2026, 12, 11), QTime(12, 0));
+    const QString time = english.toString(QTime(9, 5), QLocale::ShortFormat);
+
+    EXPECT_EQ(UpdateStatus::text(false, todayAt, now, english), "Updates aren't set up in this build");
+    EXPECT_EQ(UpdateStatus::text(true, std::nullopt, now, english), "Not checked yet");
+    EXPECT_EQ(UpdateStatus::text(true, todayAt, now, english), "Last checked today at " + time);
+    EXPECT_EQ(UpdateStatus::text(true, yesterdayAt, now, english),
+              "Last checked yesterday at " + english.toString(QTime(23, 59), QLocale::ShortFormat));
+    EXPECT_EQ(UpdateStatus::text(true, threeDaysAgo, now, english), "Last checked Dec 11, 2026");
+    // Just after midnight, a check at 23:59 is yesterday's.
+    EXPECT_EQ(UpdateStatus::text(true, yesterdayAt, QDateTime(QDate(2026, 12, 14), QTime(0, 1)), english)
+                  .startsWith("Last checked yesterday at "),
+              true);
+}
