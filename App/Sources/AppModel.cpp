@@ -8,6 +8,7 @@
 #include "Monitor.hpp"
 #include "Onboarding/OnboardingContext.hpp"
 #include "Onboarding/OnboardingFinish.hpp"
+#include "Platform/Screens.hpp"
 #include "Platform/BoottimeScheduler.hpp"
 #include "Platform/GlobalHotKeyX11.hpp"
 #include "Platform/WindowManager.hpp"
@@ -243,7 +244,12 @@ void AppModel::makeOnboarding(std::function<void(std::function<void()>)> post,
     services.scheduler = &BoottimeScheduler::shared();
     services.post = std::move(post);
     services.background = std::move(background);
-    services.hasNotch = [] { return false; };
+    screens_ = makeSystemScreens();
+    services.hasNotch = [this] { return OnboardingFlow::anyNotch(screens_->screens()); };
+    if (loginItem_) {
+        services.loginItemEnabled = [item = loginItem_.get()] { return item->enabled(); };
+        services.setLoginItem = [item = loginItem_.get()](bool on) { item->setEnabled(on); };
+    }
     services.sampleProcesses = [] { return sampleSystemProcessesOnce(); };
     services.outputs = [] { return SoundController::outputs(); };
     services.defaultOutputUID = [] { return SoundController::defaultOutputUID(); };

@@ -36,6 +36,7 @@ class AlertCenter;
 class AppAudioRouter;
 class Monitor;
 class OnboardingContext;
+class Screens;
 class PanelPopup;
 class SettingsModel;
 class Theme;
@@ -93,6 +94,7 @@ private:
     struct RouterHook;
     std::unique_ptr<RouterHook> routerHook_;
     std::unique_ptr<Monitor> monitor_;
+    std::unique_ptr<Screens> screens_;
     std::unique_ptr<OnboardingContext> onboarding_;
     std::unique_ptr<WindowManager> windows_;
     std::unique_ptr<TrayItems> tray_;

@@ -1,6 +1,7 @@
 #include "Onboarding/AlertsSetupModel.hpp"
 
 #include "Alerts/AlertCenter.hpp"
+#include "Settings/AlertPreset.hpp"
 #include "ViewContext.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
 
@@ -74,13 +75,12 @@ void AlertsSetupModel::apply(const QString& preset) {
     if (p != "important" && p != "everything" && p != "never") return;
     preset_ = preset;
     emit presetChanged();
-    if (services_.settings) {
-        for (AlertKind kind : allAlertKinds) {
-            const bool on = p == "everything" || (p == "important" && isImportant(kind));
-            services_.settings->set("alert." + std::string(rawValue(kind)), on);
-        }
-    }
-    if (services_.alerts) services_.alerts->settingsChanged();
+    if (!services_.settings) return;
+    AlertCenter* alerts = services_.alerts;
+    AlertPresets::apply(*AlertPresets::fromName(p), *services_.settings, enabledAlertKinds(*services_.settings),
+                        [alerts] {
+                            if (alerts) alerts->settingsChanged();
+                        });
 }
 
 QVariantList AlertsSetupModel::levels() const {

@@ -1,19 +1,39 @@
 #include "Onboarding/OnboardingFlow.hpp"
 
 #include "Onboarding/PermissionSource.hpp"
+#include "Platform/Screens.hpp"
 #include "ViewContext.hpp"
 #include "TavrixKit/Alerts/AlertKind.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
+
+#include <QPointer>
 
 namespace tavrix::app {
 
 OnboardingFlow::OnboardingFlow(const OnboardingServices& services, QObject* parent)
     : QObject(parent), services_(services) {
-    openAtLogin_ = services_.loginItemEnabled && services_.loginItemEnabled();
+    // The switch starts from the login item's state, read off the main thread (it is a file).
+    if (services_.loginItemEnabled && services_.background && services_.post) {
+        auto read = services_.loginItemEnabled;
+        auto post = services_.post;
+        QPointer<OnboardingFlow> self(this);
+        services_.background([read, post, self] {
+            const bool on = read();
+            post([self, on] {
+                if (self && !self->touchedLogin_) self->setOpenAtLogin(on);
+            });
+        });
+    }
     if (PermissionSource* p = services_.permissions) {
         showsPermissions_ = p->soundStatus() != PermissionSource::Status::granted ||
                             p->bluetoothStatus() != PermissionSource::Status::granted;
     }
+}
+
+bool OnboardingFlow::anyNotch(const std::vector<ScreenInfo>& screens) {
+    for (const auto& screen : screens)
+        if (screen.topInset > 0) return true;
+    return false;
 }
 
 bool OnboardingFlow::hasNotch() const {
@@ -54,7 +74,12 @@ void OnboardingFlow::goTo(int raw) {
 }
 
 void OnboardingFlow::applyOpenAtLogin() {
-    if (services_.setLoginItem) services_.setLoginItem(openAtLogin_);
+    if (!services_.setLoginItem) return;
+    // A login item that cannot be written is dropped: the flow moves on either way.
+    auto write = services_.setLoginItem;
+    const bool on = openAtLogin_;
+    if (services_.background) services_.background([write, on] { write(on); });
+    else write(on);
 }
 
 void OnboardingFlow::layOutNotch() {
@@ -106,6 +131,11 @@ int OnboardingFlow::firstSetupStep() const {
 
 QString OnboardingFlow::progressLabel() const {
     return qt(OnboardingSteps::progressLabel(visible(), step_));
+}
+
+void OnboardingFlow::userSetOpenAtLogin(bool on) {
+    touchedLogin_ = true;
+    setOpenAtLogin(on);
 }
 
 void OnboardingFlow::setOpenAtLogin(bool on) {

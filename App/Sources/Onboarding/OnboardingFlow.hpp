@@ -17,6 +17,8 @@ class SettingsStore;
 
 namespace tavrix::app {
 
+struct ScreenInfo;
+
 /// The first-run flow: which pages show, where Back and the primary button lead, the open-at-login choice
 /// of the menu-bar page, the summary of the last page and the finish. One per onboarding window content;
 /// every new flow starts at the welcome page. Main thread only.
@@ -34,7 +36,7 @@ class OnboardingFlow : public QObject {
     Q_PROPERTY(QString progressLabel READ progressLabel NOTIFY stepChanged)
     Q_PROPERTY(bool hasNotch READ hasNotch NOTIFY stepChanged)
     Q_PROPERTY(bool showsPermissions READ showsPermissions CONSTANT)
-    Q_PROPERTY(bool openAtLogin READ openAtLogin WRITE setOpenAtLogin NOTIFY openAtLoginChanged)
+    Q_PROPERTY(bool openAtLogin READ openAtLogin WRITE userSetOpenAtLogin NOTIFY openAtLoginChanged)
     Q_PROPERTY(QString menuBarStyle READ menuBarStyle WRITE setMenuBarStyle NOTIFY menuBarStyleChanged)
     Q_PROPERTY(QString summary READ summary NOTIFY stepChanged)
 
@@ -56,6 +58,8 @@ public:
 
     /// The summary line: the notch part (only with a notch screen), the menu bar, the alerts.
     static std::string summary(bool hasNotch, const SettingsStore& settings);
+    /// Whether any of the screens has a notch (a top inset above 0).
+    static bool anyNotch(const std::vector<ScreenInfo>& screens);
 
     int stepValue() const { return OnboardingSteps::rawValue(step_); }
     QVariantList visibleSteps() const;
@@ -68,6 +72,8 @@ public:
     bool showsPermissions() const { return showsPermissions_; }
     bool openAtLogin() const { return openAtLogin_; }
     void setOpenAtLogin(bool on);
+    /// The switch moved: the login item's state read later no longer overrides it.
+    void userSetOpenAtLogin(bool on);
     QString menuBarStyle() const;
     void setMenuBarStyle(const QString& style);
     QString summary() const;
@@ -85,6 +91,7 @@ private:
     bool openAtLogin_ = false;
     bool showsPermissions_ = false;
     bool finished_ = false;
+    bool touchedLogin_ = false;
 };
 
 } // namespace tavrix::app

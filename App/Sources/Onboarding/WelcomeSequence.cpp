@@ -1,8 +1,20 @@
 #include "Onboarding/WelcomeSequence.hpp"
 
 #include "Monitor.hpp"
+#include "Platform/Screens.hpp"
 
 namespace tavrix::app {
+
+QSizeF WelcomeSequence::notchSize(const std::vector<ScreenInfo>& screens) {
+    for (const auto& screen : screens) {
+        if (screen.topInset <= 0) continue;
+        if (screen.auxiliaryTopLeftWidth && screen.auxiliaryTopRightWidth)
+            return {screen.frame.width() - *screen.auxiliaryTopLeftWidth - *screen.auxiliaryTopRightWidth,
+                    screen.topInset};
+        break;
+    }
+    return {200, 32};
+}
 
 WelcomeSequence::WelcomeSequence(const OnboardingServices& services, QObject* parent)
     : QObject(parent), services_(services) {}

@@ -3,12 +3,16 @@
 #include "Onboarding/OnboardingServices.hpp"
 
 #include <QObject>
+#include <QSizeF>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tavrix::app {
+
+struct ScreenInfo;
 
 /// The welcome page's demonstration on a notch screen: wait for live figures (at most 30 × 0.1 s), rest
 /// 1.4 s, open the notch copy, and 0.7 s later show the text; all at once under reduced motion. While shown
@@ -26,6 +30,10 @@ public:
     static constexpr double snapshotWait = 0.1;
     static constexpr double rest = 1.4;
     static constexpr double beforeText = 0.7;
+
+    /// The notch of the welcome page's copy: the first screen with a top inset, when it reports both strips
+    /// beside its notch, gives its size; otherwise 200 × 32.
+    static QSizeF notchSize(const std::vector<ScreenInfo>& screens);
 
     explicit WelcomeSequence(const OnboardingServices& services, QObject* parent = nullptr);
     ~WelcomeSequence() override;

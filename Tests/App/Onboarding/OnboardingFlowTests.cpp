@@ -1,6 +1,8 @@
 #include "Onboarding/FakePermissionSource.hpp"
 #include "Onboarding/OnboardingFinish.hpp"
 #include "Onboarding/OnboardingFlow.hpp"
+#include "Onboarding/WelcomeSequence.hpp"
+#include "Platform/Screens.hpp"
 #include "Support/VirtualScheduler.hpp"
 #include "TavrixKit/Alerts/AlertKind.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
@@ -35,6 +37,8 @@ struct FlowRig {
         s.setLoginItem = [this](bool on) { loginWrites.push_back(on); };
         s.permissions = withPermissions ? &permissions : nullptr;
         s.finish = [this] { ++finishes; };
+        s.post = [](std::function<void()> job) { job(); };
+        s.background = [](std::function<void()> job) { job(); };
         return s;
     }
 };
@@ -224,4 +228,18 @@ TEST(OnboardingFinish, finishesOnTheOverviewAndAsksForTheNotchHintLater) {
     EXPECT_EQ(calls.size(), 3u);
     scheduler.advance(0.1);
     EXPECT_EQ(calls.back(), "hint");
+}
+
+TEST(OnboardingScreens, notchScreensDecideTheStepsAndTheCopysSize) {
+    const QRectF frame(0, 0, 1512, 982);
+    const ScreenInfo plain{QStringLiteral("plain"), frame, 0, std::nullopt, std::nullopt};
+    const ScreenInfo notched = notchedScreen(QStringLiteral("notched"), frame, QSizeF(180, 38));
+    ScreenInfo insetOnly = plain;
+    insetOnly.topInset = 32; // a top inset without the strips beside a notch
+    EXPECT_FALSE(OnboardingFlow::anyNotch({}));
+    EXPECT_FALSE(OnboardingFlow::anyNotch({plain}));
+    EXPECT_TRUE(OnboardingFlow::anyNotch({plain, notched}));
+    EXPECT_EQ(WelcomeSequence::notchSize({plain, notched}), QSizeF(180, 38));
+    EXPECT_EQ(WelcomeSequence::notchSize({insetOnly, notched}), QSizeF(200, 32));
+    EXPECT_EQ(WelcomeSequence::notchSize({plain}), QSizeF(200, 32));
 }

@@ -12,8 +12,11 @@
 #include "Support/FakeAppearance.hpp"
 #include "Theme.hpp"
 #include "TavrixKit/Alerts/AlertKind.hpp"
+#include "TavrixKit/Platform/LoginItem.hpp"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QIcon>
 #include <QMouseEvent>
 #include <QQmlEngine>
@@ -170,8 +173,16 @@ TEST_F(OnboardingViewTest, rendersEveryStepInBothAppearances) {
 }
 
 TEST_F(OnboardingViewTest, walksTheWholeFlowByReturnAndClicksAndFinishesOnTheOverview) {
+    QTemporaryDir config;
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    auto loginItem = platform::makeLoginItem();
+    ASSERT_NE(loginItem, nullptr);
+    const QString autostart = config.path() + QStringLiteral("/autostart/tavrix.desktop");
     WindowManager windows(engine);
     OnboardingServices s = services();
+    s.loginItemEnabled = [&] { return loginItem->enabled(); };
+    s.setLoginItem = [&](bool on) { loginItem->setEnabled(on); };
     s.finish = [&] {
         OnboardingFinishActions actions;
         actions.closeOnboarding = [&] { windows.close(QStringLiteral("onboarding")); };
@@ -214,14 +225,14 @@ TEST_F(OnboardingViewTest, walksTheWholeFlowByReturnAndClicksAndFinishesOnTheOve
     click(window, find(root, QStringLiteral("segment-detailed")));
     click(window, find(root, QStringLiteral("loginSwitch")));
     EXPECT_TRUE(flow->openAtLogin());
-    EXPECT_FALSE(loginItem); // applied only on the way forward
+    EXPECT_FALSE(QFile::exists(autostart)); // applied only on the way forward
     press(Qt::Key_Return);
-    EXPECT_TRUE(loginItem);
+    EXPECT_TRUE(QFile::exists(autostart));
     click(window, find(root, QStringLiteral("back")));
     ASSERT_EQ(flow->step(), Step::menuBarSetup);
     click(window, find(root, QStringLiteral("loginSwitch")));
     click(window, find(root, QStringLiteral("primary")));
-    EXPECT_FALSE(loginItem);
+    EXPECT_FALSE(QFile::exists(autostart));
 
     ASSERT_EQ(flow->step(), Step::alerts);
     click(window, find(root, QStringLiteral("level-never")));
@@ -246,6 +257,8 @@ TEST_F(OnboardingViewTest, walksTheWholeFlowByReturnAndClicksAndFinishesOnTheOve
     // The windows outlive their manager in the app; here they go with the test.
     delete windows.window(QStringLiteral("onboarding"));
     delete windows.window(QStringLiteral("main"));
+    if (oldConfig.isNull()) qunsetenv("XDG_CONFIG_HOME");
+    else qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 TEST_F(OnboardingViewTest, soundDemoAndPermissionsAnswerClicks) {
