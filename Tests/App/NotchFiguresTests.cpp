@@ -106,13 +106,13 @@ TEST(NotchStat, rankingsOfApps) {
         return out;
     };
     // make (1.5), Editor (0.824), Browser (0.412); System (0.35) is fourth.
-    EXPECT_EQ(names(NotchStat::cpu), (std::vector<std::string>{"make=150.0%", "Editor=82.4%", "Browser=41.2%"}));
+    EXPECT_EQ(names(NotchStat::cpu), (std::vector<std::string>{"make=150.0%", "Editor=82.4%", "Browser <b>Beta</b>=41.2%"}));
     EXPECT_EQ(names(NotchStat::temperature), names(NotchStat::cpu));
     EXPECT_NEAR(NotchStat(NotchStat::cpu).apps(s, units)[0].share, 1.5 / 8, 1e-9);
-    EXPECT_EQ(names(NotchStat::battery), (std::vector<std::string>{"Editor=4.3 W", "Browser=0.1 W"}));
-    EXPECT_EQ(names(NotchStat::gpu), (std::vector<std::string>{"Browser=31%", "Editor=18%"}));
+    EXPECT_EQ(names(NotchStat::battery), (std::vector<std::string>{"Editor=4.3 W", "Browser <b>Beta</b>=0.1 W"}));
+    EXPECT_EQ(names(NotchStat::gpu), (std::vector<std::string>{"Browser <b>Beta</b>=31%", "Editor=18%"}));
     EXPECT_EQ(names(NotchStat::download).size(), 2u);
-    EXPECT_EQ(NotchStat(NotchStat::download).apps(s, units)[0].app.name, "Browser <b>Beta</b>");
+    EXPECT_EQ(NotchStat(NotchStat::download).apps(s, units)[0].app.name, "Editor");
 
     // Memory: the heavy list adds apps that are not of the system kind and not yet listed.
     LiveSnapshot m = s;

@@ -1,6 +1,5 @@
 #include "Notch/NotchModel.hpp"
 
-#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using namespace tavrix;
@@ -48,7 +47,8 @@ TEST(NotchModel, wingsAndShapes) {
 
 TEST(NotchModel, equalAssignmentsAreSilent) {
     NotchModel m;
-    QSignalSpy spy(&m, &NotchModel::changed);
+    int changes = 0;
+    QObject::connect(&m, &NotchModel::changed, [&] { ++changes; });
     SystemAlert a;
     a.title = "Hot";
     m.setMode(NotchModel::Mode::makeAlert(a));
@@ -56,11 +56,11 @@ TEST(NotchModel, equalAssignmentsAreSilent) {
     m.setWing(90);
     m.setDetail(std::nullopt);
     m.setSides(QStringLiteral("cpu"), QStringLiteral("gpu"));
-    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(changes, 1);
     SystemAlert b = a;
     b.body = "other";
     m.setMode(NotchModel::Mode::makeAlert(b));
-    EXPECT_EQ(spy.count(), 2);
+    EXPECT_EQ(changes, 2);
 }
 
 TEST(NotchModel, sidesFromTheirSettings) {

@@ -1,6 +1,8 @@
 #include "Notch/NotchModel.hpp"
 
 #include "Alerts/AlertCenter.hpp"
+#include "Notch/NotchPrefs.hpp"
+#include "Shared/Section.hpp"
 #include "ViewContext.hpp"
 
 namespace tavrix::app {
@@ -128,6 +130,31 @@ void NotchModel::setDetailName(const QString& v) { setDetail(NotchStat::fromRawV
 void NotchModel::setSides(const QString& leftSetting, const QString& rightSetting) {
     setLeft(side(leftSetting.toStdString()));
     setRight(side(rightSetting.toStdString()));
+}
+
+} // namespace tavrix::app
+
+namespace tavrix::app {
+
+QString NotchModel::whilePlaying(const QString& left, const QString& right) const {
+    auto side = NotchPrefs::whilePlaying(left.toStdString(), right.toStdString());
+    return side ? qt(*side) : QString();
+}
+
+std::string NotchModel::appSection(std::optional<NotchStat> detail) {
+    if (!detail) return "overview";
+    const Metric metric = detail->metric();
+    for (Section::Kind kind : Section::allCases) {
+        const auto m = Section(kind).metric();
+        if (m && static_cast<Metric::Kind>(*m) == static_cast<Metric::Kind>(metric)) {
+            return std::string(Section(kind).rawValue());
+        }
+    }
+    return "overview";
+}
+
+QString NotchModel::appSection() const {
+    return qt(appSection(detail_));
 }
 
 } // namespace tavrix::app

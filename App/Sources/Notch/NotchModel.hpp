@@ -105,6 +105,11 @@ public:
     QString hintText() const;
     QString detailName() const;
     void setDetailName(const QString& v);
+    /// What the left side shows while sound plays (`NotchPrefs::whilePlaying`); empty for nothing.
+    Q_INVOKABLE QString whilePlaying(const QString& left, const QString& right) const;
+    /// The page the opened panel's app button opens: the figure page's metric page, else the Overview.
+    Q_INVOKABLE QString appSection() const;
+    static std::string appSection(std::optional<NotchStat> detail);
     /// Sets the side from its stored setting text.
     Q_INVOKABLE void setSides(const QString& leftSetting, const QString& rightSetting);
 

@@ -1,0 +1,193 @@
+import QtQuick
+import Tavrix.UI
+
+// The opened notch: the app and settings buttons beside the notch, and either the pager (Home and More,
+// with the page dots or the first-run hint) or one figure's page.
+Item {
+    id: root
+
+    property var notch: null
+    property var monitor: null
+    property var router: null
+    property var actions: null
+    property var settings: null
+
+    readonly property real notchHeight: notch ? notch.notchSize.height : 32
+    readonly property string detail: notch ? notch.detail : ""
+    readonly property var spring: Theme.reduceMotion ? ({ duration: 0, curve: [] }) : NotchStyle.spring
+
+    // The app button: the product and a small arrow; opens the main window.
+    Item {
+        id: appButton
+        objectName: "notchAppButton"
+        x: 20
+        width: appRow.implicitWidth
+        height: root.notchHeight
+        readonly property bool hovering: appArea.containsMouse
+        Accessible.role: Accessible.Button
+        Accessible.name: "Open Tavrix"
+        Row {
+            id: appRow
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 6
+            VelnorLogo { size: 18; anchors.verticalCenter: parent.verticalCenter }
+            PlainText {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Tavrix"
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+                color: appButton.hovering ? "white" : NotchStyle.muted
+            }
+            SymbolIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                symbol: "arrow.up.forward"
+                size: 9
+                color: "white"
+                opacity: appButton.hovering ? 1 : 0
+                transform: Translate { x: appButton.hovering ? 0 : -4 }
+            }
+        }
+        MouseArea {
+            id: appArea
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: if (root.actions && root.notch) root.actions.openSection(root.notch.appSection())
+        }
+    }
+
+    // The settings button: a gear that turns while hovered; opens the notch settings.
+    Item {
+        id: settingsButton
+        objectName: "notchSettingsButton"
+        x: root.width - 16 - width
+        y: (root.notchHeight - height) / 2
+        width: 24
+        height: 24
+        readonly property bool hovering: settingsArea.containsMouse
+        Accessible.role: Accessible.Button
+        Accessible.name: "Settings"
+        Rectangle {
+            anchors.fill: parent
+            radius: 12
+            color: settingsButton.hovering ? NotchStyle.track : "transparent"
+        }
+        SymbolIcon {
+            anchors.centerIn: parent
+            symbol: "gearshape.fill"
+            size: 12
+            color: settingsButton.hovering ? "white" : NotchStyle.muted
+            rotation: settingsButton.hovering ? 30 : 0
+        }
+        MouseArea {
+            id: settingsArea
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: if (root.actions) root.actions.openNotchSettings()
+        }
+    }
+
+    Item {
+        id: body
+        y: root.notchHeight + 8
+        width: root.width
+        height: root.height - y - 12
+
+        // The pager: Home and More, one page at a time.
+        Column {
+            anchors.fill: parent
+            visible: root.detail === ""
+            spacing: 8
+
+            ListView {
+                id: pager
+                objectName: "notchPager"
+                width: parent.width
+                height: parent.height - 16
+                orientation: ListView.Horizontal
+                snapMode: ListView.SnapOneItem
+                highlightRangeMode: ListView.StrictlyEnforceRange
+                boundsBehavior: Flickable.StopAtBounds
+                clip: true
+                model: 2
+                currentIndex: root.notch ? root.notch.page : 0
+                highlightMoveDuration: root.spring.duration
+                onCurrentIndexChanged: if (root.notch && root.notch.page !== currentIndex) root.notch.page = currentIndex
+                delegate: Item {
+                    required property int index
+                    width: pager.width
+                    height: pager.height
+                    NotchHome {
+                        visible: index === 0
+                        x: 20
+                        width: parent.width - 40
+                        height: parent.height
+                        notch: root.notch
+                        monitor: root.monitor
+                        router: root.router
+                        actions: root.actions
+                        settings: root.settings
+                    }
+                    NotchMore {
+                        visible: index === 1
+                        x: 20
+                        width: parent.width - 40
+                        height: parent.height
+                        notch: root.notch
+                        monitor: root.monitor
+                        settings: root.settings
+                    }
+                }
+            }
+
+            Item {
+                width: parent.width
+                height: 8
+                PlainText {
+                    anchors.centerIn: parent
+                    visible: root.notch && root.notch.hint !== ""
+                    text: root.notch ? root.notch.hint : ""
+                    font.pixelSize: 11
+                    font.weight: Font.Medium
+                    color: NotchStyle.muted
+                }
+                Row {
+                    anchors.centerIn: parent
+                    visible: !root.notch || root.notch.hint === ""
+                    spacing: 8
+                    Repeater {
+                        model: ["Home", "More"]
+                        Rectangle {
+                            required property int index
+                            required property string modelData
+                            objectName: "notchDot" + modelData
+                            readonly property bool current: root.notch && root.notch.page === index
+                            width: current ? 20 : 6
+                            height: 6
+                            radius: 3
+                            color: current ? "white" : Qt.rgba(72 / 255, 72 / 255, 74 / 255, 1)
+                            Accessible.role: Accessible.Button
+                            Accessible.name: modelData
+                            Behavior on width { NumberAnimation { duration: root.spring.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: root.spring.curve } }
+                            MouseArea {
+                                anchors.fill: parent
+                                anchors.margins: -6
+                                onClicked: if (root.notch) root.notch.page = index
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        NotchStatPage {
+            anchors.fill: parent
+            anchors.leftMargin: 20
+            anchors.rightMargin: 20
+            visible: root.detail !== ""
+            stat: root.detail !== "" ? root.detail : "cpu"
+            monitor: root.monitor
+            actions: root.actions
+            onBack: if (root.notch) root.notch.detail = ""
+        }
+    }
+}

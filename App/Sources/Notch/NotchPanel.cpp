@@ -1,0 +1,119 @@
+#include "Notch/NotchPanel.hpp"
+
+#include "Notch/NotchModel.hpp"
+#include "Platform/ViewLoader.hpp"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegion>
+
+namespace tavrix::app {
+
+NotchPanel::NotchPanel(QQmlEngine& engine, QObject* parent) : QObject(parent), engine_(engine) {
+    poll_.setInterval(50);
+    connect(&poll_, &QTimer::timeout, this, [this] {
+        const QPointF now = pointer();
+        if (now == last_) return;
+        last_ = now;
+        if (moved_) moved_();
+    });
+    // A shrinking shape keeps its room until the closing animation is over.
+    shrink_.setSingleShot(true);
+    shrink_.setInterval(450);
+    connect(&shrink_, &QTimer::timeout, this, &NotchPanel::updateShape);
+}
+
+void NotchPanel::attach(NotchModel& model, QVariantMap context) {
+    model_ = &model;
+    context_ = std::move(context);
+    connect(model_, &NotchModel::changed, this, [this] {
+        if (!window_ || !model_) return;
+        const QSizeF size = model_->shapeSize();
+        const QRegion current = window_->mask();
+        const QRect wanted(0, 0, static_cast<int>(size.width()), static_cast<int>(size.height()));
+        if (current.isEmpty() || current.boundingRect().width() < wanted.width() ||
+            current.boundingRect().height() < wanted.height()) {
+            updateShape();
+        } else {
+            shrink_.start();
+        }
+    });
+}
+
+NotchPanel::~NotchPanel() {
+    delete window_.data();
+}
+
+QPointF NotchPanel::pointer() const {
+    return QCursor::pos();
+}
+
+bool NotchPanel::popupOpen() const {
+    for (QWindow* w : QGuiApplication::topLevelWindows()) {
+        if (w == window_.data() || !w->isVisible()) continue;
+        if (w->type() == Qt::Popup || w->type() == Qt::ToolTip) return true;
+    }
+    return false;
+}
+
+void NotchPanel::makePanel() {
+    if (window_) return;
+    auto* window = new QQuickWindow();
+    window->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint |
+                     Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput);
+    window->setColor(Qt::transparent);
+    window->setTitle(QStringLiteral("Tavrix notch"));
+    QVariantMap properties = context_;
+    if (QQuickItem* item = loadView(engine_, QStringLiteral("NotchView"), properties, window)) {
+        auto fit = [item, window] { item->setSize(window->size()); };
+        connect(window, &QWindow::widthChanged, item, fit);
+        connect(window, &QWindow::heightChanged, item, fit);
+    }
+    ignores_ = true;
+    window_ = window;
+}
+
+void NotchPanel::removePanel() {
+    if (!window_) return;
+    window_->hide();
+    window_->deleteLater();
+    window_ = nullptr;
+}
+
+void NotchPanel::placePanel(const QRectF& frame) {
+    if (!window_) return;
+    frame_ = frame;
+    window_->setGeometry(frame.toAlignedRect());
+    updateShape();
+    window_->show();
+    window_->raise();
+}
+
+void NotchPanel::updateShape() {
+    if (!window_ || !model_) return;
+    const QSizeF size = model_->shapeSize();
+    // The shape hangs from the top centre of the panel.
+    const double x = (frame_.width() - size.width()) / 2;
+    const double shift = model_->mode().kind == NotchModel::Mode::rest ? (model_->rightWing() - model_->leftWing()) / 2 : 0;
+    window_->setMask(QRegion(QRectF(x + shift, 0, size.width(), size.height()).toAlignedRect()));
+}
+
+void NotchPanel::setIgnoresMouse(bool ignores) {
+    ignores_ = ignores;
+    if (window_) window_->setFlag(Qt::WindowTransparentForInput, ignores);
+}
+
+void NotchPanel::watchPointer(std::function<void()> moved) {
+    moved_ = std::move(moved);
+    last_ = pointer();
+    poll_.start();
+}
+
+void NotchPanel::stopWatchingPointer() {
+    poll_.stop();
+    moved_ = nullptr;
+}
+
+} // namespace tavrix::app

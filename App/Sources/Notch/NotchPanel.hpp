@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Notch/NotchHost.hpp"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QVariantMap>
+
+class QQmlEngine;
+class QQuickWindow;
+
+namespace tavrix::app {
+
+class NotchModel;
+
+/// The notch panel on X11: a frameless window that stays on top, bypasses the window manager and never
+/// takes focus, holding the notch view. Its bounding shape follows the black shape (so nothing shows
+/// beside it without a compositor); while it ignores the pointer its input region is empty. The pointer is
+/// polled every 50 ms while watched.
+class NotchPanel final : public QObject, public NotchHost {
+    Q_OBJECT
+public:
+    explicit NotchPanel(QQmlEngine& engine, QObject* parent = nullptr);
+    /// The model whose shape the panel follows, and the view's initial properties (monitor, router, model,
+    /// actions). Given once, before the first panel is made.
+    void attach(NotchModel& model, QVariantMap context);
+    ~NotchPanel() override;
+
+    QPointF pointer() const override;
+    bool popupOpen() const override;
+    bool hasPanel() const override { return window_ != nullptr; }
+    void makePanel() override;
+    void removePanel() override;
+    void placePanel(const QRectF& frame) override;
+    bool ignoresMouse() const override { return ignores_; }
+    void setIgnoresMouse(bool ignores) override;
+    void watchPointer(std::function<void()> moved) override;
+    void stopWatchingPointer() override;
+    bool watchingPointer() const override { return poll_.isActive(); }
+
+    QQuickWindow* window() const { return window_; }
+
+private:
+    void updateShape();
+
+    QQmlEngine& engine_;
+    QPointer<NotchModel> model_;
+    QVariantMap context_;
+    QPointer<QQuickWindow> window_;
+    QRectF frame_;
+    bool ignores_ = true;
+    QTimer poll_;
+    QTimer shrink_;
+    QPointF last_;
+    std::function<void()> moved_;
+};
+
+} // namespace tavrix::app
