@@ -240,7 +240,11 @@ Rectangle {
     }
     Component {
         id: notchPage
-        Item {}
+        NotchSetupStep {
+            id: thisPage
+            monitor: root.monitor
+            model: root.onboarding.makeNotchSetup(thisPage)
+        }
     }
     Component {
         id: menuBarPage

@@ -136,6 +136,7 @@ protected:
 } // namespace
 
 TEST_F(OnboardingViewTest, rendersEveryStepInBothAppearances) {
+    notch = true; // every page, the notch set-up included
     withPermissions = true;
     permissions.sound = PermissionSource::Status::granted;
     OnboardingContext context(services());
@@ -297,4 +298,39 @@ TEST_F(OnboardingViewTest, soundDemoAndPermissionsAnswerClicks) {
     ASSERT_NE(allowed, nullptr);
     EXPECT_TRUE(allowed->isVisible());
     EXPECT_EQ(permissions.soundRequests, 1);
+}
+
+TEST_F(OnboardingViewTest, notchChoicesWriteTheSettingsAndLayTheNotchOut) {
+    notch = true;
+    int layouts = 0;
+    OnboardingServices s = services();
+    s.notchStarted = [] { return true; };
+    s.layoutNotch = [&] { ++layouts; };
+    OnboardingContext context(s);
+    test::ViewHost host(engine);
+    ASSERT_TRUE(host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/OnboardingView.qml"),
+                          {{"monitor", QVariant::fromValue(rig.monitor.get())},
+                           {"onboarding", QVariant::fromValue(&context)}}));
+    host.render(50);
+    QQuickWindow* window = host.window();
+    auto* flow = host.root()->property("flow").value<OnboardingFlow*>();
+    EXPECT_EQ(flow->visible().size(), 8u);
+    flow->goTo(OnboardingSteps::rawValue(Step::notchSetup));
+    test::pump(50);
+    EXPECT_TRUE(rig.settings->boolean("notchValues", false));
+    EXPECT_EQ(layouts, 1); // the figures just switched on are laid out
+    EXPECT_EQ(rig.monitor->visibleViews(), 1);
+
+    click(window, findIn(host.root(), QStringLiteral("leftColumn"), QStringLiteral("option-battery")));
+    EXPECT_EQ(rig.settings->text("notchLeft", ""), "battery");
+    click(window, findIn(host.root(), QStringLiteral("rightColumn"), QStringLiteral("option-battery"))); // taken
+    EXPECT_EQ(rig.settings->text("notchRight", "memory"), "memory");
+    click(window, find(host.root(), QStringLiteral("segment-numbers")));
+    EXPECT_EQ(rig.settings->text("notchStyle", ""), "numbers");
+    click(window, find(host.root(), QStringLiteral("segment-rings")));
+    EXPECT_FALSE(rig.settings->boolean("notchLabels", true));
+    EXPECT_EQ(layouts, 4);
+    flow->next(); // leaving forward lays out once more
+    EXPECT_EQ(layouts, 5);
+    EXPECT_EQ(rig.monitor->visibleViews(), 0);
 }
