@@ -5,6 +5,10 @@
 #include "Audio/AppAudioRouter.hpp"
 #include "MarkImages.hpp"
 #include "MenuBar/PanelPopup.hpp"
+#include "Notch/NotchController.hpp"
+#include "Notch/NotchPanel.hpp"
+#include "Notch/NotchSettings.hpp"
+#include "Platform/Screens.hpp"
 #include "Monitor.hpp"
 #include "Onboarding/OnboardingContext.hpp"
 #include "Onboarding/OnboardingFinish.hpp"
@@ -108,6 +112,7 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
     alertServices.crashes = [this](WallTime now) { return crashes_->newReports(now); };
     alertServices.microphoneApps = [] { return MicrophoneReader::appsUsingInput(); };
     alertServices.installedMemory = memory;
+    alertServices.notchShow = [this](const SystemAlert& alert) { return notch_ && notch_->show(alert); };
     alerts_ = std::make_unique<AlertCenter>(std::move(alertServices));
 
     router_ = std::make_unique<AppAudioRouter>(*settings_, BoottimeScheduler::shared());
@@ -174,6 +179,25 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
         });
     });
 
+    // The notch: hidden on screens without one (every Linux screen, unless TAVRIX_NOTCH asks for one).
+    screens_ = makeSystemScreens();
+    notchPanel_ = std::make_unique<NotchPanel>(engine_);
+    notchSettings_ = std::make_unique<NotchSettings>(*settings_);
+    notch_ = std::make_unique<NotchController>(*screens_, *notchPanel_, BoottimeScheduler::shared(), *settings_);
+    {
+        QVariantMap notchContext = context;
+        notchContext.insert(QStringLiteral("notch"), QVariant::fromValue(notch_->modelObject()));
+        notchContext.insert(QStringLiteral("actions"), QVariant::fromValue(static_cast<QObject*>(notch_.get())));
+        notchContext.insert(QStringLiteral("settings"), QVariant::fromValue(static_cast<QObject*>(notchSettings_.get())));
+        notchPanel_->attach(notch_->model(), notchContext);
+    }
+    connect(monitor_.get(), &Monitor::bluetoothChanged, notch_.get(), [this] { notch_->bluetoothChanged(); });
+    for (const char* key : {"notchEnabled", "notchValues", "notchPeek", "notchAlerts", "notchLabels", "notchStyle"}) {
+        subscriptions_.push_back(settings_->observe(key, [self](const auto&...) {
+            if (self) QMetaObject::invokeMethod(self.data(), [self] { if (self && self->notch_->hasServices()) self->notch_->layout(); }, Qt::QueuedConnection);
+        }));
+    }
+
     tray_ = std::make_unique<TrayItems>(*settings_, [this](const MenuBarItemId& item) { return look(item); });
     connect(tray_.get(), &TrayItems::clicked, this, &AppModel::itemClicked);
     for (auto signal : {&Monitor::menuBarChanged, &Monitor::strainChanged, &Monitor::soundSymbolChanged,
@@ -192,7 +216,7 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
     actions.openWindow = [this](const std::string& id) { windows_->open(QString::fromStdString(id)); };
     actions.bringMainToFront = [this] { windows_->bringMainToFront(); };
     actions.startMonitor = [this] { monitor_->start(); };
-    actions.startNotch = [] {};
+    actions.startNotch = [this] { startNotch(); };
     actions.openSettings = [this] { windows_->open(QStringLiteral("settings")); };
     actions.activate = [] {};
     actions.clearPendingSection = [this] { alerts_->clearPendingSection(); };
@@ -244,8 +268,9 @@ void AppModel::makeOnboarding(std::function<void(std::function<void()>)> post,
     services.scheduler = &BoottimeScheduler::shared();
     services.post = std::move(post);
     services.background = std::move(background);
-    screens_ = makeSystemScreens();
-    services.hasNotch = [this] { return OnboardingFlow::anyNotch(screens_->screens()); };
+    services.hasNotch = [this] { return screens_ && OnboardingFlow::anyNotch(screens_->screens()); };
+    services.notchStarted = [this] { return notch_ && notch_->hasServices(); };
+    services.layoutNotch = [this] { notch_->layout(); };
     if (loginItem_) {
         services.loginItemEnabled = [item = loginItem_.get()] { return item->enabled(); };
         services.setLoginItem = [item = loginItem_.get()](bool on) { item->setEnabled(on); };
@@ -262,11 +287,44 @@ void AppModel::makeOnboarding(std::function<void(std::function<void()>)> post,
         actions.after = [](double seconds, std::function<void()> job) {
             BoottimeScheduler::shared().after(Seconds(seconds), std::move(job));
         };
+        QPointer<AppModel> self(this);
+        actions.showNotchIntro = [self] {
+            if (self && self->notch_) self->notch_->showIntro();
+        };
         finishOnboarding(*settings_, actions);
     };
     onboarding_ = std::make_unique<OnboardingContext>(std::move(services));
     windows_->setWindowContext(QStringLiteral("onboarding"),
                                {{QStringLiteral("onboarding"), QVariant::fromValue(onboarding_.get())}});
+void AppModel::startNotch() {
+    NotchServices services;
+    services.viewAppeared = [this] { monitor_->viewAppeared(Monitor::compact); };
+    services.viewDisappeared = [this] { monitor_->viewDisappeared(Monitor::compact); };
+    services.refreshBluetooth = [this] { monitor_->refreshBluetooth(); };
+    services.noDevices = [this] {
+        const auto& bluetooth = monitor_->bluetooth();
+        return !bluetooth || bluetooth->connected.empty();
+    };
+    services.setNowPlayingWanted = [this](bool wanted) { router_->setNowPlayingWanted(wanted); };
+    services.soundPageAppeared = [this] { router_->pageAppeared(); };
+    services.soundPageGone = [this] { router_->setVisible(false); };
+    services.quit = [this](const std::string& bundlePath) { monitor_->quit(bundlePath); };
+    services.quitWithToast = [this](const std::string& appId) {
+        const LiveSnapshot* snapshot = monitor_->snapshot();
+        if (!snapshot) return;
+        for (const auto* list : {&snapshot->apps, &snapshot->memoryHeavyApps, &snapshot->networkApps}) {
+            for (const AppUsage& app : *list) {
+                if (app.id() == appId) {
+                    monitor_->quitWithToast(app);
+                    return;
+                }
+            }
+        }
+    };
+    notch_->start(
+        std::move(services),
+        [this](const std::string& section) { launch_->pendingSectionChanged(section); },
+        [this] { launch_->openNotchSettings(); });
 }
 
 void AppModel::applyTheme() {

@@ -36,9 +36,12 @@ class AlertCenter;
 class AppAudioRouter;
 class Monitor;
 class OnboardingContext;
-class Screens;
-class PanelPopup;
 class SettingsModel;
+class NotchController;
+class NotchPanel;
+class NotchSettings;
+class PanelPopup;
+class Screens;
 class Theme;
 class WindowManager;
 
@@ -59,6 +62,7 @@ public:
 
     Monitor& monitor() { return *monitor_; }
     WindowManager& windows() { return *windows_; }
+    NotchController& notch() { return *notch_; }
     TrayItems& tray() { return *tray_; }
     SettingsStore& settings() { return *settings_; }
 
@@ -68,6 +72,7 @@ public:
 private:
     void itemClicked(const QString& item, QPoint anchor);
     void applyTheme();
+    void startNotch();
     void saveScreenshots();
     void makeOnboarding(std::function<void(std::function<void()>)> post,
                         std::function<void(std::function<void()>)> background);
@@ -94,12 +99,15 @@ private:
     struct RouterHook;
     std::unique_ptr<RouterHook> routerHook_;
     std::unique_ptr<Monitor> monitor_;
-    std::unique_ptr<Screens> screens_;
     std::unique_ptr<OnboardingContext> onboarding_;
     std::unique_ptr<WindowManager> windows_;
     std::unique_ptr<TrayItems> tray_;
     std::unique_ptr<PanelPopup> dropdown_;
     std::unique_ptr<PanelPopup> soundPanel_;
+    std::unique_ptr<Screens> screens_;
+    std::unique_ptr<NotchSettings> notchSettings_;
+    std::unique_ptr<NotchPanel> notchPanel_;
+    std::unique_ptr<NotchController> notch_;
     std::unique_ptr<LaunchSequence> launch_;
     std::vector<SettingsStore::Subscription> subscriptions_;
     QTimer screenshots_;

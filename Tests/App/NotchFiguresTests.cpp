@@ -1,4 +1,5 @@
 #include "Fixtures.hpp"
+#include "Notch/LevelMeter.hpp"
 #include "Notch/NotchBarMotion.hpp"
 #include "Notch/NotchPrefs.hpp"
 #include "Notch/NotchStat.hpp"
@@ -286,4 +287,34 @@ TEST(NotchBar, growsLateTheFirstTimeAndQuicklyAfter) {
     EXPECT_FALSE(still.update(0.5, false, 100, 0));
     EXPECT_FALSE(still.update(0.9, false, 100, 50));
     EXPECT_EQ(still.fillWidth(), 90);
+}
+
+TEST(NotchLevelBars, levelsBecomeBarHeights) {
+    struct Case {
+        double level;
+        std::array<double, 4> heights;
+    } cases[] = {
+        {1.0, {0.7, 1.0, 0.85, 0.6}},
+        {0.01, {0.18, 10.0 / 44, 10.0 / 44 * 0.85, 0.18}},
+        {std::nan(""), {0.18, 0.18, 0.18, 0.18}},
+        {0, {0.18, 0.18, 0.18, 0.18}},
+        {INFINITY, {0.7, 1.0, 0.85, 0.6}},
+    };
+    for (const auto& c : cases) {
+        LevelMeter meter([] { return 1.0; }, [] { return false; });
+        ASSERT_EQ(meter.tick(c.level, false), 1.0 / 6);
+        for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(meter.heights()[i], c.heights[i], 1e-9) << c.level << " bar " << i;
+    }
+    // The jitter reaches at most 1.15 and never beyond the full height.
+    LevelMeter loud([] { return 1.0; }, [] { return false; });
+    loud.tick(1.0, true);
+    EXPECT_NEAR(loud.heights()[0], 0.805, 1e-9);
+    EXPECT_EQ(loud.heights()[1], 1.0);
+    // Saving energy: every other tick is skipped, each change takes 1/3 s; the state is read every 30 ticks.
+    int reads = 0;
+    LevelMeter saving([] { return 0.5; }, [&] { ++reads; return true; });
+    EXPECT_EQ(saving.tick(1.0, true), 1.0 / 3);
+    EXPECT_EQ(saving.tick(1.0, true), std::nullopt);
+    for (int i = 0; i < 29; ++i) saving.tick(1.0, true);
+    EXPECT_EQ(reads, 2);
 }

@@ -33,7 +33,6 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             text: root.app.value !== undefined ? root.app.value : ""
             font.pixelSize: 12
-            font.features: { "tnum": 1 }
             color: NotchStyle.muted
         }
         NotchButton {

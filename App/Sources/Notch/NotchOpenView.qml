@@ -24,8 +24,11 @@ Item {
         width: appRow.implicitWidth
         height: root.notchHeight
         readonly property bool hovering: appArea.containsMouse
+        signal clicked()
+        onClicked: if (root.actions && root.notch) root.actions.openSection(root.notch.appSection())
         Accessible.role: Accessible.Button
         Accessible.name: "Open Tavrix"
+        Accessible.onPressAction: clicked()
         Row {
             id: appRow
             anchors.verticalCenter: parent.verticalCenter
@@ -51,7 +54,7 @@ Item {
             id: appArea
             anchors.fill: parent
             hoverEnabled: true
-            onClicked: if (root.actions && root.notch) root.actions.openSection(root.notch.appSection())
+            onClicked: appButton.clicked()
         }
     }
 
@@ -64,8 +67,11 @@ Item {
         width: 24
         height: 24
         readonly property bool hovering: settingsArea.containsMouse
+        signal clicked()
+        onClicked: if (root.actions) root.actions.openNotchSettings()
         Accessible.role: Accessible.Button
         Accessible.name: "Settings"
+        Accessible.onPressAction: clicked()
         Rectangle {
             anchors.fill: parent
             radius: 12
@@ -82,7 +88,7 @@ Item {
             id: settingsArea
             anchors.fill: parent
             hoverEnabled: true
-            onClicked: if (root.actions) root.actions.openNotchSettings()
+            onClicked: settingsButton.clicked()
         }
     }
 
@@ -165,13 +171,16 @@ Item {
                             height: 6
                             radius: 3
                             color: current ? "white" : Qt.rgba(72 / 255, 72 / 255, 74 / 255, 1)
+                            signal clicked()
+                            onClicked: if (root.notch) root.notch.page = index
                             Accessible.role: Accessible.Button
                             Accessible.name: modelData
+                            Accessible.onPressAction: clicked()
                             Behavior on width { NumberAnimation { duration: root.spring.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: root.spring.curve } }
                             MouseArea {
                                 anchors.fill: parent
                                 anchors.margins: -6
-                                onClicked: if (root.notch) root.notch.page = index
+                                onClicked: parent.clicked()
                             }
                         }
                     }

@@ -91,6 +91,8 @@ void NotchPageModel::refresh() {
     double f = stat.fraction(snapshot).value_or(std::min(1.0, snapshot.networkInPerSecond / 5'000'000.0));
     fraction_ = std::isfinite(f) ? std::clamp(f, 0.0, 1.0) : 0.0;
 
+    const double volume = snapshot.sound ? snapshot.sound->volume.value_or(0) : 0;
+    volume_ = std::isfinite(volume) ? std::clamp(volume, 0.0, 1.0) : 0.0;
     apps_.clear();
     for (const auto& ranked : stat.apps(snapshot, units)) apps_.append(appRow(ranked.app, ranked.value, ranked.share));
 

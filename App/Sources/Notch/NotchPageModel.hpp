@@ -30,6 +30,8 @@ class NotchPageModel : public QObject {
     Q_PROPERTY(QVariantList apps READ apps NOTIFY changed)
     /// The apps using the most: [{id, name, bundlePath, value, share, canQuit}], at most three.
     Q_PROPERTY(QVariantList usingTheMost READ usingTheMost NOTIFY changed)
+    /// The output's volume, 0…1 (0 without sound figures).
+    Q_PROPERTY(double volume READ volume NOTIFY changed)
     /// [{name, detail}] of the connected Bluetooth devices.
     Q_PROPERTY(QVariantList devices READ devices NOTIFY changed)
 
@@ -50,6 +52,7 @@ public:
     QVariantList apps() const { return apps_; }
     QVariantList usingTheMost() const { return usingTheMost_; }
     QVariantList devices() const { return devices_; }
+    double volume() const { return volume_; }
 
     /// The apps whose bundle path is not a system one, ranked by the larger of their CPU share of all
     /// cores and their share of memory; at most `count`.
@@ -66,6 +69,7 @@ private:
     QMetaObject::Connection snapshotConnection_, bluetoothConnection_;
     QString value_, unit_, maxLabel_;
     double fraction_ = 0;
+    double volume_ = 0;
     QVariantList apps_, usingTheMost_, devices_;
 };
 

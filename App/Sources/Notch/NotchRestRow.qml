@@ -9,8 +9,8 @@ Item {
     property var monitor: null
     property var router: null
     property var notch: null
-    property string left: "cpu"
-    property string right: "memory"
+    property string leftStored: "cpu"
+    property string rightStored: "memory"
     property bool gauges: true
     property bool labels: true
     property real leftWidth: 90
@@ -19,8 +19,8 @@ Item {
 
     readonly property var apps: router && router.playing ? router.playing : []
     readonly property bool playing: apps.length > 0
-    readonly property string whilePlaying: notch ? notch.whilePlaying(left, right) : ""
-    readonly property bool bothFigures: isFigure(left) && isFigure(right)
+    readonly property string whilePlaying: notch ? notch.whilePlaying(leftStored, rightStored) : ""
+    readonly property bool bothFigures: isFigure(leftStored) && isFigure(rightStored)
 
     function isFigure(side) {
         return ["cpu", "memory", "battery", "gpu", "disk", "download", "temperature"].indexOf(side) >= 0;
@@ -29,7 +29,7 @@ Item {
     implicitHeight: 32
 
     Item {
-        id: leftSide
+        id: leftPart
         width: root.leftWidth
         height: parent.height
         clip: true
@@ -37,7 +37,7 @@ Item {
         NotchSide {
             anchors.centerIn: parent
             visible: !root.playing || root.whilePlaying !== ""
-            stored: root.playing ? root.whilePlaying : root.left
+            stored: root.playing ? root.whilePlaying : root.leftStored
             monitor: root.monitor
             gauges: root.gauges
             labels: root.labels
@@ -50,7 +50,7 @@ Item {
             spacing: 8
             NotchSide {
                 anchors.verticalCenter: parent.verticalCenter
-                stored: root.left
+                stored: root.leftStored
                 monitor: root.monitor
                 gauges: root.gauges
                 labels: false
@@ -65,7 +65,7 @@ Item {
             }
             NotchSide {
                 anchors.verticalCenter: parent.verticalCenter
-                stored: root.right
+                stored: root.rightStored
                 monitor: root.monitor
                 gauges: root.gauges
                 labels: false
@@ -75,7 +75,7 @@ Item {
     }
 
     Item {
-        id: rightSide
+        id: rightPart
         x: root.width - width
         width: root.rightWidth
         height: parent.height
@@ -84,7 +84,7 @@ Item {
         NotchSide {
             anchors.centerIn: parent
             visible: !root.playing
-            stored: root.right
+            stored: root.rightStored
             monitor: root.monitor
             gauges: root.gauges
             labels: root.labels

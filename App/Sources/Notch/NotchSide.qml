@@ -86,7 +86,6 @@ Item {
             text: side.number
             font.pixelSize: 13
             font.weight: Font.DemiBold
-            font.features: { "tnum": 1 }
             color: "white"
         }
     }

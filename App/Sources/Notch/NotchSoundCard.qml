@@ -27,6 +27,7 @@ Rectangle {
             objectName: "notchVolume"
             width: parent.width
             monitor: root.monitor
+            value: page.volume
         }
     }
 }

@@ -18,17 +18,23 @@ Item {
         spacing: 10
 
         PlainText {
+            id: backRow
             objectName: "statBack"
+            signal clicked()
+            onClicked: root.back()
+            Accessible.role: Accessible.Button
+            Accessible.name: "Home"
+            Accessible.onPressAction: clicked()
             text: "‹ Home"
             font.pixelSize: 12
             font.weight: Font.DemiBold
             color: backArea.containsMouse ? "white" : NotchStyle.muted
-            MouseArea { id: backArea; anchors.fill: parent; anchors.margins: -4; hoverEnabled: true; onClicked: root.back() }
+            MouseArea { id: backArea; anchors.fill: parent; anchors.margins: -4; hoverEnabled: true; onClicked: backRow.clicked() }
         }
 
         Row {
             spacing: 4
-            PlainText { id: big; text: page.value; font.pixelSize: 30; font.bold: true; color: "white"; font.features: { "tnum": 1 } }
+            PlainText { id: big; text: page.value; font.pixelSize: 30; font.bold: true; color: "white" }
             PlainText { anchors.baseline: big.baseline; text: page.unit; font.pixelSize: 13; color: NotchStyle.muted }
             PlainText { anchors.baseline: big.baseline; text: "  " + page.title; font.pixelSize: 13; color: NotchStyle.muted }
         }

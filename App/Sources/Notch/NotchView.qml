@@ -87,8 +87,8 @@ Item {
                 monitor: root.monitor
                 router: root.router
                 notch: root.notch
-                left: root.leftSetting
-                right: root.rightSetting
+                leftStored: root.leftSetting
+                rightStored: root.rightSetting
                 gauges: root.gauges
                 labels: root.labels
                 leftWidth: root.notch ? root.notch.leftWing : 0

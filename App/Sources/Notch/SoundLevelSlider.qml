@@ -35,6 +35,6 @@ Item {
         function at(x) { return Math.max(0, Math.min(1, x / width)); }
         onPressed: function (mouse) { root.dragging = at(mouse.x); if (root.monitor) root.monitor.setVolume(root.dragging); }
         onPositionChanged: function (mouse) { if (pressed) { root.dragging = at(mouse.x); if (root.monitor) root.monitor.setVolume(root.dragging); } }
-        onReleased: { root.value = root.dragging; root.dragging = -1; }
+        onReleased: root.dragging = -1
     }
 }

@@ -66,7 +66,6 @@ Item {
                     text: figure.value
                     font.pixelSize: 22
                     font.bold: true
-                    font.features: { "tnum": 1 }
                     color: "white"
                 }
                 PlainText {

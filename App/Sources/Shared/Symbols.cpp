@@ -57,6 +57,10 @@ const std::vector<std::pair<std::string_view, Glyph>>& table() {
         {"gearshape.2", ligature("settings_suggest")},
         {"terminal", ligature("terminal")},
         {"info.circle", ligature("info_outline")},
+        // The notch's buttons
+        {"xmark", ligature("close")},
+        {"gearshape.fill", ligature("settings")},
+        {"arrow.up.forward", ligature("call_made")},
         // Menu-bar items: speaker states, the strain badge, Bluetooth devices
         {"speaker.slash.fill", ligature("volume_off")},
         {"speaker.wave.1.fill", ligature("volume_down")},
