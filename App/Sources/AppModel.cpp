@@ -14,6 +14,9 @@
 #include "Notch/NotchSettings.hpp"
 #include "Platform/Screens.hpp"
 #include "Monitor.hpp"
+#include "Onboarding/OnboardingContext.hpp"
+#include "Onboarding/OnboardingFinish.hpp"
+#include "Platform/Screens.hpp"
 #include "Platform/BoottimeScheduler.hpp"
 #include "Platform/GlobalHotKeyX11.hpp"
 #include "Platform/OpenAppsX11.hpp"
@@ -187,6 +190,7 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
     windows_->setContext(context);
     WindowRequests::setOpenSettings([this] { windows_->open(QStringLiteral("settings")); });
     OpenAppsX11::shared().start(); // absent without an X server: "Apps open" then reads "–"
+    makeOnboarding(post, background);
     SettingsModel::setOpenAction([this] { windows_->open(QStringLiteral("settings")); });
     settingsScreens_ = makeSystemScreens();
     settingsWindow_ = std::make_unique<SettingsWindow>();
@@ -310,6 +314,43 @@ AppModel::~AppModel() {
     PageSelection::setSharedStore(nullptr);
 }
 
+void AppModel::makeOnboarding(std::function<void(std::function<void()>)> post,
+                              std::function<void(std::function<void()>)> background) {
+    OnboardingServices services;
+    services.settings = settings_.get();
+    services.monitor = monitor_.get();
+    services.alerts = alerts_.get();
+    services.scheduler = &BoottimeScheduler::shared();
+    services.post = std::move(post);
+    services.background = std::move(background);
+    services.hasNotch = [this] { return screens_ && OnboardingFlow::anyNotch(screens_->screens()); };
+    services.notchStarted = [this] { return notch_ && notch_->hasServices(); };
+    services.layoutNotch = [this] { notch_->layout(); };
+    if (loginItem_) {
+        services.loginItemEnabled = [item = loginItem_.get()] { return item->enabled(); };
+        services.setLoginItem = [item = loginItem_.get()](bool on) { item->setEnabled(on); };
+    }
+    services.sampleProcesses = [] { return sampleSystemProcessesOnce(); };
+    services.outputs = [] { return SoundController::outputs(); };
+    services.defaultOutputUID = [] { return SoundController::defaultOutputUID(); };
+    services.hotKeyAvailable = [] { return GlobalHotKeyX11::isRegistered(); };
+    services.finish = [this] {
+        OnboardingFinishActions actions;
+        actions.closeOnboarding = [this] { windows_->close(QStringLiteral("onboarding")); };
+        actions.openMain = [this] { windows_->open(QStringLiteral("main")); };
+        actions.bringMainToFront = [this] { windows_->bringMainToFront(); };
+        actions.after = [](double seconds, std::function<void()> job) {
+            BoottimeScheduler::shared().after(Seconds(seconds), std::move(job));
+        };
+        QPointer<AppModel> self(this);
+        actions.showNotchIntro = [self] {
+            if (self && self->notch_) self->notch_->showIntro();
+        };
+        finishOnboarding(*settings_, actions);
+    };
+    onboarding_ = std::make_unique<OnboardingContext>(std::move(services));
+    windows_->setWindowContext(QStringLiteral("onboarding"),
+                               {{QStringLiteral("onboarding"), QVariant::fromValue(onboarding_.get())}});
 void AppModel::startNotch() {
     NotchServices services;
     services.viewAppeared = [this] { monitor_->viewAppeared(Monitor::compact); };

@@ -35,6 +35,8 @@ namespace tavrix::app {
 class AlertCenter;
 class AppAudioRouter;
 class Monitor;
+class OnboardingContext;
+class SettingsModel;
 class NotchController;
 class NotchPanel;
 class NotchSettings;
@@ -78,6 +80,8 @@ private:
     void saveScreenshots();
     /// Brings the app to the front: raises its open windows.
     void bringToFront();
+    void makeOnboarding(std::function<void(std::function<void()>)> post,
+                        std::function<void(std::function<void()>)> background);
 
     QQmlEngine& engine_;
     std::unique_ptr<SettingsStore> settings_;
@@ -103,6 +107,7 @@ private:
     std::unique_ptr<Monitor> monitor_;
     std::unique_ptr<Updater> updater_;
     std::unique_ptr<WhatsNewModel> whatsNew_;
+    std::unique_ptr<OnboardingContext> onboarding_;
     std::unique_ptr<WindowManager> windows_;
     std::unique_ptr<TrayItems> tray_;
     std::unique_ptr<Screens> settingsScreens_;

@@ -36,7 +36,10 @@ QQuickWindow* WindowManager::make(const QString& id, const Scene& s) {
         window->setMinimumSize(QSize(s.width, s.height));
         window->setMaximumSize(QSize(s.width, s.height));
     }
-    if (QQuickItem* item = loadView(engine_, s.view, context_, window)) {
+    QVariantMap properties = context_;
+    if (auto extra = extras_.find(id); extra != extras_.end())
+        for (auto it = extra->second.cbegin(); it != extra->second.cend(); ++it) properties.insert(it.key(), it.value());
+    if (QQuickItem* item = loadView(engine_, s.view, properties, window)) {
         item->setSize(window->size());
         connect(window, &QQuickWindow::widthChanged, item, [item, window] { item->setWidth(window->width()); });
         connect(window, &QQuickWindow::heightChanged, item, [item, window] { item->setHeight(window->height()); });

@@ -42,6 +42,8 @@ public:
 
     /// Properties every view gets as its initial properties (the app model, the settings…).
     void setContext(QVariantMap context) { context_ = std::move(context); }
+    /// Properties only the view of window `id` gets, beside the shared ones.
+    void setWindowContext(const QString& id, QVariantMap extra) { extras_[id] = std::move(extra); }
 
 signals:
     void opened(const QString& id);
@@ -51,6 +53,7 @@ private:
 
     QQmlEngine& engine_;
     QVariantMap context_;
+    std::map<QString, QVariantMap> extras_;
     std::map<QString, QPointer<QQuickWindow>> windows_;
 };
 

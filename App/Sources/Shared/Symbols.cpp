@@ -93,6 +93,9 @@ const std::vector<std::pair<std::string_view, Glyph>>& table() {
         {"tv", ligature("tv")},
         {"airplayaudio", ligature("cast")},
         {"waveform", ligature("graphic_eq")},
+        // The first run: the sound demo's menus, the privacy promises, the permission rows, the alert banner
+        {"lock.fill", ligature("lock")},
+        {"person.crop.circle.badge.xmark", ligature("person_off")},
         // Settings window: tabs, rows, drag handles, chips
         {"gearshape", ligature("settings")},
         {"circle.lefthalf.filled", ligature("contrast")},
@@ -112,7 +115,6 @@ const std::vector<std::pair<std::string_view, Glyph>>& table() {
         {"waveform.badge.exclamationmark", ligature("graphic_eq")},
         {"mic", ligature("mic_none")},
         {"mic.slash.fill", ligature("mic_off")},
-        {"lock.fill", ligature("lock")},
         {"sparkles", ligature("auto_awesome")},
     };
     return entries;

@@ -5,6 +5,7 @@
 #include "TavrixKit/Platform/Linux/LinuxAppearance.hpp"
 #include "TavrixKit/Platform/Linux/LinuxCrashJournal.hpp"
 #include "TavrixKit/Platform/Linux/LinuxPathMonitor.hpp"
+#include "TavrixKit/Platform/Linux/LinuxProcessTable.hpp"
 #include "TavrixKit/Readers/AppGrouping.hpp"
 
 namespace tavrix {
@@ -20,6 +21,11 @@ std::unique_ptr<platform::Appearance> makeSystemAppearance() {
 std::unique_ptr<CrashReportScanner> makeSystemCrashScanner(WallTime since) {
     return std::make_unique<CrashReportScanner>(CrashReportScanner::defaultDirectory(), since,
                                                 platform::LinuxCrashJournal::create());
+}
+
+std::vector<ProcessSample> sampleSystemProcessesOnce() {
+    ProcessSampler sampler(std::make_shared<platform::LinuxProcessTable>());
+    return sampler.sample(false);
 }
 
 } // namespace tavrix

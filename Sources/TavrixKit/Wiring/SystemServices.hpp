@@ -4,7 +4,10 @@
 #include "TavrixKit/Platform/Appearance.hpp"
 #include "TavrixKit/Platform/PathMonitor.hpp"
 
+#include "TavrixKit/Readers/ProcessSampler.hpp"
+
 #include <memory>
+#include <vector>
 
 namespace tavrix {
 
@@ -14,5 +17,7 @@ std::unique_ptr<platform::PathMonitor> makeSystemPathMonitor();
 std::unique_ptr<platform::Appearance> makeSystemAppearance();
 /// The crash scanner of this user: the report folder and the system's core-dump records, from `since`.
 std::unique_ptr<CrashReportScanner> makeSystemCrashScanner(WallTime since);
+/// One sample of this machine's processes by a fresh sampler (so every CPU share is 0). Blocking.
+std::vector<ProcessSample> sampleSystemProcessesOnce();
 
 } // namespace tavrix

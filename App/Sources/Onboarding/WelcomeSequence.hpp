@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Onboarding/OnboardingServices.hpp"
+
+#include <QObject>
+#include <QSizeF>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tavrix::app {
+
+struct ScreenInfo;
+
+/// The welcome page's demonstration on a notch screen: wait for live figures (at most 30 × 0.1 s), rest
+/// 1.4 s, open the notch copy, and 0.7 s later show the text; all at once under reduced motion. While shown
+/// the page counts as an open view of the monitor, and it starts the preview loop when none runs.
+class WelcomeSequence : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the onboarding context")
+
+    Q_PROPERTY(bool open READ isOpen NOTIFY changed)
+    Q_PROPERTY(bool shown READ isShown NOTIFY changed)
+
+public:
+    static constexpr int snapshotWaits = 30;
+    static constexpr double snapshotWait = 0.1;
+    static constexpr double rest = 1.4;
+    static constexpr double beforeText = 0.7;
+
+    /// The notch of the welcome page's copy: the first screen with a top inset, when it reports both strips
+    /// beside its notch, gives its size; otherwise 200 × 32.
+    static QSizeF notchSize(const std::vector<ScreenInfo>& screens);
+
+    explicit WelcomeSequence(const OnboardingServices& services, QObject* parent = nullptr);
+    ~WelcomeSequence() override;
+
+    /// The page came on screen (with or without reduced motion).
+    Q_INVOKABLE void start(bool reduceMotion);
+    /// The page went.
+    Q_INVOKABLE void stop();
+
+    bool isOpen() const { return open_; }
+    bool isShown() const { return shown_; }
+
+signals:
+    void changed();
+
+private:
+    void waitForSnapshot(int remaining);
+    void after(double seconds, std::function<void()> job);
+
+    OnboardingServices services_;
+    bool open_ = false;
+    bool shown_ = false;
+    bool counted_ = false;
+    std::optional<Scheduler::TimerId> timer_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace tavrix::app

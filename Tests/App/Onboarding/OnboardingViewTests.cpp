@@ -1,0 +1,336 @@
+#include "Fixtures.hpp"
+#include "MonitorRig.hpp"
+#include "Onboarding/AppsStepModel.hpp"
+#include "Onboarding/FakePermissionSource.hpp"
+#include "Onboarding/OnboardingContext.hpp"
+#include "Onboarding/OnboardingFinish.hpp"
+#include "Onboarding/OnboardingFlow.hpp"
+#include "Onboarding/SoundDemoModel.hpp"
+#include "Platform/WindowManager.hpp"
+#include "QmlHarness.hpp"
+#include "QmlSetup.hpp"
+#include "Support/FakeAppearance.hpp"
+#include "Theme.hpp"
+#include "TavrixKit/Alerts/AlertKind.hpp"
+#include "TavrixKit/Platform/LoginItem.hpp"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QIcon>
+#include <QMouseEvent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tavrix;
+using namespace tavrix::app;
+using Step = OnboardingStep;
+
+namespace {
+
+QString fixture(const char* path) {
+    return QStringLiteral(TAVRIX_APP_FIXTURES "/") + QLatin1String(path);
+}
+
+QQuickItem* find(QQuickItem* root, const QString& name) {
+    if (!root) return nullptr;
+    if (root->objectName() == name) return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = find(child, name)) return found;
+    return nullptr;
+}
+
+/// The item named `name` inside the item named `within`.
+QQuickItem* findIn(QQuickItem* root, const QString& within, const QString& name) {
+    return find(find(root, within), name);
+}
+
+void click(QQuickWindow* window, QQuickItem* item) {
+    ASSERT_NE(item, nullptr);
+    const QPointF p = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, p.toPoint());
+    test::pump(30);
+}
+
+void drag(QQuickWindow* window, QQuickItem* item, double fromFraction, double toFraction) {
+    const QPointF a = item->mapToScene(QPointF(item->width() * fromFraction, item->height() / 2));
+    const QPointF b = item->mapToScene(QPointF(item->width() * toFraction, item->height() / 2));
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, a.toPoint());
+    for (int i = 1; i <= 5; ++i) QTest::mouseMove(window, (a + (b - a) * (i / 5.0)).toPoint());
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, b.toPoint());
+    test::pump(30);
+}
+
+/// A process table of a desktop session: an editor of four processes, a browser of three, a chat app of
+/// two, a lone app, tools and the system's own.
+std::vector<ProcessSample> fixtureProcesses() {
+    std::vector<ProcessSample> list;
+    int pid = 100;
+    auto add = [&](const std::string& name, AppIdentity identity) {
+        list.push_back(ProcessSample::make(pid++, name, "/usr/bin/" + name, 0, 180u << 20, 0, 0, true, identity));
+    };
+    const AppIdentity editor{AppIdentity::Kind::app, fixture("applications/org.example.Editor.desktop").toStdString()};
+    const AppIdentity browser{AppIdentity::Kind::app, "/usr/share/applications/web.desktop"};
+    const AppIdentity chat{AppIdentity::Kind::app, "/usr/share/applications/chat.desktop"};
+    const AppIdentity system{AppIdentity::Kind::system, "Linux System"};
+    for (const char* n : {"editor", "editor-helper", "editor-gpu", "editor-net"}) add(n, editor);
+    for (const char* n : {"web-browser", "web-content", "web-utility"}) add(n, browser);
+    for (const char* n : {"chat", "chat-renderer"}) add(n, chat);
+    add("calculator", {AppIdentity::Kind::app, "/usr/share/applications/calc.desktop"});
+    for (const char* n : {"systemd", "kworker/0:1", "dbus-daemon", "pipewire"}) add(n, system);
+    for (const char* n : {"bash", "make"}) add(n, {AppIdentity::Kind::tool, n});
+    return list;
+}
+
+class OnboardingViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QIcon::setThemeSearchPaths(QStringList{fixture("icons")} + QIcon::themeSearchPaths());
+        QIcon::setThemeName(QStringLiteral("hicolor"));
+        appearance.setColorScheme(platform::ColorScheme::light);
+        appearance.setAnimationsEnabled(false);
+        Theme::setShared(&theme);
+        prepareEngine(engine);
+        rig.make = [](SampleDetail) { return test::fixtureSnapshot(); };
+        rig.build(true);
+        rig.monitor->startPreview();
+    }
+    void TearDown() override { Theme::setShared(nullptr); }
+
+    OnboardingServices services() {
+        OnboardingServices s;
+        s.settings = rig.settings.get();
+        s.monitor = rig.monitor.get();
+        s.alerts = rig.alerts.get();
+        s.scheduler = &rig.scheduler;
+        s.post = [](std::function<void()> job) { job(); };
+        s.background = [](std::function<void()> job) { job(); };
+        s.hasNotch = [this] { return notch; };
+        s.notchStarted = [] { return false; };
+        s.loginItemEnabled = [this] { return loginItem; };
+        s.setLoginItem = [this](bool on) { loginItem = on; };
+        s.permissions = withPermissions ? &permissions : nullptr;
+        s.sampleProcesses = [] { return fixtureProcesses(); };
+        s.outputs = [] {
+            return std::vector<AudioOutput>{{1, "Speakers", "sink-speakers", AudioOutput::Transport::builtIn},
+                                            {2, "Headphones", "sink-phones", AudioOutput::Transport::usb}};
+        };
+        s.defaultOutputUID = [] { return std::optional<std::string>("sink-speakers"); };
+        s.hotKeyAvailable = [] { return true; };
+        return s;
+    }
+
+    platform::FakeAppearance appearance;
+    Theme theme{&appearance};
+    QQmlEngine engine;
+    test::MonitorRig rig;
+    test::FakePermissionSource permissions;
+    bool notch = false;
+    bool withPermissions = false;
+    bool loginItem = false;
+};
+
+} // namespace
+
+TEST_F(OnboardingViewTest, rendersEveryStepInBothAppearances) {
+    notch = true; // every page, the notch set-up included
+    withPermissions = true;
+    permissions.sound = PermissionSource::Status::granted;
+    OnboardingContext context(services());
+    test::MessageCollector messages;
+    const QString folder = test::screenshotFolder() + QStringLiteral("/onboarding");
+    QDir().mkpath(folder);
+    {
+        test::ViewHost host(engine);
+        ASSERT_TRUE(host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/OnboardingView.qml"),
+                              {{"monitor", QVariant::fromValue(rig.monitor.get())},
+                               {"onboarding", QVariant::fromValue(&context)}}));
+        auto* flow = host.root()->property("flow").value<OnboardingFlow*>();
+        ASSERT_NE(flow, nullptr);
+        const char* names[] = {"welcome", "apps",   "sound",       "privacy", "notch",
+                               "menubar", "alerts", "permissions", "done"};
+        for (Step step : flow->visible()) {
+            flow->goTo(OnboardingSteps::rawValue(step));
+            for (bool dark : {false, true}) {
+                appearance.setColorScheme(dark ? platform::ColorScheme::dark : platform::ColorScheme::light);
+                test::pump(30);
+                QImage image = host.render(150);
+                ASSERT_FALSE(image.isNull());
+                EXPECT_EQ(image.size(), QSize(1280, 1160));
+                const QString name = QStringLiteral("%1/%2-%3-%4.png")
+                                         .arg(folder)
+                                         .arg(OnboardingSteps::rawValue(step))
+                                         .arg(QLatin1String(names[OnboardingSteps::rawValue(step)]),
+                                              dark ? QStringLiteral("dark") : QStringLiteral("light"));
+                EXPECT_TRUE(image.save(name)) << name.toStdString();
+            }
+            appearance.setColorScheme(platform::ColorScheme::light);
+        }
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(OnboardingViewTest, walksTheWholeFlowByReturnAndClicksAndFinishesOnTheOverview) {
+    QTemporaryDir config;
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    auto loginItem = platform::makeLoginItem();
+    ASSERT_NE(loginItem, nullptr);
+    const QString autostart = config.path() + QStringLiteral("/autostart/tavrix.desktop");
+    WindowManager windows(engine);
+    OnboardingServices s = services();
+    s.loginItemEnabled = [&] { return loginItem->enabled(); };
+    s.setLoginItem = [&](bool on) { loginItem->setEnabled(on); };
+    s.finish = [&] {
+        OnboardingFinishActions actions;
+        actions.closeOnboarding = [&] { windows.close(QStringLiteral("onboarding")); };
+        actions.openMain = [&] { windows.open(QStringLiteral("main")); };
+        finishOnboarding(*rig.settings, actions);
+    };
+    OnboardingContext context(s);
+    windows.setContext({{QStringLiteral("monitor"), QVariant::fromValue(rig.monitor.get())}});
+    windows.setWindowContext(QStringLiteral("onboarding"), {{QStringLiteral("onboarding"), QVariant::fromValue(&context)}});
+    windows.open(QStringLiteral("onboarding"));
+    QQuickWindow* window = windows.window(QStringLiteral("onboarding"));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->title(), "Welcome to Tavrix");
+    EXPECT_EQ(window->size(), QSize(640, 580));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->requestActivate();
+    test::pump(50);
+    QQuickItem* root = window->contentItem()->childItems().value(0);
+    ASSERT_NE(root, nullptr);
+    auto* flow = root->property("flow").value<OnboardingFlow*>();
+    ASSERT_NE(flow, nullptr);
+    EXPECT_EQ(flow->visible().size(), 7u);
+
+    auto press = [&](Qt::Key key) {
+        QTest::keyClick(window, key);
+        test::pump(30);
+    };
+    press(Qt::Key_Return);
+    EXPECT_EQ(flow->step(), Step::apps);
+    EXPECT_FALSE(find(root, QStringLiteral("back"))->isVisible() == false);
+    click(window, find(root, QStringLiteral("primary")));
+    EXPECT_EQ(flow->step(), Step::sound);
+    press(Qt::Key_Enter);
+    EXPECT_EQ(flow->step(), Step::privacy);
+    press(Qt::Key_Return);
+    ASSERT_EQ(flow->step(), Step::menuBarSetup);
+
+    click(window, find(root, QStringLiteral("segment-compact")));
+    EXPECT_EQ(rig.settings->text("menuBarStyle", ""), "compact");
+    click(window, find(root, QStringLiteral("segment-detailed")));
+    click(window, find(root, QStringLiteral("loginSwitch")));
+    EXPECT_TRUE(flow->openAtLogin());
+    EXPECT_FALSE(QFile::exists(autostart)); // applied only on the way forward
+    press(Qt::Key_Return);
+    EXPECT_TRUE(QFile::exists(autostart));
+    click(window, find(root, QStringLiteral("back")));
+    ASSERT_EQ(flow->step(), Step::menuBarSetup);
+    click(window, find(root, QStringLiteral("loginSwitch")));
+    click(window, find(root, QStringLiteral("primary")));
+    EXPECT_FALSE(QFile::exists(autostart));
+
+    ASSERT_EQ(flow->step(), Step::alerts);
+    click(window, find(root, QStringLiteral("level-never")));
+    int written = 0;
+    for (AlertKind kind : allAlertKinds) {
+        auto read = rig.settings->readBool("alert." + std::string(rawValue(kind)), true);
+        written += read.found == SettingsStore::Found::match && !read.value;
+    }
+    EXPECT_EQ(written, 16);
+    press(Qt::Key_Return);
+    ASSERT_EQ(flow->step(), Step::done);
+    EXPECT_FALSE(find(root, QStringLiteral("back"))->isVisible());
+    EXPECT_TRUE(find(root, QStringLiteral("summary"))->property("text").toString().endsWith("No alerts"));
+    EXPECT_EQ(find(root, QStringLiteral("summary"))->property("text").toString(),
+              "Detailed menu bar  ·  No alerts");
+
+    click(window, find(root, QStringLiteral("primary")));
+    EXPECT_TRUE(rig.settings->boolean("onboardingDone", false));
+    EXPECT_EQ(rig.settings->text("lastSection", ""), "overview");
+    EXPECT_TRUE(windows.isOpen(QStringLiteral("main")));
+    EXPECT_FALSE(windows.isOpen(QStringLiteral("onboarding")));
+    // The windows outlive their manager in the app; here they go with the test.
+    delete windows.window(QStringLiteral("onboarding"));
+    delete windows.window(QStringLiteral("main"));
+    if (oldConfig.isNull()) qunsetenv("XDG_CONFIG_HOME");
+    else qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+TEST_F(OnboardingViewTest, soundDemoAndPermissionsAnswerClicks) {
+    withPermissions = true;
+    permissions.sound = PermissionSource::Status::notAsked;
+    OnboardingContext context(services());
+    test::ViewHost host(engine);
+    ASSERT_TRUE(host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/OnboardingView.qml"),
+                          {{"monitor", QVariant::fromValue(rig.monitor.get())},
+                           {"onboarding", QVariant::fromValue(&context)}}));
+    host.render(50);
+    QQuickWindow* window = host.window();
+    auto* flow = host.root()->property("flow").value<OnboardingFlow*>();
+    flow->goTo(OnboardingSteps::rawValue(Step::sound));
+    test::pump(50);
+    auto* model = find(host.root(), QStringLiteral("page"))->property("item").value<QQuickItem*>()
+                      ->property("model").value<SoundDemoModel*>();
+    ASSERT_NE(model, nullptr);
+    ASSERT_TRUE(model->apps()[2].muted);
+    drag(window, findIn(host.root(), QStringLiteral("soundRow-FaceTime"), QStringLiteral("slider")), 0.05, 0.5);
+    EXPECT_FALSE(model->apps()[2].muted);
+    EXPECT_GT(model->apps()[2].volume, 0.2);
+    EXPECT_NE(findIn(host.root(), QStringLiteral("soundRow-FaceTime"), QStringLiteral("value"))->property("text"),
+              QStringLiteral("Muted"));
+
+    click(window, findIn(host.root(), QStringLiteral("soundRow-Music"), QStringLiteral("output")));
+    QQuickItem* item = find(window->contentItem(), QStringLiteral("device-Headphones"));
+    click(window, item);
+    EXPECT_EQ(model->apps()[0].outputUID, std::optional<std::string>("sink-phones"));
+    EXPECT_FALSE(rig.settings->value("appAudioSettings").has_value());
+
+    flow->goTo(OnboardingSteps::rawValue(Step::permissions));
+    test::pump(50);
+    click(window, findIn(host.root(), QStringLiteral("permission-0"), QStringLiteral("allow")));
+    QQuickItem* allowed = findIn(host.root(), QStringLiteral("permission-0"), QStringLiteral("allowed"));
+    ASSERT_NE(allowed, nullptr);
+    EXPECT_TRUE(allowed->isVisible());
+    EXPECT_EQ(permissions.soundRequests, 1);
+}
+
+TEST_F(OnboardingViewTest, notchChoicesWriteTheSettingsAndLayTheNotchOut) {
+    notch = true;
+    int layouts = 0;
+    OnboardingServices s = services();
+    s.notchStarted = [] { return true; };
+    s.layoutNotch = [&] { ++layouts; };
+    OnboardingContext context(s);
+    test::ViewHost host(engine);
+    ASSERT_TRUE(host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/OnboardingView.qml"),
+                          {{"monitor", QVariant::fromValue(rig.monitor.get())},
+                           {"onboarding", QVariant::fromValue(&context)}}));
+    host.render(50);
+    QQuickWindow* window = host.window();
+    auto* flow = host.root()->property("flow").value<OnboardingFlow*>();
+    EXPECT_EQ(flow->visible().size(), 8u);
+    flow->goTo(OnboardingSteps::rawValue(Step::notchSetup));
+    test::pump(50);
+    EXPECT_TRUE(rig.settings->boolean("notchValues", false));
+    EXPECT_EQ(layouts, 1); // the figures just switched on are laid out
+    EXPECT_EQ(rig.monitor->visibleViews(), 1);
+
+    click(window, findIn(host.root(), QStringLiteral("leftColumn"), QStringLiteral("option-battery")));
+    EXPECT_EQ(rig.settings->text("notchLeft", ""), "battery");
+    click(window, findIn(host.root(), QStringLiteral("rightColumn"), QStringLiteral("option-battery"))); // taken
+    EXPECT_EQ(rig.settings->text("notchRight", "memory"), "memory");
+    click(window, find(host.root(), QStringLiteral("segment-numbers")));
+    EXPECT_EQ(rig.settings->text("notchStyle", ""), "numbers");
+    click(window, find(host.root(), QStringLiteral("segment-rings")));
+    EXPECT_FALSE(rig.settings->boolean("notchLabels", true));
+    EXPECT_EQ(layouts, 4);
+    flow->next(); // leaving forward lays out once more
+    EXPECT_EQ(layouts, 5);
+    EXPECT_EQ(rig.monitor->visibleViews(), 0);
+}
