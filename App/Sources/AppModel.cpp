@@ -154,7 +154,6 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
     windows_->setContext(context);
     SettingsModel::setOpenAction([this] { windows_->open(QStringLiteral("settings")); });
     settingsScreens_ = makeSystemScreens();
-    settingsWindow_ = std::make_unique<SettingsWindow>();
     {
         SettingsWindow::Services services;
         services.screens = settingsScreens_.get();
@@ -164,7 +163,7 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
         if (history_) services.deleteHistory = [this] { return history_->deleteAll(); };
         services.background = background;
         services.shortcutAvailable = QGuiApplication::platformName() != QLatin1String("wayland");
-        settingsWindow_->setServices(std::move(services));
+        settingsWindow_ = std::make_unique<SettingsWindow>(std::move(services));
     }
     dropdown_ = std::make_unique<PanelPopup>(engine_, QStringLiteral("DropdownView"), QSize(380, 560));
     dropdown_->setContext(context);
