@@ -193,7 +193,6 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
     makeOnboarding(post, background);
     SettingsModel::setOpenAction([this] { windows_->open(QStringLiteral("settings")); });
     settingsScreens_ = makeSystemScreens();
-    settingsWindow_ = std::make_unique<SettingsWindow>();
     {
         SettingsWindow::Services services;
         services.screens = settingsScreens_.get();
@@ -203,7 +202,7 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
         if (history_) services.deleteHistory = [this] { return history_->deleteAll(); };
         services.background = background;
         services.shortcutAvailable = QGuiApplication::platformName() != QLatin1String("wayland");
-        settingsWindow_->setServices(std::move(services));
+        settingsWindow_ = std::make_unique<SettingsWindow>(std::move(services));
     }
     // The panels also open the main window.
     QVariantMap panelContext = context;

@@ -53,7 +53,6 @@ ColumnLayout {
                 objectName: "groupCount_" + root.group.id
                 text: root.group.count
                 font.pixelSize: 11
-                font.features: { "tnum": 1 }
                 color: Theme.secondary
             }
             MotionSwitch {

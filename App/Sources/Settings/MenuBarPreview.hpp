@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Monitor.hpp"
 #include "Shared/Metric.hpp"
 
 #include <QPointer>
@@ -14,8 +15,6 @@ class SettingsStore;
 }
 
 namespace tavrix::app {
-
-class Monitor;
 
 /// The Menu Bar pane's preview: the app's tray items as they stand now, drawn with the tray's own
 /// renderer, trailing-aligned and cut at the leading edge when they need more room than the strip has.

@@ -17,8 +17,16 @@ ColumnLayout {
 
     spacing: 18
 
-    Component.onCompleted: if (root.monitor) root.monitor.viewAppeared(0) // a view, not a window
-    Component.onDestruction: if (root.monitor) root.monitor.viewDisappeared(0)
+    // Counted as a view (not a window) of the monitor while shown.
+    property var counted: null
+    onMonitorChanged: {
+        if (root.counted)
+            root.counted.viewDisappeared(0);
+        root.counted = root.monitor;
+        if (root.counted)
+            root.counted.viewAppeared(0);
+    }
+    Component.onDestruction: if (root.counted) root.counted.viewDisappeared(0)
 
     // After the user's change of a setting that shapes the notch panel.
     function changed(key, value) {
@@ -133,11 +141,12 @@ ColumnLayout {
                 visible: root.snapshot !== null && root.snapshot.valid
                 Repeater {
                     model: NotchPaneRules.chips(Settings.notchHomeStats).filter(c => c.selected).map(c => c.stat)
-                    delegate: StatFigure {
+                    // The notch's own figure view, made by URL so the pane stands even when it cannot load.
+                    delegate: Loader {
                         required property string modelData
-                        stat: modelData
-                        snapshot: root.snapshot
                         width: (homeRow.parent.width - 32 - 24) / 3
+                        Component.onCompleted: setSource("qrc:/qt/qml/Tavrix/UI/StatFigure.qml",
+                                                         {stat: modelData, snapshot: root.snapshot, width: width})
                     }
                 }
             }
@@ -169,13 +178,19 @@ ColumnLayout {
                     height: 12
                     color: "black"
                 }
+                // The notch's own strip, made by URL so the pane stands even when it cannot load.
                 Loader {
-                    anchors.fill: parent
-                    active: SettingsWindow.hasView("NotchRestRow")
-                    source: active ? "qrc:/qt/qml/Tavrix/UI/NotchRestRow.qml" : ""
-                    onLoaded: {
-                        item.monitor = root.monitor;
-                    }
+                    id: rest
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    Component.onCompleted: setSource("qrc:/qt/qml/Tavrix/UI/NotchRestRow.qml", {
+                        monitor: root.monitor, router: root.router, gap: 150
+                    })
+                    Binding { target: rest.item; property: "left"; value: Settings.notchLeft; when: rest.item !== null }
+                    Binding { target: rest.item; property: "right"; value: Settings.notchRight; when: rest.item !== null }
+                    Binding { target: rest.item; property: "gauges"; value: root.gauges; when: rest.item !== null }
+                    Binding { target: rest.item; property: "labels"; value: Settings.notchLabels; when: rest.item !== null }
+                    Binding { target: rest.item; property: "leftWidth"; value: strip.parent.widths.left; when: rest.item !== null }
+                    Binding { target: rest.item; property: "rightWidth"; value: strip.parent.widths.right; when: rest.item !== null }
                 }
             }
         }

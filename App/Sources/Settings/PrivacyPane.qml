@@ -69,7 +69,9 @@ ColumnLayout {
         objectName: "deleteConfirmation"
         visible: root.confirmDelete
         modal: true
-        anchors.centerIn: Overlay.overlay
+        parent: root
+        x: (root.width - width) / 2
+        y: 20
         width: 300
         padding: 18
         onClosed: root.confirmDelete = false

@@ -22,7 +22,6 @@ ColumnLayout {
             text: root.title
             wrapMode: Text.Wrap
             Layout.fillWidth: !infoTip.visible
-            Layout.maximumWidth: root.width > 0 ? root.width - (infoTip.visible ? infoTip.width + 5 : 0) : -1
         }
         InfoTip {
             id: infoTip

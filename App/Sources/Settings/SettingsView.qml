@@ -19,7 +19,7 @@ Rectangle {
 
     color: Theme.windowSurface
     implicitWidth: 520
-    implicitHeight: bar.height + (scrolls ? 640 : pane.implicitHeight + 40)
+    implicitHeight: bar.height + (scrolls ? 640 : pane.paneHeight + 40)
 
     onTabChanged: tabs = SettingsWindow.tabs()
     onImplicitHeightChanged: fitWindow()
@@ -99,7 +99,7 @@ Rectangle {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         contentWidth: width
-        contentHeight: pane.implicitHeight + 40
+        contentHeight: pane.paneHeight + 40
         interactive: root.scrolls
         clip: true
         boundsBehavior: Flickable.StopAtBounds
@@ -113,65 +113,27 @@ Rectangle {
             x: 20
             y: 20
             width: root.width - 40
-            readonly property real implicitHeightShown: item ? item.implicitHeight : 0
-            implicitHeight: item ? item.implicitHeight : 0
-            sourceComponent: {
+            readonly property real paneHeight: item ? item.implicitHeight : 0
+            // Each pane is made when its tab is shown, and only then.
+            source: {
                 switch (root.tab) {
-                case "appearance": return appearance;
-                case "menuBar": return menuBar;
-                case "notch": return notch;
-                case "alerts": return alerts;
-                case "privacy": return privacy;
-                case "updates": return updates;
-                case "about": return about;
-                default: return general;
+                case "appearance": return "qrc:/qt/qml/Tavrix/UI/AppearancePane.qml";
+                case "menuBar": return "qrc:/qt/qml/Tavrix/UI/MenuBarPane.qml";
+                case "notch": return "qrc:/qt/qml/Tavrix/UI/NotchPane.qml";
+                case "alerts": return "qrc:/qt/qml/Tavrix/UI/AlertsPane.qml";
+                case "privacy": return "qrc:/qt/qml/Tavrix/UI/PrivacyPane.qml";
+                case "updates": return SettingsWindow.hasView("UpdatesPane") ? "qrc:/qt/qml/Tavrix/UI/UpdatesPane.qml" : "";
+                case "about": return "qrc:/qt/qml/Tavrix/UI/AboutPane.qml";
+                default: return "qrc:/qt/qml/Tavrix/UI/GeneralPane.qml";
                 }
             }
-            onLoaded: flick.contentY = 0
+            onLoaded: {
+                flick.contentY = 0;
+                if (item.hasOwnProperty("monitor"))
+                    item.monitor = root.monitor;
+                if (item.hasOwnProperty("router"))
+                    item.router = root.router;
+            }
         }
-    }
-
-    Component {
-        id: general
-        GeneralPane {}
-    }
-    Component {
-        id: appearance
-        AppearancePane {}
-    }
-    Component {
-        id: menuBar
-        MenuBarPane {
-            monitor: root.monitor
-        }
-    }
-    Component {
-        id: notch
-        NotchPane {
-            monitor: root.monitor
-            router: root.router
-        }
-    }
-    Component {
-        id: alerts
-        AlertsPane {}
-    }
-    Component {
-        id: privacy
-        PrivacyPane {
-            monitor: root.monitor
-        }
-    }
-    Component {
-        id: updates
-        Loader {
-            active: SettingsWindow.hasView("UpdatesPane")
-            source: active ? "qrc:/qt/qml/Tavrix/UI/UpdatesPane.qml" : ""
-            implicitHeight: item ? item.implicitHeight : 0
-        }
-    }
-    Component {
-        id: about
-        AboutPane {}
     }
 }

@@ -1,5 +1,6 @@
 #include "Settings/SettingsWindow.hpp"
 
+#include "Notch/NotchController.hpp"
 #include "Settings/AppTheme.hpp"
 #include "Settings/BuildInfo.hpp"
 #include "Settings/SettingsModel.hpp"
@@ -38,8 +39,8 @@ constexpr Tab allTabs[] = {
 
 } // namespace
 
-SettingsWindow::SettingsWindow(QObject* parent) : QObject(parent) {
-    if (!sharedWindow) sharedWindow = this;
+SettingsWindow::SettingsWindow(Services services, QObject* parent) : QObject(parent) {
+    setServices(std::move(services));
 }
 
 SettingsWindow::~SettingsWindow() = default;
@@ -50,7 +51,7 @@ SettingsWindow* SettingsWindow::shared() {
 
 SettingsWindow* SettingsWindow::create(QQmlEngine*, QJSEngine*) {
     if (!sharedWindow) {
-        sharedWindow = new SettingsWindow();
+        sharedWindow = new SettingsWindow(Services{});
         QJSEngine::setObjectOwnership(sharedWindow.data(), QJSEngine::JavaScriptOwnership);
         return sharedWindow.data();
     }
@@ -60,14 +61,12 @@ SettingsWindow* SettingsWindow::create(QQmlEngine*, QJSEngine*) {
 
 void SettingsWindow::setServices(Services services) {
     services_ = std::move(services);
+    sharedWindow = this;
     emit servicesChanged();
 }
 
 bool SettingsWindow::hasNotchScreen(const std::vector<ScreenInfo>& screens) {
-    for (const auto& s : screens) {
-        if (s.topInset > 0 && s.auxiliaryTopLeftWidth && s.auxiliaryTopRightWidth) return true;
-    }
-    return false;
+    return NotchController::notchScreen(screens).has_value();
 }
 
 bool SettingsWindow::hasNotchScreen() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Alerts/AlertCenter.hpp"
 #include "Platform/Screens.hpp"
 
 #include <QObject>
@@ -19,8 +20,6 @@ class QJSEngine;
 class QQuickItem;
 
 namespace tavrix::app {
-
-class AlertCenter;
 
 /// What the settings window reaches beyond the settings: the screens (for the Notch tab), the alert
 /// centre, the history files, the notch controller, links, the build's facts. The application installs
@@ -60,12 +59,14 @@ public:
         bool shortcutAvailable = true;
     };
 
-    explicit SettingsWindow(QObject* parent = nullptr);
+    /// The services are installed with `setServices` (QML gets the window that took them last).
+    explicit SettingsWindow(Services services, QObject* parent = nullptr);
     ~SettingsWindow() override;
 
     static SettingsWindow* shared();
     static SettingsWindow* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
+    /// Takes the services; this window's model becomes the one QML gets.
     void setServices(Services services);
     const Services& services() const { return services_; }
 

@@ -23,11 +23,16 @@ RowLayout {
     }
     MotionSwitch {
         id: toggle
+        objectName: root.objectName.length > 0 ? root.objectName + "Switch" : ""
         showsLabel: false
         checked: root.checked
         enabled: root.enabled
         Accessible.name: root.title
         Layout.alignment: Qt.AlignVCenter
-        onToggled: root.toggled(checked)
+        onToggled: {
+            root.toggled(checked);
+            // Show what the owner holds now (a refused request leaves it as it was).
+            checked = Qt.binding(() => root.checked);
+        }
     }
 }

@@ -25,7 +25,7 @@ namespace tavrix::test {
 struct SettingsWindowRig {
     explicit SettingsWindowRig(bool notch = false) {
         appearance.setAnimationsEnabled(false);
-        Theme::setShared(&theme);
+        app::Theme::setShared(&theme);
         rig.build(true);
         model = std::make_unique<app::SettingsModel>(*rig.settings);
         app::SettingsModel::setShared(model.get());
@@ -47,11 +47,11 @@ struct SettingsWindowRig {
         };
         s.background = [](std::function<void()> job) { job(); };
         window.setServices(std::move(s));
-        prepareEngine(engine);
+        app::prepareEngine(engine);
     }
     ~SettingsWindowRig() {
         app::SettingsModel::setShared(nullptr);
-        Theme::setShared(nullptr);
+        app::Theme::setShared(nullptr);
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
     }
@@ -70,7 +70,15 @@ struct SettingsWindowRig {
         host.root()->setHeight(host.root()->implicitHeight());
     }
 
-    QQuickItem* find(ViewHost& host, const QString& name) { return host.root()->findChild<QQuickItem*>(name); }
+    /// An item of the window by its object name, searched through the visual tree (panes are made by a
+    /// loader and popups live in the window's overlay).
+    static QQuickItem* find(ViewHost& host, const QString& name) { return findIn(host.window()->contentItem(), name); }
+    static QQuickItem* findIn(QQuickItem* item, const QString& name) {
+        if (item->objectName() == name) return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = findIn(child, name)) return found;
+        return nullptr;
+    }
 
     void click(ViewHost& host, QQuickItem* item, QPointF at = QPointF(-1, -1)) {
         if (at.x() < 0) at = QPointF(item->width() / 2, item->height() / 2);
@@ -89,7 +97,7 @@ struct SettingsWindowRig {
     MonitorRig rig;
     std::unique_ptr<app::SettingsModel> model;
     FakeScreens screens;
-    app::SettingsWindow window;
+    app::SettingsWindow window{app::SettingsWindow::Services{}};
     std::vector<QUrl> opened;
     int layouts = 0;
     int deletions = 0;

@@ -1,0 +1,309 @@
+#include "Settings/SettingsWindowRig.hpp"
+#include "Support/FakeLoginItem.hpp"
+#include "TavrixKit/Platform/Linux/LinuxLoginItem.hpp"
+#include "Settings/AlertGroup.hpp"
+#include "Settings/AlertsPaneModel.hpp"
+#include "Settings/BuildInfo.hpp"
+#include "Settings/CardOrder.hpp"
+#include "Settings/HistorySize.hpp"
+#include "Settings/NotchPaneRules.hpp"
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace tavrix;
+using namespace tavrix::app;
+
+namespace {
+
+/// The first text item under `root` that shows exactly `text`.
+QQuickItem* textItem(QQuickItem* root, const QString& text) {
+    for (QQuickItem* child : root->childItems()) {
+        if (child->isVisible() && child->property("text").toString() == text && child->inherits("QQuickText"))
+            return child;
+        if (QQuickItem* found = textItem(child, text)) return found;
+    }
+    return nullptr;
+}
+
+void drag(test::ViewHost& host, QQuickItem* item, double dy) {
+    QQuickWindow* w = host.window();
+    QPointF p = item->mapToScene(QPointF(item->width() / 3, item->height() / 2));
+    QMouseEvent press(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+    const int steps = 12;
+    for (int i = 1; i <= steps; ++i) {
+        QPointF q = p + QPointF(0, dy * i / steps);
+        QMouseEvent move(QEvent::MouseMove, q, w->mapToGlobal(q), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &move);
+        test::pump(5);
+    }
+    QPointF end = p + QPointF(0, dy);
+    QMouseEvent release(QEvent::MouseButtonRelease, end, w->mapToGlobal(end), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &release);
+    test::pump(30);
+}
+
+std::string stored(test::SettingsWindowRig& rig, const char* key) {
+    return rig.rig.settings->text(key, "<absent>");
+}
+
+} // namespace
+
+TEST(SettingsWindowGeneral, openAtLoginWritesAndRemovesTheAutostartEntry) {
+    test::SettingsWindowRig rig;
+    platform::LinuxLoginItem item(rig.folder / "autostart", "/opt/tavrix/tavrix");
+    LoginItemSwitch::setBackend(&item, [](std::function<void()> job) { std::thread(std::move(job)).join(); });
+    auto host = rig.open();
+    ASSERT_TRUE(host);
+    host->render(50);
+    QQuickItem* toggle = rig.find(*host, "openAtLoginSwitch");
+    ASSERT_TRUE(toggle);
+    rig.click(*host, toggle);
+    test::pump(30);
+    EXPECT_TRUE(std::filesystem::exists(item.file()));
+    EXPECT_TRUE(toggle->property("checked").toBool());
+    rig.click(*host, toggle);
+    test::pump(30);
+    EXPECT_FALSE(std::filesystem::exists(item.file()));
+    EXPECT_FALSE(toggle->property("checked").toBool());
+
+    // A login item that refuses: the switch goes back off.
+    platform::FakeLoginItem refusing;
+    refusing.refuse = true;
+    LoginItemSwitch::setBackend(&refusing, [](std::function<void()> job) { job(); });
+    auto again = rig.open();
+    again->render(30);
+    QQuickItem* second = rig.find(*again, "openAtLoginSwitch");
+    rig.click(*again, second);
+    test::pump(30);
+    EXPECT_EQ(refusing.requests.load(), 1);
+    EXPECT_FALSE(second->property("checked").toBool());
+    LoginItemSwitch::setBackend(nullptr, {});
+
+    // Refresh speed: 5 s stores the integer 5; a stored 3 selects nothing.
+    rig.click(*again, textItem(again->window()->contentItem(), "5 s"));
+    auto value = rig.rig.settings->value("refreshSeconds");
+    ASSERT_TRUE(value && value->is_number_integer());
+    EXPECT_EQ(value->get<int>(), 5);
+    rig.rig.settings->set("refreshSeconds", 3);
+    EXPECT_EQ(rig.find(*again, "refreshSpeed")->property("selectedIndex").toInt(), -1);
+}
+
+TEST(SettingsWindowAppearance, darkThemeAndCardOrder) {
+    test::SettingsWindowRig rig;
+    rig.rig.settings->set("settingsTab", "appearance");
+    auto host = rig.open();
+    ASSERT_TRUE(host);
+    host->render(50);
+    EXPECT_FALSE(rig.theme.dark());
+    rig.click(*host, textItem(host->window()->contentItem(), "Dark"));
+    EXPECT_EQ(stored(rig, "theme"), "dark");
+    EXPECT_TRUE(rig.theme.dark());
+    rig.click(*host, textItem(host->window()->contentItem(), "System"));
+    EXPECT_FALSE(rig.theme.dark());
+
+    rig.click(*host, rig.find(*host, "navigationTopTabs"));
+    EXPECT_EQ(stored(rig, "navigation"), "topTabs");
+
+    // Drag Memory 40 points up, above CPU.
+    QQuickItem* memory = rig.find(*host, "cardRow_memory");
+    ASSERT_TRUE(memory);
+    drag(*host, memory, -40);
+    EXPECT_EQ(stored(rig, "overviewCardOrder"), "memory,cpu,gpu,power,disk,network");
+}
+
+TEST(SettingsWindowCards, dragStepsRoundHalvesAwayAndStayInTheList) {
+    struct Case {
+        int start;
+        double dy;
+        int target;
+    } cases[] = {{1, 19, 1}, {1, 20, 2}, {1, 61, 3}, {0, -500, 0}, {5, 300, 5}, {3, -20, 2}, {3, -19, 3}};
+    for (const auto& c : cases) EXPECT_EQ(CardOrder::dragTarget(c.start, c.dy, 6), c.target) << c.start << " " << c.dy;
+    CardOrder order;
+    const QStringList rows{"cpu", "memory", "gpu", "power", "disk", "network"};
+    EXPECT_TRUE(order.moved(rows, "cpu", -1).isEmpty());
+    EXPECT_TRUE(order.moved(rows, "network", 1).isEmpty());
+    EXPECT_EQ(order.moved(rows, "memory", -1).join(","), "memory,cpu,gpu,power,disk,network");
+}
+
+TEST(SettingsWindowMenuBar, compactModeDimsRowsAndItsNoticeTurnsItOff) {
+    test::SettingsWindowRig rig;
+    rig.rig.settings->set("settingsTab", "menuBar");
+    auto host = rig.open();
+    ASSERT_TRUE(host);
+    host->render(50);
+    rig.click(*host, rig.find(*host, "compactModeSwitch"));
+    EXPECT_EQ(stored(rig, "menuBarStyle"), "compact");
+    EXPECT_EQ(rig.layouts, 1);
+    QQuickItem* row = rig.find(*host, "itemRow_cpu");
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(rig.rig.settings->boolean("menuBar.cpu", true));
+    rig.click(*host, row);
+    EXPECT_TRUE(row->property("explaining").toBool());
+    EXPECT_TRUE(rig.rig.settings->boolean("menuBar.cpu", true)); // the tap changed nothing
+    QQuickItem* button = rig.find(*host, "noticeButton");
+    ASSERT_TRUE(button);
+    rig.click(*host, button);
+    EXPECT_EQ(stored(rig, "menuBarStyle"), "detailed");
+    EXPECT_FALSE(row->property("explaining").toBool());
+    EXPECT_FALSE(row->property("when").toBool());
+}
+
+TEST(SettingsWindowNotch, chipsKeepOneToThreeStatsAndSwitchesLayTheNotchOut) {
+    test::SettingsWindowRig rig(true);
+    rig.rig.settings->set("settingsTab", "notch");
+    auto host = rig.open();
+    ASSERT_TRUE(host);
+    host->render(50);
+    EXPECT_FALSE(rig.find(*host, "chip_gpu")->isEnabled());
+    rig.click(*host, rig.find(*host, "chip_memory"));
+    EXPECT_EQ(stored(rig, "notchHomeStats"), "cpu,battery");
+    EXPECT_TRUE(rig.find(*host, "chip_gpu")->isEnabled());
+    rig.click(*host, rig.find(*host, "chip_gpu"));
+    EXPECT_EQ(stored(rig, "notchHomeStats"), "cpu,battery,gpu");
+    EXPECT_EQ(rig.layouts, 0); // the Home list is read by the notch itself
+    rig.click(*host, rig.find(*host, "notchPeekSwitch"));
+    EXPECT_FALSE(rig.rig.settings->boolean("notchPeek", true));
+    EXPECT_EQ(rig.layouts, 1);
+}
+
+TEST(SettingsWindowNotch, rulesForChipsSidesAndWidths) {
+    auto settings = makeMemorySettingsStore(SettingsMap{{"notchHomeStats", "cpu"}});
+    EXPECT_FALSE(NotchPaneRules::toggle(*settings, NotchStat::cpu));
+    settings->set("notchHomeStats", "nonsense,,");
+    EXPECT_EQ(NotchPaneRules::toggle(*settings, NotchStat::battery), "cpu,memory");
+    settings->set("notchHomeStats", "gpu,disk,cpu,memory");
+    EXPECT_EQ(NotchPaneRules::toggle(*settings, NotchStat::disk), "gpu,cpu");
+    EXPECT_FALSE(NotchPaneRules::toggle(*settings, NotchStat::battery));
+
+    auto titles = [](std::string_view taken) {
+        std::string out;
+        for (const auto& o : NotchPaneRules::sideOptions(taken)) out += o.value + " ";
+        return out;
+    };
+    EXPECT_EQ(titles("icon"), "none cpu memory battery gpu disk download temperature ");
+    EXPECT_EQ(titles("cpu"), "none icon memory battery gpu disk download temperature ");
+
+    using W = NotchPaneRules::Widths;
+    struct Case {
+        const char* left;
+        const char* right;
+        bool gauges, labels, playing;
+        W widths;
+    } cases[] = {
+        {"cpu", "memory", true, true, false, {90, 90}},     {"cpu", "memory", true, false, false, {44, 44}},
+        {"cpu", "memory", false, false, false, {90, 90}},   {"icon", "none", true, true, false, {36, 0}},
+        {"cpu", "memory", true, true, true, {58, 60}},      {"cpu", "memory", false, true, true, {132, 60}},
+        {"cpu", "icon", true, false, true, {44, 60}},       {"icon", "none", true, true, true, {36, 60}},
+        {"none", "none", true, true, true, {0, 60}},        {"none", "none", true, true, false, {0, 0}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NotchPaneRules::widths(c.left, c.right, c.gauges, c.labels, c.playing), c.widths)
+            << c.left << c.right << c.gauges << c.labels << c.playing;
+}
+
+TEST(SettingsWindowAlerts, neverWritesEveryKeyAndTheTestAlertIsSent) {
+    test::SettingsWindowRig rig;
+    rig.rig.settings->set("settingsTab", "alerts");
+    auto host = rig.open();
+    ASSERT_TRUE(host);
+    host->render(50);
+    ASSERT_TRUE(rig.find(*host, "groupCount_apps"));
+    EXPECT_EQ(rig.find(*host, "groupCount_apps")->property("text").toString(), "1 of 5");
+    EXPECT_EQ(rig.find(*host, "groupCount_mac")->property("text").toString(), "3 of 6");
+    rig.click(*host, rig.find(*host, "sendTest"));
+    EXPECT_EQ(rig.rig.notifications.sent.size(), 1u);
+    EXPECT_EQ(rig.find(*host, "testRow")->property("detail").toString(), "Sent. If you don't see it, check Focus.");
+    EXPECT_FALSE(rig.find(*host, "permissionBanner")->isVisible());
+
+    rig.click(*host, textItem(host->window()->contentItem(), "Never"));
+    for (AlertKind kind : allAlertKinds) {
+        auto v = rig.rig.settings->value("alert." + std::string(rawValue(kind)));
+        ASSERT_TRUE(v && v->is_boolean());
+        EXPECT_FALSE(v->get<bool>());
+    }
+    EXPECT_TRUE(rig.rig.alerts->rules().enabled.empty());
+    EXPECT_EQ(rig.find(*host, "groupCount_apps")->property("text").toString(), "Off");
+
+    rig.rig.notifications.serverError = "no server";
+    rig.rig.alerts->refreshAuthorization();
+    test::pump(20);
+    EXPECT_TRUE(rig.find(*host, "permissionBanner")->isVisible());
+}
+
+TEST(SettingsWindowAlerts, groupCountsSwitchesAndTheFahrenheitLine) {
+    auto settings = makeMemorySettingsStore(SettingsMap{{"temperatureUnit", "fahrenheit"}});
+    const auto groups = AlertGroup::all(DisplayUnits{false, true});
+    std::vector<std::string> counts;
+    const auto enabled = enabledAlertKinds(*settings);
+    for (const auto& g : groups) counts.push_back(g.count(enabled));
+    EXPECT_EQ(counts, (std::vector<std::string>{"1 of 5", "3 of 6", "1 of 2", "1 of 2", "1 of 1"}));
+    EXPECT_EQ(*groups[1].items[2].detail, "CPU above 203°F");
+    EXPECT_EQ(*AlertGroup::all(DisplayUnits{}).at(1).items[2].detail, "CPU above 95°C");
+    std::size_t kinds = 0;
+    for (const auto& g : groups) kinds += g.items.size();
+    EXPECT_EQ(kinds, 16u);
+
+    AlertsPaneModel pane(*settings, nullptr);
+    pane.set(AlertGroup::all(DisplayUnits{})[0].kinds(), true);
+    EXPECT_EQ(pane.preset(), "custom");
+    pane.choose("custom");
+    EXPECT_EQ(pane.preset(), "custom");
+    EXPECT_TRUE(settings->boolean("alert.appCPU", false));
+    for (const auto& g : AlertGroup::all(DisplayUnits{})) pane.set(g.kinds(), true);
+    EXPECT_EQ(pane.preset(), "everything");
+    for (const auto& g : AlertGroup::all(DisplayUnits{})) pane.set(g.kinds(), false);
+    EXPECT_EQ(pane.preset(), "never");
+}
+
+TEST(SettingsWindowPrivacy, deleteAsksFirstThenDeletesAndMeasures) {
+    test::SettingsWindowRig rig;
+    {
+        std::ofstream(rig.folder / "history.sqlite") << std::string(1500, 'x');
+        std::ofstream(rig.folder / "history.sqlite-wal") << std::string(100, 'x');
+    }
+    rig.rig.settings->set("settingsTab", "privacy");
+    auto host = rig.open();
+    ASSERT_TRUE(host);
+    host->render(50);
+    EXPECT_EQ(rig.find(*host, "historySize")->property("text").toString(), "1.6 kB");
+    EXPECT_EQ(rig.find(*host, "networkUse")->property("value").toString(), "None");
+    rig.click(*host, rig.find(*host, "deleteButton"));
+    EXPECT_EQ(rig.deletions, 0);
+    QQuickItem* confirm = rig.find(*host, "confirmDelete");
+    ASSERT_TRUE(confirm);
+    rig.click(*host, confirm);
+    EXPECT_EQ(rig.deletions, 1);
+}
+
+TEST(SettingsWindowPrivacy, historySizesAreWrittenLikeAFileManager) {
+    struct Case {
+        std::uint64_t bytes;
+        const char* text;
+    } cases[] = {{0, "0 bytes"},      {1, "1 byte"},         {999, "999 bytes"},        {1000, "1.0 kB"},
+                 {1949, "1.9 kB"},    {1'500'000, "1.5 MB"}, {999'999, "1000.0 kB"},    {2'345'678'901, "2.3 GB"}};
+    for (const auto& c : cases) EXPECT_EQ(HistorySize::format(c.bytes), c.text) << c.bytes;
+    EXPECT_EQ(HistorySize::measure("/nonexistent/history.sqlite"), 0u);
+}
+
+TEST(SettingsWindowAbout, versionSupportMailAndUpdateLine) {
+    EXPECT_EQ(BuildInfo::version("1.4", "52"), "1.4 (52)");
+    EXPECT_EQ(BuildInfo::version("1.4", ""), "1.4 (\u2013)");
+    EXPECT_EQ(BuildInfo::version("", ""), "\u2013 (\u2013)");
+    test::SettingsWindowRig rig;
+    rig.rig.settings->set("settingsTab", "about");
+    auto host = rig.open();
+    ASSERT_TRUE(host);
+    host->render(50);
+    EXPECT_EQ(rig.find(*host, "updateStatus")->property("detail").toString(), "Updates aren't set up in this build");
+    EXPECT_FALSE(rig.find(*host, "checkNow")->isEnabled());
+    rig.click(*host, rig.find(*host, "emailSupport"));
+    ASSERT_EQ(rig.opened.size(), 1u);
+    EXPECT_EQ(rig.opened[0].scheme(), "mailto");
+    EXPECT_EQ(rig.opened[0].path().toStdString(), BuildInfo::supportAddress());
+}
