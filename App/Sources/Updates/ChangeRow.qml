@@ -65,28 +65,16 @@ Item {
             }
         }
 
-        Rectangle {
-            id: frame
+        ChangePicture {
             visible: row.hasPicture
             Layout.alignment: Qt.AlignTop
             Layout.preferredWidth: 112
             Layout.preferredHeight: 70
             radius: 8
-            clip: true
             readonly property color area: row.item ? (Theme.dark ? row.item.areaDark : row.item.areaLight) : Theme.secondary
-            color: Qt.rgba(area.r, area.g, area.b, 0.15)
+            backdrop: Qt.rgba(area.r, area.g, area.b, 0.15)
+            source: row.hasPicture ? row.item.picture : ""
             Accessible.ignored: true
-
-            Image {
-                // Taller than wide: fill the frame from its top; otherwise fit and centre.
-                anchors.fill: parent
-                source: row.hasPicture ? row.item.picture : ""
-                fillMode: row.item && row.item.pictureFills ? Image.PreserveAspectCrop : Image.PreserveAspectFit
-                verticalAlignment: row.item && row.item.pictureFills ? Image.AlignTop : Image.AlignVCenter
-                smooth: true
-                mipmap: true
-                asynchronous: false
-            }
         }
     }
 }

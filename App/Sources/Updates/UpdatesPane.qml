@@ -18,6 +18,11 @@ Item {
     implicitHeight: 640
     Component.onCompleted: autoUpdate = updater.automaticChecks()
 
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.windowSurface
+    }
+
     Flickable {
         id: flick
         objectName: "flick"
