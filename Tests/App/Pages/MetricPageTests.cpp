@@ -294,3 +294,57 @@ TEST(MetricPage, modelNamesTheTableAndRefusesOtherSections) {
         EXPECT_FALSE(page.valid());
     }
 }
+
+TEST(MetricPage, tableOpensRowsShowsQuitOnHoverAndQuitsOnce) {
+    PageRig rig;
+    LiveSnapshot s = test::fixtureSnapshot();
+    AppUsage child = s.apps[0];
+    child.children.clear();
+    child.name = "editor-helper";
+    s.apps[0].children = {child};
+    feed(rig.monitor, s, 2);
+    const std::string editor = s.apps[0].id();
+    rig.monitor.apps.running = {editor};
+    test::ViewHost host(rig.engine);
+    ASSERT_TRUE(host.load(kPage, {{"monitor", QVariant::fromValue(rig.monitor.monitor.get())},
+                                  {"section", QStringLiteral("cpu")}}));
+    host.root()->setSize({1000, 1600});
+    host.render(50);
+    auto* table = host.root()->findChild<QQuickItem*>(QStringLiteral("appTable"));
+    ASSERT_TRUE(table);
+    auto* model = table->property("model").value<QObject*>();
+    ASSERT_TRUE(model);
+
+    QQuickItem* row = nullptr;
+    std::function<void(QQuickItem*)> search = [&](QQuickItem* item) {
+        if (!row && item->property("appId").toString() == QString::fromStdString(editor)) row = item;
+        for (QQuickItem* c : item->childItems())
+            search(c);
+    };
+    search(table);
+    ASSERT_TRUE(row);
+    hover(host.window(), row->mapToScene(QPointF(40, 12)));
+    test::pump(30);
+    EXPECT_EQ(model->property("hovered").toString(), QString::fromStdString(editor));
+
+    QMetaObject::invokeMethod(model, "toggle", Q_ARG(QString, QString::fromStdString(editor)));
+    test::pump(20);
+    EXPECT_TRUE(row->property("open").toBool());
+
+    QMetaObject::invokeMethod(model, "requestQuit", Q_ARG(QString, QString::fromStdString(editor)));
+    EXPECT_TRUE(model->property("confirming").toBool());
+    EXPECT_TRUE(rig.monitor.apps.asked.empty()); // nothing before the answer
+    QMetaObject::invokeMethod(model, "confirmQuit");
+    test::pump(20);
+    EXPECT_EQ(rig.monitor.apps.asked, std::vector<std::string>{editor});
+    EXPECT_EQ(rig.monitor.monitor->toast(), "Editor quit · 2.1 GB freed");
+
+    // An app that is no longer running: asked once more, no new toast.
+    rig.monitor.apps.running.clear();
+    rig.monitor.advance(5); // the first toast has gone
+    QMetaObject::invokeMethod(model, "requestQuit", Q_ARG(QString, QString::fromStdString(editor)));
+    QMetaObject::invokeMethod(model, "confirmQuit");
+    test::pump(20);
+    EXPECT_EQ(rig.monitor.apps.asked.size(), 1u);
+    EXPECT_FALSE(rig.monitor.monitor->toast());
+}

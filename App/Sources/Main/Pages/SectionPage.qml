@@ -221,6 +221,22 @@ Item {
                 }
             }
 
+            // The apps using this resource.
+            AppTable {
+                id: apps
+                objectName: "appTable"
+                visible: root.hasSnapshot
+                Layout.fillWidth: true
+                title: page.appsTitle
+                columnSet: page.columnSet
+                snapshot: root.monitor ? root.monitor.snapshot : null
+                limit: 12
+                showsAppCount: page.showsAppCount
+                expandable: true
+                showsProcessCount: true
+                onQuit: app => page.quit(app.id)
+            }
+
             // The diagnosis, always last.
             InsightLine {
                 visible: root.hasSnapshot
@@ -267,9 +283,14 @@ Item {
         Item {
             implicitHeight: 44 + 8 + statusLine.implicitHeight
             Item {
-                id: batteryBox
                 width: parent.width
                 height: 44
+                BatteryBar {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width
+                    battery: BatteryBarFigures.battery(root.monitor && root.monitor.snapshot.valid
+                                                       ? root.monitor.snapshot : null)
+                }
             }
             PlainText {
                 id: statusLine

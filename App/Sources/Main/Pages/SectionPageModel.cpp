@@ -1,6 +1,7 @@
 #include "Main/Pages/SectionPageModel.hpp"
 
 #include "Main/Pages/DetailCards.hpp"
+#include "Main/MacInfo.hpp"
 #include "Main/Pages/PageInsight.hpp"
 #include "Monitor.hpp"
 #include "QtColors.hpp"
@@ -94,11 +95,6 @@ std::optional<Section> metricSection(const QString& raw) {
     return section;
 }
 
-/// The machine's CPU name for the GPU memory card.
-std::string chipName() {
-    return kMissing;
-}
-
 } // namespace
 
 void SectionPageModel::setSection(const QString& section) {
@@ -158,7 +154,7 @@ void SectionPageModel::refresh() {
         if (s) {
             hasBattery_ = s->battery.has_value();
             if (s->battery) batteryStatus_ = qt(Format::batteryStatus(*s->battery));
-            for (const DetailCardSpec& card : DetailCards::forSection(*section, *s, units, chipName()))
+            for (const DetailCardSpec& card : DetailCards::forSection(*section, *s, units, MacInfo::chip()))
                 cards_.append(cardForQml(card));
             PageInsight insight;
             switch (*section) {
