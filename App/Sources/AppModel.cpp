@@ -296,6 +296,8 @@ void AppModel::makeOnboarding(std::function<void(std::function<void()>)> post,
     onboarding_ = std::make_unique<OnboardingContext>(std::move(services));
     windows_->setWindowContext(QStringLiteral("onboarding"),
                                {{QStringLiteral("onboarding"), QVariant::fromValue(onboarding_.get())}});
+}
+
 void AppModel::startNotch() {
     NotchServices services;
     services.viewAppeared = [this] { monitor_->viewAppeared(Monitor::compact); };
