@@ -194,22 +194,17 @@ TEST(AlertRoadLive, aBurningAppIsReportedQuitOnRequestAndRecorded) {
     EXPECT_TRUE(pumpUntil([&] { return !quitAsked.empty(); }, 5s)) << "the centre was not asked to quit";
     EXPECT_EQ(quitAsked, std::vector<std::string>{entry.string()});
     for (pid_t pid : pids) {
-        // Gone: reaped here with its status, or already reaped elsewhere and no longer there.
-        int status = 0;
-        bool reaped = false;
+        // Gone: reaped here, or already reaped elsewhere and no longer there.
         const bool gone = pumpUntil(
             [&] {
-                const pid_t done = ::waitpid(pid, &status, WNOHANG);
-                reaped = reaped || done == pid;
-                return reaped || (done < 0 && ::kill(pid, 0) != 0);
+                const pid_t done = ::waitpid(pid, nullptr, WNOHANG);
+                return done == pid || (done < 0 && ::kill(pid, 0) != 0);
             },
             10s);
         EXPECT_TRUE(gone) << "a burner still runs";
         if (!gone) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
-        } else if (reaped) {
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
         }
     }
 

@@ -185,8 +185,8 @@ ColumnLayout {
                     Component.onCompleted: setSource("qrc:/qt/qml/Tavrix/UI/NotchRestRow.qml", {
                         monitor: root.monitor, router: root.router, gap: 150
                     })
-                    Binding { target: rest.item; property: "left"; value: Settings.notchLeft; when: rest.item !== null }
-                    Binding { target: rest.item; property: "right"; value: Settings.notchRight; when: rest.item !== null }
+                    Binding { target: rest.item; property: "leftStored"; value: Settings.notchLeft; when: rest.item !== null }
+                    Binding { target: rest.item; property: "rightStored"; value: Settings.notchRight; when: rest.item !== null }
                     Binding { target: rest.item; property: "gauges"; value: root.gauges; when: rest.item !== null }
                     Binding { target: rest.item; property: "labels"; value: Settings.notchLabels; when: rest.item !== null }
                     Binding { target: rest.item; property: "leftWidth"; value: strip.parent.widths.left; when: rest.item !== null }
