@@ -1,6 +1,7 @@
 // The open-app count: the rule over client windows, and the window manager's list on a private Xvfb server.
 #include "Platform/OpenAppsX11.hpp"
 #include "QmlHarness.hpp"
+#include "XvfbServer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,45 +23,6 @@ using namespace tavrix::app;
 using namespace std::string_literals;
 
 namespace {
-
-/// Xvfb on a display number it picks itself (-displayfd); stopped when the test ends.
-class PrivateXServer {
-public:
-    PrivateXServer() {
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        std::string fd = std::to_string(fds[1]);
-        std::vector<std::string> args{"/usr/bin/Xvfb", "-displayfd", fd, "-screen", "0", "320x240x24", "-nolisten", "tcp"};
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        std::string number;
-        char c = 0;
-        while (pid_ > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
-    }
-    ~PrivateXServer() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    const std::string& display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
 
 xcb_atom_t intern(xcb_connection_t* c, const char* name) {
     auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
@@ -100,7 +62,7 @@ TEST(OpenApps, countsDistinctClassesOfNormalTaskbarWindowsButOurs) {
 }
 
 TEST(OpenAppsLive, followsTheClientListOnTheRootWindow) {
-    PrivateXServer server;
+    tavrix::test::Xvfb server;
     if (server.display().empty()) GTEST_SKIP() << "Xvfb did not start";
     xcb_connection_t* c = xcb_connect(server.display().c_str(), nullptr);
     ASSERT_FALSE(xcb_connection_has_error(c));

@@ -139,8 +139,7 @@ void DropdownModel::appeared(const QString& opens) {
 }
 
 void DropdownModel::disappeared() {
-    hoveredApp_.clear();
-    confirmingQuit_.clear();
+    quit_ = {};
     emit hoverChanged();
     emit confirmingChanged();
 }
@@ -224,36 +223,23 @@ void DropdownModel::refresh() {
 }
 
 void DropdownModel::enter(const QString& appId) {
-    if (hoveredApp_ == appId) return;
-    hoveredApp_ = appId;
-    emit hoverChanged();
+    if (quit_.enter(appId)) emit hoverChanged();
 }
 
 void DropdownModel::leave(const QString& appId) {
-    if (hoveredApp_ != appId) return;
-    hoveredApp_.clear();
-    emit hoverChanged();
+    if (quit_.leave(appId)) emit hoverChanged();
 }
 
 void DropdownModel::requestQuit(const QString& appId) {
-    for (const QVariant& row : busiest_) {
-        QVariantMap m = row.toMap();
-        if (m.value(QStringLiteral("id")).toString() == appId && m.value(QStringLiteral("offersQuit")).toBool()) {
-            confirmingQuit_ = appId;
-            emit confirmingChanged();
-            return;
-        }
-    }
+    if (quit_.request(busiest_, appId)) emit confirmingChanged();
 }
 
 void DropdownModel::cancelQuit() {
-    if (confirmingQuit_.isEmpty()) return;
-    confirmingQuit_.clear();
-    emit confirmingChanged();
+    if (quit_.cancel()) emit confirmingChanged();
 }
 
 void DropdownModel::confirmQuit() {
-    QString id = confirmingQuit_;
+    QString id = quit_.confirming;
     cancelQuit();
     const LiveSnapshot* s = monitor_ ? monitor_->snapshot() : nullptr;
     if (id.isEmpty() || !s) return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MenuBar/InlineQuit.hpp"
+
 #include <QList>
 #include "Monitor.hpp"
 
@@ -80,8 +82,8 @@ public:
     QVariantMap figures() const { return figures_; }
     QVariantList busiest() const { return busiest_; }
     QVariantMap history() const { return history_; }
-    QString hoveredApp() const { return hoveredApp_; }
-    QString confirmingQuit() const { return confirmingQuit_; }
+    QString hoveredApp() const { return quit_.hovered; }
+    QString confirmingQuit() const { return quit_.confirming; }
 
     /// The panel came on screen for a tray item that opens `opens` (empty keeps the stored page).
     Q_INVOKABLE void appeared(const QString& opens);
@@ -130,7 +132,7 @@ private:
     QVariantMap figures_;
     QVariantList busiest_;
     QVariantMap history_;
-    QString hoveredApp_, confirmingQuit_;
+    InlineQuit quit_;
     std::vector<SettingsStore::Subscription> subscriptions_;
 };
 

@@ -28,8 +28,7 @@ void DropdownPageModel::setSection(const QString& section) {
     if (section_ == section) return;
     section_ = section;
     // A page starts with no hover and no question.
-    hovered_.clear();
-    confirmingQuit_.clear();
+    quit_ = {};
     emit inputsChanged();
     emit hoverChanged();
     emit confirmingChanged();
@@ -86,36 +85,23 @@ void DropdownPageModel::refresh() {
 }
 
 void DropdownPageModel::enter(const QString& appId) {
-    if (hovered_ == appId) return;
-    hovered_ = appId;
-    emit hoverChanged();
+    if (quit_.enter(appId)) emit hoverChanged();
 }
 
 void DropdownPageModel::leave(const QString& appId) {
-    if (hovered_ != appId) return;
-    hovered_.clear();
-    emit hoverChanged();
+    if (quit_.leave(appId)) emit hoverChanged();
 }
 
 void DropdownPageModel::requestQuit(const QString& appId) {
-    for (const QVariant& row : apps_) {
-        QVariantMap m = row.toMap();
-        if (m.value(QStringLiteral("id")).toString() == appId && m.value(QStringLiteral("offersQuit")).toBool()) {
-            confirmingQuit_ = appId;
-            emit confirmingChanged();
-            return;
-        }
-    }
+    if (quit_.request(apps_, appId)) emit confirmingChanged();
 }
 
 void DropdownPageModel::cancelQuit() {
-    if (confirmingQuit_.isEmpty()) return;
-    confirmingQuit_.clear();
-    emit confirmingChanged();
+    if (quit_.cancel()) emit confirmingChanged();
 }
 
 void DropdownPageModel::confirmQuit() {
-    QString id = confirmingQuit_;
+    QString id = quit_.confirming;
     cancelQuit();
     auto section = Section::fromRawValue(section_.toStdString());
     const LiveSnapshot* s = monitor_ ? monitor_->snapshot() : nullptr;

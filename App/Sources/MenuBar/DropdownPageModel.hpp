@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MenuBar/InlineQuit.hpp"
+
 #include "Monitor.hpp"
 
 #include <QObject>
@@ -53,8 +55,8 @@ public:
     QVariantList stats() const { return stats_; }
     QString batteryStatus() const { return batteryStatus_; }
     QVariant storageUsed() const { return storageUsed_; }
-    QString hovered() const { return hovered_; }
-    QString confirmingQuit() const { return confirmingQuit_; }
+    QString hovered() const { return quit_.hovered; }
+    QString confirmingQuit() const { return quit_.confirming; }
 
     Q_INVOKABLE void enter(const QString& appId);
     Q_INVOKABLE void leave(const QString& appId);
@@ -74,7 +76,8 @@ private:
     QPointer<Monitor> monitor_;
     QString section_;
     bool active_ = true;
-    QString title_, batteryStatus_, hovered_, confirmingQuit_;
+    QString title_, batteryStatus_;
+    InlineQuit quit_;
     bool hasApps_ = false;
     bool twoColumns_ = false;
     QVariantList apps_, stats_;
