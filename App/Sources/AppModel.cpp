@@ -192,10 +192,10 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
     OpenAppsX11::shared().start(); // absent without an X server: "Apps open" then reads "–"
     makeOnboarding(post, background);
     SettingsModel::setOpenAction([this] { windows_->open(QStringLiteral("settings")); });
-    settingsScreens_ = makeSystemScreens();
+    screens_ = makeSystemScreens();
     {
         SettingsWindow::Services services;
-        services.screens = settingsScreens_.get();
+        services.screens = screens_.get();
         services.alerts = alerts_.get();
         services.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
         services.historyFile = HistoryStore::defaultURL();
@@ -230,7 +230,6 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
     });
 
     // The notch: hidden on screens without one (every Linux screen, unless TAVRIX_NOTCH asks for one).
-    screens_ = makeSystemScreens();
     notchPanel_ = std::make_unique<NotchPanel>(engine_);
     notchSettings_ = std::make_unique<NotchSettings>(*settings_);
     notch_ = std::make_unique<NotchController>(*screens_, *notchPanel_, BoottimeScheduler::shared(), *settings_);

@@ -110,11 +110,10 @@ private:
     std::unique_ptr<OnboardingContext> onboarding_;
     std::unique_ptr<WindowManager> windows_;
     std::unique_ptr<TrayItems> tray_;
-    std::unique_ptr<Screens> settingsScreens_;
+    std::unique_ptr<Screens> screens_; ///< the settings window and the notch read the same screens
     std::unique_ptr<SettingsWindow> settingsWindow_;
     std::unique_ptr<PanelPopup> dropdown_;
     std::unique_ptr<PanelPopup> soundPanel_;
-    std::unique_ptr<Screens> screens_;
     std::unique_ptr<NotchSettings> notchSettings_;
     std::unique_ptr<NotchPanel> notchPanel_;
     std::unique_ptr<NotchController> notch_;
