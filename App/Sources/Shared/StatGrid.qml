@@ -14,11 +14,15 @@ GridLayout {
     columnSpacing: 14
     rowSpacing: 6
 
+    // Counted, not keyed by the array: a new array of as many figures each turn keeps its cells, so the
+    // layout never meets a cell that was replaced while it was being arranged.
     Repeater {
-        model: root.stats
+        model: root.stats.length
 
         Item {
             id: cell
+            required property int index
+            readonly property var modelData: root.stats[index] || ({})
             Layout.alignment: Qt.AlignLeft | Qt.AlignTop
             Layout.fillWidth: true
             // Short figures keep their width; a wide one (it names an app) gives way when space runs out.
