@@ -1,3 +1,4 @@
+#include "Dropdown/UiDriver.hpp"
 #include "Fixtures.hpp"
 #include "Main/PageRoutes.hpp"
 #include "Main/PageSelection.hpp"
@@ -325,6 +326,81 @@ TEST_F(MainWindowView, aListRowOpensItsPeekAtTheTrailingEnd) {
     ASSERT_TRUE(panel);
     EXPECT_DOUBLE_EQ(panel->width(), 340);
     EXPECT_DOUBLE_EQ(panel->x() + panel->width(), row->width() - 10);
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+TEST_F(MainWindowView, usingTheMostQuitsTheConfirmedAppThroughTheMonitorAndToastsOnlyWhenItQuits) {
+    test::MessageCollector messages;
+    const std::string editor = "/nonexistent/org.example.Editor.desktop";
+    const std::string browser = "/usr/share/applications/org.example.Browser.desktop";
+    rig.apps.running = {editor}; // the browser has gone by the time it is asked
+    showSnapshot();
+    test::ViewHost host(engine);
+    ASSERT_TRUE(load(host, 1180, 1400)); // the whole table in view
+    QQuickItem* table = named(host.root(), "table");
+    ASSERT_TRUE(table);
+    auto quitThrough = [&](const std::string& id) {
+        QQuickItem* row = test::findItem(table, QStringLiteral("appRow:") + QString::fromStdString(id));
+        QQuickItem* quit = test::findItem(table, QStringLiteral("quit:") + QString::fromStdString(id));
+        ASSERT_TRUE(row && quit) << id;
+        test::moveMouse(host.window(), test::centreOf(row));
+        ASSERT_TRUE(quit->isEnabled()) << id;
+        test::click(host.window(), quit);
+        test::pump(50);
+        QQuickItem* confirm = test::findItem(host.window()->contentItem(), QStringLiteral("confirmQuit"));
+        ASSERT_TRUE(confirm && confirm->isVisible()) << id;
+        test::click(host.window(), confirm);
+        test::pump(50);
+    };
+
+    quitThrough(browser);
+    EXPECT_TRUE(rig.apps.asked.empty());
+    EXPECT_EQ(rig.monitor->toast(), std::nullopt);
+
+    quitThrough(editor);
+    EXPECT_EQ(rig.apps.asked, std::vector<std::string>{editor});
+    ASSERT_TRUE(rig.monitor->toast());
+    EXPECT_EQ(rig.monitor->toast()->rfind("Editor quit \xC2\xB7 ", 0), 0u) << *rig.monitor->toast();
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+TEST_F(MainWindowView, overviewCardsShowEveryFigureWholeAtEveryWindowWidth) {
+    test::MessageCollector messages;
+    showSnapshot();
+    for (int width : {980, 1040, 1180, 1400, 1800}) {
+        for (bool details : {true, false}) {
+            SCOPED_TRACE("width " + std::to_string(width) + (details ? " with details" : " without details"));
+            rig.settings->set("cardDetails", details);
+            test::ViewHost host(engine);
+            ASSERT_TRUE(load(host, width, 820));
+            // Twice: a second turn finds the cards as they settled after the first.
+            for (int turn = 0; turn < 2; ++turn) {
+                showSnapshot();
+                host.render(50);
+                for (const char* section : {"cpu", "memory", "gpu", "power", "disk", "network"}) {
+                    QQuickItem* card = named(host.root(), QStringLiteral("card-") + QLatin1String(section));
+                    ASSERT_TRUE(card) << section;
+                    const auto texts = test::findItems(card, [](QQuickItem* item) {
+                        return item->inherits("QQuickText") && item->isVisible() && item->opacity() > 0 &&
+                               !item->property("text").toString().isEmpty();
+                    });
+                    for (QQuickItem* text : texts) {
+                        const QString shown = text->property("text").toString();
+                        // An app's name may be cut; a figure, a label or a title never.
+                        if (text->objectName() != QLatin1String("name"))
+                            EXPECT_FALSE(text->property("truncated").toBool()) << section << ": " << shown.toStdString();
+                        const qreal drawn = text->property("contentWidth").toReal();
+                        const int align = text->property("effectiveHorizontalAlignment").toInt();
+                        const qreal left = align == Qt::AlignRight     ? text->width() - drawn
+                                           : align == Qt::AlignHCenter ? (text->width() - drawn) / 2
+                                                                       : 0;
+                        const qreal right = text->mapToItem(card, QPointF(left + drawn, 0)).x();
+                        EXPECT_LE(right, card->width() - 14 + 1) << section << ": " << shown.toStdString();
+                    }
+                }
+            }
+        }
+    }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 

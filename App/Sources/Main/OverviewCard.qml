@@ -22,6 +22,23 @@ Item {
     readonly property color tint: Theme.dark ? metricModel.color.dark : metricModel.color.light
 
     implicitHeight: content.implicitHeight + 28
+
+    // Room for the detail figures beside the big figure, and below it; the figures go below once they no longer
+    // read beside it, and come back only with some room to spare, so a figure that grows and shrinks by a digit
+    // each turn does not move them back and forth.
+    readonly property real figuresRoomBeside: width - 28 - big.implicitWidth - 2 * 14 - 1
+    readonly property real figuresRoomBelow: width - 28
+    readonly property real figuresNeed: details ? grid.readableWidth(2) : 0
+    property bool stacked: false
+    function restack() {
+        if (!details || width <= 0) stacked = false;
+        else if (!stacked && figuresRoomBeside < figuresNeed) stacked = true;
+        else if (stacked && figuresRoomBeside >= figuresNeed + 16) stacked = false;
+    }
+    onFiguresRoomBesideChanged: restack()
+    onFiguresNeedChanged: restack()
+    onDetailsChanged: restack()
+    Component.onCompleted: restack()
     Accessible.role: Accessible.Button
     Accessible.name: sectionModel.title
     Accessible.onPressAction: root.peekRequested()
@@ -70,6 +87,7 @@ Item {
             x: 14
             y: 14
             width: parent.width - 28
+            height: parent.height - 28
             spacing: 12
 
             RowLayout {
@@ -101,19 +119,30 @@ Item {
                 }
             }
 
-            RowLayout {
+            // The big figure with the detail figures beside it; on a card too narrow for them to read there,
+            // the detail figures go below it (in one column when even two do not fit the card's width).
+            GridLayout {
                 Layout.fillWidth: true
-                Layout.preferredHeight: 64
-                spacing: 14
-                BigNumber {
-                    value: metricModel.value
-                    unit: metricModel.unit
-                    size: root.details ? 30 : 38
+                columns: root.stacked ? 1 : 3
+                columnSpacing: 14
+                rowSpacing: 8
+                Item {
+                    Layout.preferredWidth: big.implicitWidth
+                    Layout.preferredHeight: root.stacked ? big.implicitHeight : 64
+                    Layout.alignment: Qt.AlignLeft | Qt.AlignVCenter
+                    BigNumber {
+                        id: big
+                        anchors.verticalCenter: parent.verticalCenter
+                        value: metricModel.value
+                        unit: metricModel.unit
+                        size: root.details ? 30 : 38
+                    }
                 }
                 Rectangle {
-                    visible: root.details
+                    visible: root.details && !root.stacked
                     Layout.preferredWidth: 1
                     Layout.preferredHeight: 56
+                    Layout.alignment: Qt.AlignVCenter
                     color: Theme.cardBorder
                 }
                 Item {
@@ -122,11 +151,12 @@ Item {
                     Layout.minimumWidth: 0
                     Layout.preferredWidth: 1
                     Layout.preferredHeight: grid.implicitHeight
+                    Layout.alignment: Qt.AlignVCenter
                     clip: true
                     StatGrid {
                         id: grid
                         width: parent.width
-                        columns: 2
+                        columns: root.stacked && root.figuresRoomBelow < readableWidth(2) ? 1 : 2
                         stats: metricModel.overviewStats
                     }
                 }
@@ -134,6 +164,10 @@ Item {
                     visible: !root.details
                     Layout.fillWidth: true
                 }
+            }
+
+            Item {
+                Layout.fillHeight: true
             }
 
             Item {

@@ -123,7 +123,7 @@ Item {
                             Layout.fillWidth: true
                             Layout.preferredWidth: 10
                             Layout.minimumWidth: 10
-                            Layout.alignment: Qt.AlignTop
+                            Layout.fillHeight: true // a row's cards share its height
                             section: modelData
                             snapshot: root.monitor ? root.monitor.snapshot : null
                             overview: pageModel

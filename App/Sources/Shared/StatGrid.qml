@@ -14,10 +14,31 @@ GridLayout {
     columnSpacing: 14
     rowSpacing: 6
 
+    property int cellsMade: 0
+
+    // The narrowest width at which every figure still reads in `columnCount` columns: a short figure shrunk as
+    // far as its text may, one that names its app with its figure and a few letters of the name.
+    function readableWidth(columnCount) {
+        const widths = [];
+        void cellsMade; // read again as cells come and go
+        for (let i = 0; i < cells.count; ++i) {
+            const cell = cells.itemAt(i);
+            if (!cell) continue;
+            const column = i % columnCount;
+            widths[column] = Math.max(widths[column] || 0, cell.readableWidth);
+        }
+        let total = 0;
+        for (const w of widths) total += w || 0;
+        return total + columnSpacing * Math.max(0, widths.length - 1);
+    }
+
     // Counted, not keyed by the array: a new array of as many figures each turn keeps its cells, so the
     // layout never meets a cell that was replaced while it was being arranged.
     Repeater {
+        id: cells
         model: root.stats.length
+        onItemAdded: root.cellsMade += 1
+        onItemRemoved: root.cellsMade += 1
 
         Item {
             id: cell
@@ -25,8 +46,11 @@ GridLayout {
             readonly property var modelData: root.stats[index] || ({})
             Layout.alignment: Qt.AlignLeft | Qt.AlignTop
             Layout.fillWidth: true
-            // Short figures keep their width; a wide one (it names an app) gives way when space runs out.
-            Layout.minimumWidth: modelData.wide ? 36 : Layout.preferredWidth
+            // Short figures shrink their text (to about three quarters at most) before anything is cut; a wide
+            // one (it names an app) gives way first when space runs out.
+            Layout.minimumWidth: modelData.wide ? 36 : Math.ceil(Layout.preferredWidth * 0.8)
+            readonly property real readableWidth: modelData.wide ? Math.min(Layout.preferredWidth, 96)
+                                                                 : Layout.minimumWidth
             Layout.preferredWidth: Math.max(label.implicitWidth, value.implicitWidth)
             Layout.maximumWidth: Layout.preferredWidth
             implicitHeight: label.implicitHeight + 1 + value.implicitHeight
