@@ -18,7 +18,8 @@ Item {
     signal openRequested()
 
     readonly property bool hovering: hover.hovered
-    readonly property var peekData: overview && overview.tiles[section] ? overview.tiles[section].peek : null
+    readonly property var tileData: overview ? overview.tile(section, overview.revision) : undefined
+    readonly property var peekData: tileData ? tileData.peek : null
     readonly property color tint: Theme.dark ? metricModel.color.dark : metricModel.color.light
 
     implicitHeight: content.implicitHeight + 28
@@ -194,13 +195,13 @@ Item {
                     anchors.fill: parent
                     visible: root.section !== "disk" && !parent.showsBattery
                     color: root.section === "network" ? (Theme.dark ? "#8079FF" : "#5048C4") : root.tint
-                    points: root.overview && root.overview.series[metricModel.metric] ? root.overview.series[metricModel.metric] : []
+                    points: root.overview ? root.overview.seriesOf(metricModel.metric, root.overview.revision) || [] : []
                 }
                 Sparkline {
                     anchors.fill: parent
                     visible: root.section === "network"
                     color: Theme.colors.uploadColor
-                    points: visible && root.overview && root.overview.series.upload ? root.overview.series.upload : []
+                    points: visible && root.overview ? root.overview.seriesOf("upload", root.overview.revision) || [] : []
                 }
             }
         }
@@ -218,7 +219,8 @@ Item {
         opacity: shown ? 1 : 0
         visible: opacity > 0
         enabled: false
-        peek: root.peekData
+        // A hidden panel holds no rows, so it does no work each turn.
+        peek: visible ? root.peekData : null
         tint: root.tint
         Behavior on opacity {
             NumberAnimation { duration: Theme.curves.micro.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.curves.micro.curve }

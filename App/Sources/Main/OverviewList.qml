@@ -34,6 +34,7 @@ Item {
                 required property string modelData
                 required property int index
                 readonly property bool peeking: root.peek === modelData
+                readonly property var tileData: root.overview ? root.overview.tile(modelData, root.overview.revision) : undefined
                 width: rows.width
                 height: 40 + (separator.visible ? 1 : 0)
                 z: peeking ? 1 : 0
@@ -114,15 +115,15 @@ Item {
                                 anchors.fill: parent
                                 color: entry.modelData === "network" ? (Theme.dark ? "#8079FF" : "#5048C4")
                                        : (Theme.dark ? metricModel.color.dark : metricModel.color.light)
-                                points: root.overview && root.overview.series[metricModel.metric]
-                                        ? root.overview.series[metricModel.metric] : []
+                                points: root.overview
+                                        ? root.overview.seriesOf(metricModel.metric, root.overview.revision) || [] : []
                             }
                             Sparkline {
                                 anchors.fill: parent
                                 visible: entry.modelData === "network"
                                 color: Theme.colors.uploadColor
-                                points: visible && root.overview && root.overview.series.upload
-                                        ? root.overview.series.upload : []
+                                points: visible && root.overview
+                                        ? root.overview.seriesOf("upload", root.overview.revision) || [] : []
                             }
                         }
                         PlainText {
@@ -136,8 +137,7 @@ Item {
                         PlainText {
                             objectName: "top"
                             Layout.preferredWidth: 170
-                            text: root.overview && root.overview.tiles[entry.modelData]
-                                  ? root.overview.tiles[entry.modelData].top : ""
+                            text: entry.tileData ? entry.tileData.top : ""
                             font.pixelSize: 12
                             elide: Text.ElideRight
                             maximumLineCount: 1
@@ -163,8 +163,7 @@ Item {
 
                 TopAppsPeek {
                     objectName: "peekPanel"
-                    readonly property var data: root.overview && root.overview.tiles[entry.modelData]
-                                                ? root.overview.tiles[entry.modelData].peek : null
+                    readonly property var data: entry.tileData ? entry.tileData.peek : null
                     readonly property bool shown: entry.peeking && data !== null
                     width: 340
                     x: parent.width - 10 - width
@@ -173,7 +172,7 @@ Item {
                     opacity: shown ? 1 : 0
                     visible: opacity > 0
                     enabled: false
-                    peek: data
+                    peek: visible ? data : null
                     tint: Theme.dark ? metricModel.color.dark : metricModel.color.light
                     Behavior on opacity {
                         NumberAnimation { duration: Theme.curves.micro.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.curves.micro.curve }

@@ -113,7 +113,16 @@ void OverviewModel::refresh() {
             series_.insert(qt(Metric(kind).rawValue()), QVariant::fromValue(points(series)));
         series_.insert(QStringLiteral("upload"), QVariant::fromValue(points(monitor_->uploadHistory())));
     }
+    ++revision_;
     emit changed();
+}
+
+QVariant OverviewModel::tile(const QString& section, int) const {
+    return tiles_.value(section);
+}
+
+QVariant OverviewModel::seriesOf(const QString& metric, int) const {
+    return series_.value(metric);
 }
 
 void OverviewModel::togglePeek(const QString& section) {

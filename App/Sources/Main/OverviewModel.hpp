@@ -39,6 +39,8 @@ class OverviewModel : public QObject {
     Q_PROPERTY(QVariantMap tiles READ tiles NOTIFY changed)
     /// Graph series by metric raw value, plus "upload": points of (seconds since 1970, fraction).
     Q_PROPERTY(QVariantMap series READ series NOTIFY changed)
+    /// Counts the recomputations; a binding that passes it to `tile` or `seriesOf` is renewed with each one.
+    Q_PROPERTY(int revision READ revision NOTIFY changed)
 
 public:
     explicit OverviewModel(QObject* parent = nullptr);
@@ -56,6 +58,11 @@ public:
     QString summary() const;
     QVariantMap tiles() const { return tiles_; }
     QVariantMap series() const { return series_; }
+    int revision() const { return revision_; }
+    /// One tile's entry of `tiles`, and one metric's series: a view reads just its own rather than every
+    /// tile's each turn. `revision` only ties the calling binding to the recomputations.
+    Q_INVOKABLE QVariant tile(const QString& section, int revision = 0) const;
+    Q_INVOKABLE QVariant seriesOf(const QString& metric, int revision = 0) const;
 
     /// Opens the tile's panel, closes it when it is open already, moves it from another tile.
     Q_INVOKABLE void togglePeek(const QString& section);
@@ -93,6 +100,7 @@ private:
     QString peek_;
     QVariantMap tiles_;
     QVariantMap series_;
+    int revision_ = 0;
     std::vector<SettingsStore::Subscription> watches_;
 };
 

@@ -56,10 +56,12 @@ Item {
             font.weight: Font.DemiBold
             color: Theme.secondary
         }
+        // Counted, not keyed by the array: each turn brings a new array of rows, and its rows keep their items.
         Repeater {
-            model: root.peek ? root.peek.rows : []
+            model: root.peek ? root.peek.rows.length : 0
             Row {
-                required property var modelData
+                required property int index
+                readonly property var modelData: root.peek && root.peek.rows[index] ? root.peek.rows[index] : ({})
                 width: column.width
                 spacing: 8
 
