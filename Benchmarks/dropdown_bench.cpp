@@ -51,6 +51,13 @@ struct ViewWindow {
 
     ViewWindow(QQmlEngine& engine, const char* view, const QVariantMap& properties, QSizeF size = {}) {
         QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Tavrix/UI/") + QLatin1String(view)));
+        while (component.isLoading())
+            QCoreApplication::processEvents();
+        if (!component.isReady()) {
+            for (const auto& e : component.errors())
+                std::fprintf(stderr, "%s\n", qPrintable(e.toString()));
+            std::abort();
+        }
         root.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(properties)));
         if (!root) {
             for (const auto& e : component.errors())
