@@ -9,6 +9,8 @@ Item {
     property Monitor monitor
     property QtObject router
     property QtObject windows: null
+    /// The app's updater: an update it holds shows in the header.
+    property QtObject updater: Updater
     /// The tallest the panel may be: the screen's free height.
     property real maximumHeight: Screen.desktopAvailableHeight
 
@@ -20,6 +22,9 @@ Item {
     implicitHeight: column.implicitHeight + 24
     focus: true
 
+    SystemPalette {
+        id: systemPalette
+    }
     DropdownModel {
         id: panelModel
         monitor: root.monitor
@@ -81,7 +86,59 @@ Item {
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
             }
+            // While an update waits: the button that installs it, in place of the live indicator.
+            PillButton {
+                id: updateButton
+                objectName: "updateReady"
+                visible: root.updater !== null && root.updater.hasAvailable
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                prominent: true
+                tint: systemPalette.highlight
+                leftPadding: 9
+                rightPadding: 9
+                topPadding: 3
+                bottomPadding: 3
+                implicitHeight: contentItem.implicitHeight + topPadding + bottomPadding
+                text: visible ? panelModel.updateLabel(root.updater.available) : ""
+                Accessible.name: text
+                contentItem: Row {
+                    spacing: 4
+                    SymbolIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        symbol: "sparkles"
+                        size: 9
+                        color: "white"
+                    }
+                    PlainText {
+                        anchors.verticalCenter: parent.verticalCenter
+                        // A long version is cut short rather than pushing the name aside.
+                        width: Math.min(implicitWidth, header.width - 120)
+                        text: updateButton.text
+                        font.pixelSize: 11
+                        font.weight: Font.DemiBold
+                        color: "white"
+                        elide: Text.ElideRight
+                    }
+                    SymbolIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        symbol: "chevron.right"
+                        size: 8
+                        color: "white"
+                    }
+                }
+                onClicked: root.updater.checkForUpdates()
+                HoverHandler {
+                    id: updateHover
+                }
+                DropdownTip {
+                    shown: updateHover.hovered
+                    text: updateButton.visible ? panelModel.updateHelp(root.updater.available) : ""
+                }
+            }
             Row {
+                objectName: "live"
+                visible: !updateButton.visible
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 5

@@ -535,3 +535,38 @@ TEST_F(TrayLive, terminationExitsCleanlyAndKeepsTheMinute) {
 }
 
 } // namespace
+
+TEST_F(TrayLive, theMainIconOpensThePanelOnOverviewAndASecondClickClosesIt) {
+    // The panel was last left on Memory: the main item opens it on Overview all the same.
+    writeSettings(R"({"onboardingDone": true, "openWindowAtLaunch": false, "dropdownTab": "memory"})");
+    startTrayer();
+    app_ = startApp();
+    ASSERT_TRUE(waitForIcons(6));
+    const auto before = mappedTopLevels();
+    const XWindow main = trayIcons().front();
+    auto clickMain = [&] {
+        run({"xdotool", "mousemove", std::to_string(main.x + 11), std::to_string(main.y + 11), "click", "1"});
+    };
+    auto panels = [&] {
+        std::vector<std::string> appeared;
+        for (const auto& id : mappedTopLevels())
+            if (std::find(before.begin(), before.end(), id) == before.end()) appeared.push_back(id);
+        return appeared;
+    };
+    auto storedTab = [&] {
+        std::ifstream file(home_ / "config/Tavrix/settings.json");
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::smatch m;
+        return std::regex_search(text, m, std::regex(R"re("dropdownTab"\s*:\s*"([a-z]*)")re")) ? m[1].str()
+                                                                                                  : std::string();
+    };
+
+    clickMain();
+    ASSERT_TRUE(until([&] { return !panels().empty(); }, 5s)) << "no panel window was mapped";
+    EXPECT_TRUE(until([&] { return storedTab() == "overview"; }, 5s)) << "dropdownTab: " << storedTab();
+    std::this_thread::sleep_for(500ms);
+    run({"import", "-window", panels().front(), (screenshots() / "tray-dropdown-panel.png").string()});
+
+    clickMain();
+    EXPECT_TRUE(until([&] { return panels().empty(); }, 5s)) << "the panel stayed mapped";
+}

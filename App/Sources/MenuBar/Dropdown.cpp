@@ -1,5 +1,6 @@
 #include "MenuBar/Dropdown.hpp"
 
+#include "Main/AppTable.hpp"
 #include "Shared/AppColumn.hpp"
 #include "Shared/Format.hpp"
 #include "Shared/NumberText.hpp"
@@ -139,6 +140,14 @@ std::vector<AppUsage> Dropdown::pageApps(Section::Kind page, const LiveSnapshot&
 
 std::string Dropdown::quitToast(const AppUsage& app) {
     return app.name + " quit \xC2\xB7 " + Format::bytes(app.memory) + " freed";
+}
+
+std::string Dropdown::updateLabel(std::string_view version) {
+    return "Update ready \xC2\xB7 " + AppTable::oneLine(version);
+}
+
+std::string Dropdown::updateHelp(std::string_view version) {
+    return "Install Tavrix " + AppTable::oneLine(version);
 }
 
 } // namespace tavrix::app

@@ -39,6 +39,11 @@ struct Dropdown {
 
     /// "<name> quit · <memory> freed".
     static std::string quitToast(const AppUsage& app);
+
+    /// The header's button while an update waits: "Update ready · <version>", the version on one line.
+    static std::string updateLabel(std::string_view version);
+    /// Its help: "Install Tavrix <version>".
+    static std::string updateHelp(std::string_view version);
 };
 
 } // namespace tavrix::app

@@ -123,6 +123,7 @@ Column {
                         }
                         PlainText {
                             id: percent
+                            objectName: "devicePercent"
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
                             visible: modelData.hasBattery

@@ -166,6 +166,14 @@ QString DropdownModel::tileHelp(const QString& page) const {
     return s ? qt(Dropdown::tileHelp(*s)) : QString();
 }
 
+QString DropdownModel::updateLabel(const QString& version) const {
+    return qt(Dropdown::updateLabel(version.toStdString()));
+}
+
+QString DropdownModel::updateHelp(const QString& version) const {
+    return qt(Dropdown::updateHelp(version.toStdString()));
+}
+
 QList<QPointF> DropdownModel::series(const QString& metric) const {
     if (!monitor_) return {};
     if (metric == QLatin1String("upload")) return points(monitor_->uploadHistory());

@@ -97,6 +97,9 @@ public:
     Q_INVOKABLE QString sectionTitle(const QString& page) const;
     /// The help of a tile that opens `page`.
     Q_INVOKABLE QString tileHelp(const QString& page) const;
+    /// The header's update button and its help for the version that is ready.
+    Q_INVOKABLE QString updateLabel(const QString& version) const;
+    Q_INVOKABLE QString updateHelp(const QString& version) const;
     /// A metric's graph series (x: seconds since 1970, y: 0…1); "upload" is the upload series.
     Q_INVOKABLE QList<QPointF> series(const QString& metric) const;
 

@@ -52,7 +52,6 @@ Item {
                 height: levelArea.height
                 radius: 3
                 color: root.levelColor
-                clip: true
 
                 Behavior on width {
                     enabled: root.animateFill
@@ -71,6 +70,7 @@ Item {
 
                 ChargeFlow {
                     anchors.fill: parent
+                    radius: fill.radius
                     visible: root.sweeping
                 }
             }

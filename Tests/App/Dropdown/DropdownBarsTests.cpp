@@ -179,6 +179,43 @@ TEST_F(DropdownBarsView, sweepRunsOnlyWhilePluggedWithMotionAndTakesNoClicks) {
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 
+TEST_F(DropdownBarsView, sweepStaysInsideItsHostsRoundedCorners) {
+    // A band over the left end of a black host with round ends: the corners stay black, the band's
+    // middle brightens the host, and nothing is drawn past the host's right end.
+    constexpr const char* kHost = R"(
+import QtQuick
+import Tavrix.UI
+Rectangle {
+    property alias offset: band.offset
+    width: 100; height: 16
+    color: "black"
+    ChargeFlowBand { id: band; anchors.fill: parent; radius: 8; bandWidth: 40; offset: -8 }
+}
+)";
+    test::MessageCollector messages;
+    test::ViewHost host(engine);
+    ASSERT_TRUE(host.loadText(kHost));
+    QImage image = host.render(50);
+    ASSERT_FALSE(image.isNull());
+    const double scale = image.width() / 100.0;
+    auto brightness = [&](double x, double y) {
+        return qGray(image.pixel(static_cast<int>(x * scale), static_cast<int>(y * scale)));
+    };
+    const QImage zoomed = image.scaled(image.size() * 4);
+    zoomed.save(test::screenshotSubfolder(QStringLiteral("dropdown")) + "/charge-band-corner.png");
+    EXPECT_LT(brightness(0.3, 0.3), 8);  // top-left corner, outside the round
+    EXPECT_LT(brightness(0.3, 15.6), 8); // bottom-left corner
+    EXPECT_GT(brightness(12, 8), 90);    // the band's bright middle
+    EXPECT_LT(brightness(60, 8), 8);     // past the band
+
+    // At the far end the band keeps inside the right round.
+    host.root()->setProperty("offset", 80);
+    image = host.render(50);
+    EXPECT_LT(brightness(99.7, 0.3), 8);
+    EXPECT_GT(brightness(99, 8), 8);
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
 TEST_F(DropdownBarsView, screenshotsInBothAppearances) {
     test::MessageCollector messages;
     SnapshotHandle snapshot, empty;

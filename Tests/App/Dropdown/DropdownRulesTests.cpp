@@ -115,6 +115,22 @@ TEST(DropdownFigures, fanValueAndQuitToast) {
     EXPECT_EQ(Dropdown::quitToast(app), "Safari quit \xC2\xB7 1.2 GB freed");
 }
 
+TEST(DropdownUpdate, buttonTextsShowTheVersionOnOneLine) {
+    struct Case {
+        const char* version;
+        const char* label;
+        const char* help;
+    } cases[] = {
+        {"2.1.0", "Update ready \xC2\xB7 2.1.0", "Install Tavrix 2.1.0"},
+        {"2.1\n<b>beta</b>", "Update ready \xC2\xB7 2.1 <b>beta</b>", "Install Tavrix 2.1 <b>beta</b>"},
+        {"", "Update ready \xC2\xB7 ", "Install Tavrix "},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Dropdown::updateLabel(c.version), c.label);
+        EXPECT_EQ(Dropdown::updateHelp(c.version), c.help);
+    }
+}
+
 TEST(DropdownSound, outputSymbolByNameThenTransport) {
     using T = AudioOutput::Transport;
     struct Case {

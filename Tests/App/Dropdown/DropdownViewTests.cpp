@@ -6,7 +6,9 @@
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
 #include "Support/FakeAppearance.hpp"
+#include "Support/FakeUpdateFramework.hpp"
 #include "Theme.hpp"
+#include "Updates/Updater.hpp"
 #include "ViewContext.hpp"
 
 #include <QQmlEngine>
@@ -271,3 +273,51 @@ TEST_F(DropdownView, aHiddenPanelRunsNothingAndStaysBalanced) {
     EXPECT_EQ(rig.monitor->visibleViews(), 1); // the popup, not the view, counts the showing
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
+
+TEST_F(DropdownView, updateReadyReplacesLiveAndAsksTheFrameworkToInstall) {
+    test::MessageCollector messages;
+    test::FakeUpdateFramework framework;
+    int activations = 0;
+    Updater updater(Updater::Services{AppInfo{"2.0.0", "200", "key", std::nullopt}, rig.settings.get(), &rig.clock,
+                                      &framework, [&] { ++activations; }});
+    Updater::setShared(&updater);
+    go();
+    {
+        test::ViewHost host(engine);
+        ASSERT_TRUE(load(host));
+        QQuickItem* live = item(host, "live");
+        QQuickItem* button = item(host, "updateReady");
+        ASSERT_TRUE(live && button);
+        EXPECT_TRUE(live->isVisible());
+        EXPECT_FALSE(button->isVisible());
+
+        framework.scheduledUpdate("2.1.0", false);
+        test::pump(20);
+        EXPECT_FALSE(live->isVisible());
+        ASSERT_TRUE(button->isVisible());
+        EXPECT_EQ(button->property("text").toString(), QStringLiteral("Update ready \u00B7 2.1.0"));
+        // The button stays inside the header, right of the name.
+        const QRectF box = button->mapRectToItem(host.root(), button->boundingRect());
+        EXPECT_LE(box.right(), host.root()->width() - 12 + 0.5);
+
+        const QString folder = test::screenshotSubfolder(QStringLiteral("dropdown"));
+        for (bool dark : {false, true}) {
+            appearance.setColorScheme(dark ? platform::ColorScheme::dark : platform::ColorScheme::light);
+            QImage image = host.render(100);
+            EXPECT_TRUE(image.save(QStringLiteral("%1/update-ready-%2.png").arg(folder, dark ? "dark" : "light")));
+        }
+
+        test::click(host.window(), button);
+        EXPECT_EQ(activations, 1);
+        EXPECT_EQ(framework.state().userChecks, 1);
+
+        // Skipped: the live indicator is back.
+        framework.userChose(UpdateFramework::Choice::skip, "2.1.0");
+        test::pump(20);
+        EXPECT_TRUE(live->isVisible());
+        EXPECT_FALSE(button->isVisible());
+    }
+    Updater::setShared(nullptr);
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+

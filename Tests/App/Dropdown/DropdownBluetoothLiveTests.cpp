@@ -1,0 +1,83 @@
+// The dropdown's Bluetooth page on the real BlueZ reader, against python3-dbusmock's bluez5 template on the
+// private system bus that scripts/test starts.
+#include "Dropdown/UiDriver.hpp"
+#include "MenuBar/DropdownModel.hpp"
+#include "MonitorRig.hpp"
+#include "QmlHarness.hpp"
+#include "QmlSetup.hpp"
+#include "Support/DBusMock.hpp"
+#include "Support/FakeAppearance.hpp"
+#include "TavrixKit/Readers/BluetoothReader.hpp"
+#include "Theme.hpp"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace tavrix;
+using namespace tavrix::app;
+using namespace std::chrono_literals;
+
+TEST(DropdownBluetoothLive, aConnectedDeviceAt18PercentShowsOrange) {
+    if (!std::getenv("TAVRIX_TEST_SERVICES")) GTEST_SKIP() << "needs the test buses (run under scripts/test)";
+    auto connection = sdbus::createSystemBusConnection();
+    if (!test::DBusMock::waitForNoOwner(*connection, "org.bluez")) GTEST_SKIP() << "org.bluez stays served on the test bus";
+    test::DBusMock bluez("--system", "bluez5");
+    ASSERT_GT(bluez.pid(), 0);
+    ASSERT_TRUE(test::DBusMock::waitForName(*connection, "org.bluez"));
+    if (!bluez.owns(*connection, "org.bluez")) GTEST_SKIP() << "another test's BlueZ mock took the name";
+    auto root = sdbus::createProxy(*connection, "org.bluez", "/");
+    std::string adapter, device;
+    root->callMethod("AddAdapter").onInterface("org.bluez.Mock").withArguments("hci0", "Test Computer").storeResultsTo(adapter);
+    root->callMethod("AddDevice").onInterface("org.bluez.Mock").withArguments("hci0", "AA:BB:CC:DD:EE:18", "Mouse").storeResultsTo(device);
+    root->callMethod("PairDevice").onInterface("org.bluez.Mock").withArguments("hci0", "AA:BB:CC:DD:EE:18", 0x2580);
+    root->callMethod("ConnectDevice").onInterface("org.bluez.Mock").withArguments("hci0", "AA:BB:CC:DD:EE:18");
+    sdbus::createProxy(*connection, "org.bluez", device)
+        ->callMethod("AddProperties")
+        .onInterface("org.freedesktop.DBus.Mock")
+        .withArguments("org.bluez.Battery1",
+                       std::map<std::string, sdbus::Variant>{{"Percentage", sdbus::Variant(std::uint8_t{18})}});
+
+    test::MonitorRig rig;
+    auto services = rig.services();
+    services.readBluetooth = [] { return BluetoothReader::read(); };
+    Monitor monitor(services);
+    monitor.apply(test::MonitorRig::defaultSnapshot(SampleDetail::full));
+    monitor.viewAppeared(Monitor::compact);
+    DropdownModel::setSharedStore(rig.settings.get());
+    rig.settings->set("dropdownTab", "bluetooth");
+
+    platform::FakeAppearance appearance;
+    appearance.setAnimationsEnabled(false);
+    Theme theme(&appearance);
+    Theme::setShared(&theme);
+    test::MessageCollector messages;
+    {
+        QQmlEngine engine;
+        prepareEngine(engine);
+        test::ViewHost host(engine);
+        ASSERT_TRUE(host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/DropdownView.qml"),
+                              {{"monitor", QVariant::fromValue(&monitor)}, {"maximumHeight", 4000}}));
+        host.render(20);
+        QQuickItem* percent = nullptr;
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!percent && std::chrono::steady_clock::now() < deadline) {
+            rig.scheduler.advance(1); // the page's refresh loop
+            test::pump(20);
+            percent = test::findItem(host.root(), QStringLiteral("devicePercent"));
+            if (percent && !percent->isVisible()) percent = nullptr;
+        }
+        ASSERT_NE(percent, nullptr) << "the device's battery is not shown";
+        EXPECT_EQ(percent->property("text").toString(), QStringLiteral("18%"));
+        for (bool dark : {false, true}) {
+            appearance.setColorScheme(dark ? platform::ColorScheme::dark : platform::ColorScheme::light);
+            test::pump(20);
+            EXPECT_EQ(percent->property("color").value<QColor>(), dark ? QColor(0xFF9F45) : QColor(0xE0782A));
+        }
+    }
+    DropdownModel::setSharedStore(nullptr);
+    Theme::setShared(nullptr);
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
