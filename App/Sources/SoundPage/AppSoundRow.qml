@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Templates as T
 import Tavrix.UI
 
 // One app of the Sound page: icon and name, status, its own mute and volume, level and output device.
@@ -82,24 +81,14 @@ Item {
             width: parent.width - 220 - 90 - 64 - 200 - 4 * 14
             anchors.verticalCenter: parent.verticalCenter
             spacing: 8
-            T.AbstractButton {
-                id: mute
+            AppMuteButton {
                 objectName: "appMuteButton"
-                width: 22
-                height: 22
                 anchors.verticalCenter: parent.verticalCenter
-                Accessible.name: (root.muted ? "Unmute " : "Mute ") + root.name
-                onClicked: root.page.setAppMuted(root.appId, !root.muted)
-                contentItem: SymbolIcon {
-                    symbol: root.muted || root.silent ? "speaker.slash.fill" : "speaker.wave.2.fill"
-                    size: 12
-                    color: root.muted || root.silent ? Theme.secondary : root.soundColor
-                    opacity: mute.enabled ? 1 : 0.4
-                }
-                background: Rectangle {
-                    radius: 11
-                    color: Theme.quaternary
-                }
+                name: root.name
+                muted: root.muted
+                silent: root.silent
+                size: 12
+                onToggle: root.page.setAppMuted(root.appId, !root.muted)
             }
             SoundSlider {
                 objectName: "appSlider"

@@ -11,8 +11,10 @@ Item {
     property var model
     property color color: Theme.primary
 
-    readonly property var widths: model.coreWidths(width, cores.performance.loads.length,
-                                                   cores.efficiency.loads.length)
+    // The counts change far more rarely than the loads: the widths follow the counts alone.
+    readonly property int performanceCount: cores.performance.loads.length
+    readonly property int efficiencyCount: cores.efficiency.loads.length
+    readonly property var widths: model.coreWidths(width, performanceCount, efficiencyCount)
 
     implicitHeight: 100
 

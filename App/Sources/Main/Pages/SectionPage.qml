@@ -17,6 +17,8 @@ Item {
     signal backRequested()
 
     readonly property bool hasSnapshot: page.valid
+    // The cards' descriptions, turned into script values once per change rather than at every use.
+    readonly property var cards: page.cards
     // The height the whole page takes unscrolled.
     readonly property real contentHeight: column.implicitHeight
     readonly property color accent: sectionVocabulary.color.light !== undefined
@@ -203,18 +205,18 @@ Item {
             // The two detail cards, as tall as the taller one.
             RowLayout {
                 id: detailRow
-                visible: root.hasSnapshot && page.cards.length > 0
+                visible: root.hasSnapshot && root.cards.length > 0
                 Layout.fillWidth: true
                 spacing: 14
 
                 Repeater {
-                    model: page.cards.length
+                    model: root.cards.length
                     SpecCard {
                         Layout.fillWidth: true
                         Layout.fillHeight: true
                         // Both share the row from the start, so wrapped texts measure at their real width.
                         Layout.preferredWidth: (column.width - 14) / 2
-                        spec: page.cards[index]
+                        spec: root.cards[index]
                         model: page
                         accent: root.accent
                     }

@@ -138,24 +138,23 @@ bool SectionPageModel::showsAppCount() const {
 void SectionPageModel::refresh() {
     auto section = metricSection(section_);
     const LiveSnapshot* s = monitor_ ? monitor_->snapshot() : nullptr;
-    valid_ = section && s;
-    cards_.clear();
-    headline_ = detail_ = batteryStatus_ = QString();
-    hasBattery_ = false;
+    const bool valid = section && s;
+    QVariantList cards;
+    QString headline, detail, batteryStatus, scale;
+    bool hasBattery = false;
     QList<QPointF> series, upload;
-    scale_.clear();
     if (section && monitor_) {
         DisplayUnits units = ViewContext::units();
         Metric metric = *section->metric();
         auto history = monitor_->history();
         if (auto it = history.find(metric); it != history.end()) series = pointsOf(it->second);
         if (*section == Section::network) upload = pointsOf(monitor_->uploadHistory());
-        scale_ = qt(DetailCards::graphScale(*section, s, monitor_->graphTop(metric), units));
+        scale = qt(DetailCards::graphScale(*section, s, monitor_->graphTop(metric), units));
         if (s) {
-            hasBattery_ = s->battery.has_value();
-            if (s->battery) batteryStatus_ = qt(Format::batteryStatus(*s->battery));
+            hasBattery = s->battery.has_value();
+            if (s->battery) batteryStatus = qt(Format::batteryStatus(*s->battery));
             for (const DetailCardSpec& card : DetailCards::forSection(*section, *s, units, MacInfo::chip()))
-                cards_.append(cardForQml(card));
+                cards.append(cardForQml(card));
             PageInsight insight;
             switch (*section) {
             case Section::cpu: insight = PageInsight::cpu(*s, units); break;
@@ -165,19 +164,24 @@ void SectionPageModel::refresh() {
             case Section::disk: insight = PageInsight::disk(*s, units); break;
             default: insight = PageInsight::network(*s, units); break;
             }
-            headline_ = qt(insight.headline);
-            detail_ = qt(insight.detail);
+            headline = qt(insight.headline);
+            detail = qt(insight.detail);
         }
     }
-    if (series != series_) {
-        series_ = std::move(series);
-        emit seriesChanged();
-    }
-    if (upload != upload_) {
-        upload_ = std::move(upload);
-        emit uploadChanged();
-    }
-    emit changed();
+    auto replace = [](auto& stored, auto&& fresh) {
+        if (stored == fresh) return false;
+        stored = std::move(fresh);
+        return true;
+    };
+    if (replace(series_, std::move(series))) emit seriesChanged();
+    if (replace(upload_, std::move(upload))) emit uploadChanged();
+    if (replace(scale_, std::move(scale))) emit scaleChanged();
+    const bool battery = replace(hasBattery_, hasBattery);
+    if (replace(batteryStatus_, std::move(batteryStatus)) || battery) emit batteryChanged();
+    if (replace(cards_, std::move(cards))) emit cardsChanged();
+    const bool head = replace(headline_, std::move(headline));
+    if (replace(detail_, std::move(detail)) || head) emit insightChanged();
+    if (replace(valid_, valid)) emit validChanged();
 }
 
 void SectionPageModel::quit(const QString& appId) {

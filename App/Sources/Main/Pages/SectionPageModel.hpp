@@ -16,25 +16,26 @@ namespace tavrix::app {
 
 /// What a metric page shows beyond the shared vocabulary: its graph series and scale text, its two detail
 /// cards, its diagnosis and the title and column set of its app table. Recomputed after each snapshot
-/// the app model publishes; the series are handed on only when they changed.
+/// the app model publishes; each value is announced only when it changed, so the page rebinds no more than
+/// what moved.
 class SectionPageModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
 
     Q_PROPERTY(QString section READ section WRITE setSection NOTIFY sectionChanged)
     Q_PROPERTY(tavrix::app::Monitor* monitor READ monitor WRITE setMonitor NOTIFY sectionChanged)
-    Q_PROPERTY(bool valid READ valid NOTIFY changed)
-    Q_PROPERTY(QString scale READ scale NOTIFY changed)
+    Q_PROPERTY(bool valid READ valid NOTIFY validChanged)
+    Q_PROPERTY(QString scale READ scale NOTIFY scaleChanged)
     /// The page's graph (the download on the Network page): x seconds since 1970, y a fraction 0…1.
     Q_PROPERTY(QList<QPointF> series READ series NOTIFY seriesChanged)
     /// The Network page's upload line on the same scale.
     Q_PROPERTY(QList<QPointF> upload READ upload NOTIFY uploadChanged)
-    Q_PROPERTY(bool hasBattery READ hasBattery NOTIFY changed)
-    Q_PROPERTY(QString batteryStatus READ batteryStatus NOTIFY changed)
+    Q_PROPERTY(bool hasBattery READ hasBattery NOTIFY batteryChanged)
+    Q_PROPERTY(QString batteryStatus READ batteryStatus NOTIFY batteryChanged)
     /// [{title, note, spacing, blocks: [{kind, …}]}]; kinds: split, meter, info, text, figure, level, cores.
-    Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
-    Q_PROPERTY(QString headline READ headline NOTIFY changed)
-    Q_PROPERTY(QString detail READ detail NOTIFY changed)
+    Q_PROPERTY(QVariantList cards READ cards NOTIFY cardsChanged)
+    Q_PROPERTY(QString headline READ headline NOTIFY insightChanged)
+    Q_PROPERTY(QString detail READ detail NOTIFY insightChanged)
     Q_PROPERTY(QString appsTitle READ appsTitle NOTIFY sectionChanged)
     /// The column set of the app table ("page.cpu" …, "network").
     Q_PROPERTY(QString columnSet READ columnSet NOTIFY sectionChanged)
@@ -76,7 +77,11 @@ public:
 
 signals:
     void sectionChanged();
-    void changed();
+    void validChanged();
+    void scaleChanged();
+    void batteryChanged();
+    void cardsChanged();
+    void insightChanged();
     void seriesChanged();
     void uploadChanged();
 

@@ -1,0 +1,245 @@
+// The Sound page's real view on the test sound server (scripts/test): two players under temporary desktop
+// entries play a generated tone on an output of the test's own, a recorder records from an input of its own;
+// the page lists both players and names the recorder, a row's slider and mute button reach the real stream.
+#include "Audio/AppAudioRouter.hpp"
+#include "MonitorRig.hpp"
+#include "QmlHarness.hpp"
+#include "QmlSetup.hpp"
+#include "Support/FakeAppearance.hpp"
+#include "Support/SoundServerTestSupport.hpp"
+#include "TavrixKit/Audio/SoundController.hpp"
+#include "TavrixKit/Platform/Linux/LinuxAudioSystem.hpp"
+#include "Theme.hpp"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <tuple>
+
+using namespace tavrix;
+using namespace tavrix::app;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+/// A mono 16-bit 8 kHz WAV of a 440 Hz tone, long enough to outlast the test.
+void writeTone(const fs::path& path, int seconds) {
+    const std::uint32_t rate = 8000, samples = rate * static_cast<std::uint32_t>(seconds), bytes = samples * 2;
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4);
+    u32(36 + bytes);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    out.write("data", 4);
+    u32(bytes);
+    for (std::uint32_t i = 0; i < samples; ++i)
+        u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(12000 * std::sin(2 * M_PI * 440 * i / rate))));
+}
+
+QQuickItem* visibleItem(QQuickItem* item, const QString& name) {
+    if (item->objectName() == name && item->isVisible()) return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = visibleItem(child, name)) return found;
+    return nullptr;
+}
+
+/// The Sound page's row of the app with this name.
+QQuickItem* rowOf(QQuickItem* item, const QString& name) {
+    if (item->property("appId").isValid() && item->property("name").toString() == name) return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = rowOf(child, name)) return found;
+    return nullptr;
+}
+
+void mouse(QQuickWindow* window, QEvent::Type type, QPointF p, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, p, window->mapToGlobal(p), Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &event);
+}
+
+QPointF at(QQuickItem* item, double fx) {
+    return item->mapToScene(QPointF(item->width() * fx, item->height() / 2));
+}
+
+void click(QQuickWindow* window, QQuickItem* item) {
+    mouse(window, QEvent::MouseButtonPress, at(item, 0.5), Qt::LeftButton);
+    mouse(window, QEvent::MouseButtonRelease, at(item, 0.5), Qt::NoButton);
+    test::pump(20);
+}
+
+/// Presses the slider near its end and drags it to `fx` of its width.
+void drag(QQuickWindow* window, QQuickItem* slider, double fx) {
+    mouse(window, QEvent::MouseButtonPress, at(slider, 0.9), Qt::LeftButton);
+    for (int step = 1; step <= 8; ++step) {
+        mouse(window, QEvent::MouseMove, at(slider, 0.9 + (fx - 0.9) * step / 8), Qt::LeftButton);
+        test::pump(5);
+    }
+    mouse(window, QEvent::MouseButtonRelease, at(slider, fx), Qt::NoButton);
+    test::pump(20);
+}
+
+class SoundPageLive : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TAVRIX_REQUIRE_SOUND_SERVER();
+        const std::string tag = std::to_string(::getpid());
+        sinkName_ = "tavrix_page_out_" + tag;
+        sourceName_ = "tavrix_page_in_" + tag;
+        sink_ = std::make_unique<test::LoadedModule>("module-null-sink sink_name=" + sinkName_ +
+                                                     " sink_properties=device.description=Page_Output_" + tag);
+        source_ = std::make_unique<test::LoadedModule>("module-null-source source_name=" + sourceName_ +
+                                                       " description=Page_Input_" + tag);
+        ASSERT_TRUE(sink_->loaded() && source_->loaded());
+        folder_ = fs::temp_directory_path() / ("tavrix-sound-page-live-" + tag);
+        fs::remove_all(folder_);
+        fs::create_directories(folder_ / "data" / "applications");
+        ::setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
+        writeTone(folder_ / "tone.wav", 120);
+        // The players and the recorder are the sound server's own tool, each under a folder of its own so a
+        // desktop entry can name it; each keeps the file name that tells the tool to play or to record.
+        for (auto [folder, tool, name] : {std::tuple{"A", "paplay", "Page Player A"},
+                                          std::tuple{"B", "paplay", "Page Player B"},
+                                          std::tuple{"R", "parecord", "Page Recorder"}}) {
+            const auto program = folder_ / "bin" / folder / tool;
+            fs::create_directories(program.parent_path());
+            fs::copy_file(fs::canonical("/usr/bin/paplay"), program);
+            std::ofstream(folder_ / "data" / "applications" / (std::string("page-") + folder + ".desktop"))
+                << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=" << program.string() << "\n";
+        }
+    }
+
+    void TearDown() override {
+        players_.clear();
+        recorder_.reset();
+        source_.reset();
+        sink_.reset();
+        if (!folder_.empty()) fs::remove_all(folder_);
+    }
+
+    /// Starts a player on the test's output; the server files its stream memory under a name of this test's
+    /// own, so nothing it remembers reaches another stream.
+    pid_t play(const std::string& which) {
+        players_.push_back(std::make_unique<test::Child>(std::vector<std::string>{
+            (folder_ / "bin" / which / "paplay").string(), "--device=" + sinkName_,
+            "--client-name=Page Player " + which + " " + std::to_string(::getpid()), (folder_ / "tone.wav").string()}));
+        return players_.back()->pid();
+    }
+
+    /// The playback stream of a child process; absent until it plays.
+    std::optional<platform::PlaybackStream> streamOf(pid_t pid) {
+        for (const auto& c : audio_.clients())
+            if (c.pid == pid)
+                for (const auto& s : audio_.playbackStreams())
+                    if (s.client == c.id) return s;
+        return std::nullopt;
+    }
+
+    std::string sinkName_, sourceName_;
+    std::unique_ptr<test::LoadedModule> sink_, source_;
+    fs::path folder_;
+    platform::LinuxAudioSystem audio_;
+    std::vector<std::unique_ptr<test::Child>> players_;
+    std::unique_ptr<test::Child> recorder_;
+};
+
+} // namespace
+
+TEST_F(SoundPageLive, listsThePlayersAndTheRecorderAndReachesTheRealStream) {
+    const pid_t a = play("A");
+    const pid_t b = play("B");
+    recorder_ = std::make_unique<test::Child>(std::vector<std::string>{
+        (folder_ / "bin" / "R" / "parecord").string(), "--raw", "--device=" + sourceName_});
+    ASSERT_TRUE(test::eventually([&] { return streamOf(a) && streamOf(b); }, 5s));
+
+    test::MonitorRig rig;
+    // Snapshots with the server's output, so the master card and its input half are on screen.
+    rig.make = [&](SampleDetail detail) {
+        auto s = test::MonitorRig::defaultSnapshot(detail);
+        s.sound = SoundController::read(audio_);
+        return s;
+    };
+    auto services = rig.services();
+    services.post = [](std::function<void()> job) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(job), Qt::QueuedConnection);
+    };
+    services.background = [](std::function<void()> job) { std::thread(std::move(job)).detach(); };
+    Monitor monitor(services);
+    LiveSnapshot first = rig.make(SampleDetail::full);
+    first.date = rig.clock.now();
+    monitor.apply(first);
+    AppAudioRouter router(*rig.settings, rig.scheduler, audio_, folder_, folder_ / "audio-routes.json");
+
+    platform::FakeAppearance appearance;
+    appearance.setAnimationsEnabled(false);
+    Theme theme(&appearance);
+    Theme::setShared(&theme);
+    test::MessageCollector messages;
+    {
+        QQmlEngine engine;
+        prepareEngine(engine);
+        test::ViewHost host(engine);
+        ASSERT_TRUE(host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/SoundPage.qml"),
+                              {{"monitor", QVariant::fromValue(&monitor)},
+                               {"router", QVariant::fromValue(static_cast<QObject*>(&router))}}));
+        host.render(20);
+        auto until = [&](const std::function<bool()>& done) {
+            auto deadline = std::chrono::steady_clock::now() + 10s;
+            while (!done() && std::chrono::steady_clock::now() < deadline) {
+                rig.scheduler.advance(0.1);
+                test::pump(20);
+            }
+            return done();
+        };
+        const QString nameA = QStringLiteral("Page Player A"), nameB = QStringLiteral("Page Player B");
+
+        // Both players are listed, and the input half names the recorder.
+        ASSERT_TRUE(until([&] { return rowOf(host.root(), nameA) && rowOf(host.root(), nameB); }));
+        QObject* input = host.root()->findChild<QObject*>(QStringLiteral("inputModel"));
+        ASSERT_NE(input, nullptr);
+        auto inputState = [&] { return input->property("state").toMap(); };
+        EXPECT_TRUE(until([&] { return inputState().value("users").toString() == QStringLiteral("In use by Page Recorder"); }))
+            << inputState().value("users").toString().toStdString();
+        EXPECT_TRUE(inputState().value("inputs").toStringList().contains(
+            QString::fromStdString("Page_Input_" + std::to_string(::getpid()))));
+
+        // Dragging A's slider sets A's own stream, on the server's cubic scale, and leaves B alone.
+        QQuickItem* rowA = rowOf(host.root(), nameA);
+        drag(host.window(), visibleItem(rowA, "appSlider"), 0.3);
+        const double set = router.volume(rowA->property("appId").toString());
+        EXPECT_NEAR(set, 0.3, 0.1);
+        ASSERT_TRUE(until([&] {
+            auto s = streamOf(a);
+            return s && !s->channels.empty() && std::abs(s->channels.front() - std::cbrt(set)) < 0.01;
+        }));
+        ASSERT_FALSE(streamOf(b)->channels.empty());
+        EXPECT_NEAR(streamOf(b)->channels.front(), 1.0, 0.001);
+
+        // Its mute button mutes A's stream alone, and a second click brings it back.
+        click(host.window(), visibleItem(rowA, "appMuteButton"));
+        EXPECT_TRUE(until([&] { return streamOf(a)->muted; }));
+        EXPECT_FALSE(streamOf(b)->muted);
+        EXPECT_TRUE(rowOf(host.root(), nameA)->property("muted").toBool());
+        click(host.window(), visibleItem(rowOf(host.root(), nameA), "appMuteButton"));
+        EXPECT_TRUE(until([&] { return !streamOf(a)->muted; }));
+    }
+    router.shutdown();
+    Theme::setShared(nullptr);
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
