@@ -200,7 +200,7 @@ TEST(NotchViews, openedPanelPages) {
         }
         r.monitorRig.bluetoothReading = bluetooth;
         r.monitorRig.monitor->refreshBluetooth();
-        r.settle();
+        for (int i = 0; i < 50 && !find(r.host.root(), QStringLiteral("device:Mouse")); ++i) r.settle(); // it fades in
         EXPECT_TRUE(find(r.host.root(), QStringLiteral("device:Mouse")));
         r.shoot(QStringLiteral("more-devices"));
         click(r.host.window(), find(r.host.root(), QStringLiteral("moreFigure_gpu")));
