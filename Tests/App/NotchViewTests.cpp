@@ -187,6 +187,25 @@ TEST(NotchViews, openedPanelPages) {
         click(r.host.window(), find(r.host.root(), QStringLiteral("notchDotMore")));
         EXPECT_EQ(r.notch().page(), 1);
         r.shoot(QStringLiteral("more"));
+        // Devices connecting while the page is shown join it beside the other figures.
+        BluetoothSnapshot bluetooth;
+        bluetooth.isOn = true;
+        for (const char* name : {"Studio Buds", "Mouse"}) {
+            BluetoothDevice d;
+            d.name = name;
+            d.kind = name[0] == 'M' ? "Mouse" : "Headphones";
+            d.batteries = name[0] == 'M' ? std::vector<BluetoothDevice::Battery>{{"Battery", 18}}
+                                         : std::vector<BluetoothDevice::Battery>{{"Left", 80}, {"Right", 15}, {"Case", 55}};
+            bluetooth.connected.push_back(d);
+        }
+        r.monitorRig.bluetoothReading = bluetooth;
+        r.monitorRig.monitor->refreshBluetooth();
+        for (int i = 0; i < 50 && !find(r.host.root(), QStringLiteral("device:Mouse")); ++i) r.settle(); // it fades in
+        EXPECT_TRUE(find(r.host.root(), QStringLiteral("device:Mouse")));
+        r.shoot(QStringLiteral("more-devices"));
+        click(r.host.window(), find(r.host.root(), QStringLiteral("moreFigure_gpu")));
+        EXPECT_EQ(r.notch().detail(), std::optional<NotchStat>(NotchStat::gpu));
+        click(r.host.window(), find(r.host.root(), QStringLiteral("statBack")));
         click(r.host.window(), find(r.host.root(), QStringLiteral("notchDotHome")));
         EXPECT_EQ(r.notch().page(), 0);
 

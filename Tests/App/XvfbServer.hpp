@@ -19,11 +19,13 @@ namespace tavrix::test {
 /// Xvfb on a display number it picks itself (-displayfd); stopped when the test ends.
 class Xvfb {
 public:
-    explicit Xvfb(const std::string& screen = "640x480x24") {
+    /// `screen` as Xvfb takes it (WIDTHxHEIGHTxDEPTH); `extra` more arguments (such as "-wr", a white root).
+    explicit Xvfb(const std::string& screen = "640x480x24", const std::vector<std::string>& extra = {}) {
         int fds[2];
         if (::pipe(fds) != 0) return;
         std::string fd = std::to_string(fds[1]);
         std::vector<std::string> args{"/usr/bin/Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp"};
+        args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());

@@ -17,6 +17,7 @@ Item {
     }
 
     Timer {
+        objectName: "levelTick"
         interval: 167
         repeat: true
         running: root.running && root.visible

@@ -39,14 +39,14 @@ Item {
             width: parent.width
             spacing: 12
             NotchSoundCard {
-                width: (parent.width - 12) * 0.42
-                height: 150
+                width: (parent.width - 12) * 0.5
+                height: 164
                 monitor: root.monitor
                 router: root.router
             }
             UsingTheMostCard {
-                width: (parent.width - 12) * 0.58
-                height: 150
+                width: (parent.width - 12) * 0.5
+                height: 164
                 monitor: root.monitor
                 actions: root.actions
             }

@@ -1,7 +1,8 @@
 import QtQuick
 import Tavrix.UI
 
-// The opened notch's More page: the figures that are not on Home, and the connected Bluetooth devices.
+// The opened notch's More page: "Other stats" (the figures that are not on Home) and, while any is
+// connected, "Devices" (the first four Bluetooth devices with their battery pills), side by side.
 Item {
     id: root
 
@@ -9,53 +10,133 @@ Item {
     property var monitor: null
     property var settings: null
 
-    readonly property var home: settings ? settings.home : ["cpu", "memory", "battery"]
-    readonly property var others: ["cpu", "memory", "battery", "gpu", "disk", "download", "temperature"]
-        .filter(function (s) { return root.home.indexOf(s) < 0; })
+    readonly property var spring: Theme.reduceMotion ? ({ duration: 0, curve: [] }) : NotchStyle.spring
+    readonly property bool showsDevices: page.hasDevices
 
-    NotchPageModel { id: page; monitor: root.monitor }
+    NotchPageModel {
+        id: page
+        monitor: root.monitor
+        home: root.settings ? root.settings.home : ["cpu", "memory", "battery"]
+    }
 
-    Column {
-        width: parent.width
-        spacing: 12
+    Rectangle {
+        id: statsCard
+        objectName: "otherStats"
+        width: root.showsDevices ? (root.width - 12) / 2 : root.width
+        height: Math.min(root.height, stats.implicitHeight + 24)
+        radius: 12
+        color: NotchStyle.card
+        Behavior on width { NumberAnimation { duration: root.spring.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: root.spring.curve } }
 
-        Grid {
-            width: parent.width
-            columns: 4
-            columnSpacing: 12
-            rowSpacing: 10
-            Repeater {
-                model: root.others
-                StatFigure {
-                    required property string modelData
-                    width: (root.width - 36) / 4
-                    stat: modelData
-                    snapshot: root.monitor ? root.monitor.snapshot : null
-                    onOpen: if (root.notch) root.notch.detail = modelData
+        Column {
+            id: stats
+            x: 12
+            y: 12
+            width: parent.width - 24
+            spacing: 8
+            PlainText {
+                height: 16
+                verticalAlignment: Text.AlignVCenter
+                text: "Other stats"
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+                color: "white"
+            }
+            Grid {
+                id: grid
+                visible: page.hasSnapshot
+                readonly property int across: root.showsDevices ? 2 : 4
+                columns: across
+                columnSpacing: 12
+                rowSpacing: 10
+                Repeater {
+                    model: page.others
+                    StatFigure {
+                        required property string modelData
+                        objectName: "moreFigure_" + modelData
+                        width: Math.max(10, (stats.width - 12 * (grid.across - 1)) / grid.across)
+                        stat: modelData
+                        snapshot: root.monitor ? root.monitor.snapshot : null
+                        onOpen: if (root.notch) root.notch.detail = modelData
+                    }
                 }
             }
         }
+    }
 
-        Rectangle {
-            visible: page.devices.length > 0
-            width: parent.width
-            height: devices.implicitHeight + 24
-            radius: 14
-            color: NotchStyle.card
-            Column {
-                id: devices
-                x: 12
-                y: 12
-                width: parent.width - 24
-                spacing: 6
-                PlainText { text: "Devices"; font.pixelSize: 11; font.weight: Font.DemiBold; color: NotchStyle.muted }
-                Repeater {
-                    model: page.devices
+    Rectangle {
+        id: devicesCard
+        objectName: "devices"
+        x: statsCard.width + 12 + (root.showsDevices ? 0 : 24)
+        width: root.width - statsCard.width - 12
+        height: Math.min(root.height, devices.implicitHeight + 24)
+        radius: 12
+        color: NotchStyle.card
+        opacity: root.showsDevices ? 1 : 0
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: root.spring.duration } }
+        Behavior on x { NumberAnimation { duration: root.spring.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: root.spring.curve } }
+
+        Column {
+            id: devices
+            x: 12
+            y: 12
+            width: parent.width - 24
+            PlainText {
+                height: 20
+                text: "Devices"
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+                color: "white"
+            }
+            Repeater {
+                model: page.devices
+                Row {
+                    id: device
+                    required property var row
+                    required property string key
+                    objectName: "device:" + key
+                    width: devices.width
+                    height: 28
+                    spacing: 8
+                    SymbolIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 14
+                        symbol: device.row.symbol
+                        size: 11
+                        color: NotchStyle.muted
+                    }
+                    PlainText {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Math.max(0, device.width - 14 - pills.width - 16)
+                        text: device.row.name
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        font.pixelSize: 13
+                        color: "white"
+                    }
                     Row {
-                        required property var modelData
-                        spacing: 8
-                        PlainText { text: modelData.name; font.pixelSize: 12; color: "white"; elide: Text.ElideRight; width: Math.min(implicitWidth, devices.width - 120) }
-                        PlainText { text: modelData.detail; font.pixelSize: 12; color: NotchStyle.muted }
+                        id: pills
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 4
+                        Repeater {
+                            model: device.row.pills
+                            Rectangle {
+                                required property var modelData
+                                objectName: "pill:" + modelData.text
+                                width: pillText.implicitWidth + 12
+                                height: 18
+                                radius: 6
+                                color: modelData.low ? Qt.rgba(1, 159 / 255, 69 / 255, 0.25) : NotchStyle.track
+                                PlainText {
+                                    id: pillText
+                                    anchors.centerIn: parent
+                                    text: parent.modelData.text
+                                    font.pixelSize: 11
+                                    color: parent.modelData.low ? "#FF9F45" : "white"
+                                }
+                            }
+                        }
                     }
                 }
             }

@@ -40,6 +40,7 @@ Item {
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
                 color: appButton.hovering ? "white" : NotchStyle.muted
+                Behavior on color { ColorAnimation { duration: root.spring.duration } }
             }
             SymbolIcon {
                 anchors.verticalCenter: parent.verticalCenter
@@ -47,7 +48,11 @@ Item {
                 size: 9
                 color: "white"
                 opacity: appButton.hovering ? 1 : 0
-                transform: Translate { x: appButton.hovering ? 0 : -4 }
+                transform: Translate {
+                    x: appButton.hovering ? 0 : -4
+                    Behavior on x { NumberAnimation { duration: root.spring.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: root.spring.curve } }
+                }
+                Behavior on opacity { NumberAnimation { duration: root.spring.duration } }
             }
         }
         MouseArea {
@@ -76,6 +81,7 @@ Item {
             anchors.fill: parent
             radius: 12
             color: settingsButton.hovering ? NotchStyle.track : "transparent"
+            Behavior on color { ColorAnimation { duration: root.spring.duration } }
         }
         SymbolIcon {
             anchors.centerIn: parent
@@ -83,6 +89,7 @@ Item {
             size: 12
             color: settingsButton.hovering ? "white" : NotchStyle.muted
             rotation: settingsButton.hovering ? 30 : 0
+            Behavior on rotation { NumberAnimation { duration: root.spring.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: root.spring.curve } }
         }
         MouseArea {
             id: settingsArea

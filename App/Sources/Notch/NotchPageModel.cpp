@@ -1,31 +1,39 @@
 #include "Notch/NotchPageModel.hpp"
 
+#include "Bluetooth/DeviceKind.hpp"
+#include "MenuBar/Dropdown.hpp"
 #include "Monitor.hpp"
+#include "Notch/NotchPrefs.hpp"
+#include "QtColors.hpp"
 #include "Shared/Figures.hpp"
+#include "Shared/Format.hpp"
 #include "Shared/NumberText.hpp"
+#include "TavrixKit/Alerts/AlertRules.hpp"
+#include "TavrixKit/Support/Clock.hpp"
 #include "ViewContext.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace tavrix::app {
 
 namespace {
 
-QVariantMap appRow(const AppUsage& app, const std::string& value, double share) {
+constexpr std::size_t kMostDevices = 4;
+
+QVariantMap appBase(const AppUsage& app) {
     const bool canQuit = app.bundlePath.has_value() && !isTavrix(app, ViewContext::ownBundlePath().toStdString());
+    const auto symbol = appIconSymbol(app);
     return {{QStringLiteral("id"), qt(app.id())},
             {QStringLiteral("name"), qt(app.name)},
-            {QStringLiteral("bundlePath"), qt(app.bundlePath.value_or(std::string()))},
-            {QStringLiteral("value"), qt(value)},
-            {QStringLiteral("share"), std::isfinite(share) ? std::clamp(share, 0.0, 1.0) : 0.0},
+            {QStringLiteral("app"), QVariantMap{{QStringLiteral("bundlePath"), qt(app.bundlePath.value_or(std::string()))},
+                                                {QStringLiteral("iconSymbol"), symbol ? qt(std::string(*symbol)) : QString()}}},
             {QStringLiteral("canQuit"), canQuit}};
 }
 
-double rankOf(const AppUsage& app, double cores, double memoryTotal) {
-    const double cpu = app.cpu / cores;
-    const double memory = app.memoryShare.value_or(static_cast<double>(app.memory) / memoryTotal);
-    return std::max(cpu, memory);
+double finiteShare(double share) {
+    return std::isfinite(share) ? std::clamp(share, 0.0, 1.0) : 0.0;
 }
 
 } // namespace
@@ -53,6 +61,20 @@ void NotchPageModel::setMonitorObject(QObject* object) {
     refresh();
 }
 
+void NotchPageModel::setHome(const QStringList& home) {
+    if (home_ == home) return;
+    home_ = home;
+    emit changed();
+}
+
+void NotchPageModel::setListHeight(double height) {
+    if (listHeight_ == height || (std::isnan(listHeight_) && std::isnan(height))) return;
+    const int before = listRows(listHeight_);
+    listHeight_ = height;
+    if (listRows(height) != before) refresh();
+    else emit changed();
+}
+
 bool NotchPageModel::hasSnapshot() const {
     return monitor_ && monitor_->snapshot();
 }
@@ -61,18 +83,37 @@ QString NotchPageModel::title() const {
     return qt(NotchStat::fromRawValue(stat_.toStdString()).value_or(NotchStat::cpu).title());
 }
 
-std::vector<AppUsage> NotchPageModel::usingTheMost(const LiveSnapshot& s, std::size_t count) {
-    const double cores = s.cpu ? std::max<double>(1, static_cast<double>(s.cpu->perCore.size())) : 1;
-    const double memoryTotal = s.memory && s.memory->total > 0 ? static_cast<double>(s.memory->total) : 1;
-    std::vector<AppUsage> out;
-    for (const auto& app : s.apps) {
-        if (app.bundlePath && app.bundlePath->rfind("/System/Library/", 0) == 0) continue;
-        out.push_back(app);
+int NotchPageModel::listRows(double height) {
+    if (!std::isfinite(height) || height <= 0) return 1;
+    return std::max(1, static_cast<int>(std::min(height / 36.0, 1000.0)));
+}
+
+double NotchPageModel::rowHeight() const {
+    const double h = std::isfinite(listHeight_) && listHeight_ > 0 ? listHeight_ : 36.0;
+    return h / listRows(listHeight_);
+}
+
+std::string NotchPageModel::shareText(double share) {
+    if (!(share >= 0.01)) return "<1";
+    return std::to_string(static_cast<long long>(std::round(std::min(share, 1.0) * 100)));
+}
+
+std::string NotchPageModel::pillText(const std::string& label, std::int64_t percent, std::size_t batteries) {
+    const std::string number = std::to_string(percent) + "%";
+    if (batteries < 2) return number;
+    const std::string shortLabel = label == "Case" ? label : label.substr(0, 1);
+    return shortLabel + " " + number;
+}
+
+QStringList NotchPageModel::others() const {
+    std::optional<std::string> stored;
+    if (!home_.isEmpty()) stored = home_.join(QLatin1Char(',')).toStdString();
+    const auto home = NotchPrefs::home(stored);
+    QStringList out;
+    for (const auto kind : NotchStat::allCases) {
+        const NotchStat stat(kind);
+        if (std::find(home.begin(), home.end(), stat) == home.end()) out.append(qt(std::string(stat.rawValue())));
     }
-    std::stable_sort(out.begin(), out.end(), [&](const AppUsage& l, const AppUsage& r) {
-        return rankOf(l, cores, memoryTotal) > rankOf(r, cores, memoryTotal);
-    });
-    if (out.size() > count) out.resize(count);
     return out;
 }
 
@@ -86,35 +127,74 @@ void NotchPageModel::refresh() {
     value_ = qt(figure.value);
     unit_ = qt(figure.unit);
     std::optional<double> top;
-    if (monitor_) top = monitor_->graphTop(Metric::network);
+    if (monitor_) top = monitor_->graphTop(stat.metric());
     maxLabel_ = qt(stat.maxLabel(snapshot, top, units));
     double f = stat.fraction(snapshot).value_or(std::min(1.0, snapshot.networkInPerSecond / 5'000'000.0));
-    fraction_ = std::isfinite(f) ? std::clamp(f, 0.0, 1.0) : 0.0;
+    fraction_ = finiteShare(f);
+    color_ = colorPair(stat.metric().color());
 
-    const double volume = snapshot.sound ? snapshot.sound->volume.value_or(0) : 0;
-    volume_ = std::isfinite(volume) ? std::clamp(volume, 0.0, 1.0) : 0.0;
-    apps_.clear();
-    for (const auto& ranked : stat.apps(snapshot, units)) apps_.append(appRow(ranked.app, ranked.value, ranked.share));
-
-    usingTheMost_.clear();
-    const double memoryTotal = snapshot.memory && snapshot.memory->total > 0 ? static_cast<double>(snapshot.memory->total) : 1;
-    const double cores = snapshot.cpu ? std::max<double>(1, static_cast<double>(snapshot.cpu->perCore.size())) : 1;
-    for (const auto& app : usingTheMost(snapshot, 3)) {
-        const std::string value = fixed(app.cpu * 100, 0) + "% · " + Format::bytes(app.memory);
-        usingTheMost_.append(appRow(app, value, rankOf(app, cores, memoryTotal)));
-    }
-
-    devices_.clear();
-    if (monitor_ && monitor_->bluetooth()) {
-        for (const auto& device : monitor_->bluetooth()->connected) {
-            std::string detail;
-            for (const auto& b : device.batteries) {
-                if (!detail.empty()) detail += " · ";
-                detail += b.label + " " + std::to_string(b.percent) + "%";
-            }
-            devices_.append(QVariantMap{{QStringLiteral("name"), qt(device.name)}, {QStringLiteral("detail"), qt(detail)}});
+    series_.clear();
+    if (monitor_) {
+        const auto history = monitor_->history();
+        if (const auto it = history.find(stat.metric()); it != history.end()) {
+            for (const GraphPoint& p : it->second)
+                series_.append(QPointF(secondsSince1970(p.time), p.value));
         }
     }
+
+    QVariantList apps;
+    for (const auto& ranked : stat.apps(snapshot, units)) {
+        QVariantMap row = appBase(ranked.app);
+        const double share = finiteShare(ranked.share);
+        row.insert(QStringLiteral("value"), qt(ranked.value));
+        row.insert(QStringLiteral("share"), share);
+        row.insert(QStringLiteral("barShare"), std::max(share, 0.04));
+        row.insert(QStringLiteral("help"), qt(shareText(ranked.share) + "% of the total"));
+        apps.append(row);
+    }
+    apps_.setRows(apps);
+
+    std::vector<AppUsage> most = Dropdown::usingTheMost(snapshot);
+    if (most.size() > static_cast<std::size_t>(rowCount())) most.resize(static_cast<std::size_t>(rowCount()));
+    const UsageTops scale = tops(most);
+    QVariantList mostRows;
+    for (const auto& app : most) {
+        QVariantMap row = appBase(app);
+        const double cpu = app.cpu / scale.cpu, memory = static_cast<double>(app.memory) / scale.memory;
+        row.insert(QStringLiteral("cpu"), finiteShare(cpu));
+        row.insert(QStringLiteral("memory"), finiteShare(memory));
+        row.insert(QStringLiteral("cpuText"), qt(fixed(app.cpu * 100, 0) + "%"));
+        row.insert(QStringLiteral("cpuHelp"), qt("CPU " + fixed(app.cpu * 100, 1) + "%"));
+        row.insert(QStringLiteral("memoryText"), qt(Format::bytes(app.memory)));
+        row.insert(QStringLiteral("memoryHelp"), qt("Memory " + Format::bytes(app.memory)));
+        mostRows.append(row);
+    }
+    usingTheMost_.setRows(mostRows);
+
+    QVariantList devices;
+    hasDevices_ = false;
+    if (monitor_ && monitor_->bluetooth()) {
+        const auto& connected = monitor_->bluetooth()->connected;
+        hasDevices_ = !connected.empty();
+        const std::int64_t low = AlertRules::bluetoothLevels.front();
+        std::map<std::string, int> seen; // two devices of one name keep one row each
+        for (std::size_t i = 0; i < std::min(connected.size(), kMostDevices); ++i) {
+            const auto& device = connected[i];
+            QVariantList pills;
+            for (const auto& b : device.batteries) {
+                pills.append(QVariantMap{{QStringLiteral("label"), qt(b.label)},
+                                         {QStringLiteral("text"), qt(pillText(b.label, b.percent, device.batteries.size()))},
+                                         {QStringLiteral("low"), b.percent <= low}});
+            }
+            const int repeat = seen[device.id()]++;
+            const std::string id = repeat == 0 ? device.id() : device.id() + "\n" + std::to_string(repeat);
+            devices.append(QVariantMap{{QStringLiteral("id"), qt(id)},
+                                       {QStringLiteral("name"), qt(device.name)},
+                                       {QStringLiteral("symbol"), qt(DeviceKind::symbol(device))},
+                                       {QStringLiteral("pills"), pills}});
+        }
+    }
+    devices_.setRows(devices);
     emit changed();
 }
 

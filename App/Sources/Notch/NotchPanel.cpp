@@ -13,12 +13,7 @@ namespace tavrix::app {
 
 NotchPanel::NotchPanel(QQmlEngine& engine, QObject* parent) : QObject(parent), engine_(engine) {
     poll_.setInterval(50);
-    connect(&poll_, &QTimer::timeout, this, [this] {
-        const QPointF now = pointer();
-        if (now == last_) return;
-        last_ = now;
-        if (moved_) moved_();
-    });
+    connect(&poll_, &QTimer::timeout, this, &NotchPanel::poll);
     // A shrinking shape keeps its room until the closing animation is over.
     shrink_.setSingleShot(true);
     shrink_.setInterval(450);
@@ -73,6 +68,13 @@ void NotchPanel::makePanel() {
     }
     ignores_ = true;
     window_ = window;
+}
+
+void NotchPanel::poll() {
+    const QPointF now = pointer();
+    if (now == last_) return;
+    last_ = now;
+    if (moved_) moved_();
 }
 
 void NotchPanel::removePanel() {

@@ -40,6 +40,8 @@ public:
     bool watchingPointer() const override { return poll_.isActive(); }
 
     QQuickWindow* window() const { return window_; }
+    /// One look at the pointer while watched: runs the watcher when it moved since the last look.
+    void poll();
 
 private:
     void updateShape();

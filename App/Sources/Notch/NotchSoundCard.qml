@@ -1,33 +1,159 @@
 import QtQuick
 import Tavrix.UI
 
-// The opened notch's sound card: the output's volume with its mute button.
+// The opened notch's sound card: the computer's output with its menu, the master volume with its mute
+// speaker and percent, then every app that owns audio (after the permission prompt when it is missing).
 Rectangle {
     id: root
 
     property var monitor: null
     property var router: null
 
-    radius: 14
+    readonly property color soundColor: "#F171F4"
+
+    radius: 12
     color: NotchStyle.card
 
-    NotchPageModel { id: page; monitor: root.monitor; stat: "cpu" }
+    CompactSoundModel {
+        id: sound
+        monitor: root.monitor
+        router: root.router
+    }
+
+    Component.onCompleted: if (root.router && root.router.checkPermission) root.router.checkPermission()
 
     Column {
-        anchors.fill: parent
-        anchors.margins: 12
-        spacing: 10
-        PlainText {
-            text: "Sound"
-            font.pixelSize: 11
-            font.weight: Font.DemiBold
-            color: NotchStyle.muted
-        }
-        SoundLevelSlider {
-            objectName: "notchVolume"
+        x: 12
+        y: 12
+        width: parent.width - 24
+        spacing: 4
+
+        Item {
             width: parent.width
-            monitor: root.monitor
-            value: page.volume
+            height: 20
+            PlainText {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Sound"
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+                color: "white"
+            }
+            DropdownOutputMenu {
+                objectName: "notchOutput"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                maximumWidth: parent.width - 60
+                color: NotchStyle.muted
+                label: sound.outputLabel
+                symbol: sound.outputSymbol
+                help: "Where the computer's sound plays"
+                outputs: sound.outputs.map(o => ({key: o.id, name: o.name, checked: o.current}))
+                onChosen: key => sound.chooseOutput(key)
+            }
+        }
+
+        Row {
+            width: parent.width
+            height: 28
+            spacing: 8
+            Item {
+                id: speaker
+                objectName: "notchSpeaker"
+                anchors.verticalCenter: parent.verticalCenter
+                width: 18
+                height: 18
+                signal clicked()
+                onClicked: sound.toggleMute()
+                Accessible.role: Accessible.Button
+                Accessible.name: sound.muted ? "Unmute" : "Mute"
+                Accessible.onPressAction: clicked()
+                SymbolIcon {
+                    anchors.centerIn: parent
+                    symbol: sound.muted ? "speaker.slash.fill" : "speaker.wave.1.fill"
+                    size: 11
+                    color: NotchStyle.muted
+                }
+                TapHandler { onTapped: speaker.clicked() }
+            }
+            NotchSlider {
+                objectName: "notchVolume"
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - 18 - 34 - 16
+                accessibleName: "Volume"
+                color: root.soundColor
+                value: sound.sliderValue
+                onChange: value => sound.setVolume(value)
+                onEnded: sound.endDrag()
+                // A step changes the volume without holding the shown value the way a drag does.
+                onStep: value => { if (root.monitor) root.monitor.setVolume(value); }
+            }
+            PlainText {
+                objectName: "notchVolumeText"
+                anchors.verticalCenter: parent.verticalCenter
+                width: 34
+                horizontalAlignment: Text.AlignRight
+                text: (sound.volumeEnabled || sound.dragging ? Math.round(sound.sliderValue * 100) : "\u2013") + "%"
+                font.pixelSize: 11
+                color: NotchStyle.muted
+            }
+        }
+
+        Flickable {
+            width: parent.width
+            height: 84
+            contentHeight: list.implicitHeight
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+
+            Column {
+                id: list
+                width: parent.width
+
+                Row {
+                    visible: !sound.permissionGranted
+                    width: parent.width
+                    height: 28
+                    spacing: 8
+                    PlainText {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width - allow.width - 8
+                        text: "Set each app\u2019s own volume"
+                        elide: Text.ElideRight
+                        font.pixelSize: 11
+                        color: NotchStyle.muted
+                    }
+                    NotchButton {
+                        id: allow
+                        objectName: "notchAllow"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "Allow"
+                        height: 20
+                        onClicked: sound.allow()
+                    }
+                }
+
+                PlainText {
+                    visible: sound.apps.length === 0
+                    height: 28
+                    verticalAlignment: Text.AlignVCenter
+                    text: "No app is using sound."
+                    font.pixelSize: 11
+                    color: NotchStyle.muted
+                }
+
+                Repeater {
+                    model: sound.apps
+                    NotchSoundRow {
+                        required property var modelData
+                        width: list.width
+                        row: modelData
+                        accent: root.soundColor
+                        onToggleMute: sound.toggleAppMute(modelData.id)
+                        onChange: value => sound.setAppVolume(value, modelData.id)
+                        onChooseOutput: uid => sound.chooseAppOutput(uid, modelData.id)
+                    }
+                }
+            }
         }
     }
 }

@@ -1,83 +1,191 @@
 import QtQuick
 import Tavrix.UI
 
-// One figure's page: "‹ Home", the figure with its bar and scale, and the apps that use the most of it.
+// One figure's page: the title and value with "‹ Home", the figure's graph of the last minute under its
+// scale, and the apps that use the most of it, each with its share and a quit control that asks first.
 Item {
     id: root
 
     property string stat: "cpu"
     property var monitor: null
     property var actions: null
-    property string armed: ""
+    property string confirming: ""
     signal back()
+
+    readonly property var spring: Theme.reduceMotion ? ({ duration: 0, curve: [] }) : NotchStyle.spring
+
+    onStatChanged: confirming = ""
+    onVisibleChanged: if (!visible) confirming = ""
 
     NotchPageModel { id: page; stat: root.stat; monitor: root.monitor }
 
     Column {
         width: parent.width
         spacing: 10
+        visible: page.hasSnapshot
 
-        PlainText {
-            id: backRow
-            objectName: "statBack"
-            signal clicked()
-            onClicked: root.back()
-            Accessible.role: Accessible.Button
-            Accessible.name: "Home"
-            Accessible.onPressAction: clicked()
-            text: "‹ Home"
-            font.pixelSize: 12
-            font.weight: Font.DemiBold
-            color: backArea.containsMouse ? "white" : NotchStyle.muted
-            MouseArea { id: backArea; anchors.fill: parent; anchors.margins: -4; hoverEnabled: true; onClicked: backRow.clicked() }
-        }
-
-        Row {
-            spacing: 4
-            PlainText { id: big; text: page.value; font.pixelSize: 30; font.bold: true; color: "white" }
-            PlainText { anchors.baseline: big.baseline; text: page.unit; font.pixelSize: 13; color: NotchStyle.muted }
-            PlainText { anchors.baseline: big.baseline; text: "  " + page.title; font.pixelSize: 13; color: NotchStyle.muted }
+        Item {
+            width: parent.width
+            height: header.implicitHeight
+            Column {
+                id: header
+                PlainText {
+                    height: 14
+                    verticalAlignment: Text.AlignVCenter
+                    text: page.title
+                    font.pixelSize: 11
+                    color: NotchStyle.muted
+                }
+                Row {
+                    spacing: 2
+                    PlainText {
+                        id: big
+                        objectName: "statValue"
+                        text: page.value
+                        font.pixelSize: 22
+                        font.bold: true
+                        color: "white"
+                    }
+                    PlainText { anchors.baseline: big.baseline; text: page.unit; font.pixelSize: 11; color: NotchStyle.muted }
+                }
+            }
+            Rectangle {
+                id: backRow
+                objectName: "statBack"
+                anchors.right: parent.right
+                width: backText.implicitWidth + 20
+                height: 22
+                radius: 11
+                color: Qt.rgba(1, 1, 1, backArea.containsMouse ? 0.16 : 0.1)
+                border.width: 0.5
+                border.color: Qt.rgba(1, 1, 1, 0.15)
+                signal clicked()
+                onClicked: root.back()
+                Accessible.role: Accessible.Button
+                Accessible.name: "Home"
+                Accessible.onPressAction: clicked()
+                PlainText {
+                    id: backText
+                    anchors.centerIn: parent
+                    text: "‹ Home"
+                    font.pixelSize: 11
+                    font.weight: Font.Medium
+                    color: "white"
+                }
+                MouseArea { id: backArea; anchors.fill: parent; hoverEnabled: true; onClicked: backRow.clicked() }
+                Shortcut {
+                    sequences: [StandardKey.Cancel]
+                    enabled: root.visible && root.confirming === ""
+                    onActivated: backRow.clicked()
+                }
+            }
         }
 
         Item {
             width: parent.width
-            height: 16
-            NotchBar {
-                width: parent.width - scale.implicitWidth - 8
-                height: 6
-                anchors.verticalCenter: parent.verticalCenter
-                fraction: page.fraction
-                color: "white"
+            height: 64
+            PlainText {
+                id: scale
+                objectName: "statScale"
+                anchors.right: parent.right
+                text: page.maxLabel
+                font.pixelSize: 11
+                color: NotchStyle.muted
             }
-            PlainText { id: scale; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; text: page.maxLabel; font.pixelSize: 11; color: NotchStyle.muted }
+            SparklineLayers {
+                anchors.fill: parent
+                anchors.topMargin: scale.height + 2
+                window: 60
+                fillOpacity: 0.26
+                points: page.series
+                color: page.color.dark
+                Accessible.ignored: true
+            }
         }
 
-        Rectangle {
+        ListView {
+            id: list
+            objectName: "statApps"
             width: parent.width
-            height: apps.implicitHeight + 24
-            radius: 14
-            color: NotchStyle.card
-            Column {
-                id: apps
-                x: 12
-                y: 12
-                width: parent.width - 24
-                spacing: 6
-                PlainText { text: "Using the most"; font.pixelSize: 11; font.weight: Font.DemiBold; color: NotchStyle.muted }
-                PlainText { visible: page.apps.length === 0; text: "Nothing stands out"; font.pixelSize: 12; color: NotchStyle.muted }
-                Repeater {
-                    model: page.apps
-                    NotchAppRow {
-                        required property var modelData
-                        width: apps.width
-                        app: modelData
-                        armed: root.armed === modelData.id
-                        onArm: root.armed = modelData.id
-                        onDisarm: root.armed = ""
-                        onConfirm: {
-                            root.armed = "";
-                            if (root.actions) root.actions.quitApp(modelData.id);
-                        }
+            height: Math.max(0, count * 32 - 4)
+            spacing: 4
+            interactive: false
+            model: page.apps
+            add: Transition {
+                enabled: !Theme.reduceMotion
+                NumberAnimation { property: "opacity"; from: 0; to: 1; duration: root.spring.duration }
+                NumberAnimation { property: "y"; from: list.height + 28; duration: root.spring.duration; easing.type: Easing.OutCubic }
+            }
+            remove: Transition {
+                enabled: !Theme.reduceMotion
+                NumberAnimation { property: "opacity"; to: 0; duration: root.spring.duration }
+                NumberAnimation { property: "x"; to: list.width; duration: root.spring.duration; easing.type: Easing.InCubic }
+            }
+            displaced: Transition {
+                enabled: !Theme.reduceMotion
+                NumberAnimation { property: "y"; duration: root.spring.duration; easing.type: Easing.OutCubic }
+            }
+
+            delegate: Rectangle {
+                id: element
+                required property var row
+                required property string key
+                objectName: "statApp:" + key
+                width: list.width
+                height: 28
+                radius: 8
+                color: NotchStyle.card
+
+                Row {
+                    visible: root.confirming !== element.key
+                    x: 10
+                    width: parent.width - 20
+                    height: parent.height
+                    spacing: 8
+                    AppIconView { anchors.verticalCenter: parent.verticalCenter; app: element.row.app; size: 18 }
+                    PlainText {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width - 18 - 44 - 52 - 18 - 4 * 8
+                        text: element.row.name
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        font.pixelSize: 13
+                        color: "white"
+                    }
+                    NotchBar {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 44
+                        height: 4
+                        fraction: element.row.barShare
+                        color: page.color.dark
+                        HoverHandler { id: shareHover }
+                        DropdownTip { shown: shareHover.hovered; text: element.row.help }
+                    }
+                    PlainText {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 52
+                        text: element.row.value
+                        font.pixelSize: 13
+                        color: "white"
+                    }
+                    QuitX {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: element.row.name
+                        opacity: element.row.canQuit ? 1 : 0
+                        enabled: element.row.canQuit === true
+                        onClicked: root.confirming = element.key
+                    }
+                }
+                NotchQuitConfirm {
+                    visible: root.confirming === element.key
+                    x: 10
+                    width: parent.width - 20
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: element.row.name
+                    onCancel: root.confirming = ""
+                    onQuit: {
+                        root.confirming = "";
+                        if (root.actions) root.actions.quitApp(element.key);
                     }
                 }
             }

@@ -44,8 +44,22 @@ Item {
         spacing: 6
 
         Item {
+            id: icon
             width: 16
             height: 16
+            // The next app's icon comes in by scale and fade; under reduce motion it simply changes.
+            ParallelAnimation {
+                id: arrive
+                NumberAnimation { target: icon; property: "scale"; from: 0.6; to: 1; duration: 350; easing.type: Easing.InOutQuad }
+                NumberAnimation { target: icon; property: "opacity"; from: 0; to: 1; duration: 350; easing.type: Easing.InOutQuad }
+            }
+            Connections {
+                target: root
+                function onTurnChanged() {
+                    if (Theme.reduceMotion || root.turn === 0) return;
+                    arrive.restart();
+                }
+            }
             Image {
                 anchors.fill: parent
                 visible: root.shown && root.shown.bundlePath !== ""

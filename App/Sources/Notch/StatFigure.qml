@@ -11,7 +11,7 @@ Item {
     signal open()
 
     property bool hovering: area.containsMouse
-    readonly property var hoverCurve: NotchStyle.hover
+    readonly property var hoverCurve: Theme.reduceMotion ? ({ duration: 0, curve: [] }) : NotchStyle.hover
 
     implicitWidth: 160
     implicitHeight: column.implicitHeight

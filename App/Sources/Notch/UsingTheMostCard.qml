@@ -1,41 +1,174 @@
 import QtQuick
 import Tavrix.UI
 
-// The apps using the most, each with a quit control that asks before it quits.
+// "Using the most": as many of the heaviest apps as fit, each with its CPU and memory meters; hovering a
+// row that may be quit offers the quit control, which asks inside the row first.
 Rectangle {
     id: root
 
     property var monitor: null
     property var actions: null
-    property string armed: ""
+    property string confirming: ""
+    property string hovered: ""
 
-    radius: 14
+    readonly property var spring: Theme.reduceMotion ? ({ duration: 0, curve: [] }) : NotchStyle.spring
+
+    radius: 12
     color: NotchStyle.card
 
-    NotchPageModel { id: page; monitor: root.monitor }
-
-    Column {
-        anchors.fill: parent
-        anchors.margins: 12
-        spacing: 8
-        PlainText {
-            text: "Using the most"
-            font.pixelSize: 11
-            font.weight: Font.DemiBold
-            color: NotchStyle.muted
+    // A small meter: label, a 30-point bar and the value, drawn for the dark notch.
+    component Meter: Row {
+        id: meter
+        property string label
+        property string text
+        property real fraction: 0
+        property color color: "white"
+        property int bar: 30
+        spacing: 4
+        PlainText { anchors.verticalCenter: parent.verticalCenter; text: meter.label; font.pixelSize: 10; font.weight: Font.DemiBold; color: meter.color }
+        Rectangle {
+            anchors.verticalCenter: parent.verticalCenter
+            width: meter.bar
+            height: 3
+            radius: 1.5
+            color: NotchStyle.track
+            Rectangle {
+                height: 3
+                radius: 1.5
+                color: meter.color
+                width: Layouts.meterFill(meter.bar, meter.fraction)
+            }
         }
-        Repeater {
-            model: page.usingTheMost
-            NotchAppRow {
-                required property var modelData
+        PlainText { anchors.verticalCenter: parent.verticalCenter; text: meter.text; font.pixelSize: 11; color: "white" }
+    }
+
+    NotchPageModel {
+        id: page
+        monitor: root.monitor
+        listHeight: list.height
+    }
+
+    PlainText {
+        id: title
+        x: 12
+        y: 12
+        height: 16
+        verticalAlignment: Text.AlignVCenter
+        text: "Using the most"
+        font.pixelSize: 13
+        font.weight: Font.DemiBold
+        color: "white"
+    }
+
+    ListView {
+        id: list
+        objectName: "usingTheMostList"
+        x: 12
+        y: title.y + title.height + 4
+        width: parent.width - 24
+        height: parent.height - y - 12
+        interactive: false
+        model: page.usingTheMost
+        add: Transition {
+            enabled: !Theme.reduceMotion
+            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: root.spring.duration }
+            NumberAnimation { property: "y"; from: list.height; duration: root.spring.duration; easing.type: Easing.OutCubic }
+        }
+        remove: Transition {
+            enabled: !Theme.reduceMotion
+            NumberAnimation { property: "opacity"; to: 0; duration: root.spring.duration }
+            NumberAnimation { property: "x"; to: list.width; duration: root.spring.duration; easing.type: Easing.InCubic }
+        }
+        displaced: Transition {
+            enabled: !Theme.reduceMotion
+            NumberAnimation { property: "y"; duration: root.spring.duration; easing.type: Easing.OutCubic }
+        }
+
+        delegate: Item {
+            id: element
+            required property var row
+            required property string key
+            objectName: "usingTheMost:" + key
+            width: list.width
+            height: page.rowHeight
+
+            readonly property bool isHovered: root.hovered === key
+            readonly property bool quittable: isHovered && row.canQuit === true
+
+            Rectangle {
+                x: -6
+                width: parent.width + 12
+                height: parent.height
+                radius: 8
+                color: Qt.rgba(1, 1, 1, element.isHovered ? 0.06 : 0)
+            }
+            HoverHandler {
+                onHoveredChanged: {
+                    if (hovered) root.hovered = element.key;
+                    else if (root.hovered === element.key) root.hovered = "";
+                }
+            }
+
+            Row {
+                visible: root.confirming !== element.key
+                anchors.verticalCenter: parent.verticalCenter
                 width: parent.width
-                app: modelData
-                armed: root.armed === modelData.id
-                onArm: root.armed = modelData.id
-                onDisarm: root.armed = ""
-                onConfirm: {
-                    root.armed = "";
-                    if (root.actions) root.actions.quitApp(modelData.id);
+                spacing: 10
+                AppIconView { anchors.verticalCenter: parent.verticalCenter; app: element.row.app; size: 22 }
+                Column {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - 32
+                    spacing: 2
+                    PlainText {
+                        width: parent.width
+                        text: element.row.name
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        font.pixelSize: 13
+                        color: "white"
+                    }
+                    Row {
+                        spacing: 14
+                        Meter {
+                            label: "CPU"
+                            text: element.row.cpuText
+                            fraction: element.row.cpu
+                            color: "#5FB0F2"
+                            bar: 30
+                            HoverHandler { id: cpuHover }
+                            DropdownTip { shown: cpuHover.hovered; text: element.row.cpuHelp }
+                        }
+                        Meter {
+                            label: "MEM"
+                            text: element.row.memoryText
+                            fraction: element.row.memory
+                            color: "#FF9F45"
+                            bar: 30
+                            HoverHandler { id: memoryHover }
+                            DropdownTip { shown: memoryHover.hovered; text: element.row.memoryHelp }
+                        }
+                    }
+                }
+            }
+            QuitX {
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                visible: opacity > 0 && root.confirming !== element.key
+                opacity: element.quittable ? 1 : 0
+                enabled: element.quittable
+                name: element.row.name
+                onClicked: root.confirming = element.key
+                Behavior on opacity { NumberAnimation { duration: Theme.reduceMotion ? 0 : 150 } }
+            }
+            NotchQuitConfirm {
+                visible: root.confirming === element.key
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width
+                name: element.row.name
+                onCancel: root.confirming = ""
+                onQuit: {
+                    root.confirming = "";
+                    if (root.actions) root.actions.quitApp(element.key);
                 }
             }
         }
