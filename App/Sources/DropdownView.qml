@@ -20,6 +20,7 @@ Item {
     implicitHeight: column.implicitHeight + 24
     focus: true
 
+    SettingsShortcut {}
     DropdownModel {
         id: panelModel
         monitor: root.monitor
