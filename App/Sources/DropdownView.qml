@@ -25,6 +25,7 @@ Item {
     SystemPalette {
         id: systemPalette
     }
+    SettingsShortcut {}
     DropdownModel {
         id: panelModel
         monitor: root.monitor

@@ -21,6 +21,7 @@ Rectangle {
 
     color: Theme.windowSurface
 
+    SettingsShortcut {}
     PageSelection {
         id: pages
     }

@@ -19,6 +19,7 @@ Rectangle {
     height: 580
     color: Theme.windowSurface
 
+    SettingsShortcut {}
     Shortcut {
         sequences: ["Return", "Enter"]
         context: Qt.WindowShortcut

@@ -9,6 +9,16 @@ ColumnLayout {
 
     property var group: ({})
     property bool open: false
+    // 0 closed … 1 open: the alerts fade in from the top edge and fade out towards it.
+    property real shown: open ? 1 : 0
+    Behavior on shown {
+        enabled: !Theme.reduceMotion
+        NumberAnimation {
+            duration: Theme.curves.navigation.duration
+            easing.type: Easing.BezierSpline
+            easing.bezierCurve: Theme.curves.navigation.curve
+        }
+    }
     signal setKinds(var kinds, bool on)
 
     spacing: 0
@@ -39,8 +49,11 @@ ColumnLayout {
                 rotation: root.open ? 90 : 0
                 Layout.preferredWidth: 12
                 Behavior on rotation {
+                    enabled: !Theme.reduceMotion
                     NumberAnimation {
-                        duration: Theme.curves.micro.duration
+                        duration: Theme.curves.navigation.duration
+                        easing.type: Easing.BezierSpline
+                        easing.bezierCurve: Theme.curves.navigation.curve
                     }
                 }
             }
@@ -51,9 +64,29 @@ ColumnLayout {
             }
             PlainText {
                 objectName: "groupCount_" + root.group.id
+                id: countText
                 text: root.group.count
                 font.pixelSize: 11
                 color: Theme.secondary
+                // A new count rolls in: the old one slips up and out, the new one rises into place.
+                transform: Translate {
+                    id: roll
+                }
+                Behavior on text {
+                    enabled: !Theme.reduceMotion
+                    SequentialAnimation {
+                        ParallelAnimation {
+                            NumberAnimation { target: countText; property: "opacity"; to: 0; duration: Theme.curves.micro.duration / 2 }
+                            NumberAnimation { target: roll; property: "y"; to: -4; duration: Theme.curves.micro.duration / 2 }
+                        }
+                        PropertyAction {}
+                        PropertyAction { target: roll; property: "y"; value: 4 }
+                        ParallelAnimation {
+                            NumberAnimation { target: countText; property: "opacity"; to: 1; duration: Theme.curves.micro.duration / 2 }
+                            NumberAnimation { target: roll; property: "y"; to: 0; duration: Theme.curves.micro.duration / 2 }
+                        }
+                    }
+                }
             }
             MotionSwitch {
                 objectName: "groupSwitch_" + root.group.id
@@ -67,13 +100,18 @@ ColumnLayout {
     }
 
     ColumnLayout {
-        visible: root.open
+        visible: root.shown > 0
+        opacity: root.shown
         spacing: 10
         Layout.fillWidth: true
         Layout.leftMargin: 22
-        Layout.topMargin: 12
+        Layout.topMargin: 12 * root.shown
+        Layout.preferredHeight: implicitHeight * root.shown
+        transform: Translate {
+            y: (root.shown - 1) * 12
+        }
         Repeater {
-            model: root.open ? root.group.items : []
+            model: root.open || root.shown > 0 ? root.group.items : []
             delegate: SwitchRow {
                 required property var modelData
                 objectName: "alertSwitch_" + modelData.kind

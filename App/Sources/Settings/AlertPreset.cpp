@@ -71,14 +71,11 @@ std::optional<AlertPreset> fromName(std::string_view text) {
 std::set<AlertKind> apply(AlertPreset preset, SettingsStore& settings, const std::set<AlertKind>& enabled,
                           const std::function<void()>& settingsChanged) {
     if (preset == AlertPreset::custom) return enabled;
-    for (AlertKind kind : allAlertKinds) settings.set(key(kind), false);
-    if (settingsChanged) settingsChanged();
     std::set<AlertKind> result;
-    if (preset == AlertPreset::never) return result;
     for (AlertKind kind : allAlertKinds) {
-        if (preset == AlertPreset::important && !isImportant(kind)) continue;
-        settings.set(key(kind), true);
-        result.insert(kind);
+        const bool on = preset == AlertPreset::everything || (preset == AlertPreset::important && isImportant(kind));
+        settings.set(key(kind), on);
+        if (on) result.insert(kind);
     }
     if (settingsChanged) settingsChanged();
     return result;

@@ -32,9 +32,10 @@ std::string_view note(AlertPreset preset);
 std::string_view name(AlertPreset preset);
 std::optional<AlertPreset> fromName(std::string_view name);
 
-/// Writes a preset to the 16 "alert." keys: false under every key, `settingsChanged`, then true under the
-/// preset's kinds and `settingsChanged` again. `custom` is a mix, not a choice: it changes nothing and
-/// tells no one. Returns the enabled set afterwards.
+/// Writes a preset to the 16 "alert." keys, each once in declaration order (true for the preset's kinds,
+/// false for the rest), then calls `settingsChanged` once, so the alert centre takes the new set in one
+/// step. `custom` is a mix, not a choice: it changes nothing and tells no one. Returns the enabled set
+/// afterwards.
 std::set<AlertKind> apply(AlertPreset preset, SettingsStore& settings, const std::set<AlertKind>& enabled,
                           const std::function<void()>& settingsChanged);
 

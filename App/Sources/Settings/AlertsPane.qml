@@ -38,6 +38,7 @@ ColumnLayout {
 
     SettingsSection {
         footer: paneModel.presetNote
+        fadesFooter: true
         RowLayout {
             Layout.fillWidth: true
             spacing: 8

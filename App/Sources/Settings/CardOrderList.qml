@@ -42,8 +42,17 @@ Item {
             z: dragged ? 1 : 0
             scale: dragged ? 1.02 : 1
 
+            // Lifting a row eases out; a row let go or moved slides to its slot.
+            Behavior on scale {
+                enabled: !Theme.reduceMotion
+                NumberAnimation {
+                    duration: Theme.curves.micro.duration
+                    easing.type: Easing.BezierSpline
+                    easing.bezierCurve: Theme.curves.micro.curve
+                }
+            }
             Behavior on y {
-                enabled: !row.dragged
+                enabled: !row.dragged && !Theme.reduceMotion
                 NumberAnimation {
                     duration: Theme.curves.selection.duration
                     easing.type: Easing.BezierSpline
@@ -53,6 +62,9 @@ Item {
 
             Accessible.name: CardOrder.titleOf(page)
             Accessible.role: Accessible.ListItem
+            // "Move up" and "Move down" for assistive technologies.
+            Accessible.onScrollUpAction: root.move(row.page, -1)
+            Accessible.onScrollDownAction: root.move(row.page, 1)
 
             Rectangle {
                 anchors.fill: parent
@@ -82,9 +94,10 @@ Item {
                         root.startIndex = Math.max(0, root.working.indexOf(row.page));
                         root.dragging = row.page;
                     } else {
-                        root.offset = 0;
+                        // Let go first, so the row slides from under the pointer to its slot.
                         const order = root.working;
                         root.dragging = "";
+                        root.offset = 0;
                         Settings.set("overviewCardOrder", order.join(","));
                         root.working = [];
                     }

@@ -139,6 +139,30 @@ ColumnLayout {
                 y: 16
                 spacing: 12
                 visible: root.snapshot !== null && root.snapshot.valid
+                // A figure comes in from 0.9 of its size, fading in; the others slide to their places.
+                add: Theme.reduceMotion ? null : figureIn
+                move: Theme.reduceMotion ? null : figureMove
+                Transition {
+                    id: figureIn
+                    NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Theme.curves.micro.duration }
+                    NumberAnimation {
+                        property: "scale"
+                        from: 0.9
+                        to: 1
+                        duration: Theme.curves.meter.duration
+                        easing.type: Easing.BezierSpline
+                        easing.bezierCurve: Theme.curves.meter.curve
+                    }
+                }
+                Transition {
+                    id: figureMove
+                    NumberAnimation {
+                        property: "x"
+                        duration: Theme.curves.meter.duration
+                        easing.type: Easing.BezierSpline
+                        easing.bezierCurve: Theme.curves.meter.curve
+                    }
+                }
                 Repeater {
                     model: NotchPaneRules.chips(Settings.notchHomeStats).filter(c => c.selected).map(c => c.stat)
                     // The notch's own figure view, made by URL so the pane stands even when it cannot load.
@@ -172,6 +196,14 @@ ColumnLayout {
                 height: 32
                 color: "black"
                 radius: 12
+                Behavior on width {
+                    enabled: !Theme.reduceMotion
+                    NumberAnimation {
+                        duration: Theme.curves.meter.duration
+                        easing.type: Easing.BezierSpline
+                        easing.bezierCurve: Theme.curves.meter.curve
+                    }
+                }
                 // Square top corners over the rounded ones.
                 Rectangle {
                     width: parent.width
@@ -233,8 +265,24 @@ ColumnLayout {
             }
         }
         SwitchRow {
+            id: labelsRow
             objectName: "notchLabels"
-            visible: root.gauges
+            // Comes and goes with a fade and a move from the top edge.
+            property real shown: root.gauges ? 1 : 0
+            Behavior on shown {
+                enabled: !Theme.reduceMotion
+                NumberAnimation {
+                    duration: Theme.curves.meter.duration
+                    easing.type: Easing.BezierSpline
+                    easing.bezierCurve: Theme.curves.meter.curve
+                }
+            }
+            visible: shown > 0
+            opacity: shown
+            Layout.preferredHeight: implicitHeight * shown
+            transform: Translate {
+                y: -8 * (1 - labelsRow.shown)
+            }
             title: "Show names"
             detail: "CPU, MEM and so on beside each gauge"
             checked: Settings.notchLabels

@@ -8,6 +8,8 @@ ColumnLayout {
 
     property string header
     property string footer
+    /// Whether a new footer text cross-fades in.
+    property bool fadesFooter: false
     default property alias rows: column.data
 
     spacing: 6
@@ -40,8 +42,27 @@ ColumnLayout {
     }
 
     PlainText {
+        id: footerText
         visible: root.footer.length > 0
         text: root.footer
+        Behavior on text {
+            enabled: root.fadesFooter && !Theme.reduceMotion
+            SequentialAnimation {
+                NumberAnimation {
+                    target: footerText
+                    property: "opacity"
+                    to: 0
+                    duration: Theme.curves.micro.duration / 2
+                }
+                PropertyAction {}
+                NumberAnimation {
+                    target: footerText
+                    property: "opacity"
+                    to: 1
+                    duration: Theme.curves.micro.duration / 2
+                }
+            }
+        }
         font.pixelSize: 11
         color: Theme.secondary
         wrapMode: Text.Wrap

@@ -32,10 +32,7 @@ Rectangle {
         Settings.set("settingsTab", value);
     }
 
-    Shortcut {
-        sequence: "Ctrl+,"
-        onActivated: Settings.openWindow()
-    }
+    SettingsShortcut {}
 
     Rectangle {
         id: bar

@@ -52,6 +52,7 @@ Rectangle {
     Keys.onReturnPressed: root.closeAction()
     Keys.onEnterPressed: root.closeAction()
 
+    SettingsShortcut {}
     ColumnLayout {
         id: content
         visible: root.release !== null

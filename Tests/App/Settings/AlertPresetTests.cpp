@@ -31,7 +31,7 @@ TEST(SettingsWindowAlerts, presetsDeriveFromTheEnabledSet) {
     EXPECT_EQ(AlertPresets::note(AlertPreset::custom), "Your own mix. Open a group to see each alert.");
 }
 
-TEST(SettingsWindowAlerts, choosingAPresetWritesEveryKeyAndTellsTheCentreAfterEachPass) {
+TEST(SettingsWindowAlerts, choosingAPresetWritesEveryKeyThenTellsTheCentreOnce) {
     auto settings = makeMemorySettingsStore();
     int told = 0;
     std::vector<std::size_t> enabledWhenTold;
@@ -53,12 +53,17 @@ TEST(SettingsWindowAlerts, choosingAPresetWritesEveryKeyAndTellsTheCentreAfterEa
     enabledWhenTold.clear();
     enabled = AlertPresets::apply(AlertPreset::important, *settings, enabled, changed);
     EXPECT_EQ(enabled, important());
-    EXPECT_EQ(enabledWhenTold, (std::vector<std::size_t>{0, 7}));
+    // One call, after every key holds its new value: the centre never passes through an empty set.
+    EXPECT_EQ(enabledWhenTold, (std::vector<std::size_t>{7}));
     EXPECT_EQ(settings->value("alert.appCPU"), SettingsStore::Value(false));
 
+    enabledWhenTold.clear();
     enabled = AlertPresets::apply(AlertPreset::everything, *settings, enabled, changed);
     EXPECT_EQ(enabled.size(), 16u);
-    EXPECT_EQ(enabledAlertKinds(*settings).size(), 16u);
+    EXPECT_EQ(enabledWhenTold, (std::vector<std::size_t>{16}));
+    // The same choice again rewrites the same values and tells the centre again.
+    enabled = AlertPresets::apply(AlertPreset::everything, *settings, enabled, changed);
+    EXPECT_EQ(enabledWhenTold, (std::vector<std::size_t>{16, 16}));
 }
 
 TEST(SettingsWindowAlerts, settingTheCustomPresetKeepsTheUsersMix) {

@@ -8,6 +8,7 @@
 #include "Settings/HistorySize.hpp"
 #include "Settings/NotchPaneRules.hpp"
 
+#include <QAccessible>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -129,6 +130,40 @@ TEST(SettingsWindowCards, dragStepsRoundHalvesAwayAndStayInTheList) {
     EXPECT_TRUE(order.moved(rows, "cpu", -1).isEmpty());
     EXPECT_TRUE(order.moved(rows, "network", 1).isEmpty());
     EXPECT_EQ(order.moved(rows, "memory", -1).join(","), "memory,cpu,gpu,power,disk,network");
+}
+
+TEST(SettingsWindowCards, moveUpAndDownActionsReorderAndStopAtTheEnds) {
+    test::SettingsWindowRig rig;
+    rig.rig.settings->set("settingsTab", "appearance");
+    auto host = rig.open();
+    ASSERT_TRUE(host);
+    host->render(50);
+    auto act = [&](const char* page, const QString& action) {
+        QQuickItem* row = rig.find(*host, QStringLiteral("cardRow_") + QLatin1String(page));
+        EXPECT_TRUE(row) << page;
+        if (!row) return;
+        QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(row);
+        ASSERT_TRUE(a11y && a11y->actionInterface()) << page;
+        EXPECT_TRUE(a11y->actionInterface()->actionNames().contains(action)) << page;
+        a11y->actionInterface()->doAction(action);
+        test::pump(20);
+    };
+    const QString up = QAccessibleActionInterface::scrollUpAction();
+    const QString down = QAccessibleActionInterface::scrollDownAction();
+    // At the ends nothing moves and nothing is written.
+    act("cpu", up);
+    act("network", down);
+    EXPECT_EQ(stored(rig, "overviewCardOrder"), "<absent>");
+    act("memory", up);
+    EXPECT_EQ(stored(rig, "overviewCardOrder"), "memory,cpu,gpu,power,disk,network");
+    act("memory", down);
+    act("memory", down);
+    EXPECT_EQ(stored(rig, "overviewCardOrder"), "cpu,gpu,memory,power,disk,network");
+    // A hand-edited repeat is read once; the move writes each page once.
+    rig.rig.settings->set("overviewCardOrder", "gpu,gpu,cpu");
+    test::pump(20);
+    act("cpu", up);
+    EXPECT_EQ(stored(rig, "overviewCardOrder"), "cpu,gpu,memory,power,disk,network");
 }
 
 TEST(SettingsWindowMenuBar, compactModeDimsRowsAndItsNoticeTurnsItOff) {
