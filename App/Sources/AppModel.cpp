@@ -322,6 +322,7 @@ void AppModel::makeOnboarding(std::function<void(std::function<void()>)> post,
     services.post = std::move(post);
     services.background = std::move(background);
     services.hasNotch = [this] { return screens_ && OnboardingFlow::anyNotch(screens_->screens()); };
+    services.screens = [this] { return screens_ ? screens_->screens() : std::vector<ScreenInfo>{}; };
     services.notchStarted = [this] { return notch_ && notch_->hasServices(); };
     services.layoutNotch = [this] { notch_->layout(); };
     if (loginItem_) {

@@ -217,8 +217,10 @@ Rectangle {
     Component {
         id: welcomePage
         WelcomeStep {
+            id: thisPage
             monitor: root.monitor
             hasNotch: root.flow.hasNotch
+            sequence: root.flow.hasNotch ? root.onboarding.makeWelcome(thisPage) : null
         }
     }
     Component {

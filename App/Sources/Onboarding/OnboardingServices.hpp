@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Screens.hpp"
 #include "TavrixKit/Audio/SoundController.hpp"
 #include "TavrixKit/Readers/ProcessSampler.hpp"
 #include "TavrixKit/Support/Scheduler.hpp"
@@ -35,6 +36,8 @@ struct OnboardingServices {
 
     /// Whether a screen has a notch now (asked afresh at each use).
     std::function<bool()> hasNotch;
+    /// The screens now, for the size of the welcome page's notch copy.
+    std::function<std::vector<ScreenInfo>()> screens;
     /// Whether the notch controller has been started (only then is a layout asked for), and the layout.
     std::function<bool()> notchStarted;
     std::function<void()> layoutNotch;

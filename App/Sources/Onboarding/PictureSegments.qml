@@ -49,16 +49,20 @@ Item {
                     on: segment.selected
                 }
 
+                // Kept inside its segment: the name gives way (elided) before the picture does.
                 Row {
                     anchors.centerIn: parent
+                    width: Math.min(implicitWidth, segment.width - 12)
                     spacing: 8
 
                     Rectangle {
+                        id: frame
                         anchors.verticalCenter: parent.verticalCenter
                         width: pictureLoader.implicitWidth + 12
                         height: 20
                         radius: 5
                         color: "black"
+                        clip: true
 
                         Loader {
                             id: pictureLoader
@@ -70,6 +74,8 @@ Item {
 
                     PlainText {
                         anchors.verticalCenter: parent.verticalCenter
+                        width: Math.min(implicitWidth, segment.width - 12 - frame.width - 8)
+                        elide: Text.ElideRight
                         text: segment.modelData.name
                         font.pixelSize: 13
                         font.weight: segment.selected ? Font.DemiBold : Font.Normal

@@ -1,11 +1,11 @@
 #include "Onboarding/SoundDemoModel.hpp"
 
+#include "MenuBar/CompactSound.hpp"
 #include "Onboarding/AppsStepModel.hpp"
 #include "Shared/NumberText.hpp"
 #include "ViewContext.hpp"
 
 #include <algorithm>
-#include <cctype>
 
 namespace tavrix::app {
 
@@ -27,17 +27,6 @@ const AudioOutput* SoundDemoModel::chosen(const DemoApp& app, const std::vector<
     for (const auto& output : outputs)
         if (output.uid == *app.outputUID) return &output;
     return nullptr;
-}
-
-std::string SoundDemoModel::deviceSymbol(const AudioOutput* device) {
-    if (!device) return "speaker.wave.2";
-    std::string name;
-    for (char c : device->name) name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    auto has = [&](const char* word) { return name.find(word) != std::string::npos; };
-    if (has("headphone") || has("headset") || has("earbud") || has("airpods")) return "headphones";
-    if (device->transport == AudioOutput::Transport::display || has("hdmi") || has("displayport")) return "tv";
-    if (device->transport == AudioOutput::Transport::bluetooth) return "hifispeaker";
-    return "speaker.wave.2";
 }
 
 SoundDemoModel::SoundDemoModel(const OnboardingServices& services, QObject* parent)
@@ -101,6 +90,8 @@ QVariantList SoundDemoModel::rowList() const {
     for (const auto& app : apps_) {
         const AudioOutput* device = chosen(app, outputs_);
         const std::string name = device ? AppsStepModel::oneLine(device->name) : std::string();
+        const AudioOutput* shown = device ? device : fallback;
+        const auto labelDevice = shown ? std::optional<AudioOutput>(*shown) : std::nullopt;
         list.append(QVariantMap{
             {QStringLiteral("name"), qt(app.name)},
             {QStringLiteral("icon"), qt(app.icon)},
@@ -111,7 +102,7 @@ QVariantList SoundDemoModel::rowList() const {
             {QStringLiteral("valueText"), qt(valueText(app))},
             {QStringLiteral("outputUID"), app.outputUID ? qt(*app.outputUID) : QString()},
             {QStringLiteral("chosen"), device != nullptr},
-            {QStringLiteral("symbol"), qt(deviceSymbol(device ? device : fallback))},
+            {QStringLiteral("symbol"), qt(CompactSound::symbol(labelDevice))},
             {QStringLiteral("tooltip"), device ? qt("Plays on " + name) : QStringLiteral("Plays on the computer’s output")},
             {QStringLiteral("accessibility"),
              qt(app.name + " output: " + (device ? name : std::string("same as the computer")))},

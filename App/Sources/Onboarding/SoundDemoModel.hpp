@@ -42,8 +42,6 @@ public:
     static std::string valueText(const DemoApp& app);
     /// The device chosen for the app among `outputs`; none when it names no device of the list.
     static const AudioOutput* chosen(const DemoApp& app, const std::vector<AudioOutput>& outputs);
-    /// The symbol name of a device (none: the plain speaker).
-    static std::string deviceSymbol(const AudioOutput* device);
 
     explicit SoundDemoModel(const OnboardingServices& services, QObject* parent = nullptr);
     ~SoundDemoModel() override;

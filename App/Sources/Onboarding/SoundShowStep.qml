@@ -70,28 +70,17 @@ Item {
                                 elide: Text.ElideRight
                             }
 
-                            Item {
+                            AppMuteButton {
                                 id: mute
                                 objectName: "mute"
                                 anchors.left: nameText.right
                                 anchors.leftMargin: 12
                                 anchors.verticalCenter: parent.verticalCenter
-                                width: 22
-                                height: 22
-                                Accessible.role: Accessible.Button
-                                Accessible.name: (line.modelData.muted ? "Unmute " : "Mute ") + line.modelData.name
-
-                                SymbolIcon {
-                                    anchors.centerIn: parent
-                                    size: 14
-                                    symbol: line.modelData.muted || line.modelData.silent ? "speaker.slash.fill"
-                                                                                           : "speaker.wave.2.fill"
-                                    color: line.modelData.muted ? Theme.secondary : Theme.primary
-                                }
-                                MouseArea {
-                                    anchors.fill: parent
-                                    onClicked: root.model.toggleMute(line.index)
-                                }
+                                name: line.modelData.name
+                                muted: line.modelData.muted
+                                silent: line.modelData.silent
+                                size: 12
+                                onToggle: root.model.toggleMute(line.index)
                             }
 
                             C.Slider {

@@ -1,7 +1,14 @@
 #include "Onboarding/WelcomeSequence.hpp"
 
 #include "Monitor.hpp"
+#include "Notch/NotchModel.hpp"
+#include "Notch/NotchSettings.hpp"
 #include "Platform/Screens.hpp"
+#include "Shared/Motion.hpp"
+
+#include <QVariantList>
+
+#include <cmath>
 
 namespace tavrix::app {
 
@@ -17,7 +24,23 @@ QSizeF WelcomeSequence::notchSize(const std::vector<ScreenInfo>& screens) {
 }
 
 WelcomeSequence::WelcomeSequence(const OnboardingServices& services, QObject* parent)
-    : QObject(parent), services_(services) {}
+    : QObject(parent), services_(services), notch_(new NotchModel(this)) {
+    if (services_.screens) notch_->setNotchSize(notchSize(services_.screens()));
+    notch_->setShowsValues(true);
+    if (services_.settings) notchSettings_ = new NotchSettings(*services_.settings, this);
+}
+
+QObject* WelcomeSequence::notchSettings() const {
+    return notchSettings_;
+}
+
+QVariantMap WelcomeSequence::textCurve() {
+    static const Curve curve = Motion::spring(0.6, 1.0);
+    QVariantList points;
+    for (double v : curve.bezier) points.append(v);
+    return {{QStringLiteral("duration"), static_cast<int>(std::lround(curve.duration * 1000))},
+            {QStringLiteral("curve"), points}};
+}
 
 WelcomeSequence::~WelcomeSequence() {
     *alive_ = false;
@@ -32,6 +55,7 @@ void WelcomeSequence::start(bool reduceMotion) {
     }
     if (reduceMotion) {
         open_ = true;
+        notch_->setMode(NotchModel::Mode::makeOpen());
         shown_ = true;
         emit changed();
         return;
@@ -51,6 +75,7 @@ void WelcomeSequence::waitForSnapshot(int remaining) {
     if (hasSnapshot || remaining <= 0) {
         after(rest, [this] {
             open_ = true;
+            notch_->setMode(NotchModel::Mode::makeOpen());
             emit changed();
             after(beforeText, [this] {
                 shown_ = true;

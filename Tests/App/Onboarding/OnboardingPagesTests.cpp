@@ -174,6 +174,10 @@ TEST(OnboardingSound, demoRowsChangeOnlyThePage) {
     model.chooseOutput(0, "gone"); // a device no longer listed counts as none chosen
     EXPECT_FALSE(row(0).value("chosen").toBool());
 
+    // Without a chosen device the label shows the default output's symbol.
+    model.setDevices({speakers, {3, "LG Monitor", "sink-hdmi", AudioOutput::Transport::display}}, std::string("sink-hdmi"));
+    EXPECT_EQ(row(1).value("symbol").toString(), "display");
+
     model.setDevices({}, std::nullopt);
     EXPECT_TRUE(model.outputList().isEmpty());
     EXPECT_EQ(row(1).value("symbol").toString(), "speaker.wave.2");

@@ -6,12 +6,17 @@
 #include "Onboarding/OnboardingFinish.hpp"
 #include "Onboarding/OnboardingFlow.hpp"
 #include "Onboarding/SoundDemoModel.hpp"
+#include "Onboarding/WelcomeSequence.hpp"
+#include "Notch/NotchModel.hpp"
 #include "Platform/WindowManager.hpp"
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
 #include "Support/FakeAppearance.hpp"
+#include "Support/FakeScreens.hpp"
+#include "Support/SoundServerTestSupport.hpp"
 #include "Theme.hpp"
 #include "TavrixKit/Alerts/AlertKind.hpp"
+#include "TavrixKit/Audio/SoundController.hpp"
 #include "TavrixKit/Platform/LoginItem.hpp"
 
 #include <QDir>
@@ -24,6 +29,10 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <map>
+
+#include <unistd.h>
 
 using namespace tavrix;
 using namespace tavrix::app;
@@ -109,6 +118,10 @@ protected:
         s.post = [](std::function<void()> job) { job(); };
         s.background = [](std::function<void()> job) { job(); };
         s.hasNotch = [this] { return notch; };
+        s.screens = [this] {
+            return notch ? std::vector<ScreenInfo>{notchedScreen(QStringLiteral("built-in"), QRectF(0, 0, 1512, 982), notchSize)}
+                         : std::vector<ScreenInfo>{test::plainScreen(QRectF(0, 0, 1920, 1080))};
+        };
         s.notchStarted = [] { return false; };
         s.loginItemEnabled = [this] { return loginItem; };
         s.setLoginItem = [this](bool on) { loginItem = on; };
@@ -129,6 +142,7 @@ protected:
     test::MonitorRig rig;
     test::FakePermissionSource permissions;
     bool notch = false;
+    QSizeF notchSize{200, 32};
     bool withPermissions = false;
     bool loginItem = false;
 };
@@ -173,6 +187,71 @@ TEST_F(OnboardingViewTest, rendersEveryStepInBothAppearances) {
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(QLatin1Char('\n')).toStdString();
 }
 
+TEST_F(OnboardingViewTest, notchWelcomeRestsThenOpensItsCopyAndShowsTheText) {
+    notch = true;
+    notchSize = QSizeF(186, 34);
+    appearance.setAnimationsEnabled(true);
+    OnboardingContext context(services());
+    test::MessageCollector messages;
+    const QString folder = test::screenshotFolder() + QStringLiteral("/onboarding");
+    QDir().mkpath(folder);
+    {
+        test::ViewHost host(engine);
+        ASSERT_TRUE(host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/OnboardingView.qml"),
+                              {{"monitor", QVariant::fromValue(rig.monitor.get())},
+                               {"onboarding", QVariant::fromValue(&context)}}));
+        auto shoot = [&](const char* state) {
+            for (bool dark : {false, true}) {
+                appearance.setColorScheme(dark ? platform::ColorScheme::dark : platform::ColorScheme::light);
+                const QImage image = host.render(900);
+                ASSERT_FALSE(image.isNull());
+                EXPECT_TRUE(image.save(QStringLiteral("%1/0-welcome-notch-%2-%3.png")
+                                           .arg(folder, QLatin1String(state), dark ? "dark" : "light")));
+                // The black shape meets the window's top edge in its middle, under the header strip.
+                EXPECT_EQ(image.pixelColor(image.width() / 2, 2), QColor(Qt::black)) << state;
+            }
+            appearance.setColorScheme(platform::ColorScheme::light);
+        };
+        auto* flow = host.root()->property("flow").value<OnboardingFlow*>();
+        ASSERT_NE(flow, nullptr);
+        QQuickItem* copy = find(host.root(), QStringLiteral("notchCopy"));
+        ASSERT_NE(copy, nullptr);
+        auto* model = copy->property("notch").value<NotchModel*>();
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(model->notchSize(), notchSize); // the screen's own notch
+        EXPECT_TRUE(model->showsValues());
+        EXPECT_EQ(model->mode().kind, NotchModel::Mode::rest);
+        EXPECT_FALSE(copy->isEnabled()); // a picture: no pointer
+        EXPECT_EQ(rig.monitor->visibleViews(), 1);
+        QQuickItem* words = find(host.root(), QStringLiteral("welcomeText"));
+        ASSERT_NE(words, nullptr);
+        EXPECT_EQ(words->opacity(), 0.0);
+        shoot("rest");
+
+        rig.advance(WelcomeSequence::snapshotWaits * WelcomeSequence::snapshotWait + WelcomeSequence::rest);
+        EXPECT_EQ(model->mode().kind, NotchModel::Mode::open);
+        rig.advance(WelcomeSequence::beforeText);
+        host.render(900);
+        EXPECT_EQ(words->opacity(), 1.0);
+        QStringList texts;
+        for (QQuickItem* line : words->childItems()) texts << line->property("text").toString();
+        EXPECT_EQ(texts, QStringList({"Your computer’s pulse, right at your notch.",
+                                      "Rest your pointer on the notch anytime to see what’s busy, what’s playing "
+                                      "and what needs you."}));
+        shoot("open");
+
+        // Changing a side elsewhere changes the copy at once.
+        rig.settings->set("notchLeft", "icon");
+        test::pump(20);
+        EXPECT_EQ(model->left(), NotchModel::Side::icon);
+
+        flow->next(); // leaving balances the view count
+        test::pump(30);
+        EXPECT_EQ(rig.monitor->visibleViews(), 0);
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(OnboardingViewTest, walksTheWholeFlowByReturnAndClicksAndFinishesOnTheOverview) {
     QTemporaryDir config;
     const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
@@ -206,6 +285,8 @@ TEST_F(OnboardingViewTest, walksTheWholeFlowByReturnAndClicksAndFinishesOnTheOve
     auto* flow = root->property("flow").value<OnboardingFlow*>();
     ASSERT_NE(flow, nullptr);
     EXPECT_EQ(flow->visible().size(), 7u);
+    EXPECT_FALSE(find(root, QStringLiteral("welcomeNotch"))); // the plain welcome reports no view
+    EXPECT_EQ(rig.monitor->visibleViews(), 0);
 
     auto press = [&](Qt::Key key) {
         QTest::keyClick(window, key);
@@ -333,4 +414,108 @@ TEST_F(OnboardingViewTest, notchChoicesWriteTheSettingsAndLayTheNotchOut) {
     flow->next(); // leaving forward lays out once more
     EXPECT_EQ(layouts, 5);
     EXPECT_EQ(rig.monitor->visibleViews(), 0);
+}
+
+namespace {
+
+/// What the sound server holds that the demo must leave as it is: the defaults, each output's and input's
+/// volume and mute (by device name), and the number of streams of this process.
+struct ServerState {
+    std::string defaults;
+    std::map<std::string, std::string> devices;
+    std::string ownStreams;
+};
+
+std::map<std::string, std::string> devices(const char* kind) {
+    std::map<std::string, std::string> out;
+    const std::string lines = test::commandOutput(std::string("LC_ALL=C pactl list ") + kind +
+                                                  " | grep -E '^[[:space:]]*(Name|Mute|Volume):'");
+    std::string name;
+    for (const QString& line : QString::fromStdString(lines).split('\n')) {
+        const QString text = line.trimmed();
+        if (text.startsWith("Name:")) name = text.mid(5).trimmed().toStdString();
+        else if (!name.empty()) out[name] += text.toStdString() + "; ";
+    }
+    return out;
+}
+
+ServerState serverState() {
+    const std::string pid = std::to_string(::getpid());
+    auto streams = [&](const char* kind) {
+        return test::commandOutput(std::string("LC_ALL=C pactl list ") + kind +
+                                   " | grep -c 'application.process.id = \"" + pid + "\"'");
+    };
+    ServerState state{test::commandOutput("pactl get-default-sink") + " / " +
+                          test::commandOutput("pactl get-default-source"),
+                      devices("sinks"), streams("sink-inputs") + " " + streams("source-outputs")};
+    state.devices.merge(devices("sources"));
+    return state;
+}
+
+/// Expects `after` to hold the same defaults and streams as `before`, and every device of both the same
+/// volume and mute (other tests may add or remove their own devices meanwhile).
+void expectUnchanged(const ServerState& before, const ServerState& after) {
+    EXPECT_EQ(after.defaults, before.defaults);
+    EXPECT_EQ(after.ownStreams, before.ownStreams);
+    for (const auto& [name, values] : before.devices)
+        if (auto it = after.devices.find(name); it != after.devices.end()) {
+            EXPECT_EQ(it->second, values) << name;
+        }
+}
+
+} // namespace
+
+TEST_F(OnboardingViewTest, soundDemoLeavesTheRealSoundServerAlone) {
+    TAVRIX_REQUIRE_SOUND_SERVER();
+    test::LoadedModule sink("module-null-sink sink_name=onboarding_demo sink_properties=device.description=DemoOutput");
+    ASSERT_TRUE(sink.loaded());
+    ASSERT_TRUE(test::eventually(
+        [] { return test::commandOutput("pactl list short sinks").find("onboarding_demo") != std::string::npos; },
+        std::chrono::seconds(5)));
+    const ServerState before = serverState();
+    ASSERT_EQ(before.ownStreams, "0 0");
+    ASSERT_TRUE(before.devices.count("onboarding_demo"));
+
+    OnboardingServices s = services();
+    s.outputs = [] { return SoundController::outputs(); };
+    s.defaultOutputUID = [] { return SoundController::defaultOutputUID(); };
+    OnboardingContext context(s);
+    {
+        test::ViewHost host(engine);
+        ASSERT_TRUE(host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/OnboardingView.qml"),
+                              {{"monitor", QVariant::fromValue(rig.monitor.get())},
+                               {"onboarding", QVariant::fromValue(&context)}}));
+        host.render(50);
+        QQuickWindow* window = host.window();
+        auto* flow = host.root()->property("flow").value<OnboardingFlow*>();
+        flow->goTo(OnboardingSteps::rawValue(Step::sound));
+        test::pump(50);
+        auto* model = find(host.root(), QStringLiteral("page"))->property("item").value<QQuickItem*>()
+                          ->property("model").value<SoundDemoModel*>();
+        ASSERT_NE(model, nullptr);
+        QStringList names;
+        for (const QVariant& output : model->outputList()) names << output.toMap().value("name").toString();
+        ASSERT_TRUE(names.contains("DemoOutput")) << names.join(',').toStdString(); // the server's own outputs
+
+        // Every control of every row: the sliders to both ends, mute and unmute, and a device then back.
+        for (const char* app : {"Music", "Safari", "FaceTime"}) {
+            const QString row = QStringLiteral("soundRow-") + QLatin1String(app);
+            drag(window, findIn(host.root(), row, QStringLiteral("slider")), 0.5, 1.0);
+            drag(window, findIn(host.root(), row, QStringLiteral("slider")), 0.5, 0.0);
+            click(window, findIn(host.root(), row, QStringLiteral("mute")));
+            click(window, findIn(host.root(), row, QStringLiteral("mute")));
+            click(window, findIn(host.root(), row, QStringLiteral("output")));
+            click(window, find(window->contentItem(), QStringLiteral("device-DemoOutput")));
+        }
+        for (std::size_t i = 0; i < model->apps().size(); ++i) {
+            EXPECT_TRUE(model->apps()[i].outputUID.has_value()) << i; // the menus really chose
+            EXPECT_EQ(model->apps()[i].volume, 0.0) << i;
+        }
+        test::pump(200); // time for any stray request to reach the server
+        expectUnchanged(before, serverState());
+        flow->next();
+        test::pump(50);
+    }
+    expectUnchanged(before, serverState());
+    EXPECT_FALSE(rig.settings->value("appAudioSettings").has_value());
 }
