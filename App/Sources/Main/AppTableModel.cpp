@@ -34,7 +34,7 @@ QString line(std::string_view text) {
 }
 } // namespace
 
-AppTableModel::AppTableModel(QObject* parent) : QAbstractListModel(parent) {}
+AppTableModel::AppTableModel(QObject* parent) : KeyedListModel(parent) {}
 
 void AppTableModel::setTitle(const QString& title) {
     if (title == title_) return;
@@ -136,18 +136,8 @@ void AppTableModel::rebuild() {
     auto count = AppTable::countLine(appCount_, OpenApps::count(), columnList_);
     countLine_ = count ? qt(*count) : QString();
 
-    // Same apps in the same places: the rows change in place, so delegates and their state stay.
-    bool sameIds = next.size() == rows_.size();
-    for (std::size_t i = 0; sameIds && i < next.size(); ++i)
-        sameIds = next[i].app.id() == rows_[i].app.id();
-    if (sameIds) {
-        rows_ = std::move(next);
-        if (!rows_.empty()) emit dataChanged(index(0), index(static_cast<int>(rows_.size()) - 1));
-    } else {
-        beginResetModel();
-        rows_ = std::move(next);
-        endResetModel();
-    }
+    // Rows follow their app: a new order moves them, so delegates keep their hover, opened rows and question.
+    replaceRows(rows_, std::move(next), [](const Row& row) { return row.app.id(); });
     emit rowsChanged();
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Shared/AppColumn.hpp"
+#include "Shared/KeyedListModel.hpp"
 #include "SnapshotHandle.hpp"
 
-#include <QAbstractListModel>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -19,7 +19,7 @@ namespace tavrix::app {
 /// The per-app table's rows, keyed by app id so hover, opened rows and a pending quit question survive each
 /// new snapshot. The apps and columns come from the snapshot and a column set ("overview", "network" over
 /// the network apps, "page.<section>", "dropdown.<section>"), or from C++.
-class AppTableModel : public QAbstractListModel {
+class AppTableModel : public KeyedListModel {
     Q_OBJECT
     QML_ELEMENT
 

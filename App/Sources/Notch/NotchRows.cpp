@@ -37,38 +37,7 @@ void NotchRows::setRows(const QVariantList& incoming) {
         target.append(row);
     }
     const int before = count();
-
-    for (int i = count() - 1; i >= 0; --i) {
-        if (wanted.contains(idOf(rows_.at(i)))) continue;
-        beginRemoveRows({}, i, i);
-        rows_.removeAt(i);
-        endRemoveRows();
-    }
-    for (int i = 0; i < target.size(); ++i) {
-        const QString id = idOf(target.at(i));
-        int at = -1;
-        for (int j = i; j < count(); ++j) {
-            if (idOf(rows_.at(j)) == id) {
-                at = j;
-                break;
-            }
-        }
-        if (at < 0) {
-            beginInsertRows({}, i, i);
-            rows_.insert(i, target.at(i));
-            endInsertRows();
-            continue;
-        }
-        if (at != i) {
-            beginMoveRows({}, at, at, {}, i);
-            rows_.move(at, i);
-            endMoveRows();
-        }
-        if (rows_.at(i) != target.at(i)) {
-            rows_[i] = target.at(i);
-            emit dataChanged(index(i), index(i), {RowRole});
-        }
-    }
+    replaceRows(rows_, std::move(target), idOf, [](const QVariant& a, const QVariant& b) { return a == b; });
     if (count() != before) emit countChanged();
 }
 

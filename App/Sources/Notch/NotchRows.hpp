@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractListModel>
+#include "Shared/KeyedListModel.hpp"
+
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -9,7 +10,7 @@ namespace tavrix::app {
 /// A list of rows (maps) for a notch list, kept by each row's "id": a new list moves, inserts, removes
 /// and updates rows instead of replacing them all, so a row's delegate (its hover, its question, its
 /// enter and leave animations) follows its app or device rather than its position.
-class NotchRows : public QAbstractListModel {
+class NotchRows : public KeyedListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the notch page model")
@@ -19,7 +20,7 @@ class NotchRows : public QAbstractListModel {
 public:
     enum Role { RowRole = Qt::UserRole + 1, IdRole };
 
-    using QAbstractListModel::QAbstractListModel;
+    using KeyedListModel::KeyedListModel;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

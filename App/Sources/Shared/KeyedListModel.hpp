@@ -3,7 +3,7 @@
 #include <QAbstractListModel>
 
 #include <algorithm>
-#include <functional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -19,49 +19,48 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
 protected:
-    /// Makes `rows` equal `next`. `idOf(row)` names a row; ids are unique within each list. `same(a, b)` says a
-    /// kept row needs no change signal (by default every kept row is reported changed).
-    template <typename Row, typename IdOf, typename Same = std::nullptr_t>
-    void replaceRows(std::vector<Row>& rows, std::vector<Row> next, IdOf idOf, Same same = nullptr) {
-        auto holds = [&](const std::vector<Row>& list, const auto& id) {
-            return std::any_of(list.begin(), list.end(), [&](const Row& r) { return idOf(r) == id; });
+    /// Makes `rows` equal `next` (a std::vector or a QList). `idOf(row)` names a row; ids are unique within each
+    /// list. `same(a, b)` says a kept row needs no change signal (by default every kept row is reported changed).
+    template <typename List, typename IdOf, typename Same = std::nullptr_t>
+    void replaceRows(List& rows, List next, IdOf idOf, Same same = nullptr) {
+        auto at = [](auto& list, int i) -> decltype(auto) { return *(list.begin() + i); };
+        auto holds = [&](const List& list, const auto& id) {
+            return std::any_of(list.begin(), list.end(), [&](const auto& r) { return idOf(r) == id; });
         };
         // Rows that went, in runs from the end so the positions before them hold.
         for (int i = static_cast<int>(rows.size()) - 1; i >= 0;) {
-            if (holds(next, idOf(rows[static_cast<std::size_t>(i)]))) {
+            if (holds(next, idOf(at(rows, i)))) {
                 --i;
                 continue;
             }
             int first = i;
-            while (first > 0 && !holds(next, idOf(rows[static_cast<std::size_t>(first - 1)]))) --first;
+            while (first > 0 && !holds(next, idOf(at(rows, first - 1)))) --first;
             beginRemoveRows({}, first, i);
             rows.erase(rows.begin() + first, rows.begin() + i + 1);
             endRemoveRows();
             i = first - 1;
         }
         // Then each place in turn: the row already there, one moved up from further down, or a new one.
-        for (std::size_t i = 0; i < next.size(); ++i) {
-            const auto id = idOf(next[i]);
-            auto found = std::find_if(rows.begin() + static_cast<std::ptrdiff_t>(i), rows.end(),
-                                      [&](const Row& r) { return idOf(r) == id; });
-            const int at = static_cast<int>(i);
+        for (int i = 0; i < static_cast<int>(next.size()); ++i) {
+            const auto id = idOf(at(next, i));
+            auto found = std::find_if(rows.begin() + i, rows.end(), [&](const auto& r) { return idOf(r) == id; });
             if (found == rows.end()) {
-                beginInsertRows({}, at, at);
-                rows.insert(rows.begin() + at, std::move(next[i]));
+                beginInsertRows({}, i, i);
+                rows.insert(rows.begin() + i, std::move(at(next, i)));
                 endInsertRows();
                 continue;
             }
             const int from = static_cast<int>(found - rows.begin());
-            if (from != at) {
-                beginMoveRows({}, from, from, {}, at);
-                std::rotate(rows.begin() + at, found, found + 1);
+            if (from != i) {
+                beginMoveRows({}, from, from, {}, i);
+                std::rotate(rows.begin() + i, rows.begin() + from, rows.begin() + from + 1);
                 endMoveRows();
             }
             bool unchanged = false;
-            if constexpr (!std::is_same_v<Same, std::nullptr_t>) unchanged = same(rows[i], next[i]);
+            if constexpr (!std::is_same_v<Same, std::nullptr_t>) unchanged = same(at(rows, i), at(next, i));
             if (unchanged) continue;
-            rows[i] = std::move(next[i]);
-            emit dataChanged(index(at), index(at));
+            at(rows, i) = std::move(at(next, i));
+            emit dataChanged(index(i), index(i));
         }
     }
 };

@@ -35,21 +35,8 @@ QHash<int, QByteArray> AppSoundRowsModel::roleNames() const {
 }
 
 void AppSoundRowsModel::update(std::vector<AppSoundRow> rows) {
-    bool sameIds = rows.size() == rows_.size();
-    for (std::size_t i = 0; sameIds && i < rows.size(); ++i)
-        sameIds = rows[i].id == rows_[i].id;
-    if (!sameIds) {
-        beginResetModel();
-        rows_ = std::move(rows);
-        endResetModel();
-        return;
-    }
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i] == rows_[i]) continue;
-        rows_[i] = std::move(rows[i]);
-        const QModelIndex at = index(static_cast<int>(i));
-        emit dataChanged(at, at);
-    }
+    replaceRows(rows_, std::move(rows), [](const AppSoundRow& row) { return row.id; },
+                [](const AppSoundRow& a, const AppSoundRow& b) { return a == b; });
 }
 
 } // namespace tavrix::app

@@ -1,17 +1,17 @@
 #pragma once
 
+#include "Shared/KeyedListModel.hpp"
 #include "SoundPage/AppSoundRow.hpp"
 
-#include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>
 
 #include <vector>
 
 namespace tavrix::app {
 
-/// The Sound page's app rows for a `Repeater`, keyed by app id: a refresh with the same apps in the same
-/// order updates the rows in place, so a slider being dragged keeps its delegate.
-class AppSoundRowsModel : public QAbstractListModel {
+/// The Sound page's app rows for a `Repeater`, keyed by app id: a refresh updates, moves, inserts and removes
+/// rows, so a slider being dragged keeps its delegate.
+class AppSoundRowsModel : public KeyedListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the Sound page's model")
@@ -20,7 +20,7 @@ public:
     enum Role { id = Qt::UserRole + 1, name, bundlePath, status, playing, help, muted, silent, slider, level,
                 outputIndex, enabled };
 
-    using QAbstractListModel::QAbstractListModel;
+    using KeyedListModel::KeyedListModel;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
