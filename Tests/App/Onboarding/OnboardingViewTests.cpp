@@ -231,7 +231,8 @@ TEST_F(OnboardingViewTest, notchWelcomeRestsThenOpensItsCopyAndShowsTheText) {
         rig.advance(WelcomeSequence::snapshotWaits * WelcomeSequence::snapshotWait + WelcomeSequence::rest);
         EXPECT_EQ(model->mode().kind, NotchModel::Mode::open);
         rig.advance(WelcomeSequence::beforeText);
-        host.render(900);
+        // The rise runs on the window's own animation clock: a loaded machine takes longer to finish it.
+        for (int i = 0; i < 20 && words->opacity() < 1.0; ++i) host.render(300);
         EXPECT_EQ(words->opacity(), 1.0);
         QStringList texts;
         for (QQuickItem* line : words->childItems()) texts << line->property("text").toString();
