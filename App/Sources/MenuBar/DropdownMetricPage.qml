@@ -190,11 +190,14 @@ Column {
                 font.pixelSize: 12
                 color: Theme.secondary
             }
+            // Counted, not keyed by the list: each turn brings a new list, and its rows keep their items (hover
+            // and the quit question follow the app's id in the model).
             Repeater {
-                model: page.apps
+                model: page.apps.length
                 Item {
                     id: slot
-                    required property var modelData
+                    required property int index
+                    readonly property var modelData: page.apps[index] || ({})
                     width: apps.width
                     height: 32
                     readonly property bool confirming: page.confirmingQuit === modelData.id

@@ -154,11 +154,14 @@ Column {
                 font.weight: Font.DemiBold
                 color: Theme.secondary
             }
+            // Counted, not keyed by the list: each turn brings a new list, and its rows keep their items (hover
+            // and the quit question follow the app's id in the model).
             Repeater {
-                model: root.dropdown.busiest
+                model: root.dropdown.busiest.length
                 Item {
                     id: slot
-                    required property var modelData
+                    required property int index
+                    readonly property var modelData: root.dropdown.busiest[index] || ({})
                     width: busiest.width
                     height: 40
                     readonly property bool confirming: root.dropdown.confirmingQuit === modelData.id
