@@ -4,23 +4,15 @@
 // window of 1180 × 820 (offscreen, software scene graph) holding the view. `next` applies the other snapshot and
 // `frame` renders; a refresh is the two together.
 
+#include "BenchViews.hpp"
 #include "LaptopSnapshots.hpp"
 #include "Main/PageSelection.hpp"
 #include "Monitor.hpp"
-#include "QmlSetup.hpp"
 #include "Support/FakeAppearance.hpp"
 #include "Support/VirtualScheduler.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
 #include "Theme.hpp"
 
-#include <QCoreApplication>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
-#include <benchmark/benchmark.h>
-
-#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -57,10 +49,8 @@ struct MonitoredView {
         app::prepareEngine(engine);
         window = std::make_unique<QQuickWindow>();
         window->resize(1180, 820);
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Tavrix/UI/") + QLatin1String(view)));
         properties.insert(QStringLiteral("monitor"), QVariant::fromValue(monitor.get()));
-        root = qobject_cast<QQuickItem*>(component.createWithInitialProperties(properties));
-        if (!root) std::abort();
+        root = makeView(engine, view, properties);
         root->setParentItem(window->contentItem());
         root->setSize({1180, 820});
         window->show();
@@ -78,10 +68,7 @@ struct MonitoredView {
         clock.wall += std::chrono::seconds(1);
         monitor->apply(snapshot(clock.wall, ++turn % 2));
     }
-    void frame() {
-        QCoreApplication::processEvents();
-        benchmark::DoNotOptimize(window->grabWindow());
-    }
+    void frame() { drawFrame(*window); }
 };
 
 } // namespace tavrix::bench

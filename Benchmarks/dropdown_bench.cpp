@@ -6,10 +6,8 @@
 #include "App/Fixtures.hpp"
 #include "App/MonitorRig.hpp"
 #include "MenuBar/DropdownModel.hpp"
-#include "QmlSetup.hpp"
+#include "BenchViews.hpp"
 #include "SnapshotHandle.hpp"
-#include "Support/FakeAppearance.hpp"
-#include "Theme.hpp"
 
 #include <QApplication>
 #include <QQmlComponent>
@@ -32,38 +30,13 @@ using namespace tavrix::app;
 
 namespace {
 
-struct Ui {
-    platform::FakeAppearance appearance;
-    Theme theme{&appearance};
-    QQmlEngine engine;
-    Ui() {
-        appearance.setAnimationsEnabled(true);
-        Theme::setShared(&theme);
-        prepareEngine(engine);
-    }
-    ~Ui() { Theme::setShared(nullptr); }
-};
-
 /// One view of the module in an offscreen window of its natural size.
 struct ViewWindow {
     QQuickWindow window;
     std::unique_ptr<QQuickItem> root;
 
     ViewWindow(QQmlEngine& engine, const char* view, const QVariantMap& properties, QSizeF size = {}) {
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Tavrix/UI/") + QLatin1String(view)));
-        while (component.isLoading())
-            QCoreApplication::processEvents();
-        if (!component.isReady()) {
-            for (const auto& e : component.errors())
-                std::fprintf(stderr, "%s\n", qPrintable(e.toString()));
-            std::abort();
-        }
-        root.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(properties)));
-        if (!root) {
-            for (const auto& e : component.errors())
-                std::fprintf(stderr, "%s\n", qPrintable(e.toString()));
-            std::abort();
-        }
+        root.reset(bench::makeView(engine, view, properties));
         root->setParentItem(window.contentItem());
         if (!size.isEmpty()) root->setSize(size);
         window.resize(qCeil(root->width()), qCeil(root->height()));
@@ -74,11 +47,7 @@ struct ViewWindow {
         window.resize(qCeil(root->width()), qCeil(root->height()));
         frame();
     }
-    void frame() {
-        QCoreApplication::processEvents();
-        QImage image = window.grabWindow();
-        benchmark::DoNotOptimize(image.constBits());
-    }
+    void frame() { bench::drawFrame(window); }
 };
 
 /// The busy laptop, charging; `odd` moves every figure the panel shows.
@@ -119,7 +88,7 @@ LiveSnapshot laptop(bool odd) {
 /// The panel on `page`, open, after a minute of snapshots; each iteration applies the other snapshot one
 /// second later and draws a frame.
 void refresh(benchmark::State& state, const char* page) {
-    Ui ui;
+    bench::Ui ui(true);
     test::MonitorRig rig;
     rig.make = [](SampleDetail) { return laptop(false); };
     Monitor& monitor = rig.build();
@@ -161,7 +130,7 @@ void BM_DropdownCpuPageRefresh(benchmark::State& state) {
 BENCHMARK(BM_DropdownCpuPageRefresh)->Unit(benchmark::kMillisecond);
 
 void BM_ChargeBandFrame(benchmark::State& state) {
-    Ui ui;
+    bench::Ui ui(true);
     SnapshotHandle snapshot;
     snapshot.setSnapshot(std::make_shared<LiveSnapshot>(laptop(false)));
     ViewWindow card(ui.engine, "DropdownMetricCard.qml",

@@ -11,9 +11,7 @@
 #include "Notch/NotchModel.hpp"
 #include "Notch/NotchPanel.hpp"
 #include "Notch/NotchSettings.hpp"
-#include "QmlSetup.hpp"
-#include "Support/FakeAppearance.hpp"
-#include "Theme.hpp"
+#include "BenchViews.hpp"
 
 #include <QApplication>
 #include <QQmlComponent>
@@ -35,41 +33,19 @@ using namespace tavrix::app;
 
 namespace {
 
-struct Ui {
-    platform::FakeAppearance appearance;
-    Theme theme{&appearance};
-    QQmlEngine engine;
-    Ui() {
-        appearance.setAnimationsEnabled(false);
-        Theme::setShared(&theme);
-        prepareEngine(engine);
-    }
-    ~Ui() { Theme::setShared(nullptr); }
-};
-
 /// A view in a window of its own, drawn by the software scene graph.
 struct ViewWindow {
     QQuickWindow window;
     std::unique_ptr<QQuickItem> root;
 
     ViewWindow(QQmlEngine& engine, const char* view, const QVariantMap& properties, QSize size) {
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Tavrix/UI/") + QLatin1String(view)));
-        root.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(properties)));
-        if (!root) {
-            for (const auto& e : component.errors())
-                std::fprintf(stderr, "%s\n", qPrintable(e.toString()));
-            std::abort();
-        }
+        root.reset(bench::makeView(engine, view, properties));
         root->setParentItem(window.contentItem());
         root->setSize(size);
         window.resize(size);
         window.show();
     }
-    void frame() {
-        QCoreApplication::processEvents();
-        QImage image = window.grabWindow();
-        benchmark::DoNotOptimize(image.constBits());
-    }
+    void frame() { bench::drawFrame(window); }
 };
 
 void BM_NotchPointerPoll(benchmark::State& state) {
@@ -85,7 +61,7 @@ void BM_NotchPointerPoll(benchmark::State& state) {
 BENCHMARK(BM_NotchPointerPoll)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 void BM_NotchRestRefresh(benchmark::State& state) {
-    Ui ui;
+    bench::Ui ui(false);
     test::MonitorRig rig;
     int turn = 0;
     rig.make = [&](SampleDetail) {
@@ -117,7 +93,7 @@ void BM_NotchRestRefresh(benchmark::State& state) {
 BENCHMARK(BM_NotchRestRefresh)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void BM_NotchLevelTick(benchmark::State& state) {
-    Ui ui;
+    bench::Ui ui(false);
     test::AudioTestWorld world;
     world.addApp(100, "Player", 1, 50, true);
     test::VirtualScheduler scheduler;

@@ -8,11 +8,9 @@
 #include "Audio/AppAudioRouter.hpp"
 #include "Insights/Finding.hpp"
 #include "Insights/InsightsPage.hpp"
-#include "QmlSetup.hpp"
+#include "BenchViews.hpp"
 #include "SoundPage/InputHalfModel.hpp"
 #include "SoundPage/SoundPageModel.hpp"
-#include "Support/FakeAppearance.hpp"
-#include "Theme.hpp"
 
 #include <QApplication>
 #include <QQmlComponent>
@@ -38,39 +36,17 @@ struct PageWindow {
     std::unique_ptr<QQuickItem> root;
 
     PageWindow(QQmlEngine& engine, const char* view, const QVariantMap& properties) {
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Tavrix/UI/") + QLatin1String(view)));
-        root.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(properties)));
-        if (!root) {
-            for (const auto& e : component.errors())
-                std::fprintf(stderr, "%s\n", qPrintable(e.toString()));
-            std::abort();
-        }
+        root.reset(bench::makeView(engine, view, properties));
         root->setParentItem(window.contentItem());
         root->setSize(QSizeF(1180, 820));
         window.resize(1180, 820);
         window.show();
     }
-    void frame() {
-        QCoreApplication::processEvents();
-        QImage image = window.grabWindow();
-        benchmark::DoNotOptimize(image.constBits());
-    }
-};
-
-struct Ui {
-    platform::FakeAppearance appearance;
-    Theme theme{&appearance};
-    QQmlEngine engine;
-    Ui() {
-        appearance.setAnimationsEnabled(false);
-        Theme::setShared(&theme);
-        prepareEngine(engine);
-    }
-    ~Ui() { Theme::setShared(nullptr); }
+    void frame() { bench::drawFrame(window); }
 };
 
 void BM_SoundPageRefresh(benchmark::State& state) {
-    Ui ui;
+    bench::Ui ui(false);
     test::AudioTestWorld world;
     world.audio.outputs.push_back(test::FakeAudioSystem::device(3, "HDMI", "hdmi"));
     world.audio.outputs.push_back(test::FakeAudioSystem::device(4, "USB headset", "usb"));
@@ -126,7 +102,7 @@ BluetoothDevice device(int i, bool connected) {
 }
 
 void BM_BluetoothPageRefresh(benchmark::State& state) {
-    Ui ui;
+    bench::Ui ui(false);
     test::MonitorRig rig;
     BluetoothSnapshot snapshot;
     snapshot.isOn = true;

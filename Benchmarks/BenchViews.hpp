@@ -1,0 +1,57 @@
+#pragma once
+
+// What the view benchmarks share: the theme and QML engine a view needs, a view of the module made from its file
+// (a view that does not load stops the run with its errors), and one frame drawn by the software scene graph.
+
+#include "QmlSetup.hpp"
+#include "Support/FakeAppearance.hpp"
+#include "Theme.hpp"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace tavrix::bench {
+
+struct Ui {
+    platform::FakeAppearance appearance;
+    app::Theme theme{&appearance};
+    QQmlEngine engine;
+    explicit Ui(bool animations) {
+        appearance.setAnimationsEnabled(animations);
+        app::Theme::setShared(&theme);
+        app::prepareEngine(engine);
+    }
+    ~Ui() { app::Theme::setShared(nullptr); }
+};
+
+/// The module's `view` (its QML file name) made with `properties`; the caller owns it.
+inline QQuickItem* makeView(QQmlEngine& engine, const char* view, const QVariantMap& properties) {
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Tavrix/UI/") + QLatin1String(view)));
+    while (component.isLoading())
+        QCoreApplication::processEvents();
+    auto* item = component.isReady() ? qobject_cast<QQuickItem*>(component.createWithInitialProperties(properties))
+                                     : nullptr;
+    if (!item) {
+        for (const auto& e : component.errors())
+            std::fprintf(stderr, "%s\n", qPrintable(e.toString()));
+        std::abort();
+    }
+    return item;
+}
+
+/// Lets pending work run, then draws one frame of the window.
+inline void drawFrame(QQuickWindow& window) {
+    QCoreApplication::processEvents();
+    QImage image = window.grabWindow();
+    benchmark::DoNotOptimize(image.constBits());
+}
+
+} // namespace tavrix::bench
