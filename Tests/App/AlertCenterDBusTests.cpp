@@ -3,6 +3,7 @@
 #include "MonitorRig.hpp"
 #include "Support/DBusMock.hpp"
 #include "TavrixKit/Platform/Linux/LinuxNotifications.hpp"
+#include "Waiting.hpp"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -16,14 +17,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(5ms);
-    }
-    return done();
-}
+using test::pumpUntil;
 
 /// Lets the bus and the queued calls settle, for checks that something did not happen.
 void pumpFor(std::chrono::milliseconds span) {

@@ -10,6 +10,7 @@
 #include "TavrixKit/Platform/Linux/LinuxProcessTable.hpp"
 #include "TavrixKit/Platform/Policy/DesktopEntries.hpp"
 #include "TavrixKit/Live/EngineSources.hpp"
+#include "Waiting.hpp"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -32,14 +33,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(2ms);
-    }
-    return done();
-}
+using test::pumpUntil;
 
 /// The summaries of the Notify calls the mock server got.
 std::vector<std::pair<std::uint32_t, std::string>> notified(sdbus::IProxy& mock) {

@@ -3,6 +3,7 @@
 #include "MonitorRig.hpp"
 #include "Support/DBusMock.hpp"
 #include "TavrixKit/Platform/Linux/LinuxBluetoothControl.hpp"
+#include "Waiting.hpp"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -16,14 +17,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(5ms);
-    }
-    return done();
-}
+using test::pumpUntil;
 
 } // namespace
 
@@ -56,7 +50,7 @@ TEST(BluetoothModel, refreshPublishesAndRecordsAndDevicesConnectAndDisconnect) {
 
     int refreshed = 0;
     monitor.refreshBluetooth([&] { ++refreshed; });
-    ASSERT_TRUE(pumpUntil([&] { return refreshed == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return refreshed == 1; }, 10s));
     ASSERT_TRUE(monitor.bluetooth());
     ASSERT_EQ(monitor.bluetooth()->paired.size(), 1u);
     EXPECT_TRUE(monitor.bluetooth()->connected.empty());
@@ -74,7 +68,7 @@ TEST(BluetoothModel, refreshPublishesAndRecordsAndDevicesConnectAndDisconnect) {
     ASSERT_TRUE(pumpUntil([&] {
         rig.scheduler.advance(0.1);
         return outcome.has_value();
-    }));
+    }, 10s));
     EXPECT_EQ(outcome, true);
     ASSERT_EQ(monitor.bluetooth()->connected.size(), 1u);
     EXPECT_EQ(monitor.bluetooth()->connected[0].rssi, -79);
@@ -84,7 +78,7 @@ TEST(BluetoothModel, refreshPublishesAndRecordsAndDevicesConnectAndDisconnect) {
     ASSERT_TRUE(pumpUntil([&] {
         rig.scheduler.advance(0.1);
         return outcome.has_value();
-    }));
+    }, 10s));
     EXPECT_EQ(outcome, true);
     EXPECT_TRUE(monitor.bluetoothBusy().empty());
 
@@ -94,6 +88,6 @@ TEST(BluetoothModel, refreshPublishesAndRecordsAndDevicesConnectAndDisconnect) {
     ASSERT_TRUE(pumpUntil([&] {
         rig.scheduler.advance(0.1);
         return outcome.has_value();
-    }));
+    }, 10s));
     EXPECT_EQ(outcome, false);
 }

@@ -1,5 +1,6 @@
 // The real `tavrix` program's main window on a private X server: kept open through live samples, closed the way a
 // window manager closes it and shown again by a second start, twice. Skipped where Xvfb or xdotool is missing.
+#include "Waiting.hpp"
 #include "XvfbServer.hpp"
 
 #include <xcb/xcb.h>
@@ -30,23 +31,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-bool onPath(const std::string& tool) {
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path ? path : "/usr/bin:/bin");
-    for (std::string folder; std::getline(folders, folder, ':');)
-        if (!folder.empty() && ::access((folder + "/" + tool).c_str(), X_OK) == 0) return true;
-    return false;
-}
-
-template <typename Condition>
-bool until(Condition condition, std::chrono::milliseconds limit) {
-    const auto deadline = Clock::now() + limit;
-    while (Clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return condition();
-}
+using tavrix::test::onPath;
 
 /// A started program; ended (TERM, then KILL) at the end of its scope unless it was reaped.
 class Program {
@@ -191,25 +176,25 @@ protected:
 TEST_F(MainWindowLive, theWindowOutlastsSamplesAndTwoClosesAndShowings) {
     Program app({TAVRIX_APP_BINARY}, environment());
     // Without a tray the main window opens at launch.
-    ASSERT_TRUE(until([&] { return mainWindow().has_value(); }, 20s)) << "no main window";
+    ASSERT_TRUE(tavrix::test::waitUntil([&] { return mainWindow().has_value(); }, 20s)) << "no main window";
 
     // Three turns or more at one a second, the Overview's cards and table rebuilt each time.
-    EXPECT_FALSE(until([&] { return !app.running(); }, 3500ms)) << "the program ended with the window open";
+    EXPECT_FALSE(tavrix::test::waitUntil([&] { return !app.running(); }, 3500ms)) << "the program ended with the window open";
     ASSERT_TRUE(app.running());
     ASSERT_TRUE(mainWindow().has_value()) << "the main window went away";
 
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         askToClose(*mainWindow());
-        ASSERT_TRUE(until([&] { return !mainWindow().has_value(); }, 5s)) << "the window did not close";
-        EXPECT_FALSE(until([&] { return !app.running(); }, 1500ms)) << "the program ended with its window closed";
+        ASSERT_TRUE(tavrix::test::waitUntil([&] { return !mainWindow().has_value(); }, 5s)) << "the window did not close";
+        EXPECT_FALSE(tavrix::test::waitUntil([&] { return !app.running(); }, 1500ms)) << "the program ended with its window closed";
         ASSERT_TRUE(app.running());
 
         // A second start hands over to the first, which shows its window again.
         Program second({TAVRIX_APP_BINARY}, environment());
         EXPECT_EQ(second.wait(15s), std::optional<int>(0));
-        ASSERT_TRUE(until([&] { return mainWindow().has_value(); }, 10s)) << "the window did not come back";
-        EXPECT_FALSE(until([&] { return !app.running(); }, 2500ms)) << "the program ended after showing again";
+        ASSERT_TRUE(tavrix::test::waitUntil([&] { return mainWindow().has_value(); }, 10s)) << "the window did not come back";
+        EXPECT_FALSE(tavrix::test::waitUntil([&] { return !app.running(); }, 2500ms)) << "the program ended after showing again";
         ASSERT_TRUE(app.running());
         EXPECT_TRUE(mainWindow().has_value());
     }

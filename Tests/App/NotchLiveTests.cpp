@@ -2,6 +2,7 @@
 // TAVRIX_NOTCH: the rest shape hangs at the top centre, and the pointer resting on it (moved through XTest)
 // opens the panel, which grows under the notch. Skipped where Xvfb or trayer is missing.
 #include "QmlHarness.hpp"
+#include "Waiting.hpp"
 #include "XvfbServer.hpp"
 
 #include <QDir>
@@ -62,15 +63,6 @@ void movePointer(xcb_connection_t* connection, int x, int y) {
     xcb_test_fake_input(connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, screen->root, static_cast<std::int16_t>(x),
                         static_cast<std::int16_t>(y), 0);
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr)); // a round trip
-}
-
-template <typename Condition> bool until(Condition condition, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return condition();
 }
 
 } // namespace
@@ -142,7 +134,7 @@ TEST(NotchLive, theRestShapeHangsAtTheTopCentreAndOpensUnderThePointer) {
 
     // At rest: a black shape as wide as the notch and both wings, 32 high, at the top centre.
     QImage rest;
-    const bool mapped = until(
+    const bool mapped = tavrix::test::waitUntil(
         [&] {
             rest = grabRoot(x, 340);
             return inkedWidth(rest, 2) > 200;
@@ -159,7 +151,7 @@ TEST(NotchLive, theRestShapeHangsAtTheTopCentreAndOpensUnderThePointer) {
     // The pointer resting on the notch opens the panel: 620 wide, 306 high, under the notch.
     movePointer(x, kScreenWidth / 2, 10);
     QImage open;
-    EXPECT_TRUE(until(
+    EXPECT_TRUE(tavrix::test::waitUntil(
         [&] {
             open = grabRoot(x, 340);
             return inkedWidth(open, 300) > 500;
@@ -174,7 +166,7 @@ TEST(NotchLive, theRestShapeHangsAtTheTopCentreAndOpensUnderThePointer) {
 
     // Leaving closes it again.
     movePointer(x, 20, 700);
-    EXPECT_TRUE(until([&] { return inkedWidth(grabRoot(x, 340), 150) == 0; }, 5s)) << "the panel did not close";
+    EXPECT_TRUE(tavrix::test::waitUntil([&] { return inkedWidth(grabRoot(x, 340), 150) == 0; }, 5s)) << "the panel did not close";
 
     xcb_disconnect(x);
     stop(app);

@@ -1,5 +1,7 @@
 // The real `tavrix` program on a private X server with a tray host (trayer): its icons, its panels, its
 // windows, a second start and an orderly exit. Skipped where Xvfb, trayer or the X tools are missing.
+#include "Waiting.hpp"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -35,13 +37,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-bool onPath(const std::string& tool) {
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path ? path : "/usr/bin:/bin");
-    for (std::string folder; std::getline(folders, folder, ':');)
-        if (!folder.empty() && ::access((folder + "/" + tool).c_str(), X_OK) == 0) return true;
-    return false;
-}
+using tavrix::test::onPath;
+using tavrix::test::waitUntil;
 
 /// A started program, ended (TERM, then KILL) when it goes out of scope unless it has been reaped.
 class Child {
@@ -263,7 +260,7 @@ protected:
     void startTrayer() {
         trayer_ = Child({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"},
                         environment());
-        ASSERT_TRUE(until([&] { return trayWindow().has_value(); }, 10s)) << "trayer did not map its window";
+        ASSERT_TRUE(waitUntil([&] { return trayWindow().has_value(); }, 10s)) << "trayer did not map its window";
         // trayer maps its panel before it owns the tray selection.
         std::this_thread::sleep_for(500ms);
     }
@@ -277,7 +274,7 @@ protected:
         if (!fs::exists("/usr/bin/dbus-daemon")) GTEST_SKIP() << "dbus-daemon is not installed";
         bus_ = Child({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + busAddress()},
                      environment());
-        ASSERT_TRUE(until([&] { return fs::exists(home_ / "bus"); }, 5s)) << "the session bus did not start";
+        ASSERT_TRUE(waitUntil([&] { return fs::exists(home_ / "bus"); }, 5s)) << "the session bus did not start";
         std::ofstream(home_ / "portal.py")
             << "import dbus\n"
                "BUS_NAME = 'org.freedesktop.portal.Desktop'\n"
@@ -291,7 +288,7 @@ protected:
             << ", variant_level=1), 'org.gnome.desktop.interface': dbus.Boolean(True, variant_level=1)}[args[0]]\")\n";
         portal_ = Child({"/usr/bin/python3", "-m", "dbusmock", "--template", (home_ / "portal.py").string()},
                         environment());
-        ASSERT_TRUE(until(
+        ASSERT_TRUE(waitUntil(
             [&] {
                 return run({"env", "DBUS_SESSION_BUS_ADDRESS=" + busAddress(), "dbus-send", "--session",
                             "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
@@ -388,19 +385,9 @@ protected:
         return ids;
     }
 
-    template <typename Condition>
-    static bool until(Condition condition, std::chrono::milliseconds limit) {
-        const auto deadline = Clock::now() + limit;
-        while (Clock::now() < deadline) {
-            if (condition()) return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return condition();
-    }
-
     bool waitForIcons(std::size_t count, std::chrono::milliseconds limit = 15s) const {
         // The icons settle once the count holds for a moment.
-        return until([&] { return trayIcons().size() == count; }, limit) &&
+        return waitUntil([&] { return trayIcons().size() == count; }, limit) &&
                (std::this_thread::sleep_for(300ms), trayIcons().size() == count);
     }
 
@@ -419,7 +406,7 @@ TEST_F(TrayLive, theDefaultIconsAreSquareAndEmbeddedInTheTray) {
     }
 
     // Templates are drawn black on a light desktop.
-    EXPECT_TRUE(until([&] { return trayPixels().darkInk() > 0; }, 10s));
+    EXPECT_TRUE(waitUntil([&] { return trayPixels().darkInk() > 0; }, 10s));
     shootTray("tray-light.png");
     EXPECT_TRUE(fs::exists(screenshots() / "tray-light.png"));
 }
@@ -430,7 +417,7 @@ TEST_F(TrayLive, aDarkDesktopSchemeDrawsTheIconsWhite) {
     startTrayer();
     app_ = startApp();
     ASSERT_TRUE(waitForIcons(6)) << "icons in the tray: " << trayIcons().size();
-    EXPECT_TRUE(until([&] { return trayPixels().whiteInk() > 0 && trayPixels().darkInk() == 0; }, 10s))
+    EXPECT_TRUE(waitUntil([&] { return trayPixels().whiteInk() > 0 && trayPixels().darkInk() == 0; }, 10s))
         << "white ink " << trayPixels().whiteInk() << ", black ink " << trayPixels().darkInk();
     shootTray("tray-dark.png");
 }
@@ -450,13 +437,13 @@ TEST_F(TrayLive, aMachineUnderFullLoadTurnsTheCPUIconOrangeAndBack) {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     for (unsigned i = 0; i < cores; ++i) burners.emplace_back(std::vector<std::string>{TAVRIX_CPU_BURNER, "1", "0", "60"},
                                                               environment());
-    EXPECT_TRUE(until([&] { return trayPixels().strainOrange() > 20; }, 15s)) << "no orange under full load";
+    EXPECT_TRUE(waitUntil([&] { return trayPixels().strainOrange() > 20; }, 15s)) << "no orange under full load";
     shootTray("tray-strain.png");
 
     burners.clear();
     // Only a machine that has calmed down can show the icon back in its ink.
     if (machineLoad(1s) < 0.6) {
-        EXPECT_TRUE(until([&] { return trayPixels().strainOrange() == 0; }, 15s)) << "still orange after the load";
+        EXPECT_TRUE(waitUntil([&] { return trayPixels().strainOrange() == 0; }, 15s)) << "still orange after the load";
     }
 }
 
@@ -465,9 +452,9 @@ TEST_F(TrayLive, aCompactMenuBarLeavesTwoIcons) {
     startTrayer();
     app_ = startApp();
     // Hosts may re-embed an icon while the app starts: count once the tray has come to rest.
-    ASSERT_TRUE(until([&] { return trayIcons().size() == 2; }, 15s)) << "icons in the tray: " << trayIcons().size();
+    ASSERT_TRUE(waitUntil([&] { return trayIcons().size() == 2; }, 15s)) << "icons in the tray: " << trayIcons().size();
     std::this_thread::sleep_for(1s);
-    EXPECT_TRUE(until([&] { return trayIcons().size() == 2; }, 5s)) << "icons in the tray: " << trayIcons().size();
+    EXPECT_TRUE(waitUntil([&] { return trayIcons().size() == 2; }, 5s)) << "icons in the tray: " << trayIcons().size();
 }
 
 TEST_F(TrayLive, aClickOnTheMainIconMapsItsPanel) {
@@ -481,7 +468,7 @@ TEST_F(TrayLive, aClickOnTheMainIconMapsItsPanel) {
     const XWindow main = trayIcons().front();
     run({"xdotool", "mousemove", std::to_string(main.x + 11), std::to_string(main.y + 11), "click", "1"});
     std::vector<std::string> appeared;
-    EXPECT_TRUE(until(
+    EXPECT_TRUE(waitUntil(
         [&] {
             appeared.clear();
             for (const auto& id : mappedTopLevels())
@@ -495,7 +482,7 @@ TEST_F(TrayLive, aClickOnTheMainIconMapsItsPanel) {
 TEST_F(TrayLive, withoutATrayTheMainWindowOpens) {
     writeSettings(R"({"onboardingDone": true, "openWindowAtLaunch": false})");
     app_ = startApp();
-    EXPECT_TRUE(until([&] { return !visibleWindows("^Tavrix$").empty(); }, 15s)) << "no main window";
+    EXPECT_TRUE(waitUntil([&] { return !visibleWindows("^Tavrix$").empty(); }, 15s)) << "no main window";
 }
 
 TEST_F(TrayLive, aSecondStartExitsAndTheFirstShowsItsWindow) {
@@ -508,7 +495,7 @@ TEST_F(TrayLive, aSecondStartExitsAndTheFirstShowsItsWindow) {
     Child second = startApp();
     EXPECT_EQ(second.wait(10s), std::optional<int>(0));
     EXPECT_TRUE(app_.running());
-    EXPECT_TRUE(until([&] { return !visibleWindows("^Tavrix$").empty(); }, 5s)) << "the first did not come forward";
+    EXPECT_TRUE(waitUntil([&] { return !visibleWindows("^Tavrix$").empty(); }, 5s)) << "the first did not come forward";
 }
 
 TEST_F(TrayLive, terminationExitsCleanlyAndKeepsTheMinute) {
@@ -562,11 +549,11 @@ TEST_F(TrayLive, theMainIconOpensThePanelOnOverviewAndASecondClickClosesIt) {
     };
 
     clickMain();
-    ASSERT_TRUE(until([&] { return !panels().empty(); }, 5s)) << "no panel window was mapped";
-    EXPECT_TRUE(until([&] { return storedTab() == "overview"; }, 5s)) << "dropdownTab: " << storedTab();
+    ASSERT_TRUE(waitUntil([&] { return !panels().empty(); }, 5s)) << "no panel window was mapped";
+    EXPECT_TRUE(waitUntil([&] { return storedTab() == "overview"; }, 5s)) << "dropdownTab: " << storedTab();
     std::this_thread::sleep_for(500ms);
     run({"import", "-window", panels().front(), (screenshots() / "tray-dropdown-panel.png").string()});
 
     clickMain();
-    EXPECT_TRUE(until([&] { return panels().empty(); }, 5s)) << "the panel stayed mapped";
+    EXPECT_TRUE(waitUntil([&] { return panels().empty(); }, 5s)) << "the panel stayed mapped";
 }

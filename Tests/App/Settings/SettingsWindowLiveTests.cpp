@@ -7,6 +7,7 @@
 #include "TavrixKit/History/HistoryStore.hpp"
 #include "TavrixKit/Platform/Linux/LinuxNotifications.hpp"
 #include "ViewContext.hpp"
+#include "Waiting.hpp"
 
 #include <QThreadPool>
 #include <gtest/gtest.h>
@@ -21,14 +22,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(5ms);
-    }
-    return done();
-}
+using test::pumpUntil;
 
 bool nameOwned(sdbus::IConnection& connection, const std::string& name) {
     auto bus = sdbus::createProxy(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
