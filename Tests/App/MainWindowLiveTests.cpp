@@ -1,5 +1,6 @@
 // The real `tavrix` program's main window on a private X server: kept open through live samples, closed the way a
 // window manager closes it and shown again by a second start, twice. Skipped where Xvfb or xdotool is missing.
+#include "LiveProgram.hpp"
 #include "Waiting.hpp"
 #include "XvfbServer.hpp"
 
@@ -32,58 +33,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 using tavrix::test::onPath;
-
-/// A started program; ended (TERM, then KILL) at the end of its scope unless it was reaped.
-class Program {
-public:
-    Program(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        if (!std::getenv("TAVRIX_LIVE_VERBOSE")) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        std::vector<char*> args, vars;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        for (const auto& v : env) vars.push_back(const_cast<char*>(v.c_str()));
-        vars.push_back(nullptr);
-        if (::posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), vars.data()) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-    ~Program() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        if (!wait(3s)) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    bool running() const {
-        int status = 0;
-        return pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == 0;
-    }
-    /// The exit status (128 + signal for a crash) once the program ended within `limit`.
-    std::optional<int> wait(std::chrono::milliseconds limit) {
-        const auto deadline = Clock::now() + limit;
-        while (pid_ > 0) {
-            int status = 0;
-            const pid_t done = ::waitpid(pid_, &status, WNOHANG);
-            if (done == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            if (done < 0 || Clock::now() > deadline) return std::nullopt;
-            std::this_thread::sleep_for(20ms);
-        }
-        return std::nullopt;
-    }
-
-private:
-    pid_t pid_ = -1;
-};
+using tavrix::test::Child;
 
 class MainWindowLive : public ::testing::Test {
 protected:
@@ -174,7 +124,7 @@ protected:
 } // namespace
 
 TEST_F(MainWindowLive, theWindowOutlastsSamplesAndTwoClosesAndShowings) {
-    Program app({TAVRIX_APP_BINARY}, environment());
+    Child app({TAVRIX_APP_BINARY}, environment());
     // Without a tray the main window opens at launch.
     ASSERT_TRUE(tavrix::test::waitUntil([&] { return mainWindow().has_value(); }, 20s)) << "no main window";
 
@@ -191,7 +141,7 @@ TEST_F(MainWindowLive, theWindowOutlastsSamplesAndTwoClosesAndShowings) {
         ASSERT_TRUE(app.running());
 
         // A second start hands over to the first, which shows its window again.
-        Program second({TAVRIX_APP_BINARY}, environment());
+        Child second({TAVRIX_APP_BINARY}, environment());
         EXPECT_EQ(second.wait(15s), std::optional<int>(0));
         ASSERT_TRUE(tavrix::test::waitUntil([&] { return mainWindow().has_value(); }, 10s)) << "the window did not come back";
         EXPECT_FALSE(tavrix::test::waitUntil([&] { return !app.running(); }, 2500ms)) << "the program ended after showing again";

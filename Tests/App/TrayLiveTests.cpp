@@ -1,5 +1,6 @@
 // The real `tavrix` program on a private X server with a tray host (trayer): its icons, its panels, its
 // windows, a second start and an orderly exit. Skipped where Xvfb, trayer or the X tools are missing.
+#include "LiveProgram.hpp"
 #include "Waiting.hpp"
 
 #include <sqlite3.h>
@@ -38,74 +39,8 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 using tavrix::test::onPath;
+using tavrix::test::Child;
 using tavrix::test::waitUntil;
-
-/// A started program, ended (TERM, then KILL) when it goes out of scope unless it has been reaped.
-class Child {
-public:
-    Child() = default;
-    Child(const std::vector<std::string>& argv, const std::vector<std::string>& env, int keepFd = -1) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        if (!std::getenv("TAVRIX_LIVE_VERBOSE")) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        std::vector<char*> args, vars;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        for (const auto& v : env) vars.push_back(const_cast<char*>(v.c_str()));
-        vars.push_back(nullptr);
-        (void)keepFd; // inherited: the caller made it without close-on-exec
-        if (::posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), vars.data()) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    Child(Child&& other) noexcept : pid_(std::exchange(other.pid_, -1)) {}
-    Child& operator=(Child&& other) noexcept {
-        stop();
-        pid_ = std::exchange(other.pid_, -1);
-        return *this;
-    }
-    ~Child() { stop(); }
-
-    pid_t pid() const { return pid_; }
-    bool started() const { return pid_ > 0; }
-    bool running() const {
-        if (pid_ <= 0) return false;
-        int status = 0;
-        return ::waitpid(pid_, &status, WNOHANG) == 0;
-    }
-    /// The exit status once the program ended within `limit`; nothing when it still runs.
-    std::optional<int> wait(std::chrono::milliseconds limit) {
-        const auto deadline = Clock::now() + limit;
-        while (pid_ > 0) {
-            int status = 0;
-            const pid_t done = ::waitpid(pid_, &status, WNOHANG);
-            if (done == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            if (done < 0) return std::nullopt;
-            if (Clock::now() > deadline) return std::nullopt;
-            std::this_thread::sleep_for(20ms);
-        }
-        return std::nullopt;
-    }
-    void signal(int number) const {
-        if (pid_ > 0) ::kill(pid_, number);
-    }
-    void stop() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        if (!wait(3s)) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-};
 
 /// A window in `xwininfo -root -tree`: its id, name, size, absolute position and depth in the tree.
 struct XWindow {
