@@ -168,4 +168,8 @@ QVariantMap Theme::curves() const {
     };
 }
 
+QVariantMap Theme::meterCurve(double pixels) const {
+    return curveForQml(Motion::meterOver(pixels), reduceMotion_);
+}
+
 } // namespace tavrix::app

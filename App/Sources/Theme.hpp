@@ -70,6 +70,9 @@ public:
     QColor danger() const;
     QVariantMap colors() const;
     QVariantMap curves() const;
+    /// {duration (ms), curve} of a usage bar's fill moving `pixels` device pixels (zero-length under half a
+    /// pixel, or under reduced motion).
+    Q_INVOKABLE QVariantMap meterCurve(double pixels) const;
 
     /// Reads the desktop's settings again (called on the main thread after each reported change).
     Q_INVOKABLE void refresh();

@@ -1,5 +1,7 @@
 #include "Shared/Motion.hpp"
 #include "Support/FakeAppearance.hpp"
+#include "QmlHarness.hpp"
+#include "QmlSetup.hpp"
 #include "Theme.hpp"
 
 #include <QCoreApplication>
@@ -7,6 +9,7 @@
 #include <QPointF>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <memory>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -119,6 +122,71 @@ TEST(Motion, everyThemeCurvePlaysAsQmlTakesIt) {
             ASSERT_GE(value, -1e-6) << i;
             ASSERT_LE(value, 1.2) << i;
         }
+    }
+    Theme::setShared(nullptr);
+}
+
+TEST(Motion, aMeterMovesOnlyWhileItsFillIsHalfAPixelAway) {
+    // Each distance plays the meter spring until the fill stays within half a pixel of its end: small moves end
+    // sooner, none outlasts the full spring, and a move under half a pixel does not animate at all.
+    const Curve& full = Motion::meter();
+    EXPECT_EQ(Motion::meterOver(0.4).duration, 0);
+    EXPECT_TRUE(Motion::meterOver(0.4).bezier.empty());
+    EXPECT_EQ(Motion::meterOver(std::nan("")).duration, 0);
+    double last = 0;
+    for (double pixels : {0.5, 1.0, 3.0, 8.0, 30.0, 100.0, 300.0, 511.0, 2000.0}) {
+        SCOPED_TRACE(pixels);
+        const Curve& curve = Motion::meterOver(pixels);
+        EXPECT_GT(curve.duration, 0);
+        EXPECT_GE(curve.duration, last);
+        EXPECT_LE(curve.duration, full.duration);
+        EXPECT_LE(curve.bezier.size() / 6, static_cast<std::size_t>(Motion::maxSegments));
+        EXPECT_EQ(curve.bezier.back(), 1.0);
+        // Where the curve ends, the spring is within half a pixel, or the full curve's 0.1 % of a long move.
+        EXPECT_LE(std::fabs(1 - Motion::springValue(0.38, 0.82, curve.duration)) * pixels, std::max(0.5, 0.001 * pixels));
+        // On the way, the curve follows the spring as the full one does.
+        QEasingCurve easing = toEasing(curve);
+        for (int i = 0; i <= 95; ++i) {
+            double u = i / 100.0;
+            ASSERT_NEAR(easing.valueForProgress(u), Motion::springValue(0.38, 0.82, u * curve.duration), 0.002) << u;
+        }
+        last = curve.duration;
+    }
+    EXPECT_LT(Motion::meterOver(8).duration, 0.6 * full.duration);
+    EXPECT_EQ(&Motion::meterOver(5000), &full);
+}
+
+TEST(Motion, aUsageMeterSpringsToItsFillAndSkipsWhatDoesNotShow) {
+    platform::FakeAppearance appearance;
+    Theme theme(&appearance);
+    Theme::setShared(&theme);
+    {
+        QQmlEngine engine;
+        prepareEngine(engine);
+        test::ViewHost host(engine);
+        ASSERT_TRUE(host.loadText("import QtQuick\nimport Tavrix.UI\n"
+                                  "UsageMeter { width: 120; label: \"CPU\"; text: \"50%\"; bar: 100; fraction: 0.5 }"));
+        host.render(50);
+        auto* fill = host.root()->findChild<QQuickItem*>(QStringLiteral("meterFill"));
+        ASSERT_NE(fill, nullptr);
+        EXPECT_DOUBLE_EQ(fill->width(), 50);
+
+        // A fifth of a point (under half a pixel at 2×): no motion.
+        host.root()->setProperty("fraction", 0.502);
+        EXPECT_NEAR(fill->width(), 50.2, 1e-9);
+
+        // Forty pixels: it moves, and lands exactly.
+        host.root()->setProperty("fraction", 0.9);
+        test::pump(20);
+        EXPECT_LT(fill->width(), 89);
+        test::pump(static_cast<int>(Motion::meter().duration * 1000) + 100);
+        EXPECT_DOUBLE_EQ(fill->width(), 90);
+
+        // Under reduced motion every change lands at once.
+        appearance.setAnimationsEnabled(false);
+        QCoreApplication::processEvents();
+        host.root()->setProperty("fraction", 0.1);
+        EXPECT_DOUBLE_EQ(fill->width(), 10);
     }
     Theme::setShared(nullptr);
 }

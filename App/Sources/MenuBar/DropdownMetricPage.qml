@@ -143,13 +143,13 @@ Column {
                     Sparkline {
                         anchors.fill: parent
                         visible: root.section !== "disk" && !batteryColumn.visible
-                        points: visible && root.dropdown ? root.dropdown.history[root.metric] || [] : []
+                        points: visible && root.dropdown ? root.dropdown.seriesOf(root.metric, root.dropdown.revision) || [] : []
                         color: root.metricColor
                     }
                     Sparkline {
                         anchors.fill: parent
                         visible: root.section === "network"
-                        points: visible && root.dropdown ? root.dropdown.history["upload"] || [] : []
+                        points: visible && root.dropdown ? root.dropdown.seriesOf("upload", root.dropdown.revision) || [] : []
                         color: Theme.colors["uploadColor"]
                     }
                 }

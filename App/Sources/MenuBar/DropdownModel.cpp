@@ -174,14 +174,8 @@ QString DropdownModel::updateHelp(const QString& version) const {
     return qt(Dropdown::updateHelp(version.toStdString()));
 }
 
-QList<QPointF> DropdownModel::series(const QString& metric) const {
-    if (!monitor_) return {};
-    if (metric == QLatin1String("upload")) return points(monitor_->uploadHistory());
-    auto m = Metric::fromRawValue(metric.toStdString());
-    if (!m) return {};
-    auto history = monitor_->history();
-    auto it = history.find(*m);
-    return it == history.end() ? QList<QPointF>() : points(it->second);
+QVariant DropdownModel::seriesOf(const QString& metric, int) const {
+    return history_.value(metric);
 }
 
 void DropdownModel::refresh() {
@@ -225,6 +219,7 @@ void DropdownModel::refresh() {
             });
         }
     }
+    ++revision_;
     emit snapshotChanged();
     emit seriesChanged();
     emit liveChanged();

@@ -50,8 +50,8 @@ class DropdownModel : public QObject {
     /// [{id, name, flag, app: {bundlePath, iconSymbol}, cpu, memory, cpuText, cpuTip, memoryText, memoryTip,
     ///   offersQuit}] of at most four apps.
     Q_PROPERTY(QVariantList busiest READ busiest NOTIFY snapshotChanged)
-    /// Each metric's graph series (and "upload"), as points (x: seconds since 1970, y: 0…1).
-    Q_PROPERTY(QVariantMap history READ history NOTIFY snapshotChanged)
+    /// Counts the snapshots taken in; a binding that passes it to `seriesOf` is renewed with each one.
+    Q_PROPERTY(int revision READ revision NOTIFY snapshotChanged)
     Q_PROPERTY(QString hoveredApp READ hoveredApp NOTIFY hoverChanged)
     Q_PROPERTY(QString confirmingQuit READ confirmingQuit NOTIFY confirmingChanged)
 
@@ -81,7 +81,7 @@ public:
     bool live() const;
     QVariantMap figures() const { return figures_; }
     QVariantList busiest() const { return busiest_; }
-    QVariantMap history() const { return history_; }
+    int revision() const { return revision_; }
     QString hoveredApp() const { return quit_.hovered; }
     QString confirmingQuit() const { return quit_.confirming; }
 
@@ -100,8 +100,10 @@ public:
     /// The header's update button and its help for the version that is ready.
     Q_INVOKABLE QString updateLabel(const QString& version) const;
     Q_INVOKABLE QString updateHelp(const QString& version) const;
-    /// A metric's graph series (x: seconds since 1970, y: 0…1); "upload" is the upload series.
-    Q_INVOKABLE QList<QPointF> series(const QString& metric) const;
+    /// A metric's graph series as points (x: seconds since 1970, y: 0…1); "upload" is the upload series.
+    /// Only that series crosses into the view, not every graph's each turn. `revision` only ties the calling
+    /// binding to the snapshots.
+    Q_INVOKABLE QVariant seriesOf(const QString& metric, int revision = 0) const;
 
     /// Opens and fronts the main window, on `section` when given (stored in "lastSection" first).
     Q_INVOKABLE void openMain(const QString& section = QString());
@@ -135,6 +137,7 @@ private:
     QVariantMap figures_;
     QVariantList busiest_;
     QVariantMap history_;
+    int revision_ = 0;
     InlineQuit quit_;
     std::vector<SettingsStore::Subscription> subscriptions_;
 };

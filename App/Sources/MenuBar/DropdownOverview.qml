@@ -41,7 +41,7 @@ Column {
                     height: 98
                     metric: modelData
                     snapshot: root.snapshot
-                    series: root.dropdown.history[modelData] || []
+                    series: grid.visible ? root.dropdown.seriesOf(modelData, root.dropdown.revision) || [] : []
                     details: root.dropdown.cardDetails
                 }
             }
@@ -58,7 +58,7 @@ Column {
                 width: grid.cell
                 height: 98
                 figures: root.dropdown.figures
-                series: root.dropdown.history["temperature"] || []
+                series: grid.visible ? root.dropdown.seriesOf("temperature", root.dropdown.revision) || [] : []
             }
         }
         DropdownTile {
@@ -72,8 +72,8 @@ Column {
                 width: grid.cell
                 height: 98
                 figures: root.dropdown.figures
-                download: root.dropdown.history["network"] || []
-                upload: root.dropdown.history["upload"] || []
+                download: grid.visible ? root.dropdown.seriesOf("network", root.dropdown.revision) || [] : []
+                upload: grid.visible ? root.dropdown.seriesOf("upload", root.dropdown.revision) || [] : []
             }
         }
         DropdownTile {
@@ -92,6 +92,7 @@ Column {
     }
 
     Rectangle {
+        id: listBox
         visible: root.dropdown.listStyle
         width: root.width
         height: list.implicitHeight
@@ -111,8 +112,8 @@ Column {
                         width: parent.width
                         metric: modelData
                         snapshot: root.snapshot
-                        series: root.dropdown.history[modelData] || []
-                        upload: root.dropdown.history["upload"] || []
+                        series: listBox.visible ? root.dropdown.seriesOf(modelData, root.dropdown.revision) || [] : []
+                        upload: listBox.visible ? root.dropdown.seriesOf("upload", root.dropdown.revision) || [] : []
                         onOpen: root.open(root.dropdown.pageFor(modelData))
                     }
                     Rectangle {

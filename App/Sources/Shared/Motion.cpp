@@ -103,10 +103,10 @@ std::vector<int> knotsWithin(const std::vector<Sample>& samples, double toleranc
 
 } // namespace
 
-Curve spring(double response, double dampingFraction) {
+Curve spring(double response, double dampingFraction, double tolerance) {
     Curve curve;
     if (!(response > 0) || !(dampingFraction > 0)) return curve;
-    curve.duration = settleTime(response, dampingFraction);
+    curve.duration = settleTime(response, dampingFraction, tolerance);
     const double total = curve.duration;
     std::vector<Sample> samples(kSamples + 1);
     for (int i = 0; i <= kSamples; ++i) {
@@ -181,6 +181,22 @@ const Curve& press() {
 const Curve& meter() {
     static const Curve curve = spring(0.38, 0.82);
     return curve;
+}
+
+const Curve& meterOver(double pixels) {
+    static const Curve still;
+    if (!(pixels >= 0.5)) return still;
+    // Distances go up to the next power of two, so a curve stays within half a pixel for every distance of its
+    // step. From 512 pixels on, the full curve is used.
+    constexpr int kSteps = 9;
+    static const std::vector<Curve> steps = [] {
+        std::vector<Curve> made;
+        for (int step = 0; step < kSteps; ++step)
+            made.push_back(spring(0.38, 0.82, 0.5 / std::exp2(step)));
+        return made;
+    }();
+    int step = static_cast<int>(std::ceil(std::log2(pixels)));
+    return step < kSteps ? steps[std::max(step, 0)] : meter();
 }
 
 } // namespace tavrix::app::Motion

@@ -19,9 +19,9 @@ namespace Motion {
 inline constexpr int maxSegments = 10;
 
 /// A spring given by its response (seconds) and damping fraction: the step response of a damped
-/// oscillator of natural frequency 2π / response, from 0 to 1, played until it stays within 0.1 % of 1, as at
-/// most `maxSegments` Hermite segments placed where the response bends most.
-Curve spring(double response, double dampingFraction);
+/// oscillator of natural frequency 2π / response, from 0 to 1, played until it stays within `tolerance` of 1
+/// (0.1 % unless given), as at most `maxSegments` Hermite segments placed where the response bends most.
+Curve spring(double response, double dampingFraction, double tolerance = 0.001);
 /// An ease-out of the given duration.
 Curve easeOut(double duration);
 
@@ -44,6 +44,10 @@ const Curve& toggle();
 const Curve& press();
 /// A usage bar changing its fill: spring 0.38 s, damping fraction 0.82.
 const Curve& meter();
+/// The meter spring for a fill moving `pixels` device pixels, played only while the fill is still half a
+/// pixel or more from its end (a long move: `meter()` itself): a small change moves as briefly as it shows.
+/// Under half a pixel nothing moves: the curve is empty and zero-length.
+const Curve& meterOver(double pixels);
 
 } // namespace Motion
 

@@ -37,17 +37,37 @@ RowLayout {
             opacity: 0.1
         }
         Rectangle {
+            id: fill
+            objectName: "meterFill"
+
+            // The fill's end; a change springs there, as briefly as its distance in pixels shows.
+            readonly property real target: Layouts.meterFill(barBox.width, root.fraction)
+
             height: 3
             radius: 1.5
             color: root.color
-            width: Layouts.meterFill(barBox.width, root.fraction)
 
-            Behavior on width {
-                NumberAnimation {
-                    duration: Theme.curves.meter.duration
-                    easing.type: Easing.BezierSpline
-                    easing.bezierCurve: Theme.curves.meter.curve
+            onTargetChanged: {
+                const pixels = Math.abs(target - width) * (Screen.devicePixelRatio || 1);
+                const motion = Theme.meterCurve(pixels);
+                spring.stop();
+                if (motion.duration <= 0 || !fill.Window.window) {
+                    width = target;
+                    return;
                 }
+                spring.duration = motion.duration;
+                spring.easing.bezierCurve = motion.curve;
+                spring.from = width;
+                spring.to = target;
+                spring.start();
+            }
+            Component.onCompleted: width = target
+
+            NumberAnimation {
+                id: spring
+                target: fill
+                property: "width"
+                easing.type: Easing.BezierSpline
             }
         }
     }
