@@ -182,6 +182,20 @@ TEST(Motion, aUsageMeterSpringsToItsFillAndSkipsWhatDoesNotShow) {
         test::pump(static_cast<int>(Motion::meter().duration * 1000) + 100);
         EXPECT_DOUBLE_EQ(fill->width(), 90);
 
+        // Another thing measured in the same bar: its share shows at once, whichever of the two is set first.
+        host.root()->setProperty("key", "b");
+        host.root()->setProperty("fraction", 0.3);
+        EXPECT_DOUBLE_EQ(fill->width(), 30);
+        test::pump(20);
+        host.root()->setProperty("fraction", 0.7);
+        host.root()->setProperty("key", "c");
+        EXPECT_DOUBLE_EQ(fill->width(), 70);
+        test::pump(20);
+        // Later changes of the same thing move again.
+        host.root()->setProperty("fraction", 0.2);
+        test::pump(20);
+        EXPECT_GT(fill->width(), 21);
+
         // Under reduced motion every change lands at once.
         appearance.setAnimationsEnabled(false);
         QCoreApplication::processEvents();

@@ -56,6 +56,7 @@ Rectangle {
             Row {
                 spacing: 14
                 UsageMeter {
+                    key: root.row.id || ""
                     label: "CPU"
                     text: root.row.cpuText || ""
                     fraction: root.row.cpu || 0
@@ -65,6 +66,7 @@ Rectangle {
                     DropdownTip { shown: cpuHover.hovered; text: root.row.cpuTip || "" }
                 }
                 UsageMeter {
+                    key: root.row.id || ""
                     label: "MEM"
                     text: root.row.memoryText || ""
                     fraction: root.row.memory || 0

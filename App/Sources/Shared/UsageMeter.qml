@@ -11,6 +11,9 @@ RowLayout {
     property real fraction: 0
     property color color: Theme.primary
     property var bar: undefined
+    /// What the bar measures (an app's id, say). When it changes, the fill shows the new thing's share at once:
+    /// it is another thing's share, not a move.
+    property string key
 
     readonly property bool fixedBar: bar !== undefined && bar !== null
 
@@ -43,18 +46,37 @@ RowLayout {
             // The fill's end; a change springs there, as briefly as its distance in pixels shows.
             readonly property real target: Layouts.meterFill(barBox.width, root.fraction)
 
+            // The key changed in this turn of the event loop: changes land at once until it ends.
+            property bool fresh: false
+
             height: 3
             radius: 1.5
             color: root.color
 
-            onTargetChanged: {
-                const pixels = Math.abs(target - width) * (Screen.devicePixelRatio || 1);
-                const motion = Theme.meterCurve(pixels);
+            function land() {
                 spring.stop();
-                if (motion.duration <= 0 || !fill.Window.window) {
-                    width = target;
+                width = target;
+            }
+            Connections {
+                target: root
+                function onKeyChanged() {
+                    fill.fresh = true;
+                    fill.land();
+                    Qt.callLater(() => { fill.fresh = false; });
+                }
+            }
+            onTargetChanged: {
+                if (fresh) {
+                    land();
                     return;
                 }
+                const pixels = Math.abs(target - width) * (Screen.devicePixelRatio || 1);
+                const motion = Theme.meterCurve(pixels);
+                if (motion.duration <= 0 || !fill.Window.window) {
+                    land();
+                    return;
+                }
+                spring.stop();
                 spring.duration = motion.duration;
                 spring.easing.bezierCurve = motion.curve;
                 spring.from = width;
