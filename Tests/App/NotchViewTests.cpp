@@ -132,9 +132,8 @@ struct ViewRig {
             ASSERT_FALSE(shots[dark].isNull()) << name.toStdString();
             EXPECT_TRUE(shots[dark].save(QStringLiteral("%1/%2-%3.png").arg(folder, name, dark ? "dark" : "light")));
         }
-        // Inside the shape (its middle, under the notch) both appearances draw the same pixels.
-        const QPoint inside(shots[0].width() / 2, 4);
-        EXPECT_EQ(shots[0].pixel(inside), shots[1].pixel(inside)) << name.toStdString();
+        // Both appearances draw the same pixels: everything in the notch is dark.
+        EXPECT_TRUE(shots[0] == shots[1]) << name.toStdString() << " differs between light and dark";
     }
 };
 
@@ -200,6 +199,19 @@ TEST(NotchViews, openedPanelPages) {
         click(r.host.window(), find(r.host.root(), QStringLiteral("homeFigure_memory")));
         EXPECT_EQ(r.notch().detail(), std::optional<NotchStat>(NotchStat::memory));
         r.shoot(QStringLiteral("stat-memory"));
+        {
+            // The last minute's graph is drawn: its area is not all black.
+            QQuickItem* graph = find(r.host.root(), QStringLiteral("statGraph"));
+            ASSERT_TRUE(graph);
+            const QImage shot = r.host.render(100);
+            const double ratio = shot.width() / r.host.root()->width();
+            const QRect area = QRectF(graph->mapToScene(QPointF(0, 0)) * ratio, graph->size() * ratio).toRect();
+            int inked = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    inked += qGray(shot.pixel(x, y)) > 20 ? 1 : 0;
+            EXPECT_GT(inked, area.width() * area.height() / 4);
+        }
         click(r.host.window(), find(r.host.root(), QStringLiteral("quitX")));
         r.shoot(QStringLiteral("quit-confirm"));
         click(r.host.window(), find(r.host.root(), QStringLiteral("quitConfirm")));
@@ -226,6 +238,7 @@ TEST(NotchViews, openedPanelPages) {
         r.monitorRig.monitor->refreshBluetooth();
         for (int i = 0; i < 50 && !find(r.host.root(), QStringLiteral("device:Mouse")); ++i) r.settle(); // it fades in
         EXPECT_TRUE(find(r.host.root(), QStringLiteral("device:Mouse")));
+        test::pump(800); // the card's slide follows the other card's width: let both end
         r.shoot(QStringLiteral("more-devices"));
         click(r.host.window(), find(r.host.root(), QStringLiteral("moreFigure_gpu")));
         EXPECT_EQ(r.notch().detail(), std::optional<NotchStat>(NotchStat::gpu));
@@ -325,6 +338,14 @@ TEST(NotchViews, soundCardSlidersAndMutesReachTheVolumeAndTheRouter) {
         EXPECT_FALSE(sound.router->setting(player).value(QStringLiteral("muted")).toBool());
         EXPECT_NEAR(sound.router->volume(player), 0.5, 0.02);
         EXPECT_TRUE(r.calls == QStringList{QStringLiteral("mute")}) << r.calls.join(',').toStdString();
+
+        // The card with an app's row, in both appearances. (Its mute button is the dropdown's, which follows
+        // the appearance.)
+        for (bool dark : {false, true}) {
+            r.appearance.setColorScheme(dark ? platform::ColorScheme::dark : platform::ColorScheme::light);
+            EXPECT_TRUE(r.host.render(300).save(test::screenshotFolder() +
+                                                QStringLiteral("/notch/home-sound-%1.png").arg(dark ? "dark" : "light")));
+        }
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
