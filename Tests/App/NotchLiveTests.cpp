@@ -456,11 +456,27 @@ TEST(NotchLive, withoutANotchNothingIsMappedAndTheTestAlertIsANotification) {
 
     xcb_connection_t* x = xcb_connect(server.display().c_str(), nullptr);
     ASSERT_FALSE(xcb_connection_has_error(x));
-    const QImage top = grabRoot(x, 340);
-    top.save(shots() + QStringLiteral("/xvfb-none-light.png"));
-    for (int y : {2, 60, 300}) {
-        EXPECT_EQ(inkedWidth(top, y), 0) << "row " << y;
+    auto nothingAtTheTop = [&](const QString& shot) {
+        const QImage top = grabRoot(x, 340);
+        top.save(shots() + QStringLiteral("/%1.png").arg(shot));
+        for (int y : {2, 60, 300}) {
+            EXPECT_EQ(inkedWidth(top, y), 0) << shot.toStdString() << ", row " << y;
+        }
+    };
+    nothingAtTheTop(QStringLiteral("xvfb-none-alert-light"));
+    EXPECT_EQ(helper.finish(), std::optional<int>(0));
+
+    // The real program: once its icons are in the tray at the bottom, nothing of it is at the top.
+    if (fs::exists("/usr/bin/trayer") && fs::exists(TAVRIX_APP_BINARY)) {
+        Home home;
+        const auto env = home.environment(server.display(), {});
+        Child tray({"trayer", "--edge", "bottom", "--widthtype", "request", "--height", "24"}, env);
+        std::this_thread::sleep_for(1500ms);
+        Child app({TAVRIX_APP_BINARY}, env);
+        EXPECT_TRUE(waitUntil([&] { return darkPixels(grabRoot(x, 24, kScreenHeight - 24)) > 0; }, 20s))
+            << "no icons in the tray";
+        std::this_thread::sleep_for(500ms);
+        nothingAtTheTop(QStringLiteral("xvfb-none-light"));
     }
     xcb_disconnect(x);
-    EXPECT_EQ(helper.finish(), std::optional<int>(0));
 }
