@@ -1,3 +1,8 @@
+// The fake sound server names a member `emit`: it comes before Qt defines that word.
+#include "TavrixKit/Audio/AudioTestWorld.hpp"
+
+#include "Audio/AppAudioRouter.hpp"
+#include "Dropdown/UiDriver.hpp"
 #include "Fixtures.hpp"
 #include "MonitorRig.hpp"
 #include "Notch/NotchController.hpp"
@@ -70,8 +75,20 @@ struct ViewRig {
 
     ViewRig() {
         Theme::setShared(&theme);
-        monitorRig.build();
-        monitorRig.monitor->apply(test::fixtureSnapshot());
+        // The master controls are recorded beside the actions.
+        MonitorServices master = monitorRig.services();
+        master.setVolume = [this](double v) { calls << QStringLiteral("volume %1").arg(v, 0, 'f', 2); };
+        master.setMuted = [this](bool m) { calls << (m ? QStringLiteral("mute") : QStringLiteral("unmute")); };
+        monitorRig.monitor = std::make_unique<Monitor>(master);
+        // A minute of samples, 5 s apart, so that the stat pages have a graph to draw.
+        for (int i = 0; i <= 12; ++i) {
+            LiveSnapshot s = test::fixtureSnapshot();
+            s.date = monitorRig.clock.now();
+            s.cpu->user = 0.15 + 0.02 * (i % 5);
+            s.memory->app = static_cast<std::uint64_t>(static_cast<double>(s.memory->app) * (0.9 + 0.02 * i));
+            monitorRig.monitor->apply(std::move(s));
+            if (i < 12) monitorRig.advance(5);
+        }
         settings = std::make_unique<NotchSettings>(*monitorRig.settings);
         screens.list = {notchedScreen(QStringLiteral("built-in"), QRectF(0, 0, 1512, 982), QSizeF(200, 32))};
         controller = std::make_unique<NotchController>(screens, panel, monitorRig.scheduler, *monitorRig.settings);
@@ -85,14 +102,21 @@ struct ViewRig {
     }
     ~ViewRig() { Theme::setShared(nullptr); }
 
-    bool load() {
+    bool load(QObject* router = nullptr) {
         return host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/NotchView.qml"),
                          {{"width", 660},
                           {"height", 326},
                           {"monitor", QVariant::fromValue(monitorRig.monitor.get())},
                           {"notch", QVariant::fromValue(&notch())},
                           {"actions", QVariant::fromValue(static_cast<QObject*>(controller.get()))},
-                          {"settings", QVariant::fromValue(static_cast<QObject*>(settings.get()))}});
+                          {"settings", QVariant::fromValue(static_cast<QObject*>(settings.get()))},
+                          {"router", QVariant::fromValue(router)}});
+    }
+    /// Opens the panel on Home with the pointer resting on it.
+    void open() {
+        panel.at = QPointF(756, 100);
+        controller->showIntro();
+        monitorRig.advance(5);
     }
     void settle() { test::pump(20); }
 
@@ -108,9 +132,8 @@ struct ViewRig {
             ASSERT_FALSE(shots[dark].isNull()) << name.toStdString();
             EXPECT_TRUE(shots[dark].save(QStringLiteral("%1/%2-%3.png").arg(folder, name, dark ? "dark" : "light")));
         }
-        // Inside the shape (its middle, under the notch) both appearances draw the same pixels.
-        const QPoint inside(shots[0].width() / 2, 4);
-        EXPECT_EQ(shots[0].pixel(inside), shots[1].pixel(inside)) << name.toStdString();
+        // Both appearances draw the same pixels: everything in the notch is dark.
+        EXPECT_TRUE(shots[0] == shots[1]) << name.toStdString() << " differs between light and dark";
     }
 };
 
@@ -176,6 +199,19 @@ TEST(NotchViews, openedPanelPages) {
         click(r.host.window(), find(r.host.root(), QStringLiteral("homeFigure_memory")));
         EXPECT_EQ(r.notch().detail(), std::optional<NotchStat>(NotchStat::memory));
         r.shoot(QStringLiteral("stat-memory"));
+        {
+            // The last minute's graph is drawn: its area is not all black.
+            QQuickItem* graph = find(r.host.root(), QStringLiteral("statGraph"));
+            ASSERT_TRUE(graph);
+            const QImage shot = r.host.render(100);
+            const double ratio = shot.width() / r.host.root()->width();
+            const QRect area = QRectF(graph->mapToScene(QPointF(0, 0)) * ratio, graph->size() * ratio).toRect();
+            int inked = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    inked += qGray(shot.pixel(x, y)) > 20 ? 1 : 0;
+            EXPECT_GT(inked, area.width() * area.height() / 4);
+        }
         click(r.host.window(), find(r.host.root(), QStringLiteral("quitX")));
         r.shoot(QStringLiteral("quit-confirm"));
         click(r.host.window(), find(r.host.root(), QStringLiteral("quitConfirm")));
@@ -202,6 +238,7 @@ TEST(NotchViews, openedPanelPages) {
         r.monitorRig.monitor->refreshBluetooth();
         for (int i = 0; i < 50 && !find(r.host.root(), QStringLiteral("device:Mouse")); ++i) r.settle(); // it fades in
         EXPECT_TRUE(find(r.host.root(), QStringLiteral("device:Mouse")));
+        test::pump(800); // the card's slide follows the other card's width: let both end
         r.shoot(QStringLiteral("more-devices"));
         click(r.host.window(), find(r.host.root(), QStringLiteral("moreFigure_gpu")));
         EXPECT_EQ(r.notch().detail(), std::optional<NotchStat>(NotchStat::gpu));
@@ -223,3 +260,92 @@ TEST(NotchViews, openedPanelPages) {
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 
+
+namespace {
+
+/// The sound card on the apps of a fake sound server, its router granted.
+struct SoundRig : test::AudioTestWorld {
+    test::VirtualScheduler scheduler;
+    std::unique_ptr<SettingsStore> store = makeMemorySettingsStore();
+    std::unique_ptr<AppAudioRouter> router;
+
+    SoundRig() {
+        addApp(100, "Player", 1, 50, true);
+        AudioRouter::Environment env{audio, scheduler, *store};
+        env.post = [](std::function<void()> job) { job(); };
+        env.permission = [] { return AudioRouter::Status::granted; };
+        env.lookup = lookup();
+        router = std::make_unique<AppAudioRouter>(std::move(env));
+        router->pageAppeared();
+    }
+};
+
+/// Drags across `slider` from `from` to `to` (fractions of its width) with the real pointer events.
+void drag(QQuickWindow* window, QQuickItem* slider, double from, double to) {
+    ASSERT_TRUE(slider);
+    auto at = [slider](double f) { return slider->mapToScene(QPointF(6 + f * (slider->width() - 12), slider->height() / 2)); };
+    test::moveMouse(window, at(from));
+    QMouseEvent press(QEvent::MouseButtonPress, at(from), window->mapToGlobal(at(from)), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &press);
+    for (int step = 1; step <= 4; ++step) {
+        const QPointF p = at(from + (to - from) * step / 4);
+        QMouseEvent move(QEvent::MouseMove, p, window->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &move);
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, at(to), window->mapToGlobal(at(to)), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &release);
+    test::pump(30);
+}
+
+} // namespace
+
+TEST(NotchViews, soundCardSlidersAndMutesReachTheVolumeAndTheRouter) {
+    test::MessageCollector messages;
+    {
+        SoundRig sound;
+        ViewRig r;
+        ASSERT_TRUE(r.load(sound.router.get()));
+        r.open();
+        ASSERT_EQ(r.notch().mode().kind, NotchModel::Mode::open);
+        ASSERT_FALSE(r.host.render(600).isNull()); // on screen, grown to its size
+        QQuickWindow* window = r.host.window();
+        const QString player = QString::fromStdString(test::AudioTestWorld::id("Player"));
+
+        // The master slider and its speaker reach the computer's volume.
+        drag(window, find(r.host.root(), QStringLiteral("notchVolume")), 0.2, 0.6);
+        ASSERT_FALSE(r.calls.isEmpty());
+        EXPECT_EQ(r.calls.first(), QStringLiteral("volume 0.20"));
+        EXPECT_NEAR(r.calls.last().mid(7).toDouble(), 0.6, 0.02) << r.calls.join(',').toStdString();
+        r.calls.clear();
+        test::click(window, find(r.host.root(), QStringLiteral("notchSpeaker")));
+        EXPECT_EQ(r.calls, QStringList{QStringLiteral("mute")});
+
+        // An app's slider and mute button reach the router for that app.
+        QQuickItem* row = find(r.host.root(), QStringLiteral("notchSoundApp:") + player);
+        ASSERT_TRUE(row);
+        drag(window, find(row, QStringLiteral("notchAppVolume")), 0.9, 0.3);
+        EXPECT_NEAR(sound.router->volume(player), 0.3, 0.02);
+        const auto mutes = test::findItems(row, [](QQuickItem* i) {
+            return QString::fromLatin1(i->metaObject()->className()).startsWith(QLatin1String("AppMuteButton"));
+        });
+        ASSERT_EQ(mutes.size(), 1);
+        test::click(window, mutes.first());
+        EXPECT_TRUE(sound.router->setting(player).value(QStringLiteral("muted")).toBool());
+        // Dragging a muted app's slider unmutes it at the new volume.
+        drag(window, find(row, QStringLiteral("notchAppVolume")), 0.1, 0.5);
+        EXPECT_FALSE(sound.router->setting(player).value(QStringLiteral("muted")).toBool());
+        EXPECT_NEAR(sound.router->volume(player), 0.5, 0.02);
+        EXPECT_TRUE(r.calls == QStringList{QStringLiteral("mute")}) << r.calls.join(',').toStdString();
+
+        // The card with an app's row, in both appearances. (Its mute button is the dropdown's, which follows
+        // the appearance.)
+        for (bool dark : {false, true}) {
+            r.appearance.setColorScheme(dark ? platform::ColorScheme::dark : platform::ColorScheme::light);
+            EXPECT_TRUE(r.host.render(300).save(test::screenshotFolder() +
+                                                QStringLiteral("/notch/home-sound-%1.png").arg(dark ? "dark" : "light")));
+        }
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}

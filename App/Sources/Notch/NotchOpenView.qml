@@ -33,7 +33,7 @@ Item {
             id: appRow
             anchors.verticalCenter: parent.verticalCenter
             spacing: 6
-            VelnorLogo { size: 18; anchors.verticalCenter: parent.verticalCenter }
+            VelnorLogo { size: 18; dark: true; anchors.verticalCenter: parent.verticalCenter }
             PlainText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Tavrix"

@@ -9,6 +9,10 @@
 #include <QQuickWindow>
 #include <QRegion>
 
+#include <cstdlib>
+
+#include <xcb/xcb.h>
+
 namespace tavrix::app {
 
 NotchPanel::NotchPanel(QQmlEngine& engine, QObject* parent) : QObject(parent), engine_(engine) {
@@ -39,6 +43,7 @@ void NotchPanel::attach(NotchModel& model, QVariantMap context) {
 
 NotchPanel::~NotchPanel() {
     delete window_.data();
+    if (connection_) xcb_disconnect(connection_);
 }
 
 QPointF NotchPanel::pointer() const {
@@ -70,7 +75,40 @@ void NotchPanel::makePanel() {
     window_ = window;
 }
 
+std::optional<QPoint> NotchPanel::nativePointer() {
+    if (!connectionTried_) {
+        // Qt's own connection hands each reply over from its event thread; a poll at rest should cost one
+        // request and its reply, so the panel asks on a connection of its own (to the display Qt uses).
+        connectionTried_ = true;
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            int screenNumber = 0;
+            xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
+            auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+            for (int i = 0; i < screenNumber && screens.rem; ++i)
+                xcb_screen_next(&screens);
+            if (xcb_connection_has_error(connection) || !screens.rem) {
+                xcb_disconnect(connection);
+            } else {
+                connection_ = connection;
+                root_ = screens.data->root;
+            }
+        }
+    }
+    if (!connection_ || xcb_connection_has_error(connection_)) return std::nullopt;
+    xcb_query_pointer_reply_t* reply =
+        xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr);
+    if (!reply) return std::nullopt;
+    const QPoint at(reply->root_x, reply->root_y);
+    std::free(reply);
+    return at;
+}
+
 void NotchPanel::poll() {
+    // At rest nothing is converted: only a change of the server's position asks Qt for the pointer.
+    if (const auto native = nativePointer()) {
+        if (native == lastNative_) return;
+        lastNative_ = native;
+    }
     const QPointF now = pointer();
     if (now == last_) return;
     last_ = now;
@@ -109,6 +147,7 @@ void NotchPanel::setIgnoresMouse(bool ignores) {
 
 void NotchPanel::watchPointer(std::function<void()> moved) {
     moved_ = std::move(moved);
+    lastNative_ = nativePointer();
     last_ = pointer();
     poll_.start();
 }

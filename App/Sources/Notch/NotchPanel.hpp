@@ -7,8 +7,12 @@
 #include <QTimer>
 #include <QVariantMap>
 
+#include <cstdint>
+#include <optional>
+
 class QQmlEngine;
 class QQuickWindow;
+struct xcb_connection_t;
 
 namespace tavrix::app {
 
@@ -17,7 +21,8 @@ class NotchModel;
 /// The notch panel on X11: a frameless window that stays on top, bypasses the window manager and never
 /// takes focus, holding the notch view. Its bounding shape follows the black shape (so nothing shows
 /// beside it without a compositor); while it ignores the pointer its input region is empty. The pointer is
-/// polled every 50 ms while watched.
+/// polled every 50 ms while watched, on X11 over a connection of the panel's own: one request and its reply,
+/// with no other thread to wake.
 class NotchPanel final : public QObject, public NotchHost {
     Q_OBJECT
 public:
@@ -45,6 +50,8 @@ public:
 
 private:
     void updateShape();
+    /// The pointer in the X server's pixels over the panel's own connection; nothing without one.
+    std::optional<QPoint> nativePointer();
 
     QQmlEngine& engine_;
     QPointer<NotchModel> model_;
@@ -55,7 +62,11 @@ private:
     QTimer poll_;
     QTimer shrink_;
     QPointF last_;
+    std::optional<QPoint> lastNative_;
     std::function<void()> moved_;
+    xcb_connection_t* connection_ = nullptr;
+    std::uint32_t root_ = 0;
+    bool connectionTried_ = false;
 };
 
 } // namespace tavrix::app

@@ -37,8 +37,10 @@ void NotchRows::setRows(const QVariantList& incoming) {
         target.append(row);
     }
     const int before = count();
+    const bool same = target == rows_;
     replaceRows(rows_, std::move(target), idOf, [](const QVariant& a, const QVariant& b) { return a == b; });
     if (count() != before) emit countChanged();
+    if (!same) emit rowsChanged();
 }
 
 } // namespace tavrix::app

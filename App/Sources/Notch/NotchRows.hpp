@@ -9,13 +9,14 @@ namespace tavrix::app {
 
 /// A list of rows (maps) for a notch list, kept by each row's "id": a new list moves, inserts, removes
 /// and updates rows instead of replacing them all, so a row's delegate (its hover, its question, its
-/// enter and leave animations) follows its app or device rather than its position.
+/// enter and leave animations, a slider being dragged) follows its app or device rather than its position.
+/// Page models fill theirs; a view may make one over a list it binds to `rows`.
 class NotchRows : public KeyedListModel {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("made by the notch page model")
 
     Q_PROPERTY(int count READ count NOTIFY countChanged)
+    Q_PROPERTY(QVariantList rows READ rows WRITE setRows NOTIFY rowsChanged)
 
 public:
     enum Role { RowRole = Qt::UserRole + 1, IdRole };
@@ -34,6 +35,7 @@ public:
 
 signals:
     void countChanged();
+    void rowsChanged();
 
 private:
     QVariantList rows_;

@@ -141,16 +141,22 @@ Rectangle {
                     color: NotchStyle.muted
                 }
 
+                // Rows follow their app: a new list from the router (each change of a volume makes one)
+                // updates them in place, so a slider keeps its drag.
+                NotchRows {
+                    id: appRows
+                    rows: sound.apps
+                }
                 Repeater {
-                    model: sound.apps
+                    model: appRows
                     NotchSoundRow {
-                        required property var modelData
+                        required row
+                        required property string key
                         width: list.width
-                        row: modelData
                         accent: root.soundColor
-                        onToggleMute: sound.toggleAppMute(modelData.id)
-                        onChange: value => sound.setAppVolume(value, modelData.id)
-                        onChooseOutput: uid => sound.chooseAppOutput(uid, modelData.id)
+                        onToggleMute: sound.toggleAppMute(key)
+                        onChange: value => sound.setAppVolume(value, key)
+                        onChooseOutput: uid => sound.chooseAppOutput(uid, key)
                     }
                 }
             }

@@ -93,6 +93,7 @@ Item {
                 color: NotchStyle.muted
             }
             SparklineLayers {
+                objectName: "statGraph"
                 anchors.fill: parent
                 anchors.topMargin: scale.height + 2
                 window: 60
@@ -142,7 +143,7 @@ Item {
                     width: parent.width - 20
                     height: parent.height
                     spacing: 8
-                    AppIconView { anchors.verticalCenter: parent.verticalCenter; app: element.row.app; size: 18 }
+                    AppIconView { anchors.verticalCenter: parent.verticalCenter; app: element.row.app; size: 18; tileColor: NotchStyle.tile; symbolColor: NotchStyle.tileSymbol }
                     PlainText {
                         anchors.verticalCenter: parent.verticalCenter
                         width: parent.width - 18 - 44 - 52 - 18 - 4 * 8
@@ -159,7 +160,7 @@ Item {
                         fraction: element.row.barShare
                         color: page.color.dark
                         HoverHandler { id: shareHover }
-                        DropdownTip { shown: shareHover.hovered; text: element.row.help }
+                        NotchTip { shown: shareHover.hovered; text: element.row.help }
                     }
                     PlainText {
                         anchors.verticalCenter: parent.verticalCenter

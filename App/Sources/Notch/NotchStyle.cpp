@@ -32,6 +32,8 @@ const Curve& NotchStyle::pressCurve() {
     return curve;
 }
 
+QColor NotchStyle::tile() { return resolved(Color::quaternary, true); }
+QColor NotchStyle::tileSymbol() { return resolved(Color::secondary, true); }
 QColor NotchStyle::good() { return resolved(Levels::good, true); }
 QColor NotchStyle::warning() { return resolved(Levels::warning, true); }
 QColor NotchStyle::danger() { return resolved(Levels::danger, true); }

@@ -19,6 +19,9 @@ class NotchStyle : public QObject {
     Q_PROPERTY(QColor card READ card CONSTANT)
     Q_PROPERTY(QColor track READ track CONSTANT)
     Q_PROPERTY(QColor muted READ muted CONSTANT)
+    /// A placeholder icon's tile and symbol (a tool without an icon), as the dark appearance draws them.
+    Q_PROPERTY(QColor tile READ tile CONSTANT)
+    Q_PROPERTY(QColor tileSymbol READ tileSymbol CONSTANT)
     /// The level colours as the dark appearance draws them.
     Q_PROPERTY(QColor good READ good CONSTANT)
     Q_PROPERTY(QColor warning READ warning CONSTANT)
@@ -36,6 +39,8 @@ public:
     static QColor card() { return QColor(28, 28, 30); }
     static QColor track() { return QColor(44, 44, 46); }
     static QColor muted() { return QColor(152, 152, 157); }
+    static QColor tile();
+    static QColor tileSymbol();
     static QColor good();
     static QColor warning();
     static QColor danger();

@@ -114,7 +114,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width
                 spacing: 10
-                AppIconView { anchors.verticalCenter: parent.verticalCenter; app: element.row.app; size: 22 }
+                AppIconView { anchors.verticalCenter: parent.verticalCenter; app: element.row.app; size: 22; tileColor: NotchStyle.tile; symbolColor: NotchStyle.tileSymbol }
                 Column {
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - 32
@@ -136,7 +136,7 @@ Rectangle {
                             color: "#5FB0F2"
                             bar: 30
                             HoverHandler { id: cpuHover }
-                            DropdownTip { shown: cpuHover.hovered; text: element.row.cpuHelp }
+                            NotchTip { shown: cpuHover.hovered; text: element.row.cpuHelp }
                         }
                         Meter {
                             label: "MEM"
@@ -145,7 +145,7 @@ Rectangle {
                             color: "#FF9F45"
                             bar: 30
                             HoverHandler { id: memoryHover }
-                            DropdownTip { shown: memoryHover.hovered; text: element.row.memoryHelp }
+                            NotchTip { shown: memoryHover.hovered; text: element.row.memoryHelp }
                         }
                     }
                 }

@@ -8,6 +8,9 @@ Item {
 
     property var app: ({})
     property real size: 20
+    /// The placeholder's tile and symbol; views that are always dark (the notch) give their own.
+    property color tileColor: Theme.quaternary
+    property color symbolColor: Theme.secondary
 
     readonly property string bundlePath: app && app.bundlePath ? app.bundlePath : ""
 
@@ -27,13 +30,13 @@ Item {
         anchors.fill: parent
         visible: root.bundlePath === ""
         radius: 0.25 * root.size
-        color: Theme.quaternary
+        color: root.tileColor
 
         SymbolIcon {
             anchors.centerIn: parent
             symbol: root.bundlePath === "" && root.app ? root.app.iconSymbol || "" : ""
             size: 0.5 * root.size
-            color: Theme.secondary
+            color: root.symbolColor
         }
     }
 }
