@@ -80,10 +80,9 @@ QQuickItem* shown(QQuickItem* root, const QString& name) {
     return found.isEmpty() ? nullptr : found.front();
 }
 
-/// The first visible item under `root` that inherits `type` and matches `match`.
-QQuickItem* shownOfType(QQuickItem* root, const char* type, const std::function<bool(QQuickItem*)>& match = {}) {
-    const auto found = test::findItems(
-        root, [&](QQuickItem* i) { return i->inherits(type) && i->isVisible() && (!match || match(i)); });
+/// The first visible item under `root` that inherits `type`.
+QQuickItem* shownOfType(QQuickItem* root, const char* type) {
+    const auto found = test::findItems(root, [&](QQuickItem* i) { return i->inherits(type) && i->isVisible(); });
     return found.isEmpty() ? nullptr : found.front();
 }
 
@@ -216,16 +215,21 @@ protected:
             limit);
     }
 
-    /// Opens `picker` with a click and chooses `name` from its menu.
-    void choose(test::ViewHost& host, QQuickItem* picker, const QString& name, const char* choiceType,
-                const std::function<bool(QQuickItem*)>& isChoice) {
+    /// Opens `picker` with a click and clicks the menu item `isChoice` picks (`name` for the message).
+    void choose(test::ViewHost& host, QQuickItem* picker, const std::function<bool(QQuickItem*)>& isChoice,
+                const char* name) {
         ASSERT_NE(picker, nullptr);
         test::click(host.window(), picker);
         QQuickItem* choice = nullptr;
-        ASSERT_TRUE(test::pumpUntil([&] {
-            choice = shownOfType(host.window()->contentItem(), choiceType, isChoice);
-            return choice != nullptr;
-        }, 2s)) << "no menu item " << name.toStdString();
+        ASSERT_TRUE(test::pumpUntil(
+            [&] {
+                const auto found = test::findItems(host.window()->contentItem(),
+                                                   [&](QQuickItem* i) { return i->isVisible() && isChoice(i); });
+                choice = found.isEmpty() ? nullptr : found.front();
+                return choice != nullptr;
+            },
+            2s))
+            << "no menu item " << name;
         test::click(host.window(), choice);
     }
 
@@ -301,7 +305,7 @@ TEST_F(DropdownSoundLive, theOverviewsCardAndRowSetTheVolumeTheMuteAndTheOutput)
         // The card's picker moves the default output there and back.
         if (prefix == "card")
             for (const char* name : {"Headphones", "Speakers"}) {
-                choose(host, shown(host.root(), "cardOutput"), name, "QQuickItem", dropdownChoice(name));
+                choose(host, shown(host.root(), "cardOutput"), dropdownChoice(name), name);
                 const std::string sink = QString(name).toLower().toStdString();
                 EXPECT_TRUE(until([&] { return defaultSink() == sink; })) << defaultSink();
                 EXPECT_TRUE(until([&] {
@@ -351,7 +355,7 @@ TEST_F(DropdownSoundLive, theSoundTabSetsTheOutputAndOneAppsStreamAlone) {
         EXPECT_EQ(textOf(figure), "Muted");
         test::click(host.window(), shown(host.root(), "masterMute"));
         EXPECT_TRUE(until([&] { return !server().isMuted; }));
-        choose(host, shown(host.root(), "masterOutput"), "Headphones", "QQuickItem", dropdownChoice("Headphones"));
+        choose(host, shown(host.root(), "masterOutput"), dropdownChoice("Headphones"), "Headphones");
         EXPECT_TRUE(until([&] { return defaultSink() == "headphones"; })) << defaultSink();
 
         // A's row slider sets A's own stream, on the server's cubic scale, and leaves B at full volume.
@@ -407,8 +411,11 @@ TEST_F(DropdownSoundLive, theSoundPageSetsTheVolumeTheMuteAndTheOutput) {
         EXPECT_TRUE(until([&] { return !server().isMuted; }));
 
         for (const char* name : {"Headphones", "Speakers"}) {
-            choose(host, shown(host.root(), "outputPicker"), name, "QQuickItemDelegate",
-                   [name](QQuickItem* i) { return i->property("modelData").toString() == name; });
+            choose(host, shown(host.root(), "outputPicker"),
+                   [name](QQuickItem* i) {
+                       return i->inherits("QQuickItemDelegate") && i->property("modelData").toString() == name;
+                   },
+                   name);
             const std::string sink = QString(name).toLower().toStdString();
             EXPECT_TRUE(until([&] { return defaultSink() == sink; })) << defaultSink();
             EXPECT_TRUE(until([&] {
