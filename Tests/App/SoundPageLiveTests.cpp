@@ -5,6 +5,7 @@
 #include "MonitorRig.hpp"
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
+#include "SoundPlayers.hpp"
 #include "Support/FakeAppearance.hpp"
 #include "Support/SoundServerTestSupport.hpp"
 #include "TavrixKit/Audio/SoundController.hpp"
@@ -19,11 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <thread>
-#include <tuple>
 
 using namespace tavrix;
 using namespace tavrix::app;
@@ -31,28 +29,6 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 namespace {
-
-/// A mono 16-bit 8 kHz WAV of a 440 Hz tone, long enough to outlast the test.
-void writeTone(const fs::path& path, int seconds) {
-    const std::uint32_t rate = 8000, samples = rate * static_cast<std::uint32_t>(seconds), bytes = samples * 2;
-    std::ofstream out(path, std::ios::binary);
-    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    out.write("RIFF", 4);
-    u32(36 + bytes);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    out.write("data", 4);
-    u32(bytes);
-    for (std::uint32_t i = 0; i < samples; ++i)
-        u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(12000 * std::sin(2 * M_PI * 440 * i / rate))));
-}
 
 QQuickItem* visibleItem(QQuickItem* item, const QString& name) {
     if (item->objectName() == name && item->isVisible()) return item;
@@ -107,56 +83,29 @@ protected:
         source_ = std::make_unique<test::LoadedModule>("module-null-source source_name=" + sourceName_ +
                                                        " description=Page_Input_" + tag);
         ASSERT_TRUE(sink_->loaded() && source_->loaded());
-        folder_ = fs::temp_directory_path() / ("tavrix-sound-page-live-" + tag);
-        fs::remove_all(folder_);
-        fs::create_directories(folder_ / "data" / "applications");
-        ::setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
-        writeTone(folder_ / "tone.wav", 120);
-        // The players and the recorder are the sound server's own tool, each under a folder of its own so a
-        // desktop entry can name it; each keeps the file name that tells the tool to play or to record.
-        for (auto [folder, tool, name] : {std::tuple{"A", "paplay", "Page Player A"},
-                                          std::tuple{"B", "paplay", "Page Player B"},
-                                          std::tuple{"R", "parecord", "Page Recorder"}}) {
-            const auto program = folder_ / "bin" / folder / tool;
-            fs::create_directories(program.parent_path());
-            fs::copy_file(fs::canonical("/usr/bin/paplay"), program);
-            std::ofstream(folder_ / "data" / "applications" / (std::string("page-") + folder + ".desktop"))
-                << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=" << program.string() << "\n";
-        }
+        // The players and the recorder, each under a name of its own.
+        players_ = std::make_unique<test::SoundPlayers>("tavrix-sound-page-live");
+        players_->add("A", "paplay", "Page Player A");
+        players_->add("B", "paplay", "Page Player B");
+        recorder_ = players_->add("R", "parecord", "Page Recorder");
     }
 
     void TearDown() override {
-        players_.clear();
-        recorder_.reset();
+        players_.reset();
         source_.reset();
         sink_.reset();
-        if (!folder_.empty()) fs::remove_all(folder_);
     }
 
-    /// Starts a player on the test's output; the server files its stream memory under a name of this test's
-    /// own, so nothing it remembers reaches another stream.
-    pid_t play(const std::string& which) {
-        players_.push_back(std::make_unique<test::Child>(std::vector<std::string>{
-            (folder_ / "bin" / which / "paplay").string(), "--device=" + sinkName_,
-            "--client-name=Page Player " + which + " " + std::to_string(::getpid()), (folder_ / "tone.wav").string()}));
-        return players_.back()->pid();
-    }
+    /// Starts a player on the test's output.
+    pid_t play(const std::string& which) { return players_->play(which, "Page Player " + which, sinkName_); }
 
-    /// The playback stream of a child process; absent until it plays.
-    std::optional<platform::PlaybackStream> streamOf(pid_t pid) {
-        for (const auto& c : audio_.clients())
-            if (c.pid == pid)
-                for (const auto& s : audio_.playbackStreams())
-                    if (s.client == c.id) return s;
-        return std::nullopt;
-    }
+    std::optional<platform::PlaybackStream> streamOf(pid_t pid) { return test::SoundPlayers::streamOf(audio_, pid); }
 
     std::string sinkName_, sourceName_;
     std::unique_ptr<test::LoadedModule> sink_, source_;
-    fs::path folder_;
     platform::LinuxAudioSystem audio_;
-    std::vector<std::unique_ptr<test::Child>> players_;
-    std::unique_ptr<test::Child> recorder_;
+    std::unique_ptr<test::SoundPlayers> players_;
+    fs::path recorder_;
 };
 
 } // namespace
@@ -164,8 +113,7 @@ protected:
 TEST_F(SoundPageLive, listsThePlayersAndTheRecorderAndReachesTheRealStream) {
     const pid_t a = play("A");
     const pid_t b = play("B");
-    recorder_ = std::make_unique<test::Child>(std::vector<std::string>{
-        (folder_ / "bin" / "R" / "parecord").string(), "--raw", "--device=" + sourceName_});
+    players_->start(recorder_, {"--raw", "--device=" + sourceName_});
     ASSERT_TRUE(test::eventually([&] { return streamOf(a) && streamOf(b); }, 5s));
 
     test::MonitorRig rig;
@@ -184,7 +132,8 @@ TEST_F(SoundPageLive, listsThePlayersAndTheRecorderAndReachesTheRealStream) {
     LiveSnapshot first = rig.make(SampleDetail::full);
     first.date = rig.clock.now();
     monitor.apply(first);
-    AppAudioRouter router(*rig.settings, rig.scheduler, audio_, folder_, folder_ / "audio-routes.json");
+    AppAudioRouter router(*rig.settings, rig.scheduler, audio_, players_->folder(),
+                          players_->folder() / "audio-routes.json");
 
     platform::FakeAppearance appearance;
     appearance.setAnimationsEnabled(false);

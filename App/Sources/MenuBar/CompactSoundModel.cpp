@@ -156,6 +156,7 @@ void CompactSoundModel::refreshApps() {
             });
         }
     }
+    appRows_.update(apps_);
     emit changed();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MenuBar/CompactSoundAppRows.hpp"
 #include "Monitor.hpp"
 
 #include <QObject>
@@ -45,6 +46,8 @@ class CompactSoundModel : public QObject {
     /// [{id, name, app: {bundlePath, iconSymbol}, playing, muted, silent, sliderValue, controllable,
     ///   muteHelp, pickerSymbol, pickerHelp, pickerName, followsDefault, outputs: [{uid, name, chosen}]}]
     Q_PROPERTY(QVariantList apps READ apps NOTIFY changed)
+    /// The same rows, keyed by app id, for a `Repeater` whose rows must outlive a refresh.
+    Q_PROPERTY(tavrix::app::CompactSoundAppRows* appRows READ appRows CONSTANT)
 
 public:
     explicit CompactSoundModel(QObject* parent = nullptr);
@@ -70,6 +73,7 @@ public:
     QVariantList outputs() const;
     bool permissionGranted() const;
     QVariantList apps() const { return apps_; }
+    CompactSoundAppRows* appRows() { return &appRows_; }
 
     /// The master controls.
     Q_INVOKABLE void toggleMute();
@@ -96,6 +100,7 @@ private:
     bool active_ = true;
     std::optional<double> dragging_;
     QVariantList apps_;
+    CompactSoundAppRows appRows_;
 };
 
 } // namespace tavrix::app

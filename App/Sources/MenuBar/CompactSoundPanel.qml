@@ -135,11 +135,11 @@ Rectangle {
             spacing: 8
 
             Repeater {
-                model: root.sound.apps
+                model: root.sound.appRows
                 Row {
                     id: appRow
-                    required property var modelData
-                    objectName: "soundApp:" + modelData.id
+                    required property var entry
+                    objectName: "soundApp:" + entry.id
                     width: parent.width
                     height: 24
                     spacing: 8
@@ -148,16 +148,16 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         width: 20
                         height: 20
-                        opacity: appRow.modelData.muted ? 0.35 : 1
+                        opacity: appRow.entry.muted ? 0.35 : 1
                         AppIconView {
                             anchors.fill: parent
-                            visible: appRow.modelData.app.bundlePath !== ""
-                            app: appRow.modelData.app
+                            visible: appRow.entry.app.bundlePath !== ""
+                            app: appRow.entry.app
                             size: 20
                         }
                         SymbolIcon {
                             anchors.centerIn: parent
-                            visible: appRow.modelData.app.bundlePath === ""
+                            visible: appRow.entry.app.bundlePath === ""
                             symbol: "app"
                             size: 16
                             color: Theme.secondary
@@ -169,7 +169,7 @@ Rectangle {
                         spacing: 5
                         Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
-                            visible: appRow.modelData.playing
+                            visible: appRow.entry.playing
                             width: 6
                             height: 6
                             radius: 3
@@ -178,8 +178,8 @@ Rectangle {
                         }
                         PlainText {
                             anchors.verticalCenter: parent.verticalCenter
-                            width: 104 - (appRow.modelData.playing ? 11 : 0)
-                            text: appRow.modelData.name
+                            width: 104 - (appRow.entry.playing ? 11 : 0)
+                            text: appRow.entry.name
                             elide: Text.ElideRight
                             maximumLineCount: 1
                             font.pixelSize: 13
@@ -187,35 +187,36 @@ Rectangle {
                     }
                     AppMuteButton {
                         anchors.verticalCenter: parent.verticalCenter
-                        name: appRow.modelData.name
-                        muted: appRow.modelData.muted
-                        silent: appRow.modelData.silent
+                        name: appRow.entry.name
+                        muted: appRow.entry.muted
+                        silent: appRow.entry.silent
                         size: 11
-                        enabled: appRow.modelData.controllable
-                        onToggle: root.sound.toggleAppMute(appRow.modelData.id)
+                        enabled: appRow.entry.controllable
+                        onToggle: root.sound.toggleAppMute(appRow.entry.id)
                     }
                     DropdownVolumeSlider {
+                        id: appSlider
                         anchors.verticalCenter: parent.verticalCenter
                         width: parent.width - 20 - 104 - 21 - 34 - 4 * 8
-                        tint: appRow.modelData.muted ? Theme.tertiary : root.accent
-                        enabled: appRow.modelData.controllable
-                        value: appRow.modelData.sliderValue
-                        Accessible.name: appRow.modelData.name + " volume"
-                        onMoved: root.sound.setAppVolume(value, appRow.modelData.id)
+                        tint: appRow.entry.muted ? Theme.tertiary : root.accent
+                        enabled: appRow.entry.controllable
+                        value: appRow.entry.sliderValue
+                        Accessible.name: appRow.entry.name + " volume"
+                        onMoved: root.sound.setAppVolume(appSlider.value, appRow.entry.id)
                     }
                     DropdownOutputMenu {
                         anchors.verticalCenter: parent.verticalCenter
                         width: 34
                         maximumWidth: 34
                         showsLabel: false
-                        enabled: appRow.modelData.controllable
-                        symbol: appRow.modelData.pickerSymbol
-                        color: appRow.modelData.followsDefault ? Theme.secondary : Theme.primary
-                        help: appRow.modelData.pickerHelp
-                        Accessible.name: appRow.modelData.pickerName
-                        leading: ({key: "", name: "Same as the computer", checked: appRow.modelData.followsDefault})
-                        outputs: appRow.modelData.outputs.map(o => ({key: o.uid, name: o.name, checked: o.chosen}))
-                        onChosen: key => root.sound.chooseAppOutput(key, appRow.modelData.id)
+                        enabled: appRow.entry.controllable
+                        symbol: appRow.entry.pickerSymbol
+                        color: appRow.entry.followsDefault ? Theme.secondary : Theme.primary
+                        help: appRow.entry.pickerHelp
+                        Accessible.name: appRow.entry.pickerName
+                        leading: ({key: "", name: "Same as the computer", checked: appRow.entry.followsDefault})
+                        outputs: appRow.entry.outputs.map(o => ({key: o.uid, name: o.name, checked: o.chosen}))
+                        onChosen: key => root.sound.chooseAppOutput(key, appRow.entry.id)
                     }
                 }
             }

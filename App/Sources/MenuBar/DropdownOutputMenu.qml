@@ -52,8 +52,11 @@ Item {
         }
     }
 
+    // The picker and its choices take the press for themselves, so a tile around or under them does not take
+    // the tap as well.
     TapHandler {
         enabled: root.enabled
+        gesturePolicy: TapHandler.WithinBounds
         onTapped: menu.open()
     }
     HoverHandler {
@@ -96,6 +99,7 @@ Item {
             id: choiceHover
         }
         TapHandler {
+            gesturePolicy: TapHandler.WithinBounds
             onTapped: {
                 menu.close()
                 root.chosen(choice.key)

@@ -34,6 +34,7 @@ DropdownCardShell {
             font.weight: Font.DemiBold
         }
         DropdownOutputMenu {
+            objectName: "cardOutput"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             maximumWidth: 96
@@ -47,13 +48,14 @@ DropdownCardShell {
     Row {
         spacing: 2
         PlainText {
-            id: value
+            id: figure
+            objectName: "cardFigure"
             text: root.sound.cardFigure
             font.pixelSize: 20
             font.weight: Font.Bold
         }
         PlainText {
-            anchors.baseline: value.baseline
+            anchors.baseline: figure.baseline
             visible: !root.sound.muted
             text: "%"
             font.pixelSize: 12
@@ -66,6 +68,7 @@ DropdownCardShell {
         height: 20
         spacing: 6
         DropdownMuteButton {
+            objectName: "cardMute"
             anchors.verticalCenter: parent.verticalCenter
             muted: root.sound.muted
             tint: root.soundColor
@@ -73,13 +76,15 @@ DropdownCardShell {
             onClicked: root.sound.toggleMute()
         }
         DropdownVolumeSlider {
+            id: slider
+            objectName: "cardVolume"
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width - 20 - 6
             tint: root.soundColor
             enabled: root.sound.volumeEnabled
             value: root.sound.sliderValue
-            onMoved: root.sound.setVolume(value)
-            onPressedChanged: if (!pressed) root.sound.endDrag()
+            onMoved: root.sound.setVolume(slider.value)
+            onPressedChanged: if (!slider.pressed) root.sound.endDrag()
         }
     }
 }

@@ -49,13 +49,14 @@ Item {
                     width: 84
                     spacing: 2
                     PlainText {
-                        id: value
+                        id: figure
+                        objectName: "rowFigure"
                         text: root.sound.rowFigure
                         font.pixelSize: 14
                         font.weight: Font.Bold
                     }
                     PlainText {
-                        anchors.baseline: value.baseline
+                        anchors.baseline: figure.baseline
                         visible: !root.sound.muted
                         text: "%"
                         font.pixelSize: 11
@@ -69,19 +70,22 @@ Item {
             }
         }
         DropdownMuteButton {
+            objectName: "rowMute"
             anchors.verticalCenter: parent.verticalCenter
             muted: root.sound.muted
             tint: root.soundColor
             onClicked: root.sound.toggleMute()
         }
         DropdownVolumeSlider {
+            id: slider
+            objectName: "rowVolume"
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width - openArea.width - 16 - 2 * 8
             tint: root.soundColor
             enabled: root.sound.volumeEnabled
             value: root.sound.sliderValue
-            onMoved: root.sound.setVolume(value)
-            onPressedChanged: if (!pressed) root.sound.endDrag()
+            onMoved: root.sound.setVolume(slider.value)
+            onPressedChanged: if (!slider.pressed) root.sound.endDrag()
         }
     }
 }

@@ -121,6 +121,7 @@ Item {
                                 }
                                 BigNumber {
                                     id: volumeFigure
+                                    objectName: "volumeFigure"
                                     anchors.right: parent.right
                                     anchors.verticalCenter: parent.verticalCenter
                                     value: root.sound.figureValue || ""
