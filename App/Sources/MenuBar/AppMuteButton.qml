@@ -10,6 +10,13 @@ AbstractButton {
     property bool muted: false
     property bool silent: false
     property real size: 11
+    // The look follows the app's appearance; a surface with a look of its own (the notch is always dark) sets
+    // the colours and shows `help` in a tip of its own, with `pointed` telling when.
+    property color symbolColor: Theme.secondary
+    property color mutedColor: Theme.colors["danger"]
+    property color hoverColor: Theme.primary
+    property bool ownTip: true
+    readonly property bool pointed: hover.hovered
 
     readonly property bool mutedLook: muted || silent
     readonly property string help: (muted ? "Unmute " : "Mute ") + name
@@ -24,7 +31,7 @@ AbstractButton {
 
     background: Rectangle {
         radius: width / 2
-        color: Theme.primary
+        color: control.hoverColor
         opacity: hover.hovered ? 0.1 : 0
     }
     contentItem: Item {
@@ -33,7 +40,7 @@ AbstractButton {
             anchors.centerIn: parent
             symbol: "speaker.slash.fill"
             size: control.size
-            color: Theme.colors["danger"]
+            color: control.mutedColor
             opacity: control.mutedLook ? 1 : 0
             Behavior on opacity {
                 NumberAnimation { duration: Theme.reduceMotion ? 0 : 150 }
@@ -43,7 +50,7 @@ AbstractButton {
             anchors.centerIn: parent
             symbol: "speaker.wave.2.fill"
             size: control.size
-            color: Theme.secondary
+            color: control.symbolColor
             opacity: control.mutedLook ? 0 : 1
             Behavior on opacity {
                 NumberAnimation { duration: Theme.reduceMotion ? 0 : 150 }
@@ -55,7 +62,7 @@ AbstractButton {
         id: hover
     }
     DropdownTip {
-        shown: hover.hovered
+        shown: control.ownTip && hover.hovered
         text: control.help
     }
 }

@@ -58,13 +58,19 @@ Row {
         }
     }
     AppMuteButton {
+        id: mute
         anchors.verticalCenter: parent.verticalCenter
+        symbolColor: NotchStyle.muted
+        mutedColor: NotchStyle.danger
+        hoverColor: "white"
+        ownTip: false
         name: root.row.name || ""
         muted: root.row.muted === true
         silent: root.row.silent === true
         size: 10
         enabled: root.row.controllable === true
         onToggle: root.toggleMute()
+        NotchTip { shown: mute.pointed; text: mute.help }
     }
     NotchSlider {
         objectName: "notchAppVolume"
