@@ -128,7 +128,13 @@ struct ViewRig {
         for (bool dark : {false, true}) {
             appearance.setColorScheme(dark ? platform::ColorScheme::dark : platform::ColorScheme::light);
             test::pump(20);
+            // Animations end at their own pace on a loaded machine: the shot is taken once two frames agree.
             shots[dark] = host.render(900);
+            for (int tries = 0; tries < 20; ++tries) {
+                QImage again = host.render(150);
+                if (again == shots[dark]) break;
+                shots[dark] = again;
+            }
             ASSERT_FALSE(shots[dark].isNull()) << name.toStdString();
             EXPECT_TRUE(shots[dark].save(QStringLiteral("%1/%2-%3.png").arg(folder, name, dark ? "dark" : "light")));
         }
