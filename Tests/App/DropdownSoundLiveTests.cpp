@@ -233,6 +233,14 @@ protected:
         test::click(host.window(), choice);
     }
 
+    /// The dropdown on the live monitor and router, tall enough for every page.
+    bool loadDropdown(test::ViewHost& host) {
+        return host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/DropdownView.qml"),
+                         {{"monitor", QVariant::fromValue(monitor_.get())},
+                          {"router", QVariant::fromValue(static_cast<QObject*>(router_.get()))},
+                          {"maximumHeight", 4000}});
+    }
+
     struct OutputState {
         std::string volumes, muted;
     };
@@ -273,10 +281,7 @@ TEST_F(DropdownSoundLive, theOverviewsCardAndRowSetTheVolumeTheMuteAndTheOutput)
         QQmlEngine engine;
         prepareEngine(engine);
         test::ViewHost host(engine);
-        ASSERT_TRUE(host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/DropdownView.qml"),
-                              {{"monitor", QVariant::fromValue(monitor_.get())},
-                               {"router", QVariant::fromValue(static_cast<QObject*>(router_.get()))},
-                               {"maximumHeight", 4000}}));
+        ASSERT_TRUE(loadDropdown(host));
         host.render(20);
         const QString prefix = QLatin1String(c.prefix);
         QQuickItem* slider = shown(host.root(), prefix + "Volume");
@@ -333,10 +338,7 @@ TEST_F(DropdownSoundLive, theSoundTabSetsTheOutputAndOneAppsStreamAlone) {
         QQmlEngine engine;
         prepareEngine(engine);
         test::ViewHost host(engine);
-        ASSERT_TRUE(host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/DropdownView.qml"),
-                              {{"monitor", QVariant::fromValue(monitor_.get())},
-                               {"router", QVariant::fromValue(static_cast<QObject*>(router_.get()))},
-                               {"maximumHeight", 4000}}));
+        ASSERT_TRUE(loadDropdown(host));
         host.render(20);
         QQuickItem* slider = shown(host.root(), "masterVolume");
         QQuickItem* figure = shown(host.root(), "masterFigure");

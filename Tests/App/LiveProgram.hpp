@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -83,5 +85,21 @@ public:
 private:
     pid_t pid_ = -1;
 };
+
+/// Writes a dbusmock template for the desktop's settings portal answering `colorScheme` (0 none, 1 dark,
+/// 2 light) and animations on. A test emits SettingChanged on it to change the scheme.
+inline void writePortalTemplate(const std::filesystem::path& file, unsigned colorScheme) {
+    std::ofstream(file) << "import dbus\n"
+                           "BUS_NAME = 'org.freedesktop.portal.Desktop'\n"
+                           "MAIN_OBJ = '/org/freedesktop/portal/desktop'\n"
+                           "MAIN_IFACE = 'org.freedesktop.portal.Settings'\n"
+                           "SYSTEM_BUS = False\n"
+                           "def load(mock, parameters):\n"
+                           "    mock.AddMethod(MAIN_IFACE, 'Read', 'ss', 'v', "
+                           "\"ret = {'org.freedesktop.appearance': dbus.UInt32("
+                        << colorScheme
+                        << ", variant_level=1), 'org.gnome.desktop.interface': dbus.Boolean(True, "
+                           "variant_level=1)}[args[0]]\")\n";
+}
 
 } // namespace tavrix::test

@@ -194,16 +194,7 @@ public:
                       "--address=unix:path=" + (home.path / "bus").string()},
                      home.environment(display, {}));
         if (!waitUntil([&] { return fs::exists(home.path / "bus"); }, 5s)) return;
-        std::ofstream(home.path / "portal.py")
-            << "import dbus\n"
-               "BUS_NAME = 'org.freedesktop.portal.Desktop'\n"
-               "MAIN_OBJ = '/org/freedesktop/portal/desktop'\n"
-               "MAIN_IFACE = 'org.freedesktop.portal.Settings'\n"
-               "SYSTEM_BUS = False\n"
-               "def load(mock, parameters):\n"
-               "    mock.AddMethod(MAIN_IFACE, 'Read', 'ss', 'v', "
-               "\"ret = {'org.freedesktop.appearance': dbus.UInt32(2, variant_level=1), "
-               "'org.gnome.desktop.interface': dbus.Boolean(True, variant_level=1)}[args[0]]\")\n";
+        test::writePortalTemplate(home.path / "portal.py", 2);
         portal_ = Child({"/usr/bin/python3", "-m", "dbusmock", "--template", (home.path / "portal.py").string()},
                         home.environment(display, {}));
         ready_ = waitUntil([&] { return python("bus.name_has_owner('org.freedesktop.portal.Desktop') or exit(1)"); }, 10s);

@@ -210,17 +210,7 @@ protected:
         bus_ = Child({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + busAddress()},
                      environment());
         ASSERT_TRUE(waitUntil([&] { return fs::exists(home_ / "bus"); }, 5s)) << "the session bus did not start";
-        std::ofstream(home_ / "portal.py")
-            << "import dbus\n"
-               "BUS_NAME = 'org.freedesktop.portal.Desktop'\n"
-               "MAIN_OBJ = '/org/freedesktop/portal/desktop'\n"
-               "MAIN_IFACE = 'org.freedesktop.portal.Settings'\n"
-               "SYSTEM_BUS = False\n"
-               "def load(mock, parameters):\n"
-               "    mock.AddMethod(MAIN_IFACE, 'Read', 'ss', 'v', "
-               "\"ret = {'org.freedesktop.appearance': dbus.UInt32("
-            << colorScheme
-            << ", variant_level=1), 'org.gnome.desktop.interface': dbus.Boolean(True, variant_level=1)}[args[0]]\")\n";
+        tavrix::test::writePortalTemplate(home_ / "portal.py", static_cast<unsigned>(colorScheme));
         portal_ = Child({"/usr/bin/python3", "-m", "dbusmock", "--template", (home_ / "portal.py").string()},
                         environment());
         ASSERT_TRUE(waitUntil(
