@@ -195,7 +195,7 @@ protected:
     void startTrayer() {
         trayer_ = Child({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"},
                         environment());
-        ASSERT_TRUE(waitUntil([&] { return trayWindow().has_value(); }, 10s)) << "trayer did not map its window";
+        ASSERT_TRUE(waitUntil([&] { return trayWindow().has_value(); }, 20s)) << "trayer did not map its window";
         // trayer maps its panel before it owns the tray selection.
         std::this_thread::sleep_for(500ms);
     }

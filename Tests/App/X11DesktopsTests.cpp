@@ -86,6 +86,8 @@ TEST(X11Desktops, aWindowIsAskedOntoTheCurrentDesktopOnlyWhenItIsElsewhere) {
         requestedDesktop(wm, window); // drop what came before
 
         EXPECT_EQ(X11Desktops::moveToCurrent(app, root, window), c.requested.has_value());
+        // A round trip on the app's connection: the server has handled its request before the window manager looks.
+        std::free(xcb_get_input_focus_reply(app, xcb_get_input_focus(app), nullptr));
         EXPECT_EQ(requestedDesktop(wm, window), c.requested);
     }
 
