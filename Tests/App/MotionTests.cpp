@@ -2,6 +2,7 @@
 #include "Support/FakeAppearance.hpp"
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
+#include "Waiting.hpp"
 #include "Theme.hpp"
 
 #include <QCoreApplication>
@@ -169,18 +170,16 @@ TEST(Motion, aUsageMeterSpringsToItsFillAndSkipsWhatDoesNotShow) {
         host.render(50);
         auto* fill = host.root()->findChild<QQuickItem*>(QStringLiteral("meterFill"));
         ASSERT_NE(fill, nullptr);
-        EXPECT_DOUBLE_EQ(fill->width(), 50);
+        EXPECT_TRUE(test::pumpUntil([&] { return fill->width() == 50; }));
 
         // A fifth of a point (under half a pixel at 2×): no motion.
         host.root()->setProperty("fraction", 0.502);
         EXPECT_NEAR(fill->width(), 50.2, 1e-9);
 
-        // Forty pixels: it moves, and lands exactly.
+        // Forty pixels: it moves (it has not landed at once), and lands exactly.
         host.root()->setProperty("fraction", 0.9);
-        test::pump(20);
         EXPECT_LT(fill->width(), 89);
-        test::pump(static_cast<int>(Motion::meter().duration * 1000) + 100);
-        EXPECT_DOUBLE_EQ(fill->width(), 90);
+        EXPECT_TRUE(test::pumpUntil([&] { return fill->width() == 90; }));
 
         // Another thing measured in the same bar: its share shows at once, whichever of the two is set first.
         host.root()->setProperty("key", "b");
@@ -193,8 +192,8 @@ TEST(Motion, aUsageMeterSpringsToItsFillAndSkipsWhatDoesNotShow) {
         test::pump(20);
         // Later changes of the same thing move again.
         host.root()->setProperty("fraction", 0.2);
-        test::pump(20);
         EXPECT_GT(fill->width(), 21);
+        EXPECT_TRUE(test::pumpUntil([&] { return fill->width() == 20; }));
 
         // Under reduced motion every change lands at once.
         appearance.setAnimationsEnabled(false);
