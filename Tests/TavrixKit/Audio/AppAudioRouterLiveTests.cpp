@@ -11,6 +11,7 @@
 
 #include <pulse/volume.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -178,7 +179,9 @@ TEST_F(AppAudioRouterLive, aSilentPlayerLeavesPlayingAndMetersAreNoMicrophoneUse
     EXPECT_EQ(router.playing().size(), 2u); // both count as playing for their first second
     run(1.1);
     ASSERT_TRUE(onlyPlaying("Player A"));
-    EXPECT_TRUE(MicrophoneReader::pidsUsingInput(*audio_).empty());
+    // The router's meters record in this process; other tests may record on the shared server meanwhile.
+    const auto recording = MicrophoneReader::pidsUsingInput(*audio_);
+    EXPECT_EQ(std::count(recording.begin(), recording.end(), static_cast<std::int32_t>(::getpid())), 0);
     EXPECT_FALSE(AudioApps::isUsingInput(app("Player A"), *audio_));
 }
 

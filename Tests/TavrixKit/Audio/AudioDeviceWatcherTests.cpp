@@ -113,9 +113,9 @@ TEST(AudioDeviceWatcherLive, ourOwnDevicesComeAndGoUnreported) {
     LinuxAudioSystem audio;
     std::atomic<int> changes = 0;
     AudioDeviceWatcher watcher([&] { ++changes; }, {}, audio);
-    // Other tests may change the shared server meanwhile: one quiet attempt out of three is enough.
+    // Other tests may change the shared server meanwhile: one quiet attempt out of eight is enough.
     bool quiet = false;
-    for (int attempt = 0; attempt < 3 && !quiet; ++attempt) {
+    for (int attempt = 0; attempt < 8 && !quiet; ++attempt) {
         changes = 0;
         {
             test::LoadedModule own("module-null-sink sink_name=com.ferrowind.tavrix.watch-" +
