@@ -1,12 +1,14 @@
 #pragma once
 
 // What the view benchmarks share: the theme and QML engine a view needs, a view of the module made from its file
-// (a view that does not load stops the run with its errors), and one frame drawn by the software scene graph.
+// (a view that does not load stops the run with its errors), one frame drawn by the software scene graph, and the
+// program's start.
 
 #include "QmlSetup.hpp"
 #include "Support/FakeAppearance.hpp"
 #include "Theme.hpp"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
 #include <QQmlComponent>
@@ -52,6 +54,20 @@ inline void drawFrame(QQuickWindow& window) {
     QCoreApplication::processEvents();
     QImage image = window.grabWindow();
     benchmark::DoNotOptimize(image.constBits());
+}
+
+/// Runs the program's benchmarks: offscreen unless a platform is set, one device pixel per point, on the software
+/// scene graph.
+inline int runViewBenchmarks(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_SCALE_FACTOR", "1");
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 } // namespace tavrix::bench

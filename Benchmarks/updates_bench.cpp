@@ -1,6 +1,7 @@
 // The Updates pane on screen with a 20-release changelog: what one change of the updater's state costs (an
 // update found, a check finished) together with the frame it redraws. Offscreen, software scene graph,
 // device pixel ratio 1.
+#include "BenchViews.hpp"
 #include "QmlSetup.hpp"
 #include "Support/FakeUpdateFramework.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
@@ -125,12 +126,5 @@ BENCHMARK(BM_UpdatesPaneRefresh)->MeasureProcessCPUTime()->Unit(benchmark::kMill
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_SCALE_FACTOR", "1");
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tavrix::bench::runViewBenchmarks(argc, argv);
 }
