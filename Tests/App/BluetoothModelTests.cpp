@@ -1,7 +1,7 @@
 // The app model's Bluetooth members on the real BlueZ backends, against python3-dbusmock's bluez5 template on
 // the private system bus that scripts/test starts.
 #include "MonitorRig.hpp"
-#include "Support/DBusMock.hpp"
+#include "Support/BlueZMock.hpp"
 #include "TavrixKit/Platform/Linux/LinuxBluetoothControl.hpp"
 #include "Waiting.hpp"
 
@@ -22,20 +22,10 @@ using test::pumpUntil;
 } // namespace
 
 TEST(BluetoothModel, refreshPublishesAndRecordsAndDevicesConnectAndDisconnect) {
-    if (!std::getenv("TAVRIX_TEST_SERVICES")) GTEST_SKIP() << "needs the test buses (run under scripts/test)";
-    auto connection = sdbus::createSystemBusConnection();
-    // The Bluetooth reader's own test serves org.bluez too: wait for it to finish.
-    if (!test::DBusMock::waitForNoOwner(*connection, "org.bluez")) GTEST_SKIP() << "org.bluez stays served on the test bus";
-    test::DBusMock bluez("--system", "bluez5");
-    ASSERT_GT(bluez.pid(), 0);
-    ASSERT_TRUE(test::DBusMock::waitForName(*connection, "org.bluez"));
-    if (!bluez.owns(*connection, "org.bluez")) GTEST_SKIP() << "another test's BlueZ mock took the name";
-    auto root = sdbus::createProxy(*connection, "org.bluez", "/");
-    std::string adapter;
-    root->callMethod("AddAdapter").onInterface("org.bluez.Mock").withArguments("hci0", "Test Computer").storeResultsTo(adapter);
-    std::string device;
-    root->callMethod("AddDevice").onInterface("org.bluez.Mock").withArguments("hci0", "AA:BB:CC:DD:EE:01", "Headphones").storeResultsTo(device);
-    root->callMethod("PairDevice").onInterface("org.bluez.Mock").withArguments("hci0", "AA:BB:CC:DD:EE:01", 0x240418);
+    test::BlueZMock bluez;
+    if (!bluez.skip().empty()) GTEST_SKIP() << bluez.skip();
+    ASSERT_TRUE(bluez.error().empty()) << bluez.error();
+    const std::string device = bluez.pairedDevice("AA:BB:CC:DD:EE:01", "Headphones", 0x240418);
 
     test::MonitorRig rig;
     platform::LinuxBluetoothControl control(5s);
@@ -58,7 +48,7 @@ TEST(BluetoothModel, refreshPublishesAndRecordsAndDevicesConnectAndDisconnect) {
 
     BluetoothDevice headphones = monitor.bluetooth()->paired[0];
     // The mock's Connect only signals the change; its property is set here as BlueZ would set it.
-    auto mockDevice = sdbus::createProxy(*connection, "org.bluez", device);
+    auto mockDevice = sdbus::createProxy(bluez.connection(), "org.bluez", device);
     mockDevice->callMethod("UpdateProperties")
         .onInterface("org.freedesktop.DBus.Mock")
         .withArguments("org.bluez.Device1", std::map<std::string, sdbus::Variant>{{"Connected", sdbus::Variant(true)}});

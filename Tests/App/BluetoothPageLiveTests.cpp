@@ -3,7 +3,7 @@
 #include "MonitorRig.hpp"
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
-#include "Support/DBusMock.hpp"
+#include "Support/BlueZMock.hpp"
 #include "Support/FakeAppearance.hpp"
 #include "TavrixKit/Platform/Linux/LinuxBluetoothControl.hpp"
 #include "Theme.hpp"
@@ -44,19 +44,11 @@ void click(QQuickWindow* window, QQuickItem* item) {
 } // namespace
 
 TEST(BluetoothPageLive, connectsFailsAndDisconnectsOnTheBlueZMock) {
-    if (!std::getenv("TAVRIX_TEST_SERVICES")) GTEST_SKIP() << "needs the test buses (run under scripts/test)";
-    auto connection = sdbus::createSystemBusConnection();
-    if (!test::DBusMock::waitForNoOwner(*connection, "org.bluez")) GTEST_SKIP() << "org.bluez stays served on the test bus";
-    test::DBusMock bluez("--system", "bluez5");
-    ASSERT_GT(bluez.pid(), 0);
-    ASSERT_TRUE(test::DBusMock::waitForName(*connection, "org.bluez"));
-    if (!bluez.owns(*connection, "org.bluez")) GTEST_SKIP() << "another test's BlueZ mock took the name";
-    auto root = sdbus::createProxy(*connection, "org.bluez", "/");
-    std::string adapter, device;
-    root->callMethod("AddAdapter").onInterface("org.bluez.Mock").withArguments("hci0", "Test Computer").storeResultsTo(adapter);
-    root->callMethod("AddDevice").onInterface("org.bluez.Mock").withArguments("hci0", "AA:BB:CC:DD:EE:01", "Headphones").storeResultsTo(device);
-    root->callMethod("PairDevice").onInterface("org.bluez.Mock").withArguments("hci0", "AA:BB:CC:DD:EE:01", 0x240418);
-    auto mockDevice = sdbus::createProxy(*connection, "org.bluez", device);
+    test::BlueZMock bluez;
+    if (!bluez.skip().empty()) GTEST_SKIP() << bluez.skip();
+    ASSERT_TRUE(bluez.error().empty()) << bluez.error();
+    const std::string device = bluez.pairedDevice("AA:BB:CC:DD:EE:01", "Headphones", 0x240418);
+    auto mockDevice = sdbus::createProxy(bluez.connection(), "org.bluez", device);
     auto setConnected = [&](bool on) {
         mockDevice->callMethod("UpdateProperties")
             .onInterface("org.freedesktop.DBus.Mock")

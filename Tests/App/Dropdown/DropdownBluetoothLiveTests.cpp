@@ -5,7 +5,7 @@
 #include "MonitorRig.hpp"
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
-#include "Support/DBusMock.hpp"
+#include "Support/BlueZMock.hpp"
 #include "Support/FakeAppearance.hpp"
 #include "TavrixKit/Readers/BluetoothReader.hpp"
 #include "Theme.hpp"
@@ -21,20 +21,12 @@ using namespace tavrix::app;
 using namespace std::chrono_literals;
 
 TEST(DropdownBluetoothLive, aConnectedDeviceAt18PercentShowsOrange) {
-    if (!std::getenv("TAVRIX_TEST_SERVICES")) GTEST_SKIP() << "needs the test buses (run under scripts/test)";
-    auto connection = sdbus::createSystemBusConnection();
-    if (!test::DBusMock::waitForNoOwner(*connection, "org.bluez")) GTEST_SKIP() << "org.bluez stays served on the test bus";
-    test::DBusMock bluez("--system", "bluez5");
-    ASSERT_GT(bluez.pid(), 0);
-    ASSERT_TRUE(test::DBusMock::waitForName(*connection, "org.bluez"));
-    if (!bluez.owns(*connection, "org.bluez")) GTEST_SKIP() << "another test's BlueZ mock took the name";
-    auto root = sdbus::createProxy(*connection, "org.bluez", "/");
-    std::string adapter, device;
-    root->callMethod("AddAdapter").onInterface("org.bluez.Mock").withArguments("hci0", "Test Computer").storeResultsTo(adapter);
-    root->callMethod("AddDevice").onInterface("org.bluez.Mock").withArguments("hci0", "AA:BB:CC:DD:EE:18", "Mouse").storeResultsTo(device);
-    root->callMethod("PairDevice").onInterface("org.bluez.Mock").withArguments("hci0", "AA:BB:CC:DD:EE:18", 0x2580);
-    root->callMethod("ConnectDevice").onInterface("org.bluez.Mock").withArguments("hci0", "AA:BB:CC:DD:EE:18");
-    sdbus::createProxy(*connection, "org.bluez", device)
+    test::BlueZMock bluez;
+    if (!bluez.skip().empty()) GTEST_SKIP() << bluez.skip();
+    ASSERT_TRUE(bluez.error().empty()) << bluez.error();
+    const std::string device = bluez.pairedDevice("AA:BB:CC:DD:EE:18", "Mouse", 0x2580);
+    bluez.connect("AA:BB:CC:DD:EE:18");
+    sdbus::createProxy(bluez.connection(), "org.bluez", device)
         ->callMethod("AddProperties")
         .onInterface("org.freedesktop.DBus.Mock")
         .withArguments("org.bluez.Battery1",
