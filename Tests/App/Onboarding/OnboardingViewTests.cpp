@@ -136,6 +136,21 @@ protected:
         return s;
     }
 
+    /// The onboarding on `context` in `host`.
+    bool load(test::ViewHost& host, OnboardingContext& context) {
+        return host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/OnboardingView.qml"),
+                         {{"monitor", QVariant::fromValue(rig.monitor.get())},
+                          {"onboarding", QVariant::fromValue(&context)}});
+    }
+    static OnboardingFlow* flowOf(test::ViewHost& host) { return host.root()->property("flow").value<OnboardingFlow*>(); }
+    /// Goes to the sound step; its demo's model.
+    static SoundDemoModel* soundDemo(test::ViewHost& host) {
+        flowOf(host)->goTo(OnboardingSteps::rawValue(Step::sound));
+        test::pump(50);
+        return find(host.root(), QStringLiteral("page"))->property("item").value<QQuickItem*>()
+            ->property("model").value<SoundDemoModel*>();
+    }
+
     platform::FakeAppearance appearance;
     Theme theme{&appearance};
     QQmlEngine engine;
@@ -159,10 +174,8 @@ TEST_F(OnboardingViewTest, rendersEveryStepInBothAppearances) {
     QDir().mkpath(folder);
     {
         test::ViewHost host(engine);
-        ASSERT_TRUE(host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/OnboardingView.qml"),
-                              {{"monitor", QVariant::fromValue(rig.monitor.get())},
-                               {"onboarding", QVariant::fromValue(&context)}}));
-        auto* flow = host.root()->property("flow").value<OnboardingFlow*>();
+        ASSERT_TRUE(load(host, context));
+        auto* flow = flowOf(host);
         ASSERT_NE(flow, nullptr);
         const char* names[] = {"welcome", "apps",   "sound",       "privacy", "notch",
                                "menubar", "alerts", "permissions", "done"};
@@ -197,9 +210,7 @@ TEST_F(OnboardingViewTest, notchWelcomeRestsThenOpensItsCopyAndShowsTheText) {
     QDir().mkpath(folder);
     {
         test::ViewHost host(engine);
-        ASSERT_TRUE(host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/OnboardingView.qml"),
-                              {{"monitor", QVariant::fromValue(rig.monitor.get())},
-                               {"onboarding", QVariant::fromValue(&context)}}));
+        ASSERT_TRUE(load(host, context));
         auto shoot = [&](const char* state) {
             for (bool dark : {false, true}) {
                 appearance.setColorScheme(dark ? platform::ColorScheme::dark : platform::ColorScheme::light);
@@ -212,7 +223,7 @@ TEST_F(OnboardingViewTest, notchWelcomeRestsThenOpensItsCopyAndShowsTheText) {
             }
             appearance.setColorScheme(platform::ColorScheme::light);
         };
-        auto* flow = host.root()->property("flow").value<OnboardingFlow*>();
+        auto* flow = flowOf(host);
         ASSERT_NE(flow, nullptr);
         QQuickItem* copy = find(host.root(), QStringLiteral("notchCopy"));
         ASSERT_NE(copy, nullptr);
@@ -349,16 +360,11 @@ TEST_F(OnboardingViewTest, soundDemoAndPermissionsAnswerClicks) {
     permissions.sound = PermissionSource::Status::notAsked;
     OnboardingContext context(services());
     test::ViewHost host(engine);
-    ASSERT_TRUE(host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/OnboardingView.qml"),
-                          {{"monitor", QVariant::fromValue(rig.monitor.get())},
-                           {"onboarding", QVariant::fromValue(&context)}}));
+    ASSERT_TRUE(load(host, context));
     host.render(50);
     QQuickWindow* window = host.window();
-    auto* flow = host.root()->property("flow").value<OnboardingFlow*>();
-    flow->goTo(OnboardingSteps::rawValue(Step::sound));
-    test::pump(50);
-    auto* model = find(host.root(), QStringLiteral("page"))->property("item").value<QQuickItem*>()
-                      ->property("model").value<SoundDemoModel*>();
+    auto* flow = flowOf(host);
+    auto* model = soundDemo(host);
     ASSERT_NE(model, nullptr);
     ASSERT_TRUE(model->apps()[2].muted);
     drag(window, findIn(host.root(), QStringLiteral("soundRow-FaceTime"), QStringLiteral("slider")), 0.05, 0.5);
@@ -390,12 +396,10 @@ TEST_F(OnboardingViewTest, notchChoicesWriteTheSettingsAndLayTheNotchOut) {
     s.layoutNotch = [&] { ++layouts; };
     OnboardingContext context(s);
     test::ViewHost host(engine);
-    ASSERT_TRUE(host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/OnboardingView.qml"),
-                          {{"monitor", QVariant::fromValue(rig.monitor.get())},
-                           {"onboarding", QVariant::fromValue(&context)}}));
+    ASSERT_TRUE(load(host, context));
     host.render(50);
     QQuickWindow* window = host.window();
-    auto* flow = host.root()->property("flow").value<OnboardingFlow*>();
+    auto* flow = flowOf(host);
     EXPECT_EQ(flow->visible().size(), 8u);
     flow->goTo(OnboardingSteps::rawValue(Step::notchSetup));
     test::pump(50);
@@ -483,16 +487,11 @@ TEST_F(OnboardingViewTest, soundDemoLeavesTheRealSoundServerAlone) {
     OnboardingContext context(s);
     {
         test::ViewHost host(engine);
-        ASSERT_TRUE(host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/OnboardingView.qml"),
-                              {{"monitor", QVariant::fromValue(rig.monitor.get())},
-                               {"onboarding", QVariant::fromValue(&context)}}));
+        ASSERT_TRUE(load(host, context));
         host.render(50);
         QQuickWindow* window = host.window();
-        auto* flow = host.root()->property("flow").value<OnboardingFlow*>();
-        flow->goTo(OnboardingSteps::rawValue(Step::sound));
-        test::pump(50);
-        auto* model = find(host.root(), QStringLiteral("page"))->property("item").value<QQuickItem*>()
-                          ->property("model").value<SoundDemoModel*>();
+        auto* flow = flowOf(host);
+        auto* model = soundDemo(host);
         ASSERT_NE(model, nullptr);
         QStringList names;
         for (const QVariant& output : model->outputList()) names << output.toMap().value("name").toString();
