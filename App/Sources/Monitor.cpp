@@ -526,6 +526,22 @@ Monitor::Series Monitor::uploadHistory() const {
     return result;
 }
 
+QList<QPointF> Monitor::points(const Series& series) {
+    QList<QPointF> out;
+    out.reserve(static_cast<qsizetype>(series.size()));
+    for (const GraphPoint& p : series)
+        out.append(QPointF(secondsSince1970(p.time), p.value));
+    return out;
+}
+
+QVariantMap Monitor::seriesByMetric() const {
+    QVariantMap out;
+    for (const auto& [kind, series] : history())
+        out.insert(qt(Metric(kind).rawValue()), QVariant::fromValue(points(series)));
+    out.insert(QStringLiteral("upload"), QVariant::fromValue(points(uploadHistory())));
+    return out;
+}
+
 std::optional<double> Monitor::graphTop(Metric metric) const {
     auto peakOf = [](const Series* series, double peak) {
         if (series)

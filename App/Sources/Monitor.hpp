@@ -6,8 +6,11 @@
 #include "SnapshotHandle.hpp"
 #include "Strain.hpp"
 
+#include <QList>
 #include <QObject>
+#include <QPointF>
 #include <QStringList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <map>
@@ -120,6 +123,10 @@ public:
     SeriesMap history() const;
     /// The upload series divided by the network top.
     Series uploadHistory() const;
+    /// A series as a graph's points (x: seconds since 1970, y as stored).
+    static QList<QPointF> points(const Series& series);
+    /// Every metric's graph series and "upload", as points, by the metric's raw value.
+    QVariantMap seriesByMetric() const;
     /// The ceiling of the disk or network graph in bytes per second; absent for other metrics.
     std::optional<double> graphTop(Metric metric) const;
     /// A peak in bytes per second rounded up the ladder 0.1 … 5000 MiB/s (10,000 MiB/s above).

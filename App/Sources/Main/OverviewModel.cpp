@@ -18,13 +18,6 @@ namespace {
 constexpr Section::Kind kTiles[] = {Section::cpu, Section::memory, Section::gpu,
                                     Section::power, Section::disk, Section::network};
 
-QList<QPointF> points(const Monitor::Series& series) {
-    QList<QPointF> out;
-    out.reserve(static_cast<qsizetype>(series.size()));
-    for (const GraphPoint& p : series)
-        out.append(QPointF(secondsSince1970(p.time), p.value));
-    return out;
-}
 
 QVariantMap appMap(const AppUsage& app) {
     auto symbol = appIconSymbol(app);
@@ -109,9 +102,7 @@ void OverviewModel::refresh() {
                           QVariantMap{{QStringLiteral("top"), qt(OverviewList::top(metric, *snapshot, units))},
                                       {QStringLiteral("peek"), peek}});
         }
-        for (const auto& [kind, series] : monitor_->history())
-            series_.insert(qt(Metric(kind).rawValue()), QVariant::fromValue(points(series)));
-        series_.insert(QStringLiteral("upload"), QVariant::fromValue(points(monitor_->uploadHistory())));
+        series_ = monitor_->seriesByMetric();
     }
     ++revision_;
     emit changed();

@@ -24,13 +24,6 @@ QVariantMap figure(const Figure& f) {
     return {{QStringLiteral("value"), qt(f.value)}, {QStringLiteral("unit"), qt(f.unit)}};
 }
 
-QList<QPointF> points(const Monitor::Series& series) {
-    QList<QPointF> out;
-    out.reserve(static_cast<qsizetype>(series.size()));
-    for (const auto& p : series)
-        out.append(QPointF(secondsSince1970(p.time), p.value));
-    return out;
-}
 } // namespace
 
 DropdownModel::DropdownModel(QObject* parent) : QObject(parent) {
@@ -184,9 +177,7 @@ void DropdownModel::refresh() {
     busiest_.clear();
     history_.clear();
     if (monitor_) {
-        for (const auto& [metric, series] : monitor_->history())
-            history_.insert(qt(Metric(metric).rawValue()), QVariant::fromValue(points(series)));
-        history_.insert(QStringLiteral("upload"), QVariant::fromValue(points(monitor_->uploadHistory())));
+        history_ = monitor_->seriesByMetric();
     }
     const LiveSnapshot* s = monitor_ ? monitor_->snapshot() : nullptr;
     if (s) {
@@ -221,7 +212,6 @@ void DropdownModel::refresh() {
     }
     ++revision_;
     emit snapshotChanged();
-    emit seriesChanged();
     emit liveChanged();
 }
 

@@ -6,7 +6,6 @@
 #include "Monitor.hpp"
 
 #include <QObject>
-#include <QPointF>
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
@@ -123,7 +122,6 @@ signals:
     void settingsChanged();
     void liveChanged();
     void snapshotChanged();
-    void seriesChanged();
     void hoverChanged();
     void confirmingChanged();
 

@@ -79,13 +79,6 @@ QVariantMap cardForQml(const DetailCardSpec& card) {
             {"blocks", blocks}};
 }
 
-QList<QPointF> pointsOf(const Monitor::Series& series) {
-    QList<QPointF> points;
-    points.reserve(static_cast<qsizetype>(series.size()));
-    for (const GraphPoint& p : series)
-        points.append(QPointF(secondsSince1970(p.time), p.value));
-    return points;
-}
 
 std::optional<Section> metricSection(const QString& raw) {
     auto section = Section::fromRawValue(raw.toStdString());
@@ -147,8 +140,8 @@ void SectionPageModel::refresh() {
         DisplayUnits units = ViewContext::units();
         Metric metric = *section->metric();
         auto history = monitor_->history();
-        if (auto it = history.find(metric); it != history.end()) series = pointsOf(it->second);
-        if (*section == Section::network) upload = pointsOf(monitor_->uploadHistory());
+        if (auto it = history.find(metric); it != history.end()) series = Monitor::points(it->second);
+        if (*section == Section::network) upload = Monitor::points(monitor_->uploadHistory());
         scale = qt(DetailCards::graphScale(*section, s, monitor_->graphTop(metric), units));
         if (s) {
             hasBattery = s->battery.has_value();
