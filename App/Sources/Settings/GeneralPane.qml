@@ -57,7 +57,7 @@ ColumnLayout {
         SwitchRow {
             objectName: "slowOnBattery"
             title: "Slow down on battery"
-            detail: "Updates half as often on battery or in Low Power Mode"
+            detail: "Updates half as often on battery or in Power Saver"
             checked: Settings.slowOnBattery
             onToggled: on => Settings.set("slowOnBattery", on)
         }
