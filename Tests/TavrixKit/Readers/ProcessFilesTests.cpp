@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <unistd.h>
 
@@ -216,6 +217,31 @@ TEST(ProcessFiles, aYoungProcessIsListedOnceMoreWhenItHasSettled) {
     index.now = 200 * second;
     index.files->refresh({{40, 99 * second}, {41, 10 * second}});
     EXPECT_EQ(index.files->listings(), 3u);
+}
+
+TEST(ProcessFiles, aProcessThatMovedIsListedAgainWithinTenSeconds) {
+    // Pids at the start of the relisting round: their first turn comes a full round after they were met.
+    const int runs = 64, ranOnce = 128, still = 192;
+    ProcTree tree;
+    for (int pid : {runs, ranOnce, still})
+        tree.process(pid, 1000);
+    Index index(tree);
+    const std::uint64_t second = 1'000'000'000;
+    const std::vector<Key> live{{runs, 1}, {ranOnce, 1}, {still, 1}};
+    index.now = 100 * second;
+    index.files->refresh(live, {true, true, true});
+    for (int pid : {runs, ranOnce, still})
+        tree.fd(pid, 9, "/dev/dri/renderD128"); // each opens the GPU afterwards
+
+    std::map<int, int> seen; // pid → the second its new fd was first listed
+    for (int s = 1; s <= 25; ++s) {
+        index.now = (100 + static_cast<std::uint64_t>(s)) * second;
+        index.files->refresh(live, {true, s == 1, false});
+        for (const DrmFile& file : index.drm())
+            seen.try_emplace(file.process.pid, s);
+    }
+    EXPECT_EQ(seen, (std::map<int, int>{{runs, 10}, {ranOnce, 10}})) << "a process that did nothing opened nothing";
+    EXPECT_EQ(index.files->listings(), 3u + 2u + 1u) << "listed once per round, not every sample";
 }
 
 TEST(ProcessFiles, aProcessWhoseFilesCannotBeReadHoldsNothing) {

@@ -77,13 +77,17 @@ std::uint64_t LinuxProcessFiles::now() {
     return *now_;
 }
 
-void LinuxProcessFiles::refresh(const std::vector<ProcessKey>& live) {
+void LinuxProcessFiles::refresh(const std::vector<ProcessKey>& live, const std::vector<bool>& moved) {
     std::lock_guard lock(mutex_);
     ++generation_;
     rescanned_ = false;
     now_.reset();
+    const std::uint64_t start = now();
+    interval_ = lastRefresh_ != 0 && start > lastRefresh_ ? start - lastRefresh_ : 0;
+    lastRefresh_ = start;
 
-    for (const ProcessKey& key : live) {
+    for (std::size_t i = 0; i < live.size(); ++i) {
+        const ProcessKey& key = live[i];
         auto [it, isNew] = entries_.try_emplace(key.pid);
         Entry& entry = it->second;
         if (!isNew && entry.start != key.start) {
@@ -98,11 +102,19 @@ void LinuxProcessFiles::refresh(const std::vector<ProcessKey>& live) {
                 std::uint64_t t = now();
                 entry.young = t < entry.start || t - entry.start < settleTime;
                 list(key.pid, entry);
+                // Spread the relisting round over the pids, so that processes met together do not all come
+                // due in the same sample.
+                std::uint64_t phase = static_cast<std::uint32_t>(key.pid) % 64u * (relistEvery / 64u);
+                entry.listedAt = t > phase ? t - phase : 0;
             }
-        } else if (entry.young) {
+        } else if (entry.own) {
             std::uint64_t t = now();
-            if (t >= entry.start && t - entry.start >= settleTime) {
+            entry.moved = entry.moved || (i < moved.size() && moved[i]);
+            if (entry.young && t >= entry.start && t - entry.start >= settleTime) {
                 entry.young = false;
+                list(key.pid, entry);
+            } else if (entry.moved && t + interval_ > entry.listedAt + relistEvery) {
+                // Waiting for the next sample would leave it unlisted for longer than the round allows.
                 list(key.pid, entry);
             }
         }
@@ -127,6 +139,8 @@ void LinuxProcessFiles::classify(std::int32_t pid, Entry& entry) {
 
 void LinuxProcessFiles::list(std::int32_t pid, Entry& entry) {
     ++listings_;
+    entry.listedAt = now();
+    entry.moved = false;
     forgetSockets(pid, entry);
     entry.drmFds.clear();
     entry.sockets.clear();

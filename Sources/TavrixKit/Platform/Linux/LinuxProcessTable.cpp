@@ -47,10 +47,17 @@ struct RelativePath {
 
 /// The highest descriptor numbers are left to the table so the rest of the program keeps the low ones.
 constexpr int kFirstKeptDescriptor = 1024;
-/// How often (in rounds, spread over the pids) a footprint is read again although the sizes in stat stood
-/// still: stat's resident count is the kernel's quick one, which moves in steps, and a page moved to or from
-/// swap without any other change shows up in status only.
-constexpr std::uint64_t kFootprintRefreshRounds = 16;
+/// The revisit round is spread over this many phases by pid, so processes met together (every process at the
+/// first sample, a batch started at once) do not all come due in the same sample.
+constexpr std::int64_t kRevisitPhases = 64;
+
+std::int64_t nanoseconds(MonoTime t) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
+std::size_t hashText(const char* text, long size) {
+    return std::hash<std::string_view>{}({text, static_cast<std::size_t>(size)});
+}
 
 } // namespace
 
@@ -222,6 +229,8 @@ std::string_view executablePath(std::string_view link) {
 LinuxProcessTable::LinuxProcessTable() : LinuxProcessTable(Options{}) {}
 
 LinuxProcessTable::LinuxProcessTable(Options options) : options_(std::move(options)) {
+    clock_ = options_.clock ? options_.clock : &SystemClock::shared();
+    now_ = nanoseconds(clock_->monotonicNow());
     uid_ = options_.uid.value_or(static_cast<std::uint32_t>(::getuid()));
     if (!options_.loginUID)
         if (auto text = linux_text::readFile("/proc/self/loginuid")) options_.loginUID = parseLoginUID(*text);
@@ -259,6 +268,9 @@ LinuxProcessTable::~LinuxProcessTable() {
 void LinuxProcessTable::listPIDs(std::vector<std::int32_t>& pids) {
     pids.clear();
     ++round_;
+    const std::int64_t now = nanoseconds(clock_->monotonicNow());
+    interval_ = std::max<std::int64_t>(0, now - now_);
+    now_ = now;
     if (procFd_ >= 0 && ::lseek(procFd_, 0, SEEK_SET) == 0) {
         for (;;) {
             long n = ::getdents64(procFd_, listing_.data(), listing_.size());
@@ -295,7 +307,11 @@ std::optional<ProcessUsage> LinuxProcessTable::usage(std::int32_t pid, bool) {
         if (n > 0) stat = parseProcessStat({statText, static_cast<std::size_t>(n)});
         if (stat && stat->startTicks == it->second.startTicks) {
             record = &it->second;
-            noticeExec(*record, *stat);
+            const std::size_t hash = hashText(statText, n);
+            record->moved = hash != record->statHash;
+            record->statHash = hash;
+            record->parent = stat->ppid;
+            if (record->moved) noticeExec(*record, *stat);
         } else {
             // Gone, or the pid now belongs to a new process.
             endRecord(it);
@@ -315,13 +331,26 @@ std::optional<ProcessUsage> LinuxProcessTable::usage(std::int32_t pid, bool) {
         }
         auto started = startRecord(pid, *stat);
         started->second.statFd = fd;
+        started->second.statHash = hashText(statText, n);
         record = &started->second;
         fresh = true;
     }
 
     if (!fresh) {
-        if (!record->kernelThread) readFootprint(*record, *stat, false);
-        readIO(*record);
+        // A process whose stat line stood still (no CPU time, no state change, no page fault) did no I/O
+        // worth reading and its memory stayed put: its last figures stand until it is due on the revisit
+        // round, which catches work too small to move stat. The counters are cumulative, so what a skipped
+        // sample missed is counted, once, at the next reading.
+        if (revisitDue(*record)) {
+            if (!record->kernelThread) readFootprint(*record, *stat, true);
+            readIO(*record);
+            record->readAt = now_;
+            record->childEnded = false;
+        } else if (record->moved || record->childEnded) {
+            if (!record->kernelThread) readFootprint(*record, *stat, false);
+            readIO(*record);
+            record->childEnded = false;
+        }
     }
     ProcessUsage u;
     u.start = record->startTicks * nanosecondsPerTick_;
@@ -412,6 +441,17 @@ void LinuxProcessTable::noticeExec(Record& r, const ProcStat& stat) {
     if (exec) ++r.image;
 }
 
+bool LinuxProcessTable::moved(std::int32_t pid) const {
+    auto it = records_.find(pid);
+    return it != records_.end() && it->second.moved;
+}
+
+bool LinuxProcessTable::revisitDue(const Record& r) const {
+    // Read now when waiting for the next sample (as far off as the last one was) would leave it unread for
+    // longer than the revisit interval.
+    return now_ + interval_ - r.readAt > std::chrono::nanoseconds(revisitEvery).count();
+}
+
 std::optional<ProcessKey> LinuxProcessTable::key(std::int32_t pid) const {
     auto it = records_.find(pid);
     if (it == records_.end()) return std::nullopt;
@@ -429,9 +469,12 @@ LinuxProcessTable::Records::iterator LinuxProcessTable::startRecord(std::int32_t
     r.kernelThread = stat.kernelThread();
     r.ownUser = !r.kernelThread;
     r.listed = round_;
+    r.parent = stat.ppid;
+    const std::int64_t phase = static_cast<std::int64_t>(static_cast<std::uint32_t>(pid)) % kRevisitPhases;
+    r.readAt = now_ - phase * std::chrono::nanoseconds(revisitEvery).count() / kRevisitPhases;
     auto it = records_.insert_or_assign(pid, std::move(r)).first;
     Record& record = it->second;
-    if (!record.kernelThread) readFootprint(record, stat, true);
+    if (!record.kernelThread) readFootprint(record, stat, true, true);
     readIO(record);
     if (observer_) observer_->processStarted({pid, record.startTicks * nanosecondsPerTick_}, record.ownUser);
     return it;
@@ -439,6 +482,9 @@ LinuxProcessTable::Records::iterator LinuxProcessTable::startRecord(std::int32_t
 
 void LinuxProcessTable::endRecord(Records::iterator it) {
     ProcessKey key{it->first, it->second.startTicks * nanosecondsPerTick_};
+    // Its parent's disk counters take in its own when the parent waits for it.
+    if (auto parent = records_.find(it->second.parent); parent != records_.end() && parent != it)
+        parent->second.childEnded = true;
     closeFiles(it->second);
     records_.erase(it);
     if (observer_) observer_->processEnded(key);
@@ -509,16 +555,15 @@ long LinuxProcessTable::readProcessFile(std::int32_t pid, const char* name, int&
     return static_cast<long>(total);
 }
 
-void LinuxProcessTable::readFootprint(Record& r, const ProcStat& stat, bool force) {
-    bool due = (round_ + static_cast<std::uint64_t>(r.pid)) % kFootprintRefreshRounds == 0;
-    if (!force && !due && stat.virtualBytes == r.markVirtualBytes && stat.residentPages == r.markResidentPages) return;
+void LinuxProcessTable::readFootprint(Record& r, const ProcStat& stat, bool force, bool first) {
+    if (!force && stat.virtualBytes == r.markVirtualBytes && stat.residentPages == r.markResidentPages) return;
     char status[16384];
     int fd = -1;
     long n = readProcessFile(r.pid, "status", fd, false, status, sizeof status);
     std::optional<ProcStatus> parsed;
     if (n > 0) parsed = parseProcessStatus({status, static_cast<std::size_t>(n)});
     if (!parsed) return; // keep the last footprint
-    if (force && parsed->realUID) r.ownUser = *parsed->realUID == uid_;
+    if (first && parsed->realUID) r.ownUser = *parsed->realUID == uid_;
     r.footprint = parsed->hasMemory ? parsed->footprintBytes() : 0;
     r.markVirtualBytes = stat.virtualBytes;
     r.markResidentPages = stat.residentPages;
@@ -527,6 +572,7 @@ void LinuxProcessTable::readFootprint(Record& r, const ProcStat& stat, bool forc
 void LinuxProcessTable::readIO(Record& r) {
     if (r.ioDenied) return;
     char text[512];
+    ++ioReadings_;
     long n = readProcessFile(r.pid, "io", r.ioFd, true, text, sizeof text);
     if (n < 0) {
         if (errno != EMFILE && errno != ENFILE && errno != EINTR) {

@@ -1,15 +1,18 @@
 #pragma once
 
 // The process table over /proc. One pass over /proc per sample; per process it reads stat (CPU time, start
-// time, threads, state, and the sizes that tell when the footprint must be read again from status) and io
-// (disk bytes), keeping both files open for long-lived processes and re-reading them with pread. exe, cmdline,
-// cgroup and loginuid are read only for a process not seen before, or one that started another program.
-// See docs/architecture/processes.md.
+// time, threads, state, and the sizes that tell when the footprint must be read again from status), and io
+// (disk bytes) only when the stat line moved since the previous sample or the process is due on the revisit
+// round (every process at least every 10 s); stat and io stay open for long-lived processes and are re-read
+// with pread. exe, cmdline, cgroup and loginuid are read only for a process not seen before, or one that
+// started another program. See docs/architecture/processes.md.
 
 #include "TavrixKit/Platform/Policy/DesktopEntries.hpp"
 #include "TavrixKit/Platform/ProcessTable.hpp"
+#include "TavrixKit/Support/Clock.hpp"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -105,7 +108,13 @@ public:
         /// Our own login uid; default: this process's /proc/self/loginuid. While it is unknown or unset (we were
         /// not started from a login session either), a process's login uid tells nothing about it.
         std::optional<std::uint32_t> loginUID;
+        /// The clock of the revisit round; default: the system's. Not owned: it must outlive the table.
+        const Clock* clock = nullptr;
     };
+
+    /// A process whose stat line stood still is not read further, but every process has its io and footprint
+    /// read again at least this often.
+    static constexpr std::chrono::nanoseconds revisitEvery = std::chrono::seconds(10);
 
     /// Told when the table meets a process for the first time and when it is gone, so that per-process work
     /// (scanning open files, say) can keep its own state per ProcessKey without listing /proc again.
@@ -131,6 +140,11 @@ public:
     void setObserver(Observer* observer) { observer_ = observer; }
     /// The key of a process the table currently knows.
     std::optional<ProcessKey> key(std::int32_t pid) const;
+    /// Whether the stat line of a process the table knows moved at its latest reading (true for a process met
+    /// then): one that stood still did nothing worth reading since.
+    bool moved(std::int32_t pid) const;
+    /// How many times io was read since creation (to check the reading rules).
+    std::uint64_t ioReadings() const { return ioReadings_; }
     /// The /proc folder (a directory descriptor for openat), for per-process work that builds on the table.
     int procFolder() const { return procFd_; }
     /// Files the table keeps open now.
@@ -157,6 +171,14 @@ private:
         std::uint64_t markResidentPages = 0;
         ProcIO io;
         std::uint64_t listed = 0;
+        std::int32_t parent = 0;
+        /// The stat line at the latest reading, hashed: while it stands still the process did nothing.
+        std::size_t statHash = 0;
+        bool moved = true;
+        /// When io and the footprint were last both read (nanoseconds on the monotonic clock).
+        std::int64_t readAt = 0;
+        /// A child of it ended: its disk counters take in the child's, so they are read on its next turn.
+        bool childEnded = false;
     };
     using Records = std::unordered_map<std::int32_t, Record>;
 
@@ -167,7 +189,10 @@ private:
     /// `keep` and the budget allow). Bytes read, or -1 with errno set.
     long readProcessFile(std::int32_t pid, const char* name, int& fd, bool keep, char* buffer, std::size_t size);
     int openProcessFile(std::int32_t pid, const char* name);
-    void readFootprint(Record& r, const ProcStat& stat, bool force);
+    /// Reads status when the sizes in stat moved since the last reading, or when `force`; `first` for a
+    /// process just met (its uid tells whether it is ours).
+    void readFootprint(Record& r, const ProcStat& stat, bool force, bool first = false);
+    bool revisitDue(const Record& r) const;
     void readIO(Record& r);
     void noticeExec(Record& r, const ProcStat& stat);
     bool readExecutable(std::int32_t pid, std::string& link);
@@ -180,6 +205,10 @@ private:
     std::size_t maxOpenFiles_ = 0;
     std::size_t openFiles_ = 0;
     std::uint64_t round_ = 0;
+    const Clock* clock_ = nullptr;
+    std::int64_t now_ = 0;      ///< this listing's time, monotonic nanoseconds
+    std::int64_t interval_ = 0; ///< from the previous listing to this one
+    std::uint64_t ioReadings_ = 0;
     Records records_;
     Observer* observer_ = nullptr;
     std::array<char, 32 * 1024> listing_{};

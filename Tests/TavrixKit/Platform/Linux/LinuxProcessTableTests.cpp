@@ -4,12 +4,15 @@
 #include "TavrixKit/Readers/AppGrouping.hpp"
 #include "TavrixKit/Readers/ProcessSampler.hpp"
 
+#include "Support/VirtualClock.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -320,6 +323,164 @@ TEST(LinuxProcessTable, namesLeaveTheTableCleanAndTheRuleSeesTheRawBytes) {
     }
     EXPECT_EQ(entries->byId("cafe")->name, "Caf\uFFFD Bar");
     fs::remove_all(root);
+}
+
+// MARK: - Reading only what moved
+
+namespace {
+
+/// A /proc tree whose processes a test moves between samples, under a virtual clock that advances one second
+/// per sample.
+struct MovingTree {
+    fs::path root;
+    tavrix::test::VirtualClock clock;
+    std::shared_ptr<LinuxProcessTable> table;
+
+    explicit MovingTree(const std::string& name) {
+        root = fs::temp_directory_path() / ("tavrix-moving-" + name + "-" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "proc");
+        LinuxProcessTable::Options options{root, 1000u, noEntries(root), true, 1000u};
+        options.clock = &clock;
+        table = std::make_shared<LinuxProcessTable>(options);
+    }
+    ~MovingTree() { fs::remove_all(root); }
+
+    void write(int pid, const char* file, const std::string& text) const {
+        fs::create_directories(root / "proc" / std::to_string(pid));
+        // In place: the table keeps stat and io open.
+        std::ofstream(root / "proc" / std::to_string(pid) / file, std::ios::out | std::ios::trunc) << text;
+    }
+    void stat(int pid, int parent, std::uint64_t cpuTicks, std::uint64_t start, std::uint64_t residentPages = 100) {
+        write(pid, "stat",
+              std::to_string(pid) + " (p) S " + std::to_string(parent) + " 1 1 0 -1 4194560 100 0 0 0 " +
+                  std::to_string(cpuTicks) + " 0 0 0 20 0 1 0 " + std::to_string(start) + " 4096000 " +
+                  std::to_string(residentPages) + " 18446744073709551615 1 1 0\n");
+    }
+    void io(int pid, std::uint64_t read, std::uint64_t written = 0) {
+        write(pid, "io",
+              "rchar: 0\nwchar: 0\nread_bytes: " + std::to_string(read) +
+                  "\nwrite_bytes: " + std::to_string(written) + "\n");
+    }
+    void memory(int pid, std::uint64_t anonKiB) {
+        write(pid, "status", "Uid:\t1000\t1000\t1000\t1000\nRssAnon:\t" + std::to_string(anonKiB) +
+                                 " kB\nRssShmem:\t0 kB\nVmSwap:\t0 kB\n");
+    }
+    void end(int pid) const { fs::remove_all(root / "proc" / std::to_string(pid)); }
+
+    /// One sample of the bare table: every listed process's usage.
+    std::map<int, ProcessUsage> turn() {
+        clock.advance(1.0);
+        std::vector<std::int32_t> pids;
+        table->listPIDs(pids);
+        std::map<int, ProcessUsage> out;
+        for (std::int32_t pid : pids)
+            if (auto u = table->usage(pid, false)) out[pid] = *u;
+        return out;
+    }
+};
+
+} // namespace
+
+TEST(LinuxProcessTable, readsWhatMovedEveryTurnAndWhatStoodStillWithinTenSeconds) {
+    MovingTree tree("revisit");
+    // 900 stands still in stat while its disk and memory counters move anyway (work too small to show in
+    // stat); 901 uses CPU time every sample.
+    for (int pid : {900, 901}) {
+        tree.stat(pid, 1, 10, 5000);
+        tree.io(pid, 0);
+        tree.memory(pid, 1000);
+    }
+    tree.turn();
+    std::uint64_t lastRead900 = 0;
+    int readAt = 0;
+    for (int second = 1; second <= 25; ++second) {
+        tree.stat(901, 1, 10 + static_cast<std::uint64_t>(second), 5000);
+        tree.io(901, 1000u * static_cast<std::uint64_t>(second));
+        tree.io(900, 1000u * static_cast<std::uint64_t>(second));
+        tree.memory(900, 1000u + static_cast<std::uint64_t>(second));
+        auto usage = tree.turn();
+        EXPECT_EQ(usage[901].diskRead, 1000u * static_cast<std::uint64_t>(second)) << second;
+        EXPECT_TRUE(tree.table->moved(901));
+        EXPECT_FALSE(tree.table->moved(900));
+        if (usage[900].diskRead != lastRead900) {
+            // Read: what it shows is this second's, footprint included.
+            EXPECT_EQ(usage[900].diskRead, 1000u * static_cast<std::uint64_t>(second)) << second;
+            EXPECT_EQ(usage[900].footprint, (1000u + static_cast<std::uint64_t>(second)) * 1024u) << second;
+            EXPECT_GT(second - readAt, 1) << "read although it stood still, at " << second;
+            lastRead900 = usage[900].diskRead;
+            readAt = second;
+        }
+        EXPECT_LE(second - readAt, 9) << "not read for more than 10 s, at " << second;
+    }
+    EXPECT_LE(tree.table->ioReadings(), 2u + 25u + 3u) << "the still process is read once per round only";
+}
+
+TEST(LinuxProcessTable, aReusedPidOrAnEndedChildIsReadAtOnce) {
+    MovingTree tree("reuse");
+    tree.stat(900, 1, 10, 5000);
+    tree.io(900, 100);
+    tree.memory(900, 1000);
+    tree.stat(902, 900, 10, 6000);
+    tree.io(902, 0);
+    tree.memory(902, 10);
+    tree.turn();
+    tree.turn();
+
+    // The parent takes in the disk counters of a child it waits for: read in the sample the child is gone.
+    tree.end(902);
+    tree.io(900, 5100);
+    EXPECT_EQ(tree.turn()[900].diskRead, 5100u);
+
+    // Another process with the same pid: everything is read at once, though its stat line is the same but for
+    // the start time.
+    tree.stat(900, 1, 10, 7000);
+    tree.io(900, 42);
+    tree.memory(900, 3000);
+    auto usage = tree.turn();
+    EXPECT_EQ(usage[900].start, 7000 * nanosecondsPerTick());
+    EXPECT_EQ(usage[900].diskRead, 42u);
+    EXPECT_EQ(usage[900].footprint, 3000u * 1024u);
+}
+
+TEST(LinuxProcessTable, theSamplerCountsEveryByteOnceAcrossSkippedSamples) {
+    MovingTree tree("bytes");
+    ProcessSampler sampler(tree.table, tree.clock);
+    // 900 stands still in stat and reads 700 bytes a second; its child 902 runs and writes 300 a second until
+    // 900 waits for it at second 14 (and takes in its counters).
+    tree.stat(900, 1, 10, 5000);
+    tree.io(900, 0);
+    tree.memory(900, 1000);
+    tree.stat(902, 900, 10, 6000);
+    tree.io(902, 0);
+    tree.memory(902, 10);
+    tree.clock.advance(1.0);
+    sampler.sample(false);
+
+    std::uint64_t own900 = 0, child = 0;
+    double counted = 0;
+    std::uint64_t shown900 = 0;
+    for (int second = 1; second <= 30; ++second) {
+        own900 += 700;
+        if (second < 14) {
+            child += 300;
+            tree.stat(902, 900, 10 + static_cast<std::uint64_t>(second), 6000);
+            tree.io(902, 0, child);
+        } else if (second == 14) {
+            tree.end(902);
+        }
+        tree.io(900, own900, second >= 14 ? child : 0);
+        tree.clock.advance(1.0);
+        for (const ProcessSample& s : sampler.sample(false)) {
+            counted += s.diskReadRate + s.diskWriteRate; // one second each
+            if (s.pid == 900) shown900 = s.diskRead + s.diskWritten;
+        }
+    }
+    // The child's bytes count as the child's, not again as the parent's; what 900 did since its last reading
+    // waits for the next one (at most 10 s).
+    EXPECT_EQ(counted, static_cast<double>(shown900));
+    EXPECT_GE(shown900, own900 + child - 9 * 700);
+    EXPECT_LE(shown900, own900 + child);
 }
 
 // MARK: - Live
