@@ -200,7 +200,7 @@ void AudioRouteLedger::save() {
         record.streams[id] = held.original;
     record.memories = memories_;
     auto& calls = FileCalls::system();
-    makeOwnFolder(calls, mirror_->parent_path());
+    if (makeOwnFolder(calls, mirror_->parent_path()) != 0) return;
     tightenOwn(mirror_->parent_path(), true);
     writeOwnFile(calls, *mirror_, encode(record).dump(), mirrorKind());
 }

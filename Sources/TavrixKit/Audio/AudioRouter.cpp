@@ -63,8 +63,8 @@ void AudioRouter::loadSettings() {
         static const OwnFileKind kind{maxSettingsFileSize,
                                       [](std::string_view text) { return nlohmann::json::accept(text); }};
         auto& calls = FileCalls::system();
-        makeOwnFolder(calls, env_.unreadableFile->parent_path());
-        auto written = writeOwnFile(calls, *env_.unreadableFile, stored->dump() + '\n', kind);
+        OwnFileWrite written{makeOwnFolder(calls, env_.unreadableFile->parent_path())};
+        if (!written.error) written = writeOwnFile(calls, *env_.unreadableFile, stored->dump() + '\n', kind);
         const auto name = env_.unreadableFile->filename().string();
         if (written.refusal != LinkRefusal::none)
             kept = "; not kept: " + name + " " + linkRefusalText(written.refusal, written.error);

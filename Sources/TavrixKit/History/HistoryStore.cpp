@@ -427,7 +427,7 @@ Opening HistoryStore::State::attemptOpen(const fs::path& path) {
     };
     const fs::path folder = path.parent_path();
     if (int error = makeOwnFolder(FileCalls::system(), folder))
-        return {Outcome::failure, "cannot create the history folder: " + std::string(std::strerror(error))};
+        return {Outcome::failure, "the history folder cannot be used: " + std::string(std::strerror(error))};
     // The folder and the files are the user's alone, even where the folder was made by someone else.
     if (!folder.empty()) tightenOwn(folder, true);
     if (access(folder.empty() ? "." : folder.c_str(), W_OK) != 0) return systemFailure("the folder cannot be written");

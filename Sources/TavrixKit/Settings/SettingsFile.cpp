@@ -74,8 +74,7 @@ const OwnFileKind& settingsFileKind() {
 }
 
 OwnFileWrite writeSettingsFile(SettingsFileCalls& calls, const fs::path& file, std::string_view content) {
-    // A failure shows when the file in it cannot be written.
-    makeOwnFolder(calls, file.parent_path());
+    if (int error = makeOwnFolder(calls, file.parent_path())) return {error};
     return writeOwnFile(calls, file, content, settingsFileKind());
 }
 

@@ -263,3 +263,21 @@ TEST_F(OwnFileLinks, areFollowedOnlyIntoAFileOfOursAndLeaveEveryOtherTargetAsItW
         }
     }
 }
+
+TEST_F(OwnFileLinks, ourFolderLinkedToAnotherUsersFolderGetsNothing) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a folder away";
+    for (const auto& writer : writers()) {
+        SCOPED_TRACE(writer.name);
+        const auto file = root / "home" / writer.where, decoy = root / "decoy";
+        fs::create_directories(decoy);
+        ASSERT_EQ(::chown(decoy.c_str(), kOtherUser, kOtherUser), 0);
+        fs::create_directories(file.parent_path().parent_path());
+        fs::create_symlink(decoy, file.parent_path());
+
+        writer.write(file);
+
+        EXPECT_TRUE(fs::is_empty(decoy));
+        fs::remove_all(root);
+        fs::create_directories(root);
+    }
+}
