@@ -1,9 +1,9 @@
 #include "TavrixKit/Audio/AudioRouteLedger.hpp"
 
+#include "TavrixKit/Support/SafeFiles.hpp"
+
 #include <cstdlib>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <system_error>
 
 namespace tavrix {
@@ -11,6 +11,17 @@ namespace tavrix {
 namespace {
 
 using json = nlohmann::json;
+
+/// The mirror as one of our files: a record with its two lists.
+const OwnFileKind& mirrorKind() {
+    static const OwnFileKind kind{4 * 1024 * 1024, [](std::string_view text) {
+                                      auto document = json::parse(text, nullptr, false);
+                                      return document.is_object() && document.contains("streams") &&
+                                             document["streams"].is_array() && document.contains("memories") &&
+                                             document["memories"].is_array();
+                                  }};
+    return kind;
+}
 
 json encodeMemory(const platform::StreamMemory& m) {
     json j = {{"key", m.key}, {"channels", m.channels}};
@@ -151,16 +162,31 @@ void AudioRouteLedger::recoverOnce() {
     if (recovered_) return;
     recovered_ = true;
     if (!mirror_) return;
-    std::ifstream in(*mirror_);
-    if (!in) return;
-    std::stringstream text;
-    text << in.rdbuf();
-    auto document = json::parse(text.str(), nullptr, false);
-    if (auto record = decode(document)) {
+    auto& calls = FileCalls::system();
+    std::string text;
+    if (isSymbolicLink(*mirror_)) {
+        // Only a record of ours is read through a link, and the link stays.
+        auto linked = checkLinkedFile(calls, *mirror_, mirrorKind());
+        if (linked.refusal != LinkRefusal::none) return;
+        text = std::move(linked.text);
+    } else {
+        auto read = readWholeFile(calls, *mirror_, mirrorKind().maxSize);
+        if (read.outcome == FileRead::Outcome::missing) return;
+        text = std::move(read.text);
+    }
+    if (auto record = decode(json::parse(text, nullptr, false))) {
         for (const auto& [id, original] : record->streams)
             putBack(original);
         for (const auto& [key, memory] : record->memories)
             putBackMemory(key, memory);
+    }
+    clearMirror();
+}
+
+void AudioRouteLedger::clearMirror() {
+    if (isSymbolicLink(*mirror_)) {
+        writeOwnFile(FileCalls::system(), *mirror_, encode({}).dump(), mirrorKind());
+        return;
     }
     std::error_code ignored;
     std::filesystem::remove(*mirror_, ignored);
@@ -168,27 +194,15 @@ void AudioRouteLedger::recoverOnce() {
 
 void AudioRouteLedger::save() {
     if (!mirror_) return;
-    std::error_code error;
-    if (streams_.empty() && memories_.empty()) {
-        std::filesystem::remove(*mirror_, error);
-        return;
-    }
+    if (streams_.empty() && memories_.empty()) return clearMirror();
     Record record;
     for (const auto& [id, held] : streams_)
         record.streams[id] = held.original;
     record.memories = memories_;
-    std::filesystem::create_directories(mirror_->parent_path(), error);
-    std::filesystem::permissions(mirror_->parent_path(), std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace, error);
-    auto temporary = *mirror_;
-    temporary += ".new";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        if (!out) return;
-        out << encode(record).dump();
-        if (!out) return;
-    }
-    std::filesystem::rename(temporary, *mirror_, error);
+    auto& calls = FileCalls::system();
+    if (makeOwnFolder(calls, mirror_->parent_path()) != 0) return;
+    tightenOwn(mirror_->parent_path(), true);
+    writeOwnFile(calls, *mirror_, encode(record).dump(), mirrorKind());
 }
 
 nlohmann::json AudioRouteLedger::encode(const Record& record) {

@@ -30,7 +30,8 @@ struct StreamOriginal {
 /// The one record of which route holds each stream and what every routed stream and every touched server
 /// memory was before. A route that takes a stream over from another keeps the first original, so the old
 /// route's stop never undoes the new route's work. The record is mirrored in a file (normally in the user's
-/// runtime folder): after a crash, the first use puts back whatever the file still lists before routing.
+/// runtime folder): after a crash, the first use puts back whatever the file still lists before routing. A mirror
+/// that is a symbolic link is read and written only when it leads to a record of this user's (`writeOwnFile`).
 class AudioRouteLedger {
 public:
     /// `mirror`: the file that survives us; none keeps the record in memory only.
@@ -82,6 +83,8 @@ private:
     void putBack(const StreamOriginal& original);
     void putBackMemory(const std::string& key, const std::optional<platform::StreamMemory>& memory);
     void save();
+    /// Says in the mirror that nothing is held: removes our file, or writes an empty record through a link.
+    void clearMirror();
 
     platform::AudioSystem& audio_;
     std::optional<std::filesystem::path> mirror_;

@@ -1,7 +1,9 @@
 #include "TavrixKit/Audio/AudioRouter.hpp"
 
+#include "TavrixKit/Settings/SettingsFile.hpp"
+#include "TavrixKit/Support/SafeFiles.hpp"
+
 #include <algorithm>
-#include <fstream>
 #include <system_error>
 
 namespace tavrix {
@@ -55,15 +57,24 @@ void AudioRouter::loadSettings() {
         return;
     }
     // Start with no settings, but keep what was there so that the next save loses nothing for good.
+    std::string kept;
     if (env_.unreadableFile) {
-        std::error_code error;
-        std::filesystem::create_directories(env_.unreadableFile->parent_path(), error);
-        std::ofstream out(*env_.unreadableFile, std::ios::trunc);
-        out << stored->dump() << '\n';
+        // Private like the settings it comes from; through a link only into an earlier copy of this user's.
+        static const OwnFileKind kind{maxSettingsFileSize,
+                                      [](std::string_view text) { return nlohmann::json::accept(text); }};
+        auto& calls = FileCalls::system();
+        OwnFileWrite written{makeOwnFolder(calls, env_.unreadableFile->parent_path())};
+        if (!written.error) written = writeOwnFile(calls, *env_.unreadableFile, stored->dump() + '\n', kind);
+        const auto name = env_.unreadableFile->filename().string();
+        if (written.refusal != LinkRefusal::none)
+            kept = "; not kept: " + name + " " + linkRefusalText(written.refusal, written.error);
+        else if (written.error)
+            kept = "; not kept in " + name + ": " + std::system_category().message(written.error);
+        else
+            kept = "; kept in " + env_.unreadableFile->string();
     }
     if (env_.log)
-        env_.log(std::string("The stored \"") + kSettingsKey + "\" could not be read; starting without them" +
-                 (env_.unreadableFile ? "; kept in " + env_.unreadableFile->string() : std::string()));
+        env_.log(std::string("The stored \"") + kSettingsKey + "\" could not be read; starting without them" + kept);
 }
 
 AppAudioSetting AudioRouter::setting(const AudioApp& app) const {

@@ -1,6 +1,7 @@
 #include "TavrixKit/History/HistoryStore.hpp"
 
 #include "TavrixKit/History/SQLite.hpp"
+#include "TavrixKit/Support/SafeFiles.hpp"
 #include "TavrixKit/Support/XDGFolders.hpp"
 
 #include <fcntl.h>
@@ -192,35 +193,19 @@ struct BluetoothReading {
     std::int64_t percent = 0;
 };
 
-/// Creates the missing folders of `folder`, each readable by its owner only. Existing folders keep their mode.
-void createPrivateFolders(const fs::path& folder) {
-    if (folder.empty() || fs::is_directory(folder)) return;
-    if (folder.has_parent_path() && folder.parent_path() != folder) createPrivateFolders(folder.parent_path());
-    std::error_code ec;
-    if (fs::create_directory(folder, ec))
-        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
-    else if (ec)
-        throw fs::filesystem_error("cannot create the history folder", folder, ec);
-    else if (!fs::is_directory(folder))
-        throw fs::filesystem_error("cannot create the history folder", folder,
-                                   std::make_error_code(std::errc::not_a_directory));
-}
-
-/// Takes group and other access away from `path` when it is ours and of the kind expected. A symbolic link is
-/// left alone (its target is not necessarily ours to change), and so is a shared folder such as /tmp.
-void tighten(const fs::path& path, bool folder) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || st.st_uid != geteuid()) return;
-    if (folder ? !S_ISDIR(st.st_mode) || (st.st_mode & S_ISVTX) : !S_ISREG(st.st_mode)) return;
-    const mode_t wanted = folder ? 0700 : 0600;
-    if ((st.st_mode & 07777) & ~wanted) chmod(path.c_str(), (st.st_mode & 07777) & wanted);
-}
-
 fs::path withSuffix(const fs::path& path, const char* suffix) {
     return fs::path(path.string() + suffix);
 }
 
 constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
+
+/// The history database as one of our files: any size, starting with SQLite's header.
+const OwnFileKind& historyFileKind() {
+    static constexpr std::string_view header{"SQLite format 3\0", 16};
+    static const OwnFileKind kind{std::numeric_limits<std::size_t>::max(),
+                                  [](std::string_view text) { return text == header; }, 0600, header.size()};
+    return kind;
+}
 
 std::string utcStamp() {
     const std::time_t now = std::chrono::system_clock::to_time_t(SystemClock::shared().now());
@@ -441,21 +426,32 @@ Opening HistoryStore::State::attemptOpen(const fs::path& path) {
         return Opening{Outcome::failure, what + ": " + std::strerror(errno)};
     };
     const fs::path folder = path.parent_path();
-    try {
-        createPrivateFolders(folder);
-    } catch (const std::exception& e) {
-        return {Outcome::failure, e.what()};
-    }
+    if (int error = makeOwnFolder(FileCalls::system(), folder))
+        return {Outcome::failure, "the history folder cannot be used: " + std::string(std::strerror(error))};
     // The folder and the files are the user's alone, even where the folder was made by someone else.
-    if (!folder.empty()) tighten(folder, true);
+    if (!folder.empty()) tightenOwn(folder, true);
     if (access(folder.empty() ? "." : folder.c_str(), W_OK) != 0) return systemFailure("the folder cannot be written");
+
+    // A link is followed only into a history of this user's; nothing is created through one, and SQLite's
+    // companions of the file it ends at must not be links either (SQLite would write its log through them).
+    if (isSymbolicLink(path)) {
+        auto linked = checkLinkedFile(FileCalls::system(), path, historyFileKind());
+        if (linked.refusal != LinkRefusal::none)
+            return {Outcome::failure, linkRefusalText(linked.refusal, linked.error) + ", so it is left as it is"};
+    }
+    std::error_code unresolved;
+    for (const fs::path& base : {path, fs::weakly_canonical(path, unresolved)})
+        for (const char* companion : kCompanions)
+            if (!base.empty() && isSymbolicLink(withSuffix(base, companion)))
+                return {Outcome::failure, withSuffix(base, companion).filename().string() +
+                                              " is a link, so the history is left as it is"};
 
     struct stat st {};
     if (stat(path.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) return {Outcome::failure, "not a regular file"};
-        tighten(path, false);
+        tightenOwn(path, false);
         for (const char* companion : kCompanions)
-            tighten(withSuffix(path, companion), false);
+            tightenOwn(withSuffix(path, companion), false);
         if (access(path.c_str(), W_OK) != 0) return systemFailure("the database cannot be written");
     } else if (errno == ENOENT) {
         // Made here so that it is private from its first byte; SQLite gives its companions the same mode.
@@ -508,6 +504,10 @@ Opening HistoryStore::State::attemptOpen(const fs::path& path) {
 }
 
 bool HistoryStore::State::keepAside(const fs::path& path, const std::string& why) {
+    if (isSymbolicLink(path)) {
+        turnOff(path.string() + ": " + why + "; it links to a file kept elsewhere, so it is left as it is");
+        return false;
+    }
     const std::string base = path.string() + ".damaged-" + utcStamp();
     auto taken = [](const fs::path& p) {
         std::error_code ec;

@@ -56,8 +56,10 @@ public:
     /// and files that the user owns to 0700 and 0600. A file that is not a database, fails its check or has
     /// tables that do not fit ours is renamed "history.sqlite.damaged-<UTC time>" (never deleted) and a fresh
     /// database started. A folder or file that cannot be written, a lock that outlasts a retry or any other
-    /// failure turns history off for the run: operations then do nothing and reports are empty. Either way the
-    /// status says why and one line goes to standard error.
+    /// failure turns history off for the run: operations then do nothing and reports are empty. A file that is a
+    /// symbolic link is opened only when it leads to a database of this user's (`checkLinkedFile`) and is never
+    /// renamed or created through the link: a link to anything else turns history off too. Either way the status
+    /// says why and one line goes to standard error.
     explicit HistoryStore(std::optional<std::filesystem::path> url = std::nullopt);
     ~HistoryStore();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TavrixKit/Settings/SettingsFileCalls.hpp"
+#include "TavrixKit/Support/SafeFiles.hpp"
 
 #include <chrono>
 #include <cstddef>
@@ -15,34 +16,21 @@ namespace tavrix {
 inline constexpr std::size_t maxSettingsFileSize = 1024 * 1024;
 
 /// What reading the settings file gave.
-struct SettingsFileRead {
-    enum class Outcome {
-        read,       ///< `text` holds the whole file
-        missing,    ///< no file (nor a link to one)
-        notRegular, ///< a FIFO, a folder, a device...: never opened for reading in earnest
-        tooLarge,   ///< over `maxSettingsFileSize`
-        failed,     ///< could not be opened or read: `error` says why
-    };
-    Outcome outcome = Outcome::missing;
-    std::string text;
-    int error = 0;
-};
+using SettingsFileRead = FileRead;
 
 /// Reads the whole file without ever blocking on a FIFO or a device; follows symbolic links.
 SettingsFileRead readSettingsFile(SettingsFileCalls& calls, const std::filesystem::path& file);
 
-/// The file that a write to `file` replaces: `file` itself, or the end of its chain of symbolic links (a
-/// link is written through, never replaced). `file` when the chain loops.
-std::filesystem::path settingsWriteTarget(const std::filesystem::path& file);
+/// The settings file as one of our files: at most `maxSettingsFileSize`, holding a settings document.
+const OwnFileKind& settingsFileKind();
 
-/// Replaces the file (the target of its links) with `content` so that a reader, or a crash, sees either
-/// the old file or the whole new one: a private temporary file ".<name>.tmp-XXXXXX" in the same folder,
-/// flushed, renamed over the target, then the folder flushed so the rename itself survives a power loss.
-/// Missing folders are created, private to the user. 0 on success, else the `errno` of the step that failed.
-int writeSettingsFile(SettingsFileCalls& calls, const std::filesystem::path& file, std::string_view content);
+/// Writes `content` as the settings file by the rules of `writeOwnFile` (a link is written through only into a
+/// settings file of this user's); missing folders of `file` are created first, private to the user.
+OwnFileWrite writeSettingsFile(SettingsFileCalls& calls, const std::filesystem::path& file, std::string_view content);
 
-/// Moves a file the store cannot use out of the way, keeping it for the user: "<name>.bad-<unix time>",
-/// with "-2", "-3"... when that name is taken. The new path, or nothing when it could not be moved.
+/// Moves a file of our own that the store cannot use out of the way, keeping it for the user: "<name>.bad-<unix
+/// time>", with "-2", "-3"... when that name is taken. Never used on a symbolic link. The new path, or nothing when it
+/// could not be moved.
 std::optional<std::filesystem::path> keepSettingsFileAside(const std::filesystem::path& file);
 
 /// Keeps a copy of `text` beside the file under the name `keepSettingsFileAside` would choose (the file

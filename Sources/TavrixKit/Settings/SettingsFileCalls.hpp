@@ -1,28 +1,10 @@
 #pragma once
 
-#include <sys/stat.h>
-#include <sys/types.h>
+#include "TavrixKit/Support/FileCalls.hpp"
 
 namespace tavrix {
 
-/// The system calls through which the settings file store reads and writes its file. Each behaves like the
-/// call it is named after (-1 and `errno` on failure). The store takes them as an object so that a test can
-/// make one of them fail the way a full disk, a broken drive or a process out of descriptors would.
-class SettingsFileCalls {
-public:
-    virtual ~SettingsFileCalls() = default;
-
-    virtual int open(const char* path, int flags, mode_t mode);
-    virtual ssize_t read(int fd, void* buffer, size_t size);
-    virtual ssize_t write(int fd, const void* data, size_t size);
-    virtual int fsync(int fd);
-    virtual int close(int fd);
-    virtual int fstat(int fd, struct stat* info);
-    virtual int rename(const char* from, const char* to);
-    virtual int mkdir(const char* path, mode_t mode);
-
-    /// The real calls.
-    static SettingsFileCalls& system();
-};
+/// The system calls the settings file store reads and writes with.
+using SettingsFileCalls = FileCalls;
 
 } // namespace tavrix

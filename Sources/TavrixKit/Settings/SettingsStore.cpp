@@ -460,12 +460,28 @@ private:
         return loaded_;
     }
 
+    /// Why a settings file that is a symbolic link is not used.
+    std::string linkProblem(LinkRefusal why, int error) const {
+        return fileName() + " " + linkRefusalText(why, error) +
+               ", so it is left as it is: the settings run on their defaults and changes are not saved.";
+    }
+
     /// Reads the file; called with `ioMutex_` held, `mutex_` not.
     DiskRead readFromDisk() {
         using Outcome = SettingsFileRead::Outcome;
         auto& calls = *options_.calls;
-        const auto target = settingsWriteTarget(*file_);
-        auto read = readSettingsFile(calls, *file_);
+        SettingsFileRead read;
+        const bool linked = isSymbolicLink(*file_);
+        if (linked) {
+            // Read only what we may later write into; anything else is left exactly as it is.
+            auto linked = checkLinkedFile(calls, *file_, settingsFileKind());
+            if (linked.refusal != LinkRefusal::none)
+                return {std::nullopt, linkProblem(linked.refusal, linked.error), {}};
+            read.outcome = Outcome::read;
+            read.text = std::move(linked.text);
+        } else {
+            read = readSettingsFile(calls, *file_);
+        }
         auto unreadable = [&](const std::string& why) {
             return DiskRead{std::nullopt,
                             "Settings could not be read: " + why + ". The defaults are used meanwhile and " +
@@ -480,7 +496,7 @@ private:
         case Outcome::notRegular:
             return unreadable(fileName() + " is not a regular file");
         case Outcome::tooLarge: {
-            auto aside = keepSettingsFileAside(target);
+            auto aside = keepSettingsFileAside(*file_);
             if (!aside) return unreadable(fileName() + " is larger than 1 MB and could not be moved aside");
             return {SettingsMap{}, {},
                     fileName() + " was larger than 1 MB and was not read; it was kept as " +
@@ -490,8 +506,9 @@ private:
             break;
         }
         auto document = readSettingsDocument(read.text);
+        if (!document && linked) return {std::nullopt, linkProblem(LinkRefusal::notUnderstood, 0), {}};
         if (!document) {
-            auto aside = keepSettingsFileAside(target);
+            auto aside = keepSettingsFileAside(*file_);
             if (!aside) return unreadable(fileName() + " is not a settings file and could not be moved aside");
             return {SettingsMap{}, {},
                     fileName() + " could not be understood; it was kept as " + aside->filename().string() +
@@ -500,7 +517,7 @@ private:
         std::string notice;
         if (document->leftOut > 0) {
             // The next write leaves these entries out: keep the file as it was first.
-            auto copy = copySettingsFileAside(calls, target, read.text);
+            auto copy = copySettingsFileAside(calls, *file_, read.text);
             if (!copy)
                 return unreadable("some entries of " + fileName() + " are unreadable and no copy of it could be kept");
             auto count = document->leftOut;
@@ -583,9 +600,9 @@ private:
             generation = generation_;
             writeDue_.reset();
         }
-        int error = writeSettingsFile(*options_.calls, *file_, document);
+        auto written = writeSettingsFile(*options_.calls, *file_, document);
         std::lock_guard lock(mutex_);
-        if (error == 0) {
+        if (written.ok()) {
             writtenGeneration_ = generation;
             if (!writeProblem_.empty()) {
                 writeProblem_.clear();
@@ -593,8 +610,11 @@ private:
             }
             return after;
         }
-        std::string problem = "Settings could not be saved: " + errorText(error) +
-                              ". The changes are kept and saved as soon as that works again.";
+        std::string problem = written.refusal != LinkRefusal::none
+                                  ? fileName() + " " + linkRefusalText(written.refusal, written.error) +
+                                        ", so it is left as it is; the changes are kept and saved once that is mended."
+                                  : "Settings could not be saved: " + errorText(written.error) +
+                                        ". The changes are kept and saved as soon as that works again.";
         if (writeProblem_.empty()) after.logLines.push_back(problem);
         if (writeProblem_ != problem) {
             writeProblem_ = std::move(problem);

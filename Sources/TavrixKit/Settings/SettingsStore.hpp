@@ -108,7 +108,8 @@ std::unique_ptr<SettingsStore> makeMemorySettingsStore();
 /// Settings kept in memory only, starting with the given values.
 std::unique_ptr<SettingsStore> makeMemorySettingsStore(SettingsMap values);
 
-class SettingsFileCalls;
+class FileCalls;
+using SettingsFileCalls = FileCalls;
 
 /// How a file store reaches its file and how quickly it writes.
 struct FileSettingsOptions {
@@ -136,7 +137,10 @@ struct FileSettingsOptions {
 ///   again every `retryInterval` (changes made meanwhile are laid over what it then reads).
 /// A write that fails stays pending and is tried again with the next change and every `retryInterval`.
 /// Each of these shows in `status()`. Temporary files older than a minute that a killed writer left are
-/// removed. A settings file that is a symbolic link is written through: the link stays.
+/// removed. A settings file that is a symbolic link (a dotfiles repository) is written through, in place, when it
+/// leads to a settings file of this user's (`writeOwnFile`); a link to anything else (another user's file, a file
+/// that is not regular, not a settings file or too large, or nothing) is left exactly as it is and nothing is
+/// written: the store runs on defaults, `status()` says why, and the link is looked at again every `retryInterval`.
 /// An empty path gives a store in memory whose status says so.
 std::unique_ptr<SettingsStore> makeFileSettingsStore(std::filesystem::path file, FileSettingsOptions options = {});
 

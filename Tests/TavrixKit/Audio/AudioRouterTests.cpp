@@ -281,6 +281,7 @@ TEST(AudioRouter, keepsAStoredValueItCannotReadBesideTheSettings) {
         EXPECT_EQ(w.logs.size(), c.kept ? 1u : 0u) << c.stored;
         EXPECT_EQ(std::filesystem::exists(*w.unreadable), c.kept) << c.stored;
         if (c.kept) {
+            EXPECT_EQ(std::filesystem::status(*w.unreadable).permissions(), std::filesystem::perms(0600));
             std::ifstream in(*w.unreadable);
             EXPECT_EQ(nlohmann::json::parse(in), nlohmann::json::parse(c.stored));
         }

@@ -667,23 +667,22 @@ TEST_F(SettingsAttack, symbolicLinkIsWrittenThrough) {
     struct Case {
         const char* name;
         const char* link; // relative to the folder of settings.json
-        const char* content; // of the target; nullptr: no target yet
+        const char* content; // of the target
     };
     const Case cases[] = {
         {"relative link", "dotfiles/tavrix.json", "{\"kept\": 1}"},
         {"link to a link", "chain.json", "{\"kept\": 1}"},
-        {"dangling link", "dotfiles/tavrix.json", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::create_directory(folder / "dotfiles");
         auto target = folder / "dotfiles" / "tavrix.json";
-        if (c.content) writeFile(target, c.content);
+        writeFile(target, c.content);
         if (std::string_view(c.link) == "chain.json") fs::create_symlink("dotfiles/tavrix.json", folder / "chain.json");
         fs::create_symlink(c.link, file);
         {
             auto store = open();
-            EXPECT_EQ(store->integer("kept", 0), c.content ? 1 : 0);
+            EXPECT_EQ(store->integer("kept", 0), 1);
             store->set("new", 2);
             EXPECT_TRUE(store->flush());
         }
@@ -692,7 +691,7 @@ TEST_F(SettingsAttack, symbolicLinkIsWrittenThrough) {
         auto written = parseSettingsDocument(contents(target));
         ASSERT_TRUE(written);
         EXPECT_EQ(written->at("new"), Value(2));
-        EXPECT_EQ(written->count("kept"), c.content ? 1u : 0u);
+        EXPECT_EQ(written->count("kept"), 1u);
         fs::remove_all(folder / "dotfiles");
         fs::remove(folder / "chain.json");
         fs::remove(file);

@@ -1,6 +1,7 @@
 #include "TavrixKit/Platform/Linux/LinuxLoginItem.hpp"
 
 #include "TavrixKit/Platform/Policy/DesktopEntries.hpp"
+#include "TavrixKit/Support/SafeFiles.hpp"
 #include "TavrixKit/Support/XDGFolders.hpp"
 
 #include <cerrno>
@@ -45,37 +46,11 @@ bool gnomeDisabled(std::string_view text) {
     return false;
 }
 
-/// Reads a regular file of bounded size without blocking on a FIFO; absent when it cannot.
-std::optional<std::string> readSmallFile(const fs::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0 && errno == ELOOP) fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > maxEntrySize) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-        if (text.size() > maxEntrySize) break;
-    }
-    ::close(fd);
-    return text;
-}
-
-bool writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
+/// The autostart file as one of our files: a small desktop entry, readable by the session.
+const OwnFileKind& entryKind() {
+    static const OwnFileKind kind{maxEntrySize,
+                                  [](std::string_view text) { return parseDesktopEntry(text).has_value(); }, 0644};
+    return kind;
 }
 
 } // namespace
@@ -116,35 +91,24 @@ bool LinuxLoginItem::startsApp(std::string_view text) {
 }
 
 bool LinuxLoginItem::enabled() {
-    auto text = readSmallFile(file());
-    return text && startsApp(*text);
+    auto read = readWholeFile(FileCalls::system(), file(), maxEntrySize);
+    return read.outcome == FileRead::Outcome::read && startsApp(read.text);
 }
 
 bool LinuxLoginItem::setEnabled(bool on) {
-    std::error_code ec;
+    auto& calls = FileCalls::system();
     const fs::path target = file();
     if (!on) {
+        // A link stays: its entry is turned off where it is kept.
+        if (isSymbolicLink(target))
+            return writeOwnFile(calls, target, entryText(program_) + "Hidden=true\n", entryKind()).ok();
+        std::error_code ec;
         if (fs::remove(target, ec)) return true;
         return !ec || ec == std::errc::no_such_file_or_directory;
     }
     if (program_.empty()) return false;
-    fs::create_directories(folder_, ec);
-    if (ec) return false;
-    std::string temp = (folder_ / ".tavrix.desktop.tmp-XXXXXX").string();
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool written = ::fchmod(fd, 0644) == 0 && writeAll(fd, entryText(program_)) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temp.c_str(), target.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    if (makeOwnFolder(calls, folder_) != 0) return false;
+    return writeOwnFile(calls, target, entryText(program_), entryKind()).ok();
 }
 
 std::unique_ptr<LoginItem> makeLoginItem() {

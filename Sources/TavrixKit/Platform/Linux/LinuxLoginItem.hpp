@@ -9,7 +9,9 @@
 namespace tavrix::platform {
 
 /// The login item as an XDG autostart entry: `folder`/tavrix.desktop with Type=Application, Name=Tavrix and
-/// an Exec= that starts exactly `program`. Written whole (temporary file, fsync, rename), removed when off.
+/// an Exec= that starts exactly `program`. Written whole (temporary file, fsync, rename), removed when off. An entry
+/// that is a symbolic link is written in place, and turned off with Hidden=true, only when it leads to a desktop
+/// entry of this user's (`writeOwnFile`); any other link is left as it is and the change fails.
 class LinuxLoginItem final : public LoginItem {
 public:
     LinuxLoginItem(std::filesystem::path folder, std::string program);
