@@ -5,7 +5,7 @@
 // server's default output, volumes and mute states back as they were.
 #include "Audio/AppAudioRouter.hpp"
 #include "Dropdown/UiDriver.hpp"
-#include "MenuBar/DropdownModel.hpp"
+#include "Dropdown/DropdownModel.hpp"
 #include "MonitorRig.hpp"
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"

@@ -1,4 +1,4 @@
-#include "MenuBar/LaunchSequence.hpp"
+#include "Tray/LaunchSequence.hpp"
 #include "TestSettings.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "Fixtures.hpp"
-#include "MenuBar/MenuBarItems.hpp"
+#include "Shared/MenuBarItems.hpp"
 #include "QmlHarness.hpp"
 #include "TestSettings.hpp"
 

@@ -1,5 +1,5 @@
 #include "Fixtures.hpp"
-#include "MenuBar/MenuBarRenderer.hpp"
+#include "Shared/MenuBarRenderer.hpp"
 #include "QmlHarness.hpp"
 #include "TestSettings.hpp"
 

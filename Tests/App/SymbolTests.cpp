@@ -1,5 +1,5 @@
 #include "Fixtures.hpp"
-#include "MenuBar/CompactSound.hpp"
+#include "Shared/CompactSound.hpp"
 #include "QmlHarness.hpp"
 #include "Shared/Figures.hpp"
 #include "Shared/Metric.hpp"

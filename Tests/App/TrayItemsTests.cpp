@@ -1,5 +1,5 @@
-#include "MenuBar/PanelPopup.hpp"
-#include "MenuBar/TrayItems.hpp"
+#include "Tray/PanelPopup.hpp"
+#include "Tray/TrayItems.hpp"
 #include "Platform/WindowManager.hpp"
 #include "QmlHarness.hpp"
 #include "TestSettings.hpp"

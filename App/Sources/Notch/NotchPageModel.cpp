@@ -1,7 +1,7 @@
 #include "Notch/NotchPageModel.hpp"
 
 #include "Bluetooth/DeviceKind.hpp"
-#include "MenuBar/Dropdown.hpp"
+#include "Dropdown/Dropdown.hpp"
 #include "Monitor.hpp"
 #include "Notch/NotchPrefs.hpp"
 #include "QtColors.hpp"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "MenuBar/LaunchSequence.hpp"
-#include "MenuBar/MenuBarItems.hpp"
-#include "MenuBar/TrayItems.hpp"
+#include "Tray/LaunchSequence.hpp"
+#include "Shared/MenuBarItems.hpp"
+#include "Tray/TrayItems.hpp"
 
 #include <QObject>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #include "Fixtures.hpp"
-#include "MenuBar/CompactSound.hpp"
-#include "MenuBar/Dropdown.hpp"
+#include "Shared/CompactSound.hpp"
+#include "Dropdown/Dropdown.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MenuBar/MenuBarItems.hpp"
+#include "Shared/MenuBarItems.hpp"
 
 #include <QImage>
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MenuBar/CompactSoundAppRows.hpp"
+#include "Shared/CompactSoundAppRows.hpp"
 #include "Monitor.hpp"
 
 #include <QObject>

@@ -1,7 +1,7 @@
-#include "MenuBar/DropdownModel.hpp"
+#include "Dropdown/DropdownModel.hpp"
 
 #include "Main/AppTable.hpp"
-#include "MenuBar/Dropdown.hpp"
+#include "Dropdown/Dropdown.hpp"
 #include "Monitor.hpp"
 #include "Shared/Figures.hpp"
 #include "Shared/Format.hpp"

@@ -1,4 +1,4 @@
-#include "MenuBar/CompactSound.hpp"
+#include "Shared/CompactSound.hpp"
 
 #include "Main/AppTable.hpp"
 #include "Shared/NumberText.hpp"

@@ -1,8 +1,8 @@
-#include "MenuBar/CompactSoundModel.hpp"
+#include "Shared/CompactSoundModel.hpp"
 
 #include "Audio/AppAudioRouter.hpp"
 #include "Main/AppTable.hpp"
-#include "MenuBar/CompactSound.hpp"
+#include "Shared/CompactSound.hpp"
 #include "Monitor.hpp"
 #include "ViewContext.hpp"
 

@@ -1,4 +1,4 @@
-#include "MenuBar/PanelPopup.hpp"
+#include "Tray/PanelPopup.hpp"
 
 #include "Platform/ViewLoader.hpp"
 

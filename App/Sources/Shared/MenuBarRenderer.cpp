@@ -1,4 +1,4 @@
-#include "MenuBar/MenuBarRenderer.hpp"
+#include "Shared/MenuBarRenderer.hpp"
 
 #include "Shared/NumberText.hpp"
 #include "Shared/Symbols.hpp"

@@ -1,4 +1,4 @@
-#include "MenuBar/DropdownBluetoothModel.hpp"
+#include "Dropdown/DropdownBluetoothModel.hpp"
 
 #include "Bluetooth/DeviceKind.hpp"
 #include "Main/AppTable.hpp"

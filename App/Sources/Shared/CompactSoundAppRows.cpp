@@ -1,4 +1,4 @@
-#include "MenuBar/CompactSoundAppRows.hpp"
+#include "Shared/CompactSoundAppRows.hpp"
 
 #include <QVariantMap>
 

@@ -1,4 +1,4 @@
-#include "MenuBar/Dropdown.hpp"
+#include "Dropdown/Dropdown.hpp"
 
 #include "Main/AppTable.hpp"
 #include "Shared/AppColumn.hpp"

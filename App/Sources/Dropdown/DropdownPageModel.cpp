@@ -1,7 +1,7 @@
-#include "MenuBar/DropdownPageModel.hpp"
+#include "Dropdown/DropdownPageModel.hpp"
 
 #include "Main/AppTable.hpp"
-#include "MenuBar/Dropdown.hpp"
+#include "Dropdown/Dropdown.hpp"
 #include "Monitor.hpp"
 #include "Shared/AppColumn.hpp"
 #include "Shared/Figures.hpp"

@@ -1,4 +1,4 @@
-#include "MenuBar/MenuBarItems.hpp"
+#include "Shared/MenuBarItems.hpp"
 
 #include "Shared/Symbols.hpp"
 

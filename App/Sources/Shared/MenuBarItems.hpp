@@ -1,7 +1,7 @@
 #pragma once
 
 #include "GraphPoint.hpp"
-#include "MenuBar/MenuBarRenderer.hpp"
+#include "Shared/MenuBarRenderer.hpp"
 #include "Shared/Metric.hpp"
 #include "Shared/Section.hpp"
 #include "TavrixKit/Readers/BluetoothReader.hpp"

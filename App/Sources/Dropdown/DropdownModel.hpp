@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MenuBar/InlineQuit.hpp"
+#include "Dropdown/InlineQuit.hpp"
 
 #include <QList>
 #include "Monitor.hpp"

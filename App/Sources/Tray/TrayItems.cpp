@@ -1,4 +1,4 @@
-#include "MenuBar/TrayItems.hpp"
+#include "Tray/TrayItems.hpp"
 
 #include <QCursor>
 #include <QIcon>
