@@ -1,6 +1,6 @@
 #include "Dropdown/UiDriver.hpp"
 #include "Fixtures.hpp"
-#include "Main/AppTable.hpp"
+#include "Shared/AppTable.hpp"
 #include "Main/AppTableModel.hpp"
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"

@@ -1,6 +1,6 @@
 #include "Fixtures.hpp"
-#include "Main/MacInfo.hpp"
-#include "Main/PowerDraw.hpp"
+#include "Shared/MacInfo.hpp"
+#include "Shared/PowerDraw.hpp"
 #include "Shared/Figures.hpp"
 #include "Shared/PaintedItems.hpp"
 #include "Shared/SparklineGeometry.hpp"

@@ -1,9 +1,9 @@
 #include "Fixtures.hpp"
 #include "Notch/LevelMeter.hpp"
 #include "Notch/NotchBarMotion.hpp"
-#include "Notch/NotchPrefs.hpp"
-#include "Notch/NotchStat.hpp"
-#include "Notch/StatFigureModel.hpp"
+#include "Shared/NotchPrefs.hpp"
+#include "Shared/NotchStat.hpp"
+#include "Shared/StatFigureModel.hpp"
 #include "TestSettings.hpp"
 
 #include <cmath>

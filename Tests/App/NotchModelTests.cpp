@@ -1,4 +1,4 @@
-#include "Notch/NotchModel.hpp"
+#include "Shared/NotchModel.hpp"
 
 #include <gtest/gtest.h>
 

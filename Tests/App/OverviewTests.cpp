@@ -1,5 +1,5 @@
 #include "Fixtures.hpp"
-#include "Main/MacInfo.hpp"
+#include "Shared/MacInfo.hpp"
 #include "Main/OverviewList.hpp"
 #include "Main/OverviewModel.hpp"
 #include "Main/TopAppsPeek.hpp"

@@ -1,4 +1,4 @@
-#include "Main/TopTabsRules.hpp"
+#include "Shared/TopTabsRules.hpp"
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
 #include "Support/FakeAppearance.hpp"

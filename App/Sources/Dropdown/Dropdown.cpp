@@ -1,9 +1,10 @@
 #include "Dropdown/Dropdown.hpp"
 
-#include "Main/AppTable.hpp"
+#include "Shared/AppTable.hpp"
 #include "Shared/AppColumn.hpp"
 #include "Shared/Format.hpp"
 #include "Shared/NumberText.hpp"
+#include "Shared/UsingTheMost.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -47,31 +48,6 @@ std::string Dropdown::tileHelp(Section::Kind page) {
         return "Load is how many tasks wanted the CPU over the last minute. Up to your core count, nothing waits; "
                "above it, apps wait their turn. Click to open CPU.";
     return "Open " + std::string(Section(page).title());
-}
-
-std::vector<AppUsage> Dropdown::usingTheMost(const LiveSnapshot& snapshot) {
-    double cores = 1;
-    if (snapshot.cpu) cores = std::max<double>(1, static_cast<double>(snapshot.cpu->perCore.size()));
-    double memory = 1;
-    if (snapshot.memory && snapshot.memory->total >= 2) memory = static_cast<double>(snapshot.memory->total);
-
-    struct Scored {
-        double score;
-        const AppUsage* app;
-    };
-    std::vector<Scored> scored;
-    for (const auto& app : snapshot.apps) {
-        if (app.bundlePath && app.bundlePath->rfind("/System/Library/", 0) == 0) continue;
-        double score = std::max(app.cpu / cores, static_cast<double>(app.memory) / memory);
-        if (std::isnan(score)) score = -std::numeric_limits<double>::infinity();
-        scored.push_back({score, &app});
-    }
-    std::stable_sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) { return a.score > b.score; });
-    std::vector<AppUsage> out;
-    out.reserve(scored.size());
-    for (const auto& s : scored)
-        out.push_back(*s.app);
-    return out;
 }
 
 std::vector<AppUsage> Dropdown::busiest(const LiveSnapshot& snapshot) {

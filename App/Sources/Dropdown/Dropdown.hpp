@@ -23,10 +23,7 @@ struct Dropdown {
     /// The help of a tile that opens `page`.
     static std::string tileHelp(Section::Kind page);
 
-    /// The apps ranked by the larger of their share of the processor and of the memory, highest first;
-    /// equal scores keep the snapshot's order. Apps under "/System/Library/" are left out.
-    static std::vector<AppUsage> usingTheMost(const LiveSnapshot& snapshot);
-    /// The first four of them at most: the Overview's "Using the most" rows.
+    /// The first four apps using the most at most: the Overview's "Using the most" rows.
     static std::vector<AppUsage> busiest(const LiveSnapshot& snapshot);
 
     /// The fan figure: ("None", "") without fans, else the fastest as "2.4k" / "950" with "rpm".

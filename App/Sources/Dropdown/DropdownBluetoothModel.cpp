@@ -1,7 +1,7 @@
 #include "Dropdown/DropdownBluetoothModel.hpp"
 
-#include "Bluetooth/DeviceKind.hpp"
-#include "Main/AppTable.hpp"
+#include "Shared/DeviceKind.hpp"
+#include "Shared/AppTable.hpp"
 #include "Monitor.hpp"
 #include "QtColors.hpp"
 #include "TavrixKit/Alerts/AlertRules.hpp"

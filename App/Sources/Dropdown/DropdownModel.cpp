@@ -1,6 +1,6 @@
 #include "Dropdown/DropdownModel.hpp"
 
-#include "Main/AppTable.hpp"
+#include "Shared/AppTable.hpp"
 #include "Dropdown/Dropdown.hpp"
 #include "Monitor.hpp"
 #include "Shared/Figures.hpp"

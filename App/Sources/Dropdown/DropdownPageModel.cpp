@@ -1,6 +1,6 @@
 #include "Dropdown/DropdownPageModel.hpp"
 
-#include "Main/AppTable.hpp"
+#include "Shared/AppTable.hpp"
 #include "Dropdown/Dropdown.hpp"
 #include "Monitor.hpp"
 #include "Shared/AppColumn.hpp"

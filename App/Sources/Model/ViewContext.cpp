@@ -1,6 +1,6 @@
 #include "ViewContext.hpp"
 
-#include "Main/MacInfo.hpp"
+#include "Shared/MacInfo.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
 
 #include <QGuiApplication>

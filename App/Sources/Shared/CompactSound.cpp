@@ -1,6 +1,6 @@
 #include "Shared/CompactSound.hpp"
 
-#include "Main/AppTable.hpp"
+#include "Shared/AppTable.hpp"
 #include "Shared/NumberText.hpp"
 
 #include <algorithm>

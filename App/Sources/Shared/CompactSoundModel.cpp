@@ -1,7 +1,7 @@
 #include "Shared/CompactSoundModel.hpp"
 
 #include "Audio/AppAudioRouter.hpp"
-#include "Main/AppTable.hpp"
+#include "Shared/AppTable.hpp"
 #include "Shared/CompactSound.hpp"
 #include "Monitor.hpp"
 #include "ViewContext.hpp"

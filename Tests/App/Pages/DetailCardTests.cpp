@@ -1,6 +1,6 @@
 #include "Main/Pages/DetailCards.hpp"
 #include "Main/Pages/GraphGrid.hpp"
-#include "Main/PowerDraw.hpp"
+#include "Shared/PowerDraw.hpp"
 #include "Shared/Metric.hpp"
 
 #include "Fixtures.hpp"

@@ -1,4 +1,4 @@
-#include "Settings/AlertPreset.hpp"
+#include "Shared/AlertPreset.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Settings/OverviewCards.hpp"
+#include "Shared/OverviewCards.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
 
 #include <gtest/gtest.h>

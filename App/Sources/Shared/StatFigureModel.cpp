@@ -1,4 +1,4 @@
-#include "Notch/StatFigureModel.hpp"
+#include "Shared/StatFigureModel.hpp"
 
 #include "QtColors.hpp"
 #include "ViewContext.hpp"

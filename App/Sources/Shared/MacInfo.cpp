@@ -1,4 +1,4 @@
-#include "Main/MacInfo.hpp"
+#include "Shared/MacInfo.hpp"
 
 #include "Platform/OpenAppsX11.hpp"
 #include "Shared/NumberText.hpp"

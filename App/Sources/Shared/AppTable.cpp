@@ -1,4 +1,4 @@
-#include "Main/AppTable.hpp"
+#include "Shared/AppTable.hpp"
 
 #include "Shared/Figures.hpp"
 

@@ -1,7 +1,7 @@
-#include "Notch/NotchModel.hpp"
+#include "Shared/NotchModel.hpp"
 
 #include "Alerts/AlertCenter.hpp"
-#include "Notch/NotchPrefs.hpp"
+#include "Shared/NotchPrefs.hpp"
 #include "Shared/Section.hpp"
 #include "ViewContext.hpp"
 

@@ -1,4 +1,4 @@
-#include "Main/PowerDraw.hpp"
+#include "Shared/PowerDraw.hpp"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "Notch/NotchSettings.hpp"
+#include "Shared/NotchSettings.hpp"
 
-#include "Notch/NotchPrefs.hpp"
+#include "Shared/NotchPrefs.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
 #include "ViewContext.hpp"
 

@@ -1,8 +1,8 @@
-#include "Notch/NotchStat.hpp"
+#include "Shared/NotchStat.hpp"
 
 #include "Shared/AppColumn.hpp"
 #include "Shared/NumberText.hpp"
-#include "Main/PowerDraw.hpp"
+#include "Shared/PowerDraw.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "Bluetooth/DeviceKind.hpp"
+#include "Shared/DeviceKind.hpp"
 
 #include "TavrixKit/Readers/AppGrouping.hpp"
 

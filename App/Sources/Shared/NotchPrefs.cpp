@@ -1,4 +1,4 @@
-#include "Notch/NotchPrefs.hpp"
+#include "Shared/NotchPrefs.hpp"
 
 #include "TavrixKit/Settings/SettingsStore.hpp"
 
