@@ -3,7 +3,7 @@
 #include "Notch/NotchBarMotion.hpp"
 #include "Shared/NotchPrefs.hpp"
 #include "Shared/NotchStat.hpp"
-#include "Shared/StatFigureModel.hpp"
+#include "Notch/StatFigureModel.hpp"
 #include "TestSettings.hpp"
 
 #include <cmath>

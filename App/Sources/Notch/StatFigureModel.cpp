@@ -1,4 +1,4 @@
-#include "Shared/StatFigureModel.hpp"
+#include "Notch/StatFigureModel.hpp"
 
 #include "QtColors.hpp"
 #include "ViewContext.hpp"
