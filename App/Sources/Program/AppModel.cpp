@@ -84,6 +84,31 @@ struct AppModel::RouterHook final : AudioRouterHook {
 };
 
 AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engine_(engine) {
+    makeSettings();
+    makeSystemServices();
+    QPointer<AppModel> self(this);
+    const Poster post = [self](std::function<void()> job) {
+        if (!self) return;
+        QMetaObject::invokeMethod(self.data(), [job = std::move(job)] { job(); }, Qt::QueuedConnection);
+    };
+    const Poster background = [this](std::function<void()> job) { background_->post(std::move(job)); };
+    LoginItemSwitch::setBackend(loginItem_.get(), background);
+    const std::uint64_t memory =
+        static_cast<std::uint64_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    makeAlerts(post, background, memory);
+    makeSoundRouter();
+    makeMonitor(post, background, memory);
+    const QVariantMap context = makeWindows(post, background);
+    makeSettingsWindow(background);
+    makePanels(context);
+    makeNotch(context);
+    makeTray();
+    makeLaunchSequence();
+    followSettings();
+    startScreenshots();
+}
+
+void AppModel::makeSettings() {
     settings_ = makeFileSettingsStore(defaultSettingsPath());
     ViewContext::setSettings(settings_.get());
     PageSelection::setSharedStore(settings_.get());
@@ -93,7 +118,9 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
     theme_ = std::make_unique<Theme>(appearance_.get());
     Theme::setShared(theme_.get());
     darkPanel_ = qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("GNOME"), Qt::CaseInsensitive);
+}
 
+void AppModel::makeSystemServices() {
     background_ = std::make_unique<SerialWorker>("tavrix.services");
     // The machine's fixed facts read files once: off the GUI thread, before any window shows them.
     background_->post([] {
@@ -110,17 +137,9 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
     bluetoothControl_ = platform::makeBluetoothControl();
     apps_ = platform::makeAppTermination();
     loginItem_ = platform::makeLoginItem();
+}
 
-    QPointer<AppModel> self(this);
-    auto post = [self](std::function<void()> job) {
-        if (!self) return;
-        QMetaObject::invokeMethod(self.data(), [job = std::move(job)] { job(); }, Qt::QueuedConnection);
-    };
-    auto background = [this](std::function<void()> job) { background_->post(std::move(job)); };
-    LoginItemSwitch::setBackend(loginItem_.get(), background);
-    const std::uint64_t memory =
-        static_cast<std::uint64_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-
+void AppModel::makeAlerts(const Poster& post, const Poster& background, std::uint64_t memory) {
     AlertCenterServices alertServices;
     alertServices.clock = &SystemClock::shared();
     alertServices.settings = settings_.get();
@@ -133,10 +152,14 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
     alertServices.installedMemory = memory;
     alertServices.notchShow = [this](const SystemAlert& alert) { return notch_ && notch_->show(alert); };
     alerts_ = std::make_unique<AlertCenter>(std::move(alertServices));
+}
 
+void AppModel::makeSoundRouter() {
     router_ = std::make_unique<AppAudioRouter>(*settings_, BoottimeScheduler::shared());
     routerHook_ = std::make_unique<RouterHook>(*router_);
+}
 
+void AppModel::makeMonitor(const Poster& post, const Poster& background, std::uint64_t memory) {
     MonitorServices services;
     services.scheduler = &BoottimeScheduler::shared();
     services.clock = &SystemClock::shared();
@@ -174,7 +197,9 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
     services.ownAppId = ViewContext::ownBundlePath().toStdString();
     services.physicalMemory = memory;
     monitor_ = std::make_unique<Monitor>(std::move(services));
+}
 
+QVariantMap AppModel::makeWindows(const Poster& post, const Poster& background) {
     windows_ = std::make_unique<WindowManager>(engine_);
     // This build has no update framework: the updater stays off and a user's check only brings the app
     // forward.
@@ -192,18 +217,23 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
     OpenAppsX11::shared().start(); // absent without an X server: "Apps open" then reads "–"
     makeOnboarding(post, background);
     SettingsModel::setOpenAction([this] { windows_->open(QStringLiteral("settings")); });
+    return context;
+}
+
+void AppModel::makeSettingsWindow(const Poster& background) {
     screens_ = makeSystemScreens();
-    {
-        SettingsWindow::Services services;
-        services.screens = screens_.get();
-        services.alerts = alerts_.get();
-        services.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-        services.historyFile = HistoryStore::defaultURL();
-        if (history_) services.deleteHistory = [this] { return history_->deleteAll(); };
-        services.background = background;
-        services.shortcutAvailable = QGuiApplication::platformName() != QLatin1String("wayland");
-        settingsWindow_ = std::make_unique<SettingsWindow>(std::move(services));
-    }
+    SettingsWindow::Services services;
+    services.screens = screens_.get();
+    services.alerts = alerts_.get();
+    services.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    services.historyFile = HistoryStore::defaultURL();
+    if (history_) services.deleteHistory = [this] { return history_->deleteAll(); };
+    services.background = background;
+    services.shortcutAvailable = QGuiApplication::platformName() != QLatin1String("wayland");
+    settingsWindow_ = std::make_unique<SettingsWindow>(std::move(services));
+}
+
+void AppModel::makePanels(const QVariantMap& context) {
     // The panels also open the main window.
     QVariantMap panelContext = context;
     panelContext.insert(QStringLiteral("windows"), QVariant::fromValue(static_cast<QObject*>(windows_.get())));
@@ -228,25 +258,28 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
             monitor_->viewDisappeared(Monitor::window);
         });
     });
+}
 
+void AppModel::makeNotch(const QVariantMap& context) {
     // The notch: hidden on screens without one (every Linux screen, unless TAVRIX_NOTCH asks for one).
     notchPanel_ = std::make_unique<NotchPanel>(engine_);
     notchSettings_ = std::make_unique<NotchSettings>(*settings_);
     notch_ = std::make_unique<NotchController>(*screens_, *notchPanel_, BoottimeScheduler::shared(), *settings_);
-    {
-        QVariantMap notchContext = context;
-        notchContext.insert(QStringLiteral("notch"), QVariant::fromValue(notch_->modelObject()));
-        notchContext.insert(QStringLiteral("actions"), QVariant::fromValue(static_cast<QObject*>(notch_.get())));
-        notchContext.insert(QStringLiteral("settings"), QVariant::fromValue(static_cast<QObject*>(notchSettings_.get())));
-        notchPanel_->attach(notch_->model(), notchContext);
-    }
+    QVariantMap notchContext = context;
+    notchContext.insert(QStringLiteral("notch"), QVariant::fromValue(notch_->modelObject()));
+    notchContext.insert(QStringLiteral("actions"), QVariant::fromValue(static_cast<QObject*>(notch_.get())));
+    notchContext.insert(QStringLiteral("settings"), QVariant::fromValue(static_cast<QObject*>(notchSettings_.get())));
+    notchPanel_->attach(notch_->model(), notchContext);
     connect(monitor_.get(), &Monitor::bluetoothChanged, notch_.get(), [this] { notch_->bluetoothChanged(); });
+    QPointer<AppModel> self(this);
     for (const char* key : {"notchEnabled", "notchValues", "notchPeek", "notchAlerts", "notchLabels", "notchStyle"}) {
         subscriptions_.push_back(settings_->observe(key, [self](const auto&...) {
             if (self) QMetaObject::invokeMethod(self.data(), [self] { if (self && self->notch_->hasServices()) self->notch_->layout(); }, Qt::QueuedConnection);
         }));
     }
+}
 
+void AppModel::makeTray() {
     tray_ = std::make_unique<TrayItems>(*settings_, [this](const MenuBarItemId& item) { return look(item); });
     connect(tray_.get(), &TrayItems::clicked, this, &AppModel::itemClicked);
     for (auto signal : {&Monitor::menuBarChanged, &Monitor::strainChanged, &Monitor::soundSymbolChanged,
@@ -254,7 +287,9 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
         connect(monitor_.get(), signal, tray_.get(), &TrayItems::refresh);
     }
     connect(theme_.get(), &Theme::appearanceChanged, tray_.get(), &TrayItems::refresh);
+}
 
+void AppModel::makeLaunchSequence() {
     LaunchActions actions;
     actions.applyAppearance = [this](const std::string&) { applyTheme(); };
     actions.applyDockPresence = [](bool) {}; // no Dock here
@@ -277,8 +312,11 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
         launch_->pendingSectionChanged(section ? std::optional<std::string>(std::string(section->rawValue()))
                                                : std::nullopt);
     });
+}
 
+void AppModel::followSettings() {
     // The tray follows its settings live; the hot key and the theme follow theirs.
+    QPointer<AppModel> self(this);
     std::vector<std::string> trayKeys{"menuBarStyle", "menuBarLabels", "warnUnderStrain", "menuBar.sound",
                                       "menuBar.bluetooth"};
     for (Metric m : Metric::allCases) {
@@ -296,14 +334,15 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
     subscriptions_.push_back(settings_->observe("theme", [self](const auto&...) {
         if (self) QMetaObject::invokeMethod(self.data(), [self] { if (self) self->applyTheme(); }, Qt::QueuedConnection);
     }));
+}
 
+void AppModel::startScreenshots() {
     const QString shots = qEnvironmentVariable("TAVRIX_SCREENSHOT_DIR");
-    if (!shots.isEmpty()) {
-        QDir().mkpath(shots);
-        screenshots_.setInterval(5000);
-        connect(&screenshots_, &QTimer::timeout, this, &AppModel::saveScreenshots);
-        screenshots_.start();
-    }
+    if (shots.isEmpty()) return;
+    QDir().mkpath(shots);
+    screenshots_.setInterval(5000);
+    connect(&screenshots_, &QTimer::timeout, this, &AppModel::saveScreenshots);
+    screenshots_.start();
 }
 
 AppModel::~AppModel() {
@@ -312,8 +351,7 @@ AppModel::~AppModel() {
     PageSelection::setSharedStore(nullptr);
 }
 
-void AppModel::makeOnboarding(std::function<void(std::function<void()>)> post,
-                              std::function<void(std::function<void()>)> background) {
+void AppModel::makeOnboarding(Poster post, Poster background) {
     OnboardingServices services;
     services.settings = settings_.get();
     services.monitor = monitor_.get();

@@ -6,7 +6,10 @@
 
 #include <QObject>
 #include <QTimer>
+#include <QVariantMap>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -74,14 +77,32 @@ public:
     TrayItemLook look(const MenuBarItemId& item) const;
 
 private:
+    /// Hands a job to a thread: the GUI thread (queued) or the background worker.
+    using Poster = std::function<void(std::function<void()>)>;
+
+    // The constructor's steps, in the order it takes them.
+    void makeSettings();
+    void makeSystemServices();
+    void makeAlerts(const Poster& post, const Poster& background, std::uint64_t memory);
+    void makeSoundRouter();
+    void makeMonitor(const Poster& post, const Poster& background, std::uint64_t memory);
+    /// The window manager, the updater and what's new, and onboarding; answers the views' shared context.
+    QVariantMap makeWindows(const Poster& post, const Poster& background);
+    void makeSettingsWindow(const Poster& background);
+    void makePanels(const QVariantMap& context);
+    void makeNotch(const QVariantMap& context);
+    void makeTray();
+    void makeLaunchSequence();
+    void followSettings();
+    void startScreenshots();
+
     void itemClicked(const QString& item, QPoint anchor);
     void applyTheme();
     void startNotch();
     void saveScreenshots();
     /// Brings the app to the front: raises its open windows.
     void bringToFront();
-    void makeOnboarding(std::function<void(std::function<void()>)> post,
-                        std::function<void(std::function<void()>)> background);
+    void makeOnboarding(Poster post, Poster background);
 
     QQmlEngine& engine_;
     std::unique_ptr<SettingsStore> settings_;
