@@ -5,7 +5,7 @@
 // frame while the panel shows it. Offscreen at a device pixel ratio of 1.
 #include "App/Fixtures.hpp"
 #include "App/MonitorRig.hpp"
-#include "MenuBar/DropdownModel.hpp"
+#include "Dropdown/DropdownModel.hpp"
 #include "BenchViews.hpp"
 #include "SnapshotHandle.hpp"
 

@@ -8,9 +8,9 @@
 #include "App/MonitorRig.hpp"
 #include "App/XvfbServer.hpp"
 #include "Audio/AppAudioRouter.hpp"
-#include "Notch/NotchModel.hpp"
+#include "Shared/NotchModel.hpp"
 #include "Notch/NotchPanel.hpp"
-#include "Notch/NotchSettings.hpp"
+#include "Shared/NotchSettings.hpp"
 #include "BenchViews.hpp"
 
 #include <QApplication>

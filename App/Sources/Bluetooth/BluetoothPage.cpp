@@ -1,6 +1,6 @@
 #include "Bluetooth/BluetoothPage.hpp"
 
-#include "Bluetooth/DeviceKind.hpp"
+#include "Shared/DeviceKind.hpp"
 #include "Shared/Format.hpp"
 #include "TavrixKit/Alerts/AlertRules.hpp"
 

@@ -1,7 +1,7 @@
 #include "Bluetooth/BluetoothPageModel.hpp"
 
 #include "Bluetooth/BluetoothPage.hpp"
-#include "Bluetooth/DeviceKind.hpp"
+#include "Shared/DeviceKind.hpp"
 #include "Bluetooth/HostName.hpp"
 #include "Monitor.hpp"
 #include "Shared/VocabularyModels.hpp"

@@ -1,7 +1,7 @@
 #include "Main/AppTableModel.hpp"
 
-#include "Main/AppTable.hpp"
-#include "Main/MacInfo.hpp"
+#include "Shared/AppTable.hpp"
+#include "Shared/MacInfo.hpp"
 #include "Shared/Figures.hpp"
 #include "ViewContext.hpp"
 

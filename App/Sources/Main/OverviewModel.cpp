@@ -1,11 +1,11 @@
 #include "Main/OverviewModel.hpp"
 
-#include "Main/MacInfo.hpp"
+#include "Shared/MacInfo.hpp"
 #include "Main/OverviewList.hpp"
 #include "Main/PageSelection.hpp"
 #include "Main/TopAppsPeek.hpp"
 #include "Monitor.hpp"
-#include "Settings/OverviewCards.hpp"
+#include "Shared/OverviewCards.hpp"
 #include "Shared/Figures.hpp"
 #include "ViewContext.hpp"
 

@@ -1,7 +1,8 @@
 #include "Notch/NotchController.hpp"
 
 #include "Notch/NotchHost.hpp"
-#include "Notch/NotchPrefs.hpp"
+#include "Shared/NotchPrefs.hpp"
+#include "Shared/NotchScreen.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
 
 namespace tavrix::app {
@@ -27,13 +28,6 @@ void NotchController::start(NotchServices services, std::function<void(const std
         connect(&screens_, &Screens::changed, this, &NotchController::layout);
     }
     layout();
-}
-
-std::optional<ScreenInfo> NotchController::notchScreen(const std::vector<ScreenInfo>& screens) {
-    for (const auto& s : screens) {
-        if (s.topInset > 0 && s.auxiliaryTopLeftWidth && s.auxiliaryTopRightWidth) return s;
-    }
-    return std::nullopt;
 }
 
 void NotchController::hide() {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Notch/NotchModel.hpp"
+#include "Shared/NotchModel.hpp"
 #include "Platform/Screens.hpp"
 #include "TavrixKit/Support/Scheduler.hpp"
 
@@ -87,9 +87,6 @@ public:
     Q_INVOKABLE void close();
     Q_INVOKABLE void quitApp(const QString& appId);
     Q_INVOKABLE void openNotchSettings();
-
-    /// The screen with a notch among `screens`: the first with a top inset and both strips.
-    static std::optional<ScreenInfo> notchScreen(const std::vector<ScreenInfo>& screens);
 
     /// The shape in alert and open modes (centred on the notch, hanging from the screen's top).
     QRectF shapeRect() const;

@@ -1,13 +1,13 @@
 #include "Notch/NotchPageModel.hpp"
 
-#include "Bluetooth/DeviceKind.hpp"
-#include "MenuBar/Dropdown.hpp"
+#include "Shared/DeviceKind.hpp"
 #include "Monitor.hpp"
-#include "Notch/NotchPrefs.hpp"
+#include "Shared/NotchPrefs.hpp"
 #include "QtColors.hpp"
 #include "Shared/Figures.hpp"
 #include "Shared/Format.hpp"
 #include "Shared/NumberText.hpp"
+#include "Shared/UsingTheMost.hpp"
 #include "TavrixKit/Alerts/AlertRules.hpp"
 #include "TavrixKit/Support/Clock.hpp"
 #include "ViewContext.hpp"
@@ -154,7 +154,7 @@ void NotchPageModel::refresh() {
     }
     apps_.setRows(apps);
 
-    std::vector<AppUsage> most = Dropdown::usingTheMost(snapshot);
+    std::vector<AppUsage> most = usingTheMost(snapshot);
     if (most.size() > static_cast<std::size_t>(rowCount())) most.resize(static_cast<std::size_t>(rowCount()));
     const UsageTops scale = tops(most);
     QVariantList mostRows;

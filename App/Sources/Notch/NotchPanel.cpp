@@ -1,6 +1,6 @@
 #include "Notch/NotchPanel.hpp"
 
-#include "Notch/NotchModel.hpp"
+#include "Shared/NotchModel.hpp"
 #include "Platform/ViewLoader.hpp"
 
 #include <QCursor>

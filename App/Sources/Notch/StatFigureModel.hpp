@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Notch/NotchStat.hpp"
+#include "Shared/NotchStat.hpp"
 #include "Shared/Palette.hpp"
 #include "SnapshotHandle.hpp"
 

@@ -1,7 +1,7 @@
 #include "Onboarding/MenuBarSetupModel.hpp"
 
-#include "MenuBar/MenuBarItems.hpp"
-#include "MenuBar/MenuBarRenderer.hpp"
+#include "Shared/MenuBarItems.hpp"
+#include "Shared/MenuBarRenderer.hpp"
 #include "ViewContext.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
 

@@ -1,6 +1,6 @@
 #include "Onboarding/SoundDemoModel.hpp"
 
-#include "MenuBar/CompactSound.hpp"
+#include "Shared/CompactSound.hpp"
 #include "Onboarding/AppsStepModel.hpp"
 #include "Shared/NumberText.hpp"
 #include "ViewContext.hpp"

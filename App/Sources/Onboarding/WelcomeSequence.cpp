@@ -1,8 +1,8 @@
 #include "Onboarding/WelcomeSequence.hpp"
 
 #include "Monitor.hpp"
-#include "Notch/NotchModel.hpp"
-#include "Notch/NotchSettings.hpp"
+#include "Shared/NotchModel.hpp"
+#include "Shared/NotchSettings.hpp"
 #include "Platform/Screens.hpp"
 #include "Shared/Motion.hpp"
 

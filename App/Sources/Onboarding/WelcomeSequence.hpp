@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Notch/NotchModel.hpp"
+#include "Shared/NotchModel.hpp"
 #include "Onboarding/OnboardingServices.hpp"
 
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "Settings/AlertsPaneModel.hpp"
 
 #include "Settings/AlertGroup.hpp"
-#include "Settings/AlertPreset.hpp"
+#include "Shared/AlertPreset.hpp"
 #include "Settings/SettingsModel.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
 #include "ViewContext.hpp"

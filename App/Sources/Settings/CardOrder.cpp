@@ -1,6 +1,6 @@
 #include "Settings/CardOrder.hpp"
 
-#include "Settings/OverviewCards.hpp"
+#include "Shared/OverviewCards.hpp"
 #include "ViewContext.hpp"
 
 #include <algorithm>

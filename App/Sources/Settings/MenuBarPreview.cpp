@@ -1,8 +1,8 @@
 #include "Settings/MenuBarPreview.hpp"
 
 #include "MarkImages.hpp"
-#include "MenuBar/MenuBarItems.hpp"
-#include "MenuBar/MenuBarRenderer.hpp"
+#include "Shared/MenuBarItems.hpp"
+#include "Shared/MenuBarRenderer.hpp"
 #include "Monitor.hpp"
 #include "Settings/SettingsModel.hpp"
 #include "Shared/Symbols.hpp"

@@ -1,6 +1,6 @@
 #include "Settings/NotchPaneRules.hpp"
 
-#include "Notch/NotchPrefs.hpp"
+#include "Shared/NotchPrefs.hpp"
 #include "Settings/SettingsModel.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
 #include "ViewContext.hpp"

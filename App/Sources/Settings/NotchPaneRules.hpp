@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Notch/NotchStat.hpp"
+#include "Shared/NotchStat.hpp"
 
 #include <QObject>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "Settings/SettingsModel.hpp"
 
-#include "Settings/OverviewCards.hpp"
+#include "Shared/OverviewCards.hpp"
 #include "Settings/SettingKeys.hpp"
 #include "ViewContext.hpp"
 

@@ -1,6 +1,6 @@
 #include "Settings/SettingsWindow.hpp"
 
-#include "Notch/NotchController.hpp"
+#include "Shared/NotchScreen.hpp"
 #include "Settings/AppTheme.hpp"
 #include "Settings/BuildInfo.hpp"
 #include "Settings/SettingsModel.hpp"
@@ -66,7 +66,7 @@ void SettingsWindow::setServices(Services services) {
 }
 
 bool SettingsWindow::hasNotchScreen(const std::vector<ScreenInfo>& screens) {
-    return NotchController::notchScreen(screens).has_value();
+    return notchScreen(screens).has_value();
 }
 
 bool SettingsWindow::hasNotchScreen() const {

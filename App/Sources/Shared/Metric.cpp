@@ -1,6 +1,6 @@
 #include "Shared/Metric.hpp"
 
-#include "Main/PowerDraw.hpp"
+#include "Shared/PowerDraw.hpp"
 #include "Shared/NumberText.hpp"
 #include "TavrixKit/Support/Units.hpp"
 

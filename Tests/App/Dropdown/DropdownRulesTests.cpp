@@ -1,6 +1,7 @@
 #include "Fixtures.hpp"
-#include "MenuBar/CompactSound.hpp"
-#include "MenuBar/Dropdown.hpp"
+#include "Shared/CompactSound.hpp"
+#include "Dropdown/Dropdown.hpp"
+#include "Shared/UsingTheMost.hpp"
 
 #include <gtest/gtest.h>
 
@@ -60,13 +61,13 @@ TEST(DropdownUsingTheMost, ranksByTheLargerShareKeepingTiesAndLeavingOutSystemBu
               usage("lower-case", 0.0, 2ull << 30, "/system/library/x.app"),
               usage("tie", 2.0, 1ull << 30),
               usage("idle", 0, 0)};
-    EXPECT_EQ(ids(Dropdown::usingTheMost(s)),
+    EXPECT_EQ(ids(usingTheMost(s)),
               (std::vector<std::string>{"memory-heavy", "two-cores", "tie", "lower-case", "idle"}));
     EXPECT_EQ(ids(Dropdown::busiest(s)), (std::vector<std::string>{"memory-heavy", "two-cores", "tie", "lower-case"}));
 
     LiveSnapshot bare; // no CPU or memory figures: one core, one byte
     bare.apps = {usage("a", 0.5, 0), usage("b", 0, 2)};
-    EXPECT_EQ(ids(Dropdown::usingTheMost(bare)), (std::vector<std::string>{"b", "a"}));
+    EXPECT_EQ(ids(usingTheMost(bare)), (std::vector<std::string>{"b", "a"}));
     EXPECT_TRUE(Dropdown::busiest(LiveSnapshot{}).empty());
 }
 

@@ -1,7 +1,7 @@
 #include "Dropdown/FakeWindows.hpp"
 #include "Dropdown/UiDriver.hpp"
 #include "Fixtures.hpp"
-#include "MenuBar/DropdownModel.hpp"
+#include "Dropdown/DropdownModel.hpp"
 #include "MonitorRig.hpp"
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"

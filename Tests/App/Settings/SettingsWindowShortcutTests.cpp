@@ -1,5 +1,5 @@
 #include "Main/PageSelection.hpp"
-#include "MenuBar/DropdownModel.hpp"
+#include "Dropdown/DropdownModel.hpp"
 #include "Settings/SettingsWindowRig.hpp"
 
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "Main/Pages/PageInsight.hpp"
 
-#include "Main/PowerDraw.hpp"
+#include "Shared/PowerDraw.hpp"
 #include "Shared/NumberText.hpp"
 
 #include <cmath>

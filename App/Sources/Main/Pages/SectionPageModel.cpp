@@ -1,7 +1,7 @@
 #include "Main/Pages/SectionPageModel.hpp"
 
 #include "Main/Pages/DetailCards.hpp"
-#include "Main/MacInfo.hpp"
+#include "Shared/MacInfo.hpp"
 #include "Main/Pages/PageInsight.hpp"
 #include "Monitor.hpp"
 #include "QtColors.hpp"

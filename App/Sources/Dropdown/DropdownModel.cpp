@@ -1,0 +1,249 @@
+#include "Dropdown/DropdownModel.hpp"
+
+#include "Shared/AppTable.hpp"
+#include "Dropdown/Dropdown.hpp"
+#include "Monitor.hpp"
+#include "Shared/Figures.hpp"
+#include "Shared/Format.hpp"
+#include "Shared/NumberText.hpp"
+#include "ViewContext.hpp"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+namespace tavrix::app {
+
+namespace {
+SettingsStore* sharedStore = nullptr;
+std::function<void()>& quitAction() {
+    static std::function<void()> action = [] { QCoreApplication::quit(); };
+    return action;
+}
+
+QVariantMap figure(const Figure& f) {
+    return {{QStringLiteral("value"), qt(f.value)}, {QStringLiteral("unit"), qt(f.unit)}};
+}
+
+} // namespace
+
+DropdownModel::DropdownModel(QObject* parent) : QObject(parent) {
+    watchSettings();
+}
+
+DropdownModel::~DropdownModel() = default;
+
+void DropdownModel::setSharedStore(SettingsStore* store) {
+    sharedStore = store;
+}
+
+void DropdownModel::setQuitAction(std::function<void()> quit) {
+    quitAction() = quit ? std::move(quit) : [] { QCoreApplication::quit(); };
+}
+
+void DropdownModel::setWindows(QObject* windows) {
+    if (windows_ == windows) return;
+    windows_ = windows;
+    emit monitorChanged();
+}
+
+void DropdownModel::setActive(bool active) {
+    if (active_ == active) return;
+    active_ = active;
+    emit activeChanged();
+    if (active_) refresh();
+}
+
+void DropdownModel::openMain(const QString& section) {
+    if (!section.isEmpty() && sharedStore && Section::fromRawValue(section.toStdString()))
+        sharedStore->set("lastSection", section.toStdString());
+    if (!windows_) return;
+    QMetaObject::invokeMethod(windows_, "open", Q_ARG(QString, QStringLiteral("main")));
+    QMetaObject::invokeMethod(windows_, "bringMainToFront");
+}
+
+void DropdownModel::quitApp() {
+    quitAction()();
+}
+
+void DropdownModel::watchSettings() {
+    if (!sharedStore) return;
+    QPointer<DropdownModel> self(this);
+    for (const char* key : {"dropdownTab", "dropdownStyle", "dropdownMaterial", "cardDetails"}) {
+        subscriptions_.push_back(sharedStore->observe(key, [self](const auto&) {
+            QMetaObject::invokeMethod(
+                self.data(), [self] { if (self) emit self->settingsChanged(); }, Qt::QueuedConnection);
+        }));
+    }
+}
+
+void DropdownModel::setMonitor(Monitor* monitor) {
+    if (monitor_ == monitor) return;
+    if (monitor_) disconnect(monitor_, nullptr, this, nullptr);
+    monitor_ = monitor;
+    if (monitor) {
+        connect(monitor, &Monitor::snapshotChanged, this, &DropdownModel::refresh);
+        connect(monitor->snapshotHandle(), &SnapshotHandle::changed, this, &DropdownModel::refresh);
+        connect(monitor, &Monitor::visibleViewsChanged, this, &DropdownModel::liveChanged);
+    }
+    emit monitorChanged();
+    refresh();
+}
+
+QString DropdownModel::storedTab() const {
+    return sharedStore ? qt(sharedStore->text("dropdownTab", "overview")) : QStringLiteral("overview");
+}
+
+QString DropdownModel::selection() const {
+    return qt(Section(Dropdown::selection(storedTab().toStdString())).rawValue());
+}
+
+QVariantList DropdownModel::tabs() const {
+    QVariantList out;
+    for (Section::Kind kind : Dropdown::tabs()) {
+        Section s(kind);
+        out.append(QVariantMap{{QStringLiteral("value"), qt(s.rawValue())},
+                               {QStringLiteral("title"), qt(s.title())},
+                               {QStringLiteral("symbol"), qt(s.symbol())}});
+    }
+    return out;
+}
+
+bool DropdownModel::listStyle() const {
+    return sharedStore && sharedStore->text("dropdownStyle", "cards") == "list";
+}
+
+bool DropdownModel::solid() const {
+    return sharedStore && sharedStore->text("dropdownMaterial", "glass") == "solid";
+}
+
+bool DropdownModel::cardDetails() const {
+    return !sharedStore || sharedStore->boolean("cardDetails", true);
+}
+
+bool DropdownModel::live() const {
+    return monitor_ && monitor_->visibleViews() >= 1 && monitor_->snapshot() != nullptr;
+}
+
+void DropdownModel::appeared(const QString& opens) {
+    if (!opens.isEmpty() && sharedStore && Section::fromRawValue(opens.toStdString())) {
+        sharedStore->set("dropdownTab", opens.toStdString());
+        emit settingsChanged();
+    }
+}
+
+void DropdownModel::disappeared() {
+    quit_ = {};
+    emit hoverChanged();
+    emit confirmingChanged();
+}
+
+void DropdownModel::select(const QString& page) {
+    auto section = Section::fromRawValue(page.toStdString());
+    if (!section || !sharedStore) return;
+    sharedStore->set("dropdownTab", std::string(section->rawValue()));
+    emit settingsChanged();
+}
+
+QString DropdownModel::pageFor(const QString& metric) const {
+    auto m = Metric::fromRawValue(metric.toStdString());
+    return m ? qt(Section(Dropdown::pageFor(*m)).rawValue()) : QStringLiteral("overview");
+}
+
+QString DropdownModel::sectionTitle(const QString& page) const {
+    auto s = Section::fromRawValue(page.toStdString());
+    return s ? qt(s->title()) : QString();
+}
+
+QString DropdownModel::tileHelp(const QString& page) const {
+    auto s = Section::fromRawValue(page.toStdString());
+    return s ? qt(Dropdown::tileHelp(*s)) : QString();
+}
+
+QString DropdownModel::updateLabel(const QString& version) const {
+    return qt(Dropdown::updateLabel(version.toStdString()));
+}
+
+QString DropdownModel::updateHelp(const QString& version) const {
+    return qt(Dropdown::updateHelp(version.toStdString()));
+}
+
+QVariant DropdownModel::seriesOf(const QString& metric, int) const {
+    return history_.value(metric);
+}
+
+void DropdownModel::refresh() {
+    if (!active_) return; // off screen: nothing runs
+    figures_.clear();
+    busiest_.clear();
+    history_.clear();
+    if (monitor_) {
+        history_ = monitor_->seriesByMetric();
+    }
+    const LiveSnapshot* s = monitor_ ? monitor_->snapshot() : nullptr;
+    if (s) {
+        DisplayUnits units = ViewContext::units();
+        auto fan = Dropdown::fanValue(s->fanRPM);
+        figures_ = {{QStringLiteral("cpu"), figure(Format::temperature(s->cpuTemperature, units))},
+                    {QStringLiteral("fan"), figure({fan.first, fan.second})},
+                    {QStringLiteral("down"), figure(Format::rate(s->networkInPerSecond, units))},
+                    {QStringLiteral("up"), figure(Format::rate(s->networkOutPerSecond, units))}};
+        std::vector<AppUsage> apps = Dropdown::busiest(*s);
+        UsageTops top = tops(apps);
+        const std::string own = ViewContext::ownBundlePath().toStdString();
+        for (const auto& app : apps) {
+            auto symbol = appIconSymbol(app);
+            std::string memory = Format::bytes(app.memory);
+            busiest_.append(QVariantMap{
+                {QStringLiteral("id"), qt(app.id())},
+                {QStringLiteral("name"), qt(AppTable::oneLine(app.name))},
+                {QStringLiteral("flag"), app.flag ? qt(AppTable::oneLine(*app.flag)) : QString()},
+                {QStringLiteral("app"),
+                 QVariantMap{{QStringLiteral("bundlePath"), app.bundlePath ? qt(*app.bundlePath) : QString()},
+                             {QStringLiteral("iconSymbol"), symbol ? qt(*symbol) : QString()}}},
+                {QStringLiteral("cpu"), app.cpu / top.cpu},
+                {QStringLiteral("memory"), static_cast<double>(app.memory) / top.memory},
+                {QStringLiteral("cpuText"), qt(fixed(app.cpu * 100, 0) + "%")},
+                {QStringLiteral("cpuTip"), qt("CPU " + fixed(app.cpu * 100, 1) + "%")},
+                {QStringLiteral("memoryText"), qt(memory)},
+                {QStringLiteral("memoryTip"), qt("Memory " + memory)},
+                {QStringLiteral("offersQuit"), AppTable::offersQuit(app, own)},
+            });
+        }
+    }
+    ++revision_;
+    emit snapshotChanged();
+    emit liveChanged();
+}
+
+void DropdownModel::enter(const QString& appId) {
+    if (quit_.enter(appId)) emit hoverChanged();
+}
+
+void DropdownModel::leave(const QString& appId) {
+    if (quit_.leave(appId)) emit hoverChanged();
+}
+
+void DropdownModel::requestQuit(const QString& appId) {
+    if (quit_.request(busiest_, appId)) emit confirmingChanged();
+}
+
+void DropdownModel::cancelQuit() {
+    if (quit_.cancel()) emit confirmingChanged();
+}
+
+void DropdownModel::confirmQuit() {
+    QString id = quit_.confirming;
+    cancelQuit();
+    const LiveSnapshot* s = monitor_ ? monitor_->snapshot() : nullptr;
+    if (id.isEmpty() || !s) return;
+    for (const auto& app : Dropdown::busiest(*s)) {
+        if (qt(app.id()) != id) continue;
+        if (!AppTable::offersQuit(app, ViewContext::ownBundlePath().toStdString())) return;
+        AppUsage shown = app;
+        shown.name = AppTable::oneLine(app.name);
+        monitor_->quitWithToast(shown);
+        return;
+    }
+}
+
+} // namespace tavrix::app

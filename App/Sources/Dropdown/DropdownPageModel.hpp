@@ -1,0 +1,87 @@
+#pragma once
+
+#include "Dropdown/InlineQuit.hpp"
+
+#include "Monitor.hpp"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+namespace tavrix::app {
+
+
+
+/// One metric page of the dropdown: its list title, the top five apps with their one or two values, the
+/// battery status line and the storage fraction, and the row hover and quit question.
+class DropdownPageModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(tavrix::app::Monitor* monitor READ monitor WRITE setMonitor NOTIFY inputsChanged)
+    Q_PROPERTY(QString section READ section WRITE setSection NOTIFY inputsChanged)
+    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY inputsChanged)
+
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(bool hasApps READ hasApps NOTIFY changed)
+    Q_PROPERTY(bool twoColumns READ twoColumns NOTIFY changed)
+    /// [{id, name, app: {bundlePath, iconSymbol}, first, second, offersQuit}]
+    Q_PROPERTY(QVariantList apps READ apps NOTIFY changed)
+    /// The first four stats of the page's metric.
+    Q_PROPERTY(QVariantList stats READ stats NOTIFY changed)
+    Q_PROPERTY(QString batteryStatus READ batteryStatus NOTIFY changed)
+    /// The start-up volume's used fraction, or null.
+    Q_PROPERTY(QVariant storageUsed READ storageUsed NOTIFY changed)
+    Q_PROPERTY(QString hovered READ hovered NOTIFY hoverChanged)
+    Q_PROPERTY(QString confirmingQuit READ confirmingQuit NOTIFY confirmingChanged)
+
+public:
+    explicit DropdownPageModel(QObject* parent = nullptr);
+
+    Monitor* monitor() const { return monitor_; }
+    void setMonitor(Monitor* monitor);
+    QString section() const { return section_; }
+    void setSection(const QString& section);
+    bool active() const { return active_; }
+    void setActive(bool active);
+
+    QString title() const { return title_; }
+    bool hasApps() const { return hasApps_; }
+    bool twoColumns() const { return twoColumns_; }
+    QVariantList apps() const { return apps_; }
+    QVariantList stats() const { return stats_; }
+    QString batteryStatus() const { return batteryStatus_; }
+    QVariant storageUsed() const { return storageUsed_; }
+    QString hovered() const { return quit_.hovered; }
+    QString confirmingQuit() const { return quit_.confirming; }
+
+    Q_INVOKABLE void enter(const QString& appId);
+    Q_INVOKABLE void leave(const QString& appId);
+    Q_INVOKABLE void requestQuit(const QString& appId);
+    Q_INVOKABLE void cancelQuit();
+    Q_INVOKABLE void confirmQuit();
+
+signals:
+    void inputsChanged();
+    void changed();
+    void hoverChanged();
+    void confirmingChanged();
+
+private:
+    void refresh();
+
+    QPointer<Monitor> monitor_;
+    QString section_;
+    bool active_ = true;
+    QString title_, batteryStatus_;
+    InlineQuit quit_;
+    bool hasApps_ = false;
+    bool twoColumns_ = false;
+    QVariantList apps_, stats_;
+    QVariant storageUsed_;
+};
+
+} // namespace tavrix::app

@@ -1,0 +1,531 @@
+#include "AppModel.hpp"
+
+#include "Alerts/AlertCenter.hpp"
+#include "Shared/DeviceKind.hpp"
+#include "Audio/AppAudioRouter.hpp"
+#include "Shared/MacInfo.hpp"
+#include "Main/PageSelection.hpp"
+#include "Main/WindowRequests.hpp"
+#include "MarkImages.hpp"
+#include "Dropdown/DropdownModel.hpp"
+#include "Tray/PanelPopup.hpp"
+#include "Notch/NotchController.hpp"
+#include "Notch/NotchPanel.hpp"
+#include "Shared/NotchSettings.hpp"
+#include "Platform/Screens.hpp"
+#include "Monitor.hpp"
+#include "Onboarding/OnboardingContext.hpp"
+#include "Onboarding/OnboardingFinish.hpp"
+#include "Platform/Screens.hpp"
+#include "Platform/BoottimeScheduler.hpp"
+#include "Platform/GlobalHotKeyX11.hpp"
+#include "Platform/OpenAppsX11.hpp"
+#include "Platform/WindowManager.hpp"
+#include "Settings/LoginItemSwitch.hpp"
+#include "Settings/SettingsModel.hpp"
+#include "Settings/SettingsWindow.hpp"
+#include "Platform/Screens.hpp"
+#include "SoundSymbol.hpp"
+#include "Theme.hpp"
+#include "Updates/ChangelogResource.hpp"
+#include "Updates/Updater.hpp"
+#include "Updates/WhatsNew.hpp"
+#include "Updates/WhatsNewModel.hpp"
+#include "ViewContext.hpp"
+#include "TavrixKit/Audio/SoundController.hpp"
+#include "TavrixKit/History/HistoryStore.hpp"
+#include "TavrixKit/Live/MonitorEngine.hpp"
+#include "TavrixKit/Platform/AppTermination.hpp"
+#include "TavrixKit/Platform/BluetoothControl.hpp"
+#include "TavrixKit/Platform/LoginItem.hpp"
+#include "TavrixKit/Platform/Notifications.hpp"
+#include "TavrixKit/Platform/PowerMode.hpp"
+#include "TavrixKit/Platform/ThermalStatus.hpp"
+#include "TavrixKit/Readers/MicrophoneReader.hpp"
+#include "TavrixKit/Settings/SettingsStore.hpp"
+#include "TavrixKit/Support/SerialWorker.hpp"
+#include "TavrixKit/Wiring/SystemServices.hpp"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+#include <unistd.h>
+
+namespace tavrix::app {
+
+namespace {
+
+QImage inSquare(const QImage& picture, const QColor& ink) {
+    QImage square(QSize(44, 44), QImage::Format_ARGB32_Premultiplied);
+    square.setDevicePixelRatio(2);
+    square.fill(Qt::transparent);
+    QPainter p(&square);
+    const QSizeF size = picture.deviceIndependentSize();
+    p.drawImage(QPointF((SquareIcon::kSide - size.width()) / 2, (SquareIcon::kSide - size.height()) / 2), picture);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(QRectF(0, 0, SquareIcon::kSide, SquareIcon::kSide), ink);
+    p.end();
+    return square;
+}
+
+} // namespace
+
+/// The router as the app model calls it.
+struct AppModel::RouterHook final : AudioRouterHook {
+    explicit RouterHook(AppAudioRouter& router) : router(router) {}
+    void start() override { router.start(); }
+    void refresh(bool rescan) override { router.refresh(rescan); }
+    AppAudioRouter& router;
+};
+
+AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engine_(engine) {
+    makeSettings();
+    makeSystemServices();
+    QPointer<AppModel> self(this);
+    const Poster post = [self](std::function<void()> job) {
+        if (!self) return;
+        QMetaObject::invokeMethod(self.data(), [job = std::move(job)] { job(); }, Qt::QueuedConnection);
+    };
+    const Poster background = [this](std::function<void()> job) { background_->post(std::move(job)); };
+    LoginItemSwitch::setBackend(loginItem_.get(), background);
+    const std::uint64_t memory =
+        static_cast<std::uint64_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    makeAlerts(post, background, memory);
+    makeSoundRouter();
+    makeMonitor(post, background, memory);
+    const QVariantMap context = makeWindows(post, background);
+    makeSettingsWindow(background);
+    makePanels(context);
+    makeNotch(context);
+    makeTray();
+    makeLaunchSequence();
+    followSettings();
+    startScreenshots();
+}
+
+void AppModel::makeSettings() {
+    settings_ = makeFileSettingsStore(defaultSettingsPath());
+    ViewContext::setSettings(settings_.get());
+    PageSelection::setSharedStore(settings_.get());
+    settingsModel_ = std::make_unique<SettingsModel>(*settings_);
+    SettingsModel::setShared(settingsModel_.get());
+    appearance_ = makeSystemAppearance();
+    theme_ = std::make_unique<Theme>(appearance_.get());
+    Theme::setShared(theme_.get());
+    darkPanel_ = qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("GNOME"), Qt::CaseInsensitive);
+}
+
+void AppModel::makeSystemServices() {
+    background_ = std::make_unique<SerialWorker>("tavrix.services");
+    // The machine's fixed facts read files once: off the GUI thread, before any window shows them.
+    background_->post([] {
+        MacInfo::chip();
+        MacInfo::summary();
+    });
+    engine_sampler_ = std::make_unique<MonitorEngine>(makeSystemEngineSources());
+    history_ = HistoryStore::create(HistoryStore::defaultURL());
+    notifications_ = platform::makeNotifications();
+    path_ = makeSystemPathMonitor();
+    crashes_ = makeSystemCrashScanner(std::chrono::system_clock::now());
+    power_ = platform::makePowerMode();
+    thermal_ = platform::makeThermalStatus();
+    bluetoothControl_ = platform::makeBluetoothControl();
+    apps_ = platform::makeAppTermination();
+    loginItem_ = platform::makeLoginItem();
+}
+
+void AppModel::makeAlerts(const Poster& post, const Poster& background, std::uint64_t memory) {
+    AlertCenterServices alertServices;
+    alertServices.clock = &SystemClock::shared();
+    alertServices.settings = settings_.get();
+    alertServices.post = post;
+    alertServices.background = background;
+    alertServices.notifications = notifications_.get();
+    alertServices.path = path_.get();
+    alertServices.crashes = [this](WallTime now) { return crashes_->newReports(now); };
+    alertServices.microphoneApps = [] { return MicrophoneReader::appsUsingInput(); };
+    alertServices.installedMemory = memory;
+    alertServices.notchShow = [this](const SystemAlert& alert) { return notch_ && notch_->show(alert); };
+    alerts_ = std::make_unique<AlertCenter>(std::move(alertServices));
+}
+
+void AppModel::makeSoundRouter() {
+    router_ = std::make_unique<AppAudioRouter>(*settings_, BoottimeScheduler::shared());
+    routerHook_ = std::make_unique<RouterHook>(*router_);
+}
+
+void AppModel::makeMonitor(const Poster& post, const Poster& background, std::uint64_t memory) {
+    MonitorServices services;
+    services.scheduler = &BoottimeScheduler::shared();
+    services.clock = &SystemClock::shared();
+    services.settings = settings_.get();
+    services.post = post;
+    services.background = background;
+    services.sample = [this](SampleDetail detail, int topApps, bool threads, std::function<void(LiveSnapshot)> done) {
+        if (engine_sampler_) engine_sampler_->sample(detail, topApps, threads, std::move(done));
+    };
+    if (history_) {
+        services.record = [this](const LiveSnapshot& snapshot, std::optional<double> seconds) {
+            if (history_) history_->record(snapshot, seconds);
+        };
+        services.recordBluetooth = [this](const BluetoothSnapshot& snapshot, WallTime at) {
+            if (history_) history_->recordBluetooth(snapshot, at);
+        };
+        services.report = [this](int days, WallTime now, std::function<void(InsightsReport)> done) {
+            if (history_) history_->report(days, now, std::move(done));
+        };
+        services.deleteHistory = [this] {
+            if (history_) history_->deleteAll();
+        };
+    }
+    services.alerts = alerts_.get();
+    services.router = routerHook_.get();
+    services.readBluetooth = [] { return BluetoothReader::read(); };
+    services.readSound = [] { return SoundController::read(); };
+    services.setVolume = [](double v) { SoundController::setVolume(v); };
+    services.setMuted = [](bool m) { SoundController::setMuted(m); };
+    services.setOutput = [](const AudioOutput& o) { SoundController::setOutput(o); };
+    services.power = power_.get();
+    services.thermal = thermal_.get();
+    services.bluetoothControl = bluetoothControl_.get();
+    services.apps = apps_.get();
+    services.ownAppId = ViewContext::ownBundlePath().toStdString();
+    services.physicalMemory = memory;
+    monitor_ = std::make_unique<Monitor>(std::move(services));
+}
+
+QVariantMap AppModel::makeWindows(const Poster& post, const Poster& background) {
+    windows_ = std::make_unique<WindowManager>(engine_);
+    // This build has no update framework: the updater stays off and a user's check only brings the app
+    // forward.
+    updater_ = std::make_unique<Updater>(
+        Updater::Services{AppInfo::build(), settings_.get(), &SystemClock::shared(), nullptr, [this] { bringToFront(); }});
+    Updater::setShared(updater_.get());
+    whatsNew_ = std::make_unique<WhatsNewModel>(
+        *settings_, WhatsNewModel::Actions{[this] { windows_->open(QStringLiteral("settings")); },
+                                           [this] { bringToFront(); }});
+    const QVariantMap context{{QStringLiteral("monitor"), QVariant::fromValue(monitor_.get())},
+                              {QStringLiteral("router"), QVariant::fromValue(router_.get())},
+                              {QStringLiteral("whatsNew"), QVariant::fromValue(whatsNew_.get())}};
+    windows_->setContext(context);
+    WindowRequests::setOpenSettings([this] { windows_->open(QStringLiteral("settings")); });
+    OpenAppsX11::shared().start(); // absent without an X server: "Apps open" then reads "–"
+    makeOnboarding(post, background);
+    SettingsModel::setOpenAction([this] { windows_->open(QStringLiteral("settings")); });
+    return context;
+}
+
+void AppModel::makeSettingsWindow(const Poster& background) {
+    screens_ = makeSystemScreens();
+    SettingsWindow::Services services;
+    services.screens = screens_.get();
+    services.alerts = alerts_.get();
+    services.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    services.historyFile = HistoryStore::defaultURL();
+    if (history_) services.deleteHistory = [this] { return history_->deleteAll(); };
+    services.background = background;
+    services.shortcutAvailable = QGuiApplication::platformName() != QLatin1String("wayland");
+    settingsWindow_ = std::make_unique<SettingsWindow>(std::move(services));
+}
+
+void AppModel::makePanels(const QVariantMap& context) {
+    // The panels also open the main window.
+    QVariantMap panelContext = context;
+    panelContext.insert(QStringLiteral("windows"), QVariant::fromValue(static_cast<QObject*>(windows_.get())));
+    DropdownModel::setSharedStore(settings_.get());
+    dropdown_ = std::make_unique<PanelPopup>(engine_, QStringLiteral("DropdownView"), QSize(372, 560));
+    dropdown_->setContext(panelContext);
+    soundPanel_ = std::make_unique<PanelPopup>(engine_, QStringLiteral("SoundMenuPanel"), QSize(340, 240));
+    soundPanel_->setContext(panelContext);
+    for (PanelPopup* panel : {dropdown_.get(), soundPanel_.get()}) {
+        connect(panel, &PanelPopup::shown, this, [this] { monitor_->viewAppeared(Monitor::compact); });
+        connect(panel, &PanelPopup::hidden, this, [this] { monitor_->viewDisappeared(Monitor::compact); });
+    }
+    connect(windows_.get(), &WindowManager::opened, this, [this](const QString& id) {
+        if (id != QLatin1String("main")) return;
+        QQuickWindow* window = windows_->window(id);
+        if (window->property("tavrixCounted").toBool()) return;
+        window->setProperty("tavrixCounted", true);
+        monitor_->viewAppeared(Monitor::window);
+        connect(window, &QWindow::visibleChanged, this, [this, window](bool visible) {
+            if (visible) return;
+            window->setProperty("tavrixCounted", false);
+            monitor_->viewDisappeared(Monitor::window);
+        });
+    });
+}
+
+void AppModel::makeNotch(const QVariantMap& context) {
+    // The notch: hidden on screens without one (every Linux screen, unless TAVRIX_NOTCH asks for one).
+    notchPanel_ = std::make_unique<NotchPanel>(engine_);
+    notchSettings_ = std::make_unique<NotchSettings>(*settings_);
+    notch_ = std::make_unique<NotchController>(*screens_, *notchPanel_, BoottimeScheduler::shared(), *settings_);
+    QVariantMap notchContext = context;
+    notchContext.insert(QStringLiteral("notch"), QVariant::fromValue(notch_->modelObject()));
+    notchContext.insert(QStringLiteral("actions"), QVariant::fromValue(static_cast<QObject*>(notch_.get())));
+    notchContext.insert(QStringLiteral("settings"), QVariant::fromValue(static_cast<QObject*>(notchSettings_.get())));
+    notchPanel_->attach(notch_->model(), notchContext);
+    connect(monitor_.get(), &Monitor::bluetoothChanged, notch_.get(), [this] { notch_->bluetoothChanged(); });
+    QPointer<AppModel> self(this);
+    for (const char* key : {"notchEnabled", "notchValues", "notchPeek", "notchAlerts", "notchLabels", "notchStyle"}) {
+        subscriptions_.push_back(settings_->observe(key, [self](const auto&...) {
+            if (self) QMetaObject::invokeMethod(self.data(), [self] { if (self && self->notch_->hasServices()) self->notch_->layout(); }, Qt::QueuedConnection);
+        }));
+    }
+}
+
+void AppModel::makeTray() {
+    tray_ = std::make_unique<TrayItems>(*settings_, [this](const MenuBarItemId& item) { return look(item); });
+    connect(tray_.get(), &TrayItems::clicked, this, &AppModel::itemClicked);
+    for (auto signal : {&Monitor::menuBarChanged, &Monitor::strainChanged, &Monitor::soundSymbolChanged,
+                        &Monitor::bluetoothChanged}) {
+        connect(monitor_.get(), signal, tray_.get(), &TrayItems::refresh);
+    }
+    connect(theme_.get(), &Theme::appearanceChanged, tray_.get(), &TrayItems::refresh);
+}
+
+void AppModel::makeLaunchSequence() {
+    LaunchActions actions;
+    actions.applyAppearance = [this](const std::string&) { applyTheme(); };
+    actions.applyDockPresence = [](bool) {}; // no Dock here
+    actions.touchUpdater = [] {}; // made with the app model, before the first view
+    actions.registerHotKey = [](std::function<void()> action) { GlobalHotKeyX11::registerHotKey(std::move(action)); };
+    actions.unregisterHotKey = [] { GlobalHotKeyX11::unregisterHotKey(); };
+    actions.takePendingWhatsNew = [this] {
+        return WhatsNew::takePending(*settings_, WhatsNew::currentVersion(AppInfo::build()), ChangelogResource::shared());
+    };
+    actions.openWindow = [this](const std::string& id) { windows_->open(QString::fromStdString(id)); };
+    actions.bringMainToFront = [this] { windows_->bringMainToFront(); };
+    actions.startMonitor = [this] { monitor_->start(); };
+    actions.startNotch = [this] { startNotch(); };
+    actions.openSettings = [this] { windows_->open(QStringLiteral("settings")); };
+    actions.activate = [] {};
+    actions.clearPendingSection = [this] { alerts_->clearPendingSection(); };
+    launch_ = std::make_unique<LaunchSequence>(*settings_, std::move(actions));
+    connect(alerts_.get(), &AlertCenter::pendingSectionChanged, this, [this] {
+        const auto& section = alerts_->pendingSection();
+        launch_->pendingSectionChanged(section ? std::optional<std::string>(std::string(section->rawValue()))
+                                               : std::nullopt);
+    });
+}
+
+void AppModel::followSettings() {
+    // The tray follows its settings live; the hot key and the theme follow theirs.
+    QPointer<AppModel> self(this);
+    std::vector<std::string> trayKeys{"menuBarStyle", "menuBarLabels", "warnUnderStrain", "menuBar.sound",
+                                      "menuBar.bluetooth"};
+    for (Metric m : Metric::allCases) {
+        trayKeys.push_back("menuBar." + std::string(m.rawValue()));
+        trayKeys.push_back("menuBarMode." + std::string(m.rawValue()));
+    }
+    for (const auto& key : trayKeys) {
+        subscriptions_.push_back(settings_->observe(key, [self](const auto&...) {
+            if (self) QMetaObject::invokeMethod(self->tray_.get(), &TrayItems::refresh, Qt::QueuedConnection);
+        }));
+    }
+    subscriptions_.push_back(settings_->observe("globalShortcut", [self](const auto&...) {
+        if (self) QMetaObject::invokeMethod(self.data(), [self] { if (self) self->launch_->updateShortcut(); }, Qt::QueuedConnection);
+    }));
+    subscriptions_.push_back(settings_->observe("theme", [self](const auto&...) {
+        if (self) QMetaObject::invokeMethod(self.data(), [self] { if (self) self->applyTheme(); }, Qt::QueuedConnection);
+    }));
+}
+
+void AppModel::startScreenshots() {
+    const QString shots = qEnvironmentVariable("TAVRIX_SCREENSHOT_DIR");
+    if (shots.isEmpty()) return;
+    QDir().mkpath(shots);
+    screenshots_.setInterval(5000);
+    connect(&screenshots_, &QTimer::timeout, this, &AppModel::saveScreenshots);
+    screenshots_.start();
+}
+
+AppModel::~AppModel() {
+    shutdown();
+    WindowRequests::setOpenSettings({});
+    PageSelection::setSharedStore(nullptr);
+}
+
+void AppModel::makeOnboarding(Poster post, Poster background) {
+    OnboardingServices services;
+    services.settings = settings_.get();
+    services.monitor = monitor_.get();
+    services.alerts = alerts_.get();
+    services.scheduler = &BoottimeScheduler::shared();
+    services.post = std::move(post);
+    services.background = std::move(background);
+    services.hasNotch = [this] { return screens_ && OnboardingFlow::anyNotch(screens_->screens()); };
+    services.screens = [this] { return screens_ ? screens_->screens() : std::vector<ScreenInfo>{}; };
+    services.notchStarted = [this] { return notch_ && notch_->hasServices(); };
+    services.layoutNotch = [this] { notch_->layout(); };
+    if (loginItem_) {
+        services.loginItemEnabled = [item = loginItem_.get()] { return item->enabled(); };
+        services.setLoginItem = [item = loginItem_.get()](bool on) { item->setEnabled(on); };
+    }
+    services.sampleProcesses = [] { return sampleSystemProcessesOnce(); };
+    services.outputs = [] { return SoundController::outputs(); };
+    services.defaultOutputUID = [] { return SoundController::defaultOutputUID(); };
+    services.hotKeyAvailable = [] { return GlobalHotKeyX11::isRegistered(); };
+    services.finish = [this] {
+        OnboardingFinishActions actions;
+        actions.closeOnboarding = [this] { windows_->close(QStringLiteral("onboarding")); };
+        actions.openMain = [this] { windows_->open(QStringLiteral("main")); };
+        actions.bringMainToFront = [this] { windows_->bringMainToFront(); };
+        actions.after = [](double seconds, std::function<void()> job) {
+            BoottimeScheduler::shared().after(Seconds(seconds), std::move(job));
+        };
+        QPointer<AppModel> self(this);
+        actions.showNotchIntro = [self] {
+            if (self && self->notch_) self->notch_->showIntro();
+        };
+        finishOnboarding(*settings_, actions);
+    };
+    onboarding_ = std::make_unique<OnboardingContext>(std::move(services));
+    windows_->setWindowContext(QStringLiteral("onboarding"),
+                               {{QStringLiteral("onboarding"), QVariant::fromValue(onboarding_.get())}});
+}
+
+void AppModel::startNotch() {
+    NotchServices services;
+    services.viewAppeared = [this] { monitor_->viewAppeared(Monitor::compact); };
+    services.viewDisappeared = [this] { monitor_->viewDisappeared(Monitor::compact); };
+    services.refreshBluetooth = [this] { monitor_->refreshBluetooth(); };
+    services.noDevices = [this] {
+        const auto& bluetooth = monitor_->bluetooth();
+        return !bluetooth || bluetooth->connected.empty();
+    };
+    services.setNowPlayingWanted = [this](bool wanted) { router_->setNowPlayingWanted(wanted); };
+    services.soundPageAppeared = [this] { router_->pageAppeared(); };
+    services.soundPageGone = [this] { router_->setVisible(false); };
+    services.quit = [this](const std::string& bundlePath) { monitor_->quit(bundlePath); };
+    services.quitWithToast = [this](const std::string& appId) {
+        const LiveSnapshot* snapshot = monitor_->snapshot();
+        if (!snapshot) return;
+        for (const auto* list : {&snapshot->apps, &snapshot->memoryHeavyApps, &snapshot->networkApps}) {
+            for (const AppUsage& app : *list) {
+                if (app.id() == appId) {
+                    monitor_->quitWithToast(app);
+                    return;
+                }
+            }
+        }
+    };
+    notch_->start(
+        std::move(services),
+        [this](const std::string& section) { launch_->pendingSectionChanged(section); },
+        [this] { launch_->openNotchSettings(); });
+}
+
+void AppModel::applyTheme() {
+    const std::string theme = LaunchSequence::theme(*settings_);
+    theme_->setForcedDark(theme == "system" ? std::nullopt : std::optional<bool>(theme == "dark"));
+}
+
+void AppModel::start() {
+    tray_->refresh();
+    // Without a tray the main window is the way in, whatever "openWindowAtLaunch" says (onboarding first).
+    launch_->launchOnce();
+    if (!TrayItems::trayAvailable() && settings_->boolean("onboardingDone", false) &&
+        !windows_->isOpen(QStringLiteral("main"))) {
+        windows_->open(QStringLiteral("main"));
+    }
+}
+
+void AppModel::activate() {
+    windows_->open(QStringLiteral("main"));
+    windows_->bringMainToFront();
+}
+
+void AppModel::itemClicked(const QString& item, QPoint anchor) {
+    if (item == QLatin1String("sound")) {
+        dropdown_->close();
+        soundPanel_->toggle(anchor);
+        return;
+    }
+    soundPanel_->close();
+    QString section = QStringLiteral("overview");
+    if (item == QLatin1String("bluetooth")) section = QStringLiteral("bluetooth");
+    else if (auto metric = Metric::fromRawValue(item.toStdString())) section = qt(MenuBarItems::section(*metric).rawValue());
+    // Each item opens the panel on its own page; a tab chosen inside lasts until the panel closes.
+    if (!dropdown_->isOpen()) settings_->set("dropdownTab", section.toStdString());
+    dropdown_->toggle(anchor);
+}
+
+TrayItemLook AppModel::look(const MenuBarItemId& item) const {
+    const QColor ink = trayInk(theme_->dark(), darkPanel_);
+    const auto& strain = monitor_->strain();
+    const LiveSnapshot* snapshot = monitor_->menuBarSnapshot();
+    const DisplayUnits units = ViewContext::units();
+    switch (item.kind) {
+    case MenuBarItemId::Kind::main: {
+        if (strain && MenuBarItems::isCompact(*settings_) && settings_->boolean("warnUnderStrain", true)) {
+            return {SquareIcon::strain(strain->value), qt("Under strain: " + strain->text)};
+        }
+        return {inSquare(menuBarImage(2), ink), QStringLiteral("Tavrix")};
+    }
+    case MenuBarItemId::Kind::sound:
+        return {SquareIcon::symbol(monitor_->soundSymbol(), ink), QStringLiteral("Sound")};
+    case MenuBarItemId::Kind::bluetooth: {
+        auto lowest = MenuBarItems::lowest(monitor_->bluetooth());
+        const std::string text = MenuBarItems::bluetoothDescription(lowest);
+        if (!lowest) return {SquareIcon::symbol("dot.radiowaves.left.and.right", ink), qt(text)};
+        return {SquareIcon::device(DeviceKind::symbol(lowest->device), lowest->percent, ink), qt(text)};
+    }
+    case MenuBarItemId::Kind::metric: {
+        if (strain && static_cast<Metric::Kind>(strain->metric) == static_cast<Metric::Kind>(item.metric)) {
+            return {SquareIcon::strain(strain->value), qt("Under strain: " + strain->text)};
+        }
+        if (!snapshot) {
+            return {SquareIcon::symbol(item.metric.symbol(), ink), qt(item.metric.title())};
+        }
+        const MenuBarItemMode mode = MenuBarItems::mode(item.metric, *settings_);
+        const auto& series = monitor_->menuBarHistory();
+        auto it = series.find(item.metric);
+        static const std::vector<GraphPoint> none;
+        const auto layout = MenuBarRenderer::layout(item.metric, mode, *snapshot, MenuBarRenderer::showsLabels(*settings_), units);
+        return {SquareIcon::metric(item.metric, mode, *snapshot, it == series.end() ? none : it->second, units, ink),
+                qt(layout.accessibility)};
+    }
+    }
+    return {};
+}
+
+void AppModel::bringToFront() {
+    for (const char* id : {"onboarding", "whats-new", "main", "settings"}) {
+        if (!windows_->isOpen(id)) continue;
+        QQuickWindow* window = windows_->window(id);
+        window->raise();
+        window->requestActivate();
+    }
+}
+
+void AppModel::saveScreenshots() {
+    const QString folder = qEnvironmentVariable("TAVRIX_SCREENSHOT_DIR");
+    for (const char* id : {"onboarding", "whats-new", "main", "settings"}) {
+        if (!windows_->isOpen(id)) continue;
+        windows_->window(id)->grabWindow().save(folder + "/" + id + ".png");
+    }
+    if (dropdown_->isOpen()) dropdown_->window()->grabWindow().save(folder + "/dropdown.png");
+}
+
+void AppModel::shutdown() {
+    if (shutDown_) return;
+    shutDown_ = true;
+    screenshots_.stop();
+    SettingsModel::setOpenAction(nullptr);
+    LoginItemSwitch::setBackend(nullptr, {});
+    // Sampling stops with the engine (a sample in flight finishes first); its result, posted to this
+    // object, is dropped with it. What was recorded is written before the files close.
+    engine_sampler_.reset();
+    if (router_) router_->shutdown();
+    if (history_) history_->flush().wait();
+    history_.reset();
+    GlobalHotKeyX11::shutdown();
+}
+
+} // namespace tavrix::app

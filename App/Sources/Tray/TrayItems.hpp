@@ -1,0 +1,66 @@
+#pragma once
+
+#include "Shared/MenuBarItems.hpp"
+
+#include <QImage>
+#include <QObject>
+#include <QPoint>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class QSystemTrayIcon;
+
+namespace tavrix::app {
+
+/// What one tray item shows: its square picture and its tooltip (plain text; escaped before the tray sees it,
+/// since hosts read tooltips as markup).
+struct TrayItemLook {
+    QImage image;
+    QString tooltip;
+};
+
+/// The menu-bar items as tray icons: present or not as the settings say, in their declared order, each icon
+/// set only when its pixels change. A click reports the item and where its panel should hang.
+class TrayItems : public QObject {
+    Q_OBJECT
+public:
+    using LookFor = std::function<TrayItemLook(const MenuBarItemId&)>;
+
+    TrayItems(const SettingsStore& settings, LookFor lookFor, QObject* parent = nullptr);
+    ~TrayItems() override;
+
+    /// Whether the desktop has a tray to show icons in.
+    static bool trayAvailable();
+
+    /// Adds and removes items after the settings, and redraws the present ones.
+    void refresh();
+    /// The items shown now, in order.
+    std::vector<MenuBarItemId> shown() const;
+    /// How many icons were handed to the tray since the start (a redraw with the same pixels is not one).
+    int iconUpdates() const { return iconUpdates_; }
+
+    /// The tooltip as the tray gets it: the text with markup characters escaped.
+    static QString escapedTooltip(const QString& text);
+
+signals:
+    /// A click on an item; `anchor` is the point under the icon (or the pointer when the host gives no
+    /// geometry) where its panel should hang.
+    void clicked(const QString& item, QPoint anchor);
+
+private:
+    struct Entry {
+        std::unique_ptr<QSystemTrayIcon> icon;
+        QImage image;
+        QString tooltip;
+    };
+
+    const SettingsStore& settings_;
+    LookFor lookFor_;
+    std::map<std::string, Entry> entries_;
+    int iconUpdates_ = 0;
+};
+
+} // namespace tavrix::app

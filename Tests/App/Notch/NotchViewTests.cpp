@@ -1,0 +1,357 @@
+// The fake sound server names a member `emit`: it comes before Qt defines that word.
+#include "TavrixKit/Audio/AudioTestWorld.hpp"
+
+#include "Audio/AppAudioRouter.hpp"
+#include "Dropdown/UiDriver.hpp"
+#include "Fixtures.hpp"
+#include "MonitorRig.hpp"
+#include "Notch/NotchController.hpp"
+#include "Shared/NotchModel.hpp"
+#include "Shared/NotchSettings.hpp"
+#include "QmlHarness.hpp"
+#include "QmlSetup.hpp"
+#include "Support/FakeAppearance.hpp"
+#include "Support/FakeNotchHost.hpp"
+#include "Support/FakeScreens.hpp"
+#include "Theme.hpp"
+#include "ViewContext.hpp"
+
+#include <QDir>
+#include <QMouseEvent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <gtest/gtest.h>
+
+using namespace tavrix;
+using namespace tavrix::app;
+
+namespace {
+
+QQuickItem* find(QQuickItem* root, const QString& name) {
+    if (!root) return nullptr;
+    if (root->objectName() == name && root->isVisible()) return root;
+    for (QQuickItem* child : root->childItems()) {
+        if (QQuickItem* hit = find(child, name)) return hit;
+    }
+    return nullptr;
+}
+
+/// Presses a control of the view the way its pointer handler does: through the control's own signal
+/// ("clicked", or "open" for a big figure).
+void click(QQuickWindow*, QQuickItem* item) {
+    ASSERT_TRUE(item);
+    const bool done = item->metaObject()->indexOfSignal("clicked()") >= 0 ? QMetaObject::invokeMethod(item, "clicked")
+                                                                        : QMetaObject::invokeMethod(item, "open");
+    EXPECT_TRUE(done) << item->objectName().toStdString();
+    test::pump(30);
+}
+
+SystemAlert alert(bool namesApp, std::string title = "Editor quit unexpectedly") {
+    SystemAlert a;
+    a.kind = namesApp ? AlertKind::appCPU : AlertKind::appCrashed;
+    a.key = namesApp ? "appCPU|/editor" : "appCrashed|Editor";
+    a.title = std::move(title);
+    a.body = namesApp ? "Above 85% CPU for 5 minutes" : "It may have lost unsaved work";
+    if (namesApp) {
+        a.appName = "Editor";
+        a.bundlePath = "/apps/editor.desktop";
+    }
+    return a;
+}
+
+struct ViewRig {
+    platform::FakeAppearance appearance;
+    Theme theme{&appearance};
+    test::MonitorRig monitorRig;
+    test::FakeScreens screens;
+    test::FakeNotchHost panel;
+    std::unique_ptr<NotchController> controller;
+    NotchModel& notch() { return controller->model(); }
+    std::unique_ptr<NotchSettings> settings;
+    QStringList calls; // what the actions reached
+    QQmlEngine engine;
+    test::ViewHost host{engine};
+
+    ViewRig() {
+        Theme::setShared(&theme);
+        // The master controls are recorded beside the actions.
+        MonitorServices master = monitorRig.services();
+        master.setVolume = [this](double v) { calls << QStringLiteral("volume %1").arg(v, 0, 'f', 2); };
+        master.setMuted = [this](bool m) { calls << (m ? QStringLiteral("mute") : QStringLiteral("unmute")); };
+        monitorRig.monitor = std::make_unique<Monitor>(master);
+        // A minute of samples, 5 s apart, so that the stat pages have a graph to draw.
+        for (int i = 0; i <= 12; ++i) {
+            LiveSnapshot s = test::fixtureSnapshot();
+            s.date = monitorRig.clock.now();
+            s.cpu->user = 0.15 + 0.02 * (i % 5);
+            s.memory->app = static_cast<std::uint64_t>(static_cast<double>(s.memory->app) * (0.9 + 0.02 * i));
+            monitorRig.monitor->apply(std::move(s));
+            if (i < 12) monitorRig.advance(5);
+        }
+        settings = std::make_unique<NotchSettings>(*monitorRig.settings);
+        screens.list = {notchedScreen(QStringLiteral("built-in"), QRectF(0, 0, 1512, 982), QSizeF(200, 32))};
+        controller = std::make_unique<NotchController>(screens, panel, monitorRig.scheduler, *monitorRig.settings);
+        NotchServices services;
+        services.quit = [this](const std::string& b) { calls << "quit " + QString::fromStdString(b); };
+        services.quitWithToast = [this](const std::string& id) { calls << "quitApp " + QString::fromStdString(id); };
+        controller->start(
+            std::move(services), [this](const std::string& s) { calls << "open " + QString::fromStdString(s); },
+            [this] { calls << "settings"; });
+        prepareEngine(engine);
+    }
+    ~ViewRig() { Theme::setShared(nullptr); }
+
+    bool load(QObject* router = nullptr) {
+        return host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/NotchView.qml"),
+                         {{"width", 660},
+                          {"height", 326},
+                          {"monitor", QVariant::fromValue(monitorRig.monitor.get())},
+                          {"notch", QVariant::fromValue(&notch())},
+                          {"actions", QVariant::fromValue(static_cast<QObject*>(controller.get()))},
+                          {"settings", QVariant::fromValue(static_cast<QObject*>(settings.get()))},
+                          {"router", QVariant::fromValue(router)}});
+    }
+    /// Opens the panel on Home with the pointer resting on it.
+    void open() {
+        panel.at = QPointF(756, 100);
+        controller->showIntro();
+        monitorRig.advance(5);
+    }
+    void settle() { test::pump(20); }
+
+    /// Saves the view in both appearances; the notch draws the same inside either way.
+    void shoot(const QString& name) {
+        const QString folder = test::screenshotFolder() + QStringLiteral("/notch");
+        QDir().mkpath(folder);
+        QImage shots[2];
+        for (bool dark : {false, true}) {
+            appearance.setColorScheme(dark ? platform::ColorScheme::dark : platform::ColorScheme::light);
+            test::pump(20);
+            // Animations end at their own pace on a loaded machine: the shot is taken once two frames agree.
+            shots[dark] = host.render(900);
+            for (int tries = 0; tries < 20; ++tries) {
+                QImage again = host.render(150);
+                if (again == shots[dark]) break;
+                shots[dark] = again;
+            }
+            ASSERT_FALSE(shots[dark].isNull()) << name.toStdString();
+            EXPECT_TRUE(shots[dark].save(QStringLiteral("%1/%2-%3.png").arg(folder, name, dark ? "dark" : "light")));
+        }
+        // Both appearances draw the same pixels: everything in the notch is dark.
+        EXPECT_TRUE(shots[0] == shots[1]) << name.toStdString() << " differs between light and dark";
+    }
+};
+
+} // namespace
+
+TEST(NotchViews, restRowsAndTheBanner) {
+    test::MessageCollector messages;
+    {
+        ViewRig r;
+        ASSERT_TRUE(r.load());
+        r.shoot(QStringLiteral("rest-rings"));
+        EXPECT_EQ(r.notch().left(), NotchModel::Side::stat);
+
+        r.monitorRig.settings->set("notchLabels", false);
+        r.notch().setWing(44);
+        r.settle();
+        r.shoot(QStringLiteral("rest-rings-bare"));
+
+        r.monitorRig.settings->set("notchStyle", "numbers");
+        r.monitorRig.settings->set("notchLabels", true);
+        r.notch().setWing(90);
+        r.settle();
+        EXPECT_FALSE(r.notch().gauges());
+        r.shoot(QStringLiteral("rest-numbers"));
+
+        r.monitorRig.settings->set("notchLeft", "icon");
+        r.monitorRig.settings->set("notchRight", "nonsense");
+        r.settle();
+        EXPECT_EQ(r.notch().left(), NotchModel::Side::icon);
+        EXPECT_EQ(r.notch().right(), NotchModel::Side::none);
+        r.shoot(QStringLiteral("rest-icon"));
+
+        ASSERT_TRUE(r.controller->show(alert(true)));
+        r.shoot(QStringLiteral("banner-app"));
+        click(r.host.window(), find(r.host.root(), QStringLiteral("bannerQuit")));
+        EXPECT_EQ(r.calls.value(0), QStringLiteral("quit /apps/editor.desktop"));
+
+        ASSERT_TRUE(r.controller->show(alert(false, std::string(300, 'W'))));
+        r.shoot(QStringLiteral("banner"));
+        EXPECT_FALSE(find(r.host.root(), QStringLiteral("bannerQuit")));
+        click(r.host.window(), find(r.host.root(), QStringLiteral("bannerClose")));
+        EXPECT_EQ(r.notch().mode().kind, NotchModel::Mode::rest);
+        ASSERT_TRUE(r.controller->show(alert(false)));
+        test::pump(50);
+        click(r.host.window(), find(r.host.root(), QStringLiteral("bannerShow")));
+        EXPECT_EQ(r.calls.value(1), QStringLiteral("open overview")); // a crash opens the Overview
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+TEST(NotchViews, openedPanelPages) {
+    test::MessageCollector messages;
+    {
+        ViewRig r;
+        ASSERT_TRUE(r.load());
+        r.panel.at = QPointF(756, 100); // the pointer rests on the panel
+        r.controller->showIntro();
+        r.monitorRig.advance(5);
+        ASSERT_EQ(r.notch().mode().kind, NotchModel::Mode::open);
+        r.shoot(QStringLiteral("home"));
+
+        // A Home figure opens its page; a confirmed quit reaches the app; "‹ Home" comes back.
+        click(r.host.window(), find(r.host.root(), QStringLiteral("homeFigure_memory")));
+        EXPECT_EQ(r.notch().detail(), std::optional<NotchStat>(NotchStat::memory));
+        r.shoot(QStringLiteral("stat-memory"));
+        {
+            // The last minute's graph is drawn: its area is not all black.
+            QQuickItem* graph = find(r.host.root(), QStringLiteral("statGraph"));
+            ASSERT_TRUE(graph);
+            const QImage shot = r.host.render(100);
+            const double ratio = shot.width() / r.host.root()->width();
+            const QRect area = QRectF(graph->mapToScene(QPointF(0, 0)) * ratio, graph->size() * ratio).toRect();
+            int inked = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    inked += qGray(shot.pixel(x, y)) > 20 ? 1 : 0;
+            EXPECT_GT(inked, area.width() * area.height() / 4);
+        }
+        click(r.host.window(), find(r.host.root(), QStringLiteral("quitX")));
+        r.shoot(QStringLiteral("quit-confirm"));
+        click(r.host.window(), find(r.host.root(), QStringLiteral("quitConfirm")));
+        EXPECT_TRUE(r.calls.value(0).startsWith(QStringLiteral("quitApp "))) << r.calls.join(',').toStdString();
+        click(r.host.window(), find(r.host.root(), QStringLiteral("statBack")));
+        EXPECT_FALSE(r.notch().detail());
+
+        // The dots switch pages.
+        click(r.host.window(), find(r.host.root(), QStringLiteral("notchDotMore")));
+        EXPECT_EQ(r.notch().page(), 1);
+        r.shoot(QStringLiteral("more"));
+        // Devices connecting while the page is shown join it beside the other figures.
+        BluetoothSnapshot bluetooth;
+        bluetooth.isOn = true;
+        for (const char* name : {"Studio Buds", "Mouse"}) {
+            BluetoothDevice d;
+            d.name = name;
+            d.kind = name[0] == 'M' ? "Mouse" : "Headphones";
+            d.batteries = name[0] == 'M' ? std::vector<BluetoothDevice::Battery>{{"Battery", 18}}
+                                         : std::vector<BluetoothDevice::Battery>{{"Left", 80}, {"Right", 15}, {"Case", 55}};
+            bluetooth.connected.push_back(d);
+        }
+        r.monitorRig.bluetoothReading = bluetooth;
+        r.monitorRig.monitor->refreshBluetooth();
+        for (int i = 0; i < 50 && !find(r.host.root(), QStringLiteral("device:Mouse")); ++i) r.settle(); // it fades in
+        EXPECT_TRUE(find(r.host.root(), QStringLiteral("device:Mouse")));
+        test::pump(800); // the card's slide follows the other card's width: let both end
+        r.shoot(QStringLiteral("more-devices"));
+        click(r.host.window(), find(r.host.root(), QStringLiteral("moreFigure_gpu")));
+        EXPECT_EQ(r.notch().detail(), std::optional<NotchStat>(NotchStat::gpu));
+        click(r.host.window(), find(r.host.root(), QStringLiteral("statBack")));
+        click(r.host.window(), find(r.host.root(), QStringLiteral("notchDotHome")));
+        EXPECT_EQ(r.notch().page(), 0);
+
+        // The app button opens the page of the figure shown.
+        click(r.host.window(), find(r.host.root(), QStringLiteral("homeFigure_cpu")));
+        click(r.host.window(), find(r.host.root(), QStringLiteral("notchAppButton")));
+        EXPECT_EQ(r.calls.value(1), QStringLiteral("open cpu"));
+        EXPECT_EQ(r.notch().mode().kind, NotchModel::Mode::rest);
+
+        r.controller->showIntro();
+        test::pump(50);
+        click(r.host.window(), find(r.host.root(), QStringLiteral("notchSettingsButton")));
+        EXPECT_EQ(r.calls.value(2), QStringLiteral("settings"));
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+
+namespace {
+
+/// The sound card on the apps of a fake sound server, its router granted.
+struct SoundRig : test::AudioTestWorld {
+    test::VirtualScheduler scheduler;
+    std::unique_ptr<SettingsStore> store = makeMemorySettingsStore();
+    std::unique_ptr<AppAudioRouter> router;
+
+    SoundRig() {
+        addApp(100, "Player", 1, 50, true);
+        AudioRouter::Environment env{audio, scheduler, *store};
+        env.post = [](std::function<void()> job) { job(); };
+        env.permission = [] { return AudioRouter::Status::granted; };
+        env.lookup = lookup();
+        router = std::make_unique<AppAudioRouter>(std::move(env));
+        router->pageAppeared();
+    }
+};
+
+/// Drags across `slider` from `from` to `to` (fractions of its width) with the real pointer events.
+void drag(QQuickWindow* window, QQuickItem* slider, double from, double to) {
+    ASSERT_TRUE(slider);
+    auto at = [slider](double f) { return slider->mapToScene(QPointF(6 + f * (slider->width() - 12), slider->height() / 2)); };
+    test::moveMouse(window, at(from));
+    QMouseEvent press(QEvent::MouseButtonPress, at(from), window->mapToGlobal(at(from)), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &press);
+    for (int step = 1; step <= 4; ++step) {
+        const QPointF p = at(from + (to - from) * step / 4);
+        QMouseEvent move(QEvent::MouseMove, p, window->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &move);
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, at(to), window->mapToGlobal(at(to)), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &release);
+    test::pump(30);
+}
+
+} // namespace
+
+TEST(NotchViews, soundCardSlidersAndMutesReachTheVolumeAndTheRouter) {
+    test::MessageCollector messages;
+    {
+        SoundRig sound;
+        ViewRig r;
+        ASSERT_TRUE(r.load(sound.router.get()));
+        r.open();
+        ASSERT_EQ(r.notch().mode().kind, NotchModel::Mode::open);
+        ASSERT_FALSE(r.host.render(600).isNull()); // on screen, grown to its size
+        QQuickWindow* window = r.host.window();
+        const QString player = QString::fromStdString(test::AudioTestWorld::id("Player"));
+
+        // The master slider and its speaker reach the computer's volume.
+        drag(window, find(r.host.root(), QStringLiteral("notchVolume")), 0.2, 0.6);
+        ASSERT_FALSE(r.calls.isEmpty());
+        EXPECT_EQ(r.calls.first(), QStringLiteral("volume 0.20"));
+        EXPECT_NEAR(r.calls.last().mid(7).toDouble(), 0.6, 0.02) << r.calls.join(',').toStdString();
+        r.calls.clear();
+        test::click(window, find(r.host.root(), QStringLiteral("notchSpeaker")));
+        EXPECT_EQ(r.calls, QStringList{QStringLiteral("mute")});
+
+        // An app's slider and mute button reach the router for that app.
+        QQuickItem* row = find(r.host.root(), QStringLiteral("notchSoundApp:") + player);
+        ASSERT_TRUE(row);
+        drag(window, find(row, QStringLiteral("notchAppVolume")), 0.9, 0.3);
+        EXPECT_NEAR(sound.router->volume(player), 0.3, 0.02);
+        const auto mutes = test::findItems(row, [](QQuickItem* i) {
+            return QString::fromLatin1(i->metaObject()->className()).startsWith(QLatin1String("AppMuteButton"));
+        });
+        ASSERT_EQ(mutes.size(), 1);
+        test::click(window, mutes.first());
+        EXPECT_TRUE(sound.router->setting(player).value(QStringLiteral("muted")).toBool());
+        // Dragging a muted app's slider unmutes it at the new volume.
+        drag(window, find(row, QStringLiteral("notchAppVolume")), 0.1, 0.5);
+        EXPECT_FALSE(sound.router->setting(player).value(QStringLiteral("muted")).toBool());
+        EXPECT_NEAR(sound.router->volume(player), 0.5, 0.02);
+        EXPECT_TRUE(r.calls == QStringList{QStringLiteral("mute")}) << r.calls.join(',').toStdString();
+
+        // The card with an app's row, in both appearances. (Its mute button is the dropdown's, which follows
+        // the appearance.)
+        for (bool dark : {false, true}) {
+            r.appearance.setColorScheme(dark ? platform::ColorScheme::dark : platform::ColorScheme::light);
+            EXPECT_TRUE(r.host.render(300).save(test::screenshotFolder() +
+                                                QStringLiteral("/notch/home-sound-%1.png").arg(dark ? "dark" : "light")));
+        }
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
