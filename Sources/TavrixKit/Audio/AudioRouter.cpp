@@ -244,7 +244,8 @@ void AudioRouter::runPass(std::uint64_t generation) {
     inPass_ = true;
     passScanned_ = false;
     const bool rescanPass = number % kRescanEvery == 0;
-    const bool rescan = rescanPass || (visible_ && (number % 2 == 0 || candidates_.empty()));
+    const bool rescan = rescanPass || context_.ledger().hasPending() ||
+                        (visible_ && (number % 2 == 0 || candidates_.empty()));
     if (rescan || tapActive) refresh(rescan);
     if (rescanPass)
         updateNowPlaying(true);
@@ -253,7 +254,9 @@ void AudioRouter::runPass(std::uint64_t generation) {
     inPass_ = false;
     if (generation != loopGeneration_) return; // restarted from within this pass: the new loop runs on
     ++pass_;
-    const double pause = !candidates_.empty() ? kFastPause : (tapActive || visible_) ? kActivePause : kIdlePause;
+    const bool pending = context_.ledger().hasPending();
+    const double pause =
+        !candidates_.empty() ? kFastPause : (tapActive || visible_ || pending) ? kActivePause : kIdlePause;
     std::weak_ptr<bool> alive = alive_;
     loopTimer_ = env_.scheduler.after(Seconds(pause), [this, alive, generation] {
         if (auto a = alive.lock(); a && *a) runPass(generation);
@@ -276,12 +279,16 @@ std::unique_ptr<AppAudioTap> AudioRouter::makeRoutingTap(const AudioApp& app, co
 }
 
 void AudioRouter::refresh(bool rescan) {
-    if (!visible_ && settings_.empty() && taps_.empty()) return;
+    auto& ledger = context_.ledger();
+    if (!visible_ && settings_.empty() && taps_.empty() && !ledger.hasPending()) return;
     const MonoTime now = env_.scheduler.now();
     bool notify = false;
 
     if (rescan) {
         if (rescanServer()) {
+            // What an earlier run (or a stop while the server was away) left changed goes back before any
+            // stream is routed again.
+            ledger.retryPending();
             auto apps = scannedApps_;
             auto outputs = SoundController::listed(context_.outputs());
             std::optional<std::string> defaultUID;

@@ -257,7 +257,78 @@ TEST_F(AppAudioRouterLive, afterAKillTheNextStartPutsThePlayerBackFirst) {
     EXPECT_FALSE(fs::exists(mirror_));
 }
 
-// Run only as the child of the test above.
+TEST_F(AppAudioRouterLive, killsAndAStalledServerLeaveNoStreamChangedForGood) {
+    // A server of this test's own, since it is stopped for a while.
+    test::PrivateSoundServer server(folder_ / "server");
+    struct UseServer {
+        explicit UseServer(const std::string& address) {
+            if (const char* old = std::getenv("PULSE_SERVER")) before = old;
+            ::setenv("PULSE_SERVER", address.c_str(), 1);
+        }
+        ~UseServer() { ::setenv("PULSE_SERVER", before.c_str(), 1); }
+        std::string before;
+    } useServer(server.address());
+    platform::AudioServerTiming quick{200ms, 100ms, 200ms};
+    audio_ = std::make_unique<platform::LinuxAudioSystem>(server.address(), quick);
+    ASSERT_TRUE(test::eventually([&] { return audio_->isReachable(); }, 5s));
+    sink_ = sinkIds();
+
+    auto& a1 = play("a");
+    ASSERT_TRUE(test::eventually([&] { return streamOf(a1.pid()).has_value(); }, 3s));
+    const auto before = *streamOf(a1.pid());
+    auto describe = [&](pid_t pid) {
+        auto s = streamOf(pid);
+        if (!s) return std::string("none");
+        return std::to_string(gainOf(*s)) + (s->muted ? " muted" : "") + " on " + std::to_string(s->output);
+    };
+    auto atOriginal = [&](pid_t pid) {
+        auto s = streamOf(pid);
+        return s && s->channels == before.channels && !s->muted && s->output == sink_["speakers"];
+    };
+    {
+        test::Child run({"/proc/self/exe", "--gtest_filter=AppAudioRouterLive.childRoutesUntilKilled"},
+                        {"TAVRIX_ROUTE_CHILD=" + mirror_.string(), "XDG_DATA_HOME=" + (folder_ / "data").string()});
+        ASSERT_TRUE(test::eventually([&] { return std::abs(gainOf(*streamOf(a1.pid())) - thirty) < 0.001; }, 10s));
+        ::kill(run.pid(), SIGKILL);
+    }
+    // Started while no router runs: the server gives it what the killed run made it remember.
+    auto& a2 = play("a");
+    ASSERT_TRUE(test::eventually([&] { return streamOf(a2.pid()).has_value(); }, 3s));
+    ASSERT_NEAR(gainOf(*streamOf(a2.pid())), thirty, 0.001);
+
+    // The next start finds the server hung; nothing it lists is dropped.
+    server.stall();
+    auto& router = makeRouter();
+    router.start();
+    std::this_thread::sleep_for(300ms);
+    server.resume();
+    EXPECT_TRUE(test::eventually(
+        [&] {
+            router.refresh(true); // as the device watcher asks when the server is back
+            return atOriginal(a1.pid()) && atOriginal(a2.pid());
+        },
+        5s)) << describe(a1.pid()) << " / " << describe(a2.pid()) << " / before " << gainOf(before);
+    EXPECT_FALSE(fs::exists(mirror_));
+
+    // Routed again, then an orderly quit: both go back, and the player's next stream starts as it was.
+    router.pageAppeared();
+    ASSERT_TRUE(listed(1));
+    router.setOutput("headphones", app("Player A"));
+    router.setVolume(0.3, app("Player A"));
+    EXPECT_NEAR(gainOf(*streamOf(a2.pid())), thirty, 0.001);
+    router.shutdown();
+    EXPECT_TRUE(atOriginal(a1.pid()));
+    EXPECT_TRUE(atOriginal(a2.pid()));
+    players_.clear();
+    auto& a3 = play("a");
+    ASSERT_TRUE(test::eventually([&] { return streamOf(a3.pid()).has_value(); }, 3s));
+    EXPECT_TRUE(atOriginal(a3.pid()));
+
+    router_.reset();
+    players_.clear();
+}
+
+// Run only as the child of the tests above.
 TEST_F(AppAudioRouterLive, childRoutesUntilKilled) {
     const char* mirror = std::getenv("TAVRIX_ROUTE_CHILD");
     if (!mirror) GTEST_SKIP() << "runs as another test's child";

@@ -197,6 +197,48 @@ TEST(AppAudioTap, afterAKillTheNextStartPutsBackWhatTheMirrorLists) {
     std::filesystem::remove_all(folder);
 }
 
+TEST(AppAudioTap, whatCannotBePutBackWaitsForTheServerAndLaterStreamsOfTheGroupGoBackToWhereItStarted) {
+    const auto folder = std::filesystem::temp_directory_path() / ("tavrix-ledger-wait-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    const auto mirror = folder / "Tavrix" / "audio-routes.json";
+    const std::string key = "sink-input-by-application-name:A";
+    AudioTestWorld world;
+    world.addApp(100, "A", 1, 10);
+    const platform::StreamMemory remembered{key, "speakers", {0.8, 0.8}, false};
+    world.audio.memories[key] = remembered;
+    auto original = [&](std::uint32_t stream) {
+        const auto* s = world.audio.findStream(stream);
+        return s && s->output == 1u && s->channels == std::vector<double>{0.8, 0.8} && !s->muted;
+    };
+    {
+        AudioTapContext context(world.audio, mirror);
+        auto tap = route(context, {1}, "headphones", 0.2f);
+        // The server now remembers the routed values for the group and gives them to its next stream.
+        world.audio.memories[key] = {key, "headphones", {0.2, 0.2}, false};
+        world.addStream(1, 11, true, 2, key);
+        world.audio.findStream(11)->channels = {0.2, 0.2};
+        context.rescan();
+        tap->sync();
+        // A stream of the group that starts with no route to take it in.
+        world.audio.audioClients.push_back({3, 300, false});
+        world.addStream(3, 30, true, 2, key);
+        world.audio.findStream(30)->channels = {0.2, 0.2};
+
+        world.audio.reachable = false;
+        tap->stop();
+        EXPECT_TRUE(context.ledger().hasPending());
+        EXPECT_TRUE(std::filesystem::exists(mirror)); // as after a crash: the next run has it
+        world.audio.reachable = true;
+        context.ledger().retryPending();
+        for (std::uint32_t stream : {10u, 11u, 30u})
+            EXPECT_TRUE(original(stream)) << stream;
+        EXPECT_EQ(world.audio.memories[key], remembered);
+        EXPECT_FALSE(context.ledger().hasPending());
+        EXPECT_FALSE(std::filesystem::exists(mirror));
+    }
+    std::filesystem::remove_all(folder);
+}
+
 TEST(AppAudioTap, failsWithoutAServerOrAnUnknownOutput) {
     AudioTestWorld world;
     AudioTapContext context(world.audio, std::nullopt);
