@@ -106,22 +106,27 @@ void AppAudioTap::apply(const platform::PlaybackStream& stream, bool fresh) {
     auto& audio = context_.audio();
     auto& ledger = context_.ledger();
     const float gain = gain_.load();
+    // A chosen output, or the default again for a stream a route moved away from it.
     const bool chosenOutput = outputUID_ != sourceUID_;
-    const auto target = chosenOutput ? context_.outputId(outputUID_) : std::nullopt;
+    const auto target =
+        chosenOutput || ledger.wasMoved(stream.id) ? context_.outputId(outputUID_) : std::nullopt;
     const bool needsGain = held.appliedGain != gain;
     const bool needsMove = target && *target != stream.output;
     if (!fresh && !needsGain && !needsMove) return;
-    if (!ledger.holds(route_, stream.id)) return;
+    const StreamOriginal* original = ledger.holds(route_, stream.id) ? ledger.original(stream.id) : nullptr;
+    if (!original) return;
 
     auto now = audio.playbackStream(stream.id);
     if (!now || now->client != stream.client) return;
     if (needsGain || fresh) {
+        // The gain scales the stream's own volume (balance kept); its own mute state stays unless muted here.
         bool ok = true;
         if (gain <= 0) {
             if (!now->muted) ok = audio.setStreamMuted(stream.id, true);
         } else {
-            ok = audio.setStreamGain(stream.id, gain);
-            if (ok && now->muted) ok = audio.setStreamMuted(stream.id, false);
+            ok = audio.setStreamGain(stream.id, original->channels.empty() ? now->channels : original->channels,
+                                     gain);
+            if (ok && now->muted != original->muted) ok = audio.setStreamMuted(stream.id, original->muted);
         }
         if (ok) {
             held.appliedGain = gain; // else the next sync tries again
@@ -168,10 +173,12 @@ void AppAudioTap::poll() {
         recent = std::max(recent, levels.recent);
     }
     if (!listenOnly_) {
-        // The meters see the sound after the stream's volume: undo the gain to give the level before it.
+        // The meters see the sound after the stream's volume: undo the gain to give the level before it. The
+        // server's volume scale is cubic, so a gain g scales the samples by g³.
         const float gain = gain_.load();
-        latest = gain > 0 ? std::min(1.0f, latest / gain) : 0.0f;
-        recent = gain > 0 ? std::min(1.0f, recent / gain) : 0.0f;
+        const float factor = gain * gain * gain;
+        latest = factor > 0 ? std::min(1.0f, latest / factor) : 0.0f;
+        recent = factor > 0 ? std::min(1.0f, recent / factor) : 0.0f;
     }
     latest_.store(latest);
     float seen = recent_.load();

@@ -107,6 +107,11 @@ void AudioRouteLedger::markMoved(std::uint32_t stream) {
     save();
 }
 
+const StreamOriginal* AudioRouteLedger::original(std::uint32_t stream) const {
+    auto it = streams_.find(stream);
+    return it == streams_.end() ? nullptr : &it->second.original;
+}
+
 bool AudioRouteLedger::wasMoved(std::uint32_t stream) const {
     auto it = streams_.find(stream);
     return it != streams_.end() && it->second.original.moved;
@@ -145,11 +150,12 @@ AudioRouteLedger::Outcome AudioRouteLedger::putBack(const StreamOriginal& origin
 
 bool AudioRouteLedger::putBackMemory(const std::string& key, const std::optional<platform::StreamMemory>& memory) {
     // The server files a stream's volume and output under its group a moment after they change, which may
-    // come after our write when we have just put the stream back: write until it reads back as it was.
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    // come after our write when we have just put the stream back: write until it reads back as it was twice
+    // in a row (the second read lets a filing still queued on the server land first).
+    for (int attempt = 0; attempt < 5; ++attempt) {
         const bool written = memory ? audio_.setStreamMemory(*memory) : audio_.forgetStreamMemory(key);
         if (!written) return audio_.isReachable(); // refused by an answering server: nothing more to do
-        if (audio_.streamMemory(key) == memory) return true;
+        if (audio_.streamMemory(key) == memory && audio_.streamMemory(key) == memory) return true;
     }
     return true;
 }

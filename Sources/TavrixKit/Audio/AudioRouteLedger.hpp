@@ -56,6 +56,8 @@ public:
     bool holds(std::uint64_t route, std::uint32_t stream) const;
     /// Notes that `route` moved its stream to another output.
     void markMoved(std::uint32_t stream);
+    /// What a held stream was before any route changed it; none for a stream not held.
+    const StreamOriginal* original(std::uint32_t stream) const;
     /// Whether a route moved the stream away from its original output.
     bool wasMoved(std::uint32_t stream) const;
     /// Notes that a route wrote to the stream (so the server may now remember the written value for its group).

@@ -482,7 +482,8 @@ void AudioRouter::updateNowPlaying(bool rescan) {
             }
             peak = m->second->takeRecentPeak();
         }
-        if (peak > kSoundThreshold || AudioApps::isUsingInput(app, env_.audio)) lastSound_[app.id] = now;
+        if (peak > kSoundThreshold || levelUnknown(app) || AudioApps::isUsingInput(app, env_.audio))
+            lastSound_[app.id] = now;
     }
     auto isCandidate = [&](const std::string& id) {
         return std::any_of(candidates_.begin(), candidates_.end(), [&](const AudioApp& a) { return a.id == id; });
@@ -504,6 +505,16 @@ void AudioRouter::updateNowPlaying(bool rescan) {
             sounding.push_back(app);
     if (notify) changed();
     setPlaying(std::move(sounding));
+}
+
+bool AudioRouter::levelUnknown(const AudioApp& app) const {
+    // The meters hear a stream after its volume: a muted stream, or one at no volume, is still playing.
+    if (auto tap = taps_.find(app.id); tap != taps_.end() && tap->second->volume() <= 0) return true;
+    return std::any_of(context_.streams().begin(), context_.streams().end(), [&](const platform::PlaybackStream& s) {
+        return s.running && s.client &&
+               std::binary_search(app.processObjects.begin(), app.processObjects.end(), *s.client) &&
+               (s.muted || std::all_of(s.channels.begin(), s.channels.end(), [](double c) { return c <= 0; }));
+    });
 }
 
 // --- Exit ----------------------------------------------------------------------------------------------------------

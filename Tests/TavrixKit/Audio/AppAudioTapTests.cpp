@@ -81,7 +81,7 @@ TEST(AppAudioTap, reportsLevelsBeforeTheGain) {
     AudioTapContext context(world.audio, std::nullopt);
     auto tap = route(context, {1}, "speakers", 0.5f);
     EXPECT_FALSE(tap->hasHeardSound());
-    world.audio.sound(10, 0.2f);
+    world.audio.sound(10, 0.05f); // a gain of 0.5 on the server's cubic scale leaves an eighth of the samples
     EXPECT_FLOAT_EQ(tap->latestLevel(), 0.4f);
     EXPECT_FLOAT_EQ(tap->takeRecentPeak(), 0.4f);
     EXPECT_EQ(tap->takeRecentPeak(), 0.0f); // nothing came in between
@@ -108,7 +108,7 @@ TEST(AppAudioTap, takesInLaterStreamsAndLetsGoOfEndedOnes) {
     context.rescan();
     tap->sync();
     EXPECT_EQ(world.audio.findStream(12)->output, 2u);
-    EXPECT_EQ(world.audio.findStream(12)->channels, (std::vector<double>{0.4f, 0.4f}));
+    EXPECT_EQ(world.audio.findStream(12)->channels, (std::vector<double>{0.8 * 0.4f, 0.8 * 0.4f}));
     EXPECT_EQ(world.audio.metersOn(10).size(), 0u);
     EXPECT_EQ(world.audio.metersOn(12).size(), 1u);
 }
@@ -153,7 +153,7 @@ TEST(AppAudioTap, aNewRouteTakesTheStreamsOverSoTheOldStopUndoesNothing) {
     auto fresh = route(context, {1}, "headphones", 0.3f);
     old->stop();
     EXPECT_EQ(world.audio.findStream(10)->output, 2u);
-    EXPECT_EQ(world.audio.findStream(10)->channels, (std::vector<double>{0.3f, 0.3f}));
+    EXPECT_EQ(world.audio.findStream(10)->channels, (std::vector<double>{0.8 * 0.3f, 0.8 * 0.3f}));
     fresh->stop();
     EXPECT_EQ(world.audio.findStream(10)->output, 1u);
     EXPECT_EQ(world.audio.findStream(10)->channels, (std::vector<double>{0.8, 0.8})); // the first original
