@@ -40,7 +40,7 @@ public:
     std::vector<AudioClient> clients() override { return {}; }
     std::vector<PlaybackStream> playbackStreams() override { return {}; }
     std::optional<PlaybackStream> playbackStream(std::uint32_t) override { return std::nullopt; }
-    bool setStreamGain(std::uint32_t, float) override { return false; }
+    bool setStreamGain(std::uint32_t, const std::vector<double>&, float) override { return false; }
     bool setStreamChannels(std::uint32_t, const std::vector<double>&) override { return false; }
     bool setStreamMuted(std::uint32_t, bool) override { return false; }
     bool moveStream(std::uint32_t, std::uint32_t) override { return false; }

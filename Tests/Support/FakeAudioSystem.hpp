@@ -187,11 +187,13 @@ public:
         auto* s = findStream(id);
         return s ? std::optional(*s) : std::nullopt;
     }
-    bool setStreamGain(std::uint32_t id, float gain) override {
+    bool setStreamGain(std::uint32_t id, const std::vector<double>& base, float gain) override {
         auto* s = findStream(id);
-        if (!s) return false;
+        if (!s || base.empty()) return false;
         streamWrites.push_back({StreamWrite::Kind::gain, id, double(gain)});
-        std::fill(s->channels.begin(), s->channels.end(), double(gain));
+        s->channels = base;
+        for (auto& c : s->channels)
+            c *= double(gain);
         return true;
     }
     bool setStreamChannels(std::uint32_t id, const std::vector<double>& channels) override {

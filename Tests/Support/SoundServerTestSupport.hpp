@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -103,6 +105,51 @@ public:
 
 private:
     pid_t pid_ = -1;
+};
+
+/// A sound server of the test's own, with the same null outputs "speakers" and "headphones" and the server's
+/// stream memory, for a test that stops and resumes it (the shared server serves the tests running beside).
+class PrivateSoundServer {
+public:
+    explicit PrivateSoundServer(const std::filesystem::path& folder) : folder_(folder) {
+        std::filesystem::create_directories(folder_ / "runtime");
+        std::filesystem::create_directories(folder_ / "home");
+        std::filesystem::permissions(folder_ / "runtime", std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+        const auto socket = folder_ / "runtime" / "native";
+        address_ = "unix:" + socket.string();
+        server_ = std::make_unique<Child>(
+            std::vector<std::string>{"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                                     "--use-pid-file=no",
+                                     "--load=module-native-protocol-unix socket=" + socket.string(),
+                                     "--load=module-null-sink sink_name=speakers sink_properties=device.description=Speakers",
+                                     "--load=module-null-sink sink_name=headphones "
+                                     "sink_properties=device.description=Headphones",
+                                     "--load=module-stream-restore", "--load=module-always-sink"},
+            std::vector<std::string>{"HOME=" + (folder_ / "home").string(),
+                                     "XDG_RUNTIME_DIR=" + (folder_ / "runtime").string(),
+                                     "PULSE_RUNTIME_PATH=" + (folder_ / "runtime").string(),
+                                     // No bus: the shared server holds the server's bus name already.
+                                     "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (folder_ / "no-bus").string()});
+        eventually([&] { return std::filesystem::exists(socket); }, std::chrono::seconds(5));
+    }
+    ~PrivateSoundServer() {
+        resume();
+        server_.reset();
+    }
+    PrivateSoundServer(const PrivateSoundServer&) = delete;
+    PrivateSoundServer& operator=(const PrivateSoundServer&) = delete;
+
+    /// For PULSE_SERVER or an audio system's server.
+    const std::string& address() const { return address_; }
+    /// The server stops answering (it keeps its socket, as a hung server does), and answers again.
+    void stall() { ::kill(server_->pid(), SIGSTOP); }
+    void resume() { ::kill(server_->pid(), SIGCONT); }
+
+private:
+    std::filesystem::path folder_;
+    std::string address_;
+    std::unique_ptr<Child> server_;
 };
 
 } // namespace tavrix::test

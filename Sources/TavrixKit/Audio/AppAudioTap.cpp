@@ -90,51 +90,67 @@ void AppAudioTap::setVolume(float volume) {
     }
 }
 
+void AppAudioTap::claim(const platform::PlaybackStream& stream) {
+    // The server may have given the index to another client's stream since the list was read.
+    auto now = context_.audio().playbackStream(stream.id);
+    if (!now || now->client != stream.client) return;
+    const bool onDefault = context_.defaultOutput() == now->output;
+    context_.ledger().claim(route_, *now, context_.outputUID(now->output), onDefault);
+}
+
 void AppAudioTap::apply(const platform::PlaybackStream& stream, bool fresh) {
     auto& held = streams_[stream.id];
     if (!held.meter) held.meter = context_.audio().openMeter(stream.id);
     if (listenOnly_) return;
 
     auto& audio = context_.audio();
+    auto& ledger = context_.ledger();
     const float gain = gain_.load();
+    // A chosen output, or the default again for a stream a route moved away from it.
     const bool chosenOutput = outputUID_ != sourceUID_;
-    const auto target = chosenOutput ? context_.outputId(outputUID_) : std::nullopt;
+    const auto target =
+        chosenOutput || ledger.wasMoved(stream.id) ? context_.outputId(outputUID_) : std::nullopt;
     const bool needsGain = held.appliedGain != gain;
     const bool needsMove = target && *target != stream.output;
     if (!fresh && !needsGain && !needsMove) return;
+    const StreamOriginal* original = ledger.holds(route_, stream.id) ? ledger.original(stream.id) : nullptr;
+    if (!original) return;
 
-    // The server may have given the index to another client's stream since the list was read.
     auto now = audio.playbackStream(stream.id);
     if (!now || now->client != stream.client) return;
-    if (fresh) {
-        const bool onDefault = context_.defaultOutput() == now->output;
-        context_.ledger().claim(route_, *now, context_.outputUID(now->output), onDefault);
-    }
-    if (!context_.ledger().holds(route_, stream.id)) return;
-
     if (needsGain || fresh) {
+        // The gain scales the stream's own volume (balance kept); its own mute state stays unless muted here.
         bool ok = true;
         if (gain <= 0) {
             if (!now->muted) ok = audio.setStreamMuted(stream.id, true);
         } else {
-            ok = audio.setStreamGain(stream.id, gain);
-            if (ok && now->muted) ok = audio.setStreamMuted(stream.id, false);
+            ok = audio.setStreamGain(stream.id, original->channels.empty() ? now->channels : original->channels,
+                                     gain);
+            if (ok && now->muted != original->muted) ok = audio.setStreamMuted(stream.id, original->muted);
         }
-        if (ok) held.appliedGain = gain; // else the next sync tries again
+        if (ok) {
+            held.appliedGain = gain; // else the next sync tries again
+            ledger.wrote(stream.id);
+        }
     }
-    if (target && *target != now->output && audio.moveStream(stream.id, *target))
-        context_.ledger().markMoved(stream.id);
+    if (target && *target != now->output && audio.moveStream(stream.id, *target)) ledger.markMoved(stream.id);
 }
 
 void AppAudioTap::sync() {
     if (stopped_) return;
-    std::set<std::uint32_t> seen;
+    std::set<std::uint32_t> seen, fresh;
+    // Every new stream is claimed before any is written, so all that were there keep their own originals.
     for (const auto& stream : context_.streams()) {
         if (!ours(stream)) continue;
         seen.insert(stream.id);
-        auto it = streams_.find(stream.id);
-        const bool fresh = it == streams_.end() || (!listenOnly_ && !context_.ledger().holds(route_, stream.id));
-        apply(stream, fresh);
+        if (!streams_.contains(stream.id) || (!listenOnly_ && !context_.ledger().holds(route_, stream.id))) {
+            fresh.insert(stream.id);
+            if (!listenOnly_) claim(stream);
+        }
+    }
+    for (const auto& stream : context_.streams()) {
+        if (!seen.contains(stream.id)) continue;
+        apply(stream, fresh.contains(stream.id));
         streams_[stream.id].running = stream.running;
     }
     for (auto it = streams_.begin(); it != streams_.end();) {
@@ -157,10 +173,12 @@ void AppAudioTap::poll() {
         recent = std::max(recent, levels.recent);
     }
     if (!listenOnly_) {
-        // The meters see the sound after the stream's volume: undo the gain to give the level before it.
+        // The meters see the sound after the stream's volume: undo the gain to give the level before it. The
+        // server's volume scale is cubic, so a gain g scales the samples by g³.
         const float gain = gain_.load();
-        latest = gain > 0 ? std::min(1.0f, latest / gain) : 0.0f;
-        recent = gain > 0 ? std::min(1.0f, recent / gain) : 0.0f;
+        const float factor = gain * gain * gain;
+        latest = factor > 0 ? std::min(1.0f, latest / factor) : 0.0f;
+        recent = factor > 0 ? std::min(1.0f, recent / factor) : 0.0f;
     }
     latest_.store(latest);
     float seen = recent_.load();

@@ -101,6 +101,7 @@ private:
     AppAudioTap(std::vector<std::uint32_t> processObjects, std::string outputUID, float volume, bool listenOnly,
                 std::optional<std::string> sourceUID, AudioTapContext& context, MonoTime now);
     bool ours(const platform::PlaybackStream& stream) const;
+    void claim(const platform::PlaybackStream& stream);
     void apply(const platform::PlaybackStream& stream, bool fresh);
     void poll();
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 
 #include <unistd.h>
@@ -29,8 +30,9 @@ std::optional<AudioAppLookup::UserApp> AudioAppLookup::app(std::int32_t pid) {
     }
 
     ++classified_;
-    Entry entry{*start, std::nullopt, true};
+    Entry entry{*start, std::nullopt, {}, true};
     if (auto origin = origin_ ? origin_(pid) : std::nullopt) {
+        entry.program = origin->path;
         // The Linux rule (a desktop entry) decides when the table gives an identity; else the folder rule.
         const bool byDesktopEntry = origin->app.has_value();
         AppIdentity identity = byDesktopEntry ? *origin->app : AppGrouping::identity(origin->path);
@@ -40,6 +42,12 @@ std::optional<AudioAppLookup::UserApp> AudioAppLookup::app(std::int32_t pid) {
     auto result = entry.app;
     cache_[pid] = std::move(entry);
     return result;
+}
+
+std::optional<std::string> AudioAppLookup::program(std::int32_t pid) const {
+    auto it = cache_.find(pid);
+    if (it == cache_.end()) return std::nullopt;
+    return it->second.program;
 }
 
 void AudioAppLookup::prune() {
@@ -56,22 +64,41 @@ void AudioAppLookup::prune() {
 std::vector<AudioApp> AudioApps::all(const std::vector<platform::AudioClient>& clients,
                                      const std::vector<platform::PlaybackStream>& streams, AudioAppLookup& lookup) {
     const auto self = std::int32_t(::getpid());
-    std::set<std::uint32_t> playingClients;
-    for (const auto& s : streams)
-        if (s.running && s.client) playingClients.insert(*s.client);
+    std::set<std::uint32_t> playingClients, streamingClients;
+    for (const auto& s : streams) {
+        if (!s.client) continue;
+        streamingClients.insert(*s.client);
+        if (s.running) playingClients.insert(*s.client);
+    }
 
     struct Entry {
         std::string name;
         std::vector<std::uint32_t> objects;
         bool playing = false;
+        bool desktop = false;
     };
     std::map<std::string, Entry> byId;
     for (const auto& client : clients) {
         if (client.isOwn || !client.pid || *client.pid == self) continue;
-        auto app = lookup.app(*client.pid);
-        if (!app) continue;
-        auto& entry = byId[app->id];
-        entry.name = app->name;
+        std::string id, name;
+        bool desktop = false;
+        if (auto app = lookup.app(*client.pid)) {
+            id = app->id;
+            name = app->name;
+            desktop = true;
+        } else {
+            // A program of this user with no desktop entry (a player started from a terminal).
+            auto program = lookup.program(*client.pid);
+            if (!program || !streamingClients.contains(client.id)) continue;
+            name = client.name;
+            if (name.empty()) name = std::filesystem::path(*program).filename().string();
+            if (name.empty()) name = platform::processName(*client.pid);
+            if (name.empty()) continue;
+            id = !client.name.empty() ? "client:" + client.name : !program->empty() ? *program : "program:" + name;
+        }
+        auto& entry = byId[id];
+        entry.name = name;
+        entry.desktop = desktop;
         entry.objects.push_back(client.id);
         entry.playing = entry.playing || playingClients.contains(client.id);
     }
@@ -81,7 +108,8 @@ std::vector<AudioApp> AudioApps::all(const std::vector<platform::AudioClient>& c
     apps.reserve(byId.size());
     for (auto& [id, entry] : byId) {
         std::sort(entry.objects.begin(), entry.objects.end());
-        apps.push_back({id, std::move(entry.name), id, std::move(entry.objects), entry.playing});
+        apps.push_back({id, std::move(entry.name), entry.desktop ? std::optional(id) : std::nullopt,
+                        std::move(entry.objects), entry.playing});
     }
     // Sort keys made once per app, not once per comparison.
     std::vector<std::pair<std::string, std::size_t>> keys;

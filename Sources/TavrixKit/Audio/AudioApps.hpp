@@ -21,7 +21,7 @@ namespace tavrix {
 struct AudioApp {
     std::string id;                          ///< the app identity's id (its desktop file's path on Linux)
     std::string name;                        ///< the identity's shown name
-    std::optional<std::string> bundlePath;   ///< the same text as `id` when listed by `AudioApps::all`
+    std::optional<std::string> bundlePath;   ///< the same text as `id` for an app of a desktop entry; else none
     std::vector<std::uint32_t> processObjects; ///< ascending
     bool isPlaying = false;
 
@@ -49,6 +49,10 @@ public:
     /// user app (a tool, the system).
     std::optional<UserApp> app(std::int32_t pid);
 
+    /// The executable of a live process of this user that `app` looked up (empty when it could not be read);
+    /// absent for a process that is gone, of another user, or not looked up.
+    std::optional<std::string> program(std::int32_t pid) const;
+
     /// Forgets every process not looked up since the previous call.
     void prune();
 
@@ -62,6 +66,7 @@ private:
     struct Entry {
         std::uint64_t start = 0;
         std::optional<UserApp> app;
+        std::string program;
         bool seen = true;
     };
     std::map<std::int32_t, Entry> cache_;
@@ -72,8 +77,10 @@ private:
 struct AudioApps {
     AudioApps() = delete;
 
-    /// The apps, grouped by identity: those that play first, then by name, case-insensitively. Our own
-    /// process, processes of other users and clients without a stated pid are left out.
+    /// The apps, grouped by identity: those that play first, then by name, case-insensitively. A client whose
+    /// process is a user app counts under that app (named by its desktop entry); any other client of this
+    /// user with a playback stream is an app of its own, named by the name the client states, else by its
+    /// program. Our own process, processes of other users and clients without a stated pid are left out.
     static std::vector<AudioApp> all(platform::AudioSystem& audio, AudioAppLookup& lookup);
     /// The same from lists already read (one client list, one playback stream list).
     static std::vector<AudioApp> all(const std::vector<platform::AudioClient>& clients,

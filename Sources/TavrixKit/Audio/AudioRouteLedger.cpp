@@ -2,6 +2,7 @@
 
 #include "TavrixKit/Support/SafeFiles.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <system_error>
@@ -77,11 +78,31 @@ bool AudioRouteLedger::claim(std::uint64_t route, const platform::PlaybackStream
     }
     StreamOriginal original{stream.id, *stream.client, stream.channels, stream.muted, outputUID, onDefault, false,
                             stream.restoreKey};
-    if (!stream.restoreKey.empty() && !memories_.contains(stream.restoreKey))
-        memories_[stream.restoreKey] = audio_.streamMemory(stream.restoreKey);
+    if (!stream.restoreKey.empty()) {
+        auto group = memories_.find(stream.restoreKey);
+        if (group == memories_.end())
+            memories_[stream.restoreKey] = Memory{audio_.streamMemory(stream.restoreKey), false};
+        else if (group->second.touched)
+            original = groupOriginal(group->second, stream);
+    }
     streams_[stream.id] = Held{std::move(original), route};
     save();
     return true;
+}
+
+StreamOriginal AudioRouteLedger::groupOriginal(const Memory& memory, const platform::PlaybackStream& stream) {
+    StreamOriginal o;
+    o.stream = stream.id;
+    o.client = stream.client.value_or(0);
+    o.restoreKey = stream.restoreKey;
+    const auto& m = memory.original;
+    o.channels = m && m->channels.size() == stream.channels.size() ? m->channels
+                                                                    : std::vector<double>(stream.channels.size(), 1.0);
+    o.muted = m && m->muted.value_or(false);
+    o.output = m ? m->output : std::nullopt;
+    o.followedDefault = !o.output;
+    o.moved = true; // the server may have given it the output a route chose
+    return o;
 }
 
 bool AudioRouteLedger::holds(std::uint64_t route, std::uint32_t stream) const {
@@ -93,6 +114,26 @@ void AudioRouteLedger::markMoved(std::uint32_t stream) {
     auto it = streams_.find(stream);
     if (it == streams_.end() || it->second.original.moved) return;
     it->second.original.moved = true;
+    wrote(stream);
+    save();
+}
+
+const StreamOriginal* AudioRouteLedger::original(std::uint32_t stream) const {
+    auto it = streams_.find(stream);
+    return it == streams_.end() ? nullptr : &it->second.original;
+}
+
+bool AudioRouteLedger::wasMoved(std::uint32_t stream) const {
+    auto it = streams_.find(stream);
+    return it != streams_.end() && it->second.original.moved;
+}
+
+void AudioRouteLedger::wrote(std::uint32_t stream) {
+    auto it = streams_.find(stream);
+    if (it == streams_.end()) return;
+    auto group = memories_.find(it->second.original.restoreKey);
+    if (group == memories_.end() || group->second.touched) return;
+    group->second.touched = true;
     save();
 }
 
@@ -100,62 +141,89 @@ void AudioRouteLedger::forget(std::uint32_t stream) {
     if (streams_.erase(stream)) save();
 }
 
-void AudioRouteLedger::putBack(const StreamOriginal& original) {
+AudioRouteLedger::Outcome AudioRouteLedger::putBack(const StreamOriginal& original) {
     // The index may now name another client's stream (the server reuses them): touch only our own.
     auto now = audio_.playbackStream(original.stream);
-    if (!now || now->client != original.client) return;
-    if (!original.channels.empty()) audio_.setStreamChannels(original.stream, original.channels);
-    if (now->muted != original.muted) audio_.setStreamMuted(original.stream, original.muted);
+    if (!now) return audio_.isReachable() ? Outcome::gone : Outcome::failed;
+    if (now->client != original.client) return Outcome::gone;
+    bool ok = true;
+    if (!original.channels.empty()) ok = audio_.setStreamChannels(original.stream, original.channels) && ok;
+    if (now->muted != original.muted) ok = audio_.setStreamMuted(original.stream, original.muted) && ok;
     if (original.moved) {
         auto target = original.followedDefault ? audio_.defaultDevice(platform::AudioScope::output)
                                                : outputId(audio_, original.output);
         if (!target) target = audio_.defaultDevice(platform::AudioScope::output);
-        if (target && *target != now->output) audio_.moveStream(original.stream, *target);
+        if (target && *target != now->output) ok = audio_.moveStream(original.stream, *target) && ok;
     }
+    // A write the answering server refused (the stream ended meanwhile) is not tried again.
+    return ok || audio_.isReachable() ? Outcome::done : Outcome::failed;
 }
 
-void AudioRouteLedger::putBackMemory(const std::string& key, const std::optional<platform::StreamMemory>& memory) {
+bool AudioRouteLedger::putBackMemory(const std::string& key, const std::optional<platform::StreamMemory>& memory) {
     // The server files a stream's volume and output under its group a moment after they change, which may
-    // come after our write when we have just put the stream back: write until it reads back as it was.
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    // come after our write when we have just put the stream back: write until it reads back as it was twice
+    // in a row (the second read lets a filing still queued on the server land first).
+    for (int attempt = 0; attempt < 5; ++attempt) {
         const bool written = memory ? audio_.setStreamMemory(*memory) : audio_.forgetStreamMemory(key);
-        if (!written || audio_.streamMemory(key) == memory) return;
+        if (!written) return audio_.isReachable(); // refused by an answering server: nothing more to do
+        if (audio_.streamMemory(key) == memory && audio_.streamMemory(key) == memory) return true;
     }
+    return true;
 }
 
-void AudioRouteLedger::release(std::uint64_t route) {
-    std::set<std::string> keys;
+void AudioRouteLedger::settle() {
     for (auto it = streams_.begin(); it != streams_.end();) {
-        if (it->second.route != route) {
+        if (it->second.route != 0 || putBack(it->second.original) == Outcome::failed) {
             ++it;
             continue;
         }
-        putBack(it->second.original);
+        if (auto group = memories_.find(it->second.original.restoreKey); group != memories_.end())
+            group->second.settled.insert(it->first);
         it = streams_.erase(it);
     }
-    // Memories whose group no route holds any more; stream writes above may have changed them, so last.
+    // Memories whose group no stream still needs; stream writes above may have changed them, so last.
     std::set<std::string> stillHeld;
     for (const auto& [id, held] : streams_)
         stillHeld.insert(held.original.restoreKey);
+    std::optional<std::vector<platform::PlaybackStream>> current;
     for (auto it = memories_.begin(); it != memories_.end();) {
         if (stillHeld.contains(it->first)) {
             ++it;
             continue;
         }
-        putBackMemory(it->first, it->second);
-        it = memories_.erase(it);
+        bool failed = false;
+        if (it->second.touched) {
+            // Streams of the group that started from what a route made the server remember (while no route
+            // held them, or while this program was not running) go back to what the group started at.
+            if (!current) {
+                current = audio_.playbackStreams();
+                if (current->empty() && !audio_.isReachable()) current.reset();
+            }
+            failed = !current;
+            if (current)
+                for (const auto& s : *current)
+                    if (s.restoreKey == it->first && s.client && !streams_.contains(s.id) &&
+                        !it->second.settled.contains(s.id))
+                        failed = putBack(groupOriginal(it->second, s)) == Outcome::failed || failed;
+        }
+        if (!failed && putBackMemory(it->first, it->second.original))
+            it = memories_.erase(it);
+        else
+            ++it;
     }
     save();
 }
 
+void AudioRouteLedger::release(std::uint64_t route) {
+    for (auto& [id, held] : streams_)
+        if (held.route == route) held.route = 0;
+    settle();
+}
+
 void AudioRouteLedger::releaseAll() {
     for (auto& [id, held] : streams_)
-        putBack(held.original);
-    streams_.clear();
-    for (auto& [key, memory] : memories_)
-        putBackMemory(key, memory);
-    memories_.clear();
-    save();
+        held.route = 0;
+    settle();
 }
 
 void AudioRouteLedger::recoverOnce() {
@@ -176,11 +244,25 @@ void AudioRouteLedger::recoverOnce() {
     }
     if (auto record = decode(json::parse(text, nullptr, false))) {
         for (const auto& [id, original] : record->streams)
-            putBack(original);
+            streams_.try_emplace(id, Held{original, 0});
         for (const auto& [key, memory] : record->memories)
-            putBackMemory(key, memory);
+            memories_.try_emplace(key, Memory{memory, record->touched.contains(key)});
     }
-    clearMirror();
+    settle();
+}
+
+void AudioRouteLedger::retryPending() {
+    if (hasPending()) settle();
+}
+
+bool AudioRouteLedger::hasPending() const {
+    std::set<std::string> needed;
+    for (const auto& [id, held] : streams_) {
+        if (held.route == 0) return true;
+        needed.insert(held.original.restoreKey);
+    }
+    return std::any_of(memories_.begin(), memories_.end(),
+                       [&](const auto& m) { return !needed.contains(m.first); });
 }
 
 void AudioRouteLedger::clearMirror() {
@@ -198,7 +280,10 @@ void AudioRouteLedger::save() {
     Record record;
     for (const auto& [id, held] : streams_)
         record.streams[id] = held.original;
-    record.memories = memories_;
+    for (const auto& [key, memory] : memories_) {
+        record.memories[key] = memory.original;
+        if (memory.touched) record.touched.insert(key);
+    }
     auto& calls = FileCalls::system();
     if (makeOwnFolder(calls, mirror_->parent_path()) != 0) return;
     tightenOwn(mirror_->parent_path(), true);
@@ -215,8 +300,11 @@ nlohmann::json AudioRouteLedger::encode(const Record& record) {
         streams.push_back(std::move(j));
     }
     json memories = json::array();
-    for (const auto& [key, memory] : record.memories)
-        memories.push_back(memory ? json{{"key", key}, {"memory", encodeMemory(*memory)}} : json{{"key", key}});
+    for (const auto& [key, memory] : record.memories) {
+        json j = memory ? json{{"key", key}, {"memory", encodeMemory(*memory)}} : json{{"key", key}};
+        if (record.touched.contains(key)) j["touched"] = true;
+        memories.push_back(std::move(j));
+    }
     return {{"streams", streams}, {"memories", memories}};
 }
 
@@ -260,6 +348,7 @@ std::optional<AudioRouteLedger::Record> AudioRouteLedger::decode(const nlohmann:
             if (key.empty()) continue;
             auto memory = j.contains("memory") ? decodeMemory(j["memory"]) : std::nullopt;
             record.memories[key] = memory;
+            if (auto t = j.find("touched"); t != j.end() && t->is_boolean() && t->get<bool>()) record.touched.insert(key);
         }
     }
     return record;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,12 @@ struct StreamOriginal {
 /// route's stop never undoes the new route's work. The record is mirrored in a file (normally in the user's
 /// runtime folder): after a crash, the first use puts back whatever the file still lists before routing. A mirror
 /// that is a symbolic link is read and written only when it leads to a record of this user's (`writeOwnFile`).
+///
+/// An entry stays until its stream is put back or is gone: what cannot be put back now (the server does not
+/// answer) is held by no route and tried again by `retryPending`. Once a route has written to a stream, the
+/// server remembers the written value for the stream's group and gives it to the group's next stream, so a
+/// stream of such a group claimed later (or left unheld when the group's memory is put back) counts as having
+/// started at the group's remembered original, not at the value it was given.
 class AudioRouteLedger {
 public:
     /// `mirror`: the file that survives us; none keeps the record in memory only.
@@ -50,6 +57,12 @@ public:
     bool holds(std::uint64_t route, std::uint32_t stream) const;
     /// Notes that `route` moved its stream to another output.
     void markMoved(std::uint32_t stream);
+    /// What a held stream was before any route changed it; none for a stream not held.
+    const StreamOriginal* original(std::uint32_t stream) const;
+    /// Whether a route moved the stream away from its original output.
+    bool wasMoved(std::uint32_t stream) const;
+    /// Notes that a route wrote to the stream (so the server may now remember the written value for its group).
+    void wrote(std::uint32_t stream);
     /// Forgets a stream that has ended (its group's memory is still put back with its route).
     void forget(std::uint32_t stream);
 
@@ -58,8 +71,13 @@ public:
     /// Puts back everything (orderly exit).
     void releaseAll();
 
-    /// Puts back what a mirror file left by an earlier run lists (once; later calls do nothing).
+    /// Takes in what a mirror file left by an earlier run lists and tries to put it back (once; later calls
+    /// do nothing). What cannot be put back yet stays listed, in the mirror too.
     void recoverOnce();
+    /// Tries again to put back what no route holds any more but could not be put back before.
+    void retryPending();
+    /// Something waits to be put back (`retryPending` has work).
+    bool hasPending() const;
 
     std::size_t heldStreams() const { return streams_.size(); }
 
@@ -70,6 +88,7 @@ public:
     struct Record {
         std::map<std::uint32_t, StreamOriginal> streams;
         std::map<std::string, std::optional<platform::StreamMemory>> memories;
+        std::set<std::string> touched; ///< memories whose group a route has written to
     };
     static nlohmann::json encode(const Record& record);
     static std::optional<Record> decode(const nlohmann::json& document);
@@ -80,8 +99,20 @@ private:
         std::uint64_t route = 0;
     };
 
-    void putBack(const StreamOriginal& original);
-    void putBackMemory(const std::string& key, const std::optional<platform::StreamMemory>& memory);
+    struct Memory {
+        std::optional<platform::StreamMemory> original;
+        bool touched = false;
+        std::set<std::uint32_t> settled; ///< streams of the group already put back to their own originals
+    };
+    enum class Outcome { done, gone, failed };
+
+    /// What a stream of a touched group started at: the group's remembered original, else the server's
+    /// defaults (full volume, not muted, the default output).
+    static StreamOriginal groupOriginal(const Memory& memory, const platform::PlaybackStream& stream);
+    Outcome putBack(const StreamOriginal& original);
+    bool putBackMemory(const std::string& key, const std::optional<platform::StreamMemory>& memory);
+    /// Puts back every stream no route holds and the memories no held stream needs; keeps what fails.
+    void settle();
     void save();
     /// Says in the mirror that nothing is held: removes our file, or writes an empty record through a link.
     void clearMirror();
@@ -91,7 +122,7 @@ private:
     bool recovered_ = false;
     std::uint64_t lastRoute_ = 0;
     std::map<std::uint32_t, Held> streams_;
-    std::map<std::string, std::optional<platform::StreamMemory>> memories_;
+    std::map<std::string, Memory> memories_;
 };
 
 } // namespace tavrix

@@ -255,7 +255,8 @@ void AudioRouter::runPass(std::uint64_t generation) {
     inPass_ = true;
     passScanned_ = false;
     const bool rescanPass = number % kRescanEvery == 0;
-    const bool rescan = rescanPass || (visible_ && (number % 2 == 0 || candidates_.empty()));
+    const bool rescan = rescanPass || context_.ledger().hasPending() ||
+                        (visible_ && (number % 2 == 0 || candidates_.empty()));
     if (rescan || tapActive) refresh(rescan);
     if (rescanPass)
         updateNowPlaying(true);
@@ -264,7 +265,9 @@ void AudioRouter::runPass(std::uint64_t generation) {
     inPass_ = false;
     if (generation != loopGeneration_) return; // restarted from within this pass: the new loop runs on
     ++pass_;
-    const double pause = !candidates_.empty() ? kFastPause : (tapActive || visible_) ? kActivePause : kIdlePause;
+    const bool pending = context_.ledger().hasPending();
+    const double pause =
+        !candidates_.empty() ? kFastPause : (tapActive || visible_ || pending) ? kActivePause : kIdlePause;
     std::weak_ptr<bool> alive = alive_;
     loopTimer_ = env_.scheduler.after(Seconds(pause), [this, alive, generation] {
         if (auto a = alive.lock(); a && *a) runPass(generation);
@@ -287,12 +290,16 @@ std::unique_ptr<AppAudioTap> AudioRouter::makeRoutingTap(const AudioApp& app, co
 }
 
 void AudioRouter::refresh(bool rescan) {
-    if (!visible_ && settings_.empty() && taps_.empty()) return;
+    auto& ledger = context_.ledger();
+    if (!visible_ && settings_.empty() && taps_.empty() && !ledger.hasPending()) return;
     const MonoTime now = env_.scheduler.now();
     bool notify = false;
 
     if (rescan) {
         if (rescanServer()) {
+            // What an earlier run (or a stop while the server was away) left changed goes back before any
+            // stream is routed again.
+            ledger.retryPending();
             auto apps = scannedApps_;
             auto outputs = SoundController::listed(context_.outputs());
             std::optional<std::string> defaultUID;
@@ -486,7 +493,8 @@ void AudioRouter::updateNowPlaying(bool rescan) {
             }
             peak = m->second->takeRecentPeak();
         }
-        if (peak > kSoundThreshold || AudioApps::isUsingInput(app, env_.audio)) lastSound_[app.id] = now;
+        if (peak > kSoundThreshold || levelUnknown(app) || AudioApps::isUsingInput(app, env_.audio))
+            lastSound_[app.id] = now;
     }
     auto isCandidate = [&](const std::string& id) {
         return std::any_of(candidates_.begin(), candidates_.end(), [&](const AudioApp& a) { return a.id == id; });
@@ -508,6 +516,16 @@ void AudioRouter::updateNowPlaying(bool rescan) {
             sounding.push_back(app);
     if (notify) changed();
     setPlaying(std::move(sounding));
+}
+
+bool AudioRouter::levelUnknown(const AudioApp& app) const {
+    // The meters hear a stream after its volume: a muted stream, or one at no volume, is still playing.
+    if (auto tap = taps_.find(app.id); tap != taps_.end() && tap->second->volume() <= 0) return true;
+    return std::any_of(context_.streams().begin(), context_.streams().end(), [&](const platform::PlaybackStream& s) {
+        return s.running && s.client &&
+               std::binary_search(app.processObjects.begin(), app.processObjects.end(), *s.client) &&
+               (s.muted || std::all_of(s.channels.begin(), s.channels.end(), [](double c) { return c <= 0; }));
+    });
 }
 
 // --- Exit ----------------------------------------------------------------------------------------------------------

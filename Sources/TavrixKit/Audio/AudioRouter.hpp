@@ -123,6 +123,8 @@ private:
     void runPass(std::uint64_t generation);
     void updateNowPlaying(bool rescan);
     void setPlaying(std::vector<AudioApp> apps);
+    /// The app plays but its level cannot be heard: it is muted or at no volume.
+    bool levelUnknown(const AudioApp& app) const;
     /// Reads the server's lists and the apps afresh, unless this pass already did (a refresh and a now-playing
     /// scan of one pass share one reading). False when the server cannot be reached.
     bool rescanServer();

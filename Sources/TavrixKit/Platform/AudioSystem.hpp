@@ -54,6 +54,7 @@ struct AudioClient {
     std::uint32_t id = 0;
     std::optional<std::int32_t> pid; ///< the process it states ("application.process.id")
     bool isOwn = false;              ///< our own connection
+    std::string name;                ///< the name it states ("application.name"); empty when none
 
     bool operator==(const AudioClient&) const = default;
 };
@@ -139,8 +140,10 @@ public:
     virtual std::vector<PlaybackStream> playbackStreams() = 0;
     /// One playback stream; absent when it is gone or cannot be read.
     virtual std::optional<PlaybackStream> playbackStream(std::uint32_t id) = 0;
-    /// Sets every channel of a stream to the linear gain `gain` (0…1, applied to its samples).
-    virtual bool setStreamGain(std::uint32_t stream, float gain) = 0;
+    /// Sets each channel of a stream to that channel of `base` (fractions of the normal volume) times `gain`
+    /// (0…1, a fraction in the same scale), multiplied as the server multiplies volumes: a gain of 1 writes
+    /// `base` unchanged, 0.5 halves each channel's percent as a mixer shows it.
+    virtual bool setStreamGain(std::uint32_t stream, const std::vector<double>& base, float gain) = 0;
     /// Puts back a stream's own per-channel volume (fractions of the normal volume, as read).
     virtual bool setStreamChannels(std::uint32_t stream, const std::vector<double>& channels) = 0;
     virtual bool setStreamMuted(std::uint32_t stream, bool muted) = 0;

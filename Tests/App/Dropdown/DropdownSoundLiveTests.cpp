@@ -373,7 +373,7 @@ TEST_F(DropdownSoundLive, theSoundTabSetsTheOutputAndOneAppsStreamAlone) {
         EXPECT_NEAR(appSet, 0.3, 0.1);
         EXPECT_TRUE(until([&] {
             auto s = stream(a);
-            return s && !s->channels.empty() && std::abs(s->channels.front() - std::cbrt(appSet)) < 0.01;
+            return s && !s->channels.empty() && std::abs(s->channels.front() - appSet) < 0.01; // a gain over the stream at full volume
         }));
         ASSERT_TRUE(stream(b) && !stream(b)->channels.empty());
         EXPECT_NEAR(stream(b)->channels.front(), 1.0, 0.001);

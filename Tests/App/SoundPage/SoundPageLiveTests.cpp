@@ -175,7 +175,7 @@ TEST_F(SoundPageLive, listsThePlayersAndTheRecorderAndReachesTheRealStream) {
         EXPECT_NEAR(set, 0.3, 0.1);
         ASSERT_TRUE(until([&] {
             auto s = streamOf(a);
-            return s && !s->channels.empty() && std::abs(s->channels.front() - std::cbrt(set)) < 0.01;
+            return s && !s->channels.empty() && std::abs(s->channels.front() - set) < 0.01; // a gain over the stream at full volume
         }));
         ASSERT_FALSE(streamOf(b)->channels.empty());
         EXPECT_NEAR(streamOf(b)->channels.front(), 1.0, 0.001);

@@ -130,20 +130,23 @@ protected:
     std::map<std::string, std::uint32_t> sink_;
 };
 
-const double thirty = double(pa_sw_volume_from_linear(0.3)) / PA_VOLUME_NORM;
+const double thirty = 0.3; // of a stream at full volume
 
 } // namespace
 
-TEST_F(AppAudioRouterLive, routesEachPlayerAloneAndLeavesToolsOut) {
+TEST_F(AppAudioRouterLive, routesEachPlayerAloneAndListsAToolByItsOwnName) {
     auto& a = play("a");
     auto& b = play("b");
-    test::Child tool({"paplay", "--raw", "/dev/zero"});
+    const std::string toolName = "Tone " + std::to_string(::getpid());
+    test::Child tool({"paplay", "--raw", "--client-name=" + toolName, "/dev/zero"});
     ASSERT_TRUE(test::eventually([&] { return streamOf(a.pid()) && streamOf(b.pid()) && streamOf(tool.pid()); }, 3s));
     auto& router = makeRouter();
     router.pageAppeared();
-    ASSERT_TRUE(listed(2));
+    ASSERT_TRUE(listed(3));
     EXPECT_EQ(router.apps()[0].name, "Player A");
     EXPECT_EQ(router.apps()[1].name, "Player B");
+    EXPECT_EQ(router.apps()[2].name, toolName); // no desktop entry: the name the client states
+    EXPECT_FALSE(router.apps()[2].bundlePath);
 
     router.setVolume(0.3, app("Player A"));
     EXPECT_NEAR(gainOf(*streamOf(a.pid())), thirty, 0.001);
@@ -158,12 +161,90 @@ TEST_F(AppAudioRouterLive, routesEachPlayerAloneAndLeavesToolsOut) {
     EXPECT_TRUE(streamOf(a.pid())->muted);
     EXPECT_FALSE(streamOf(b.pid())->muted);
 
-    // B still sounds, A is silent on its sink: the router's meters tell.
+    // B sounds and A plays muted; the tool plays silence: the router's meters tell.
     router.setNowPlayingWanted(true);
     router.start();
-    ASSERT_TRUE(onlyPlaying("Player B"));
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (const auto& p : router.playing())
+            out.push_back(p.name);
+        return out;
+    };
+    run(1.5);
+    ASSERT_TRUE(test::eventually(
+        [&] {
+            run(0.1);
+            return names() == std::vector<std::string>{"Player A", "Player B"};
+        },
+        6s));
     EXPECT_GT(router.liveLevel({app("Player B").id}), 0.3f);
     EXPECT_EQ(router.liveLevel({app("Player A").id}), 0.0f);
+}
+
+TEST_F(AppAudioRouterLive, theSliderIsAGainOverEachStreamsOwnVolume) {
+    auto& a = play("a");
+    auto& b = play("b");
+    ASSERT_TRUE(test::eventually([&] { return streamOf(a.pid()) && streamOf(b.pid()); }, 3s));
+    // As set in the system mixer: A quiet, B at full volume leaning left. The server remembers that for the
+    // players' names, which the other tests of this process share: it is put back at the end.
+    std::vector<std::pair<std::string, std::optional<platform::StreamMemory>>> remembered;
+    for (pid_t pid : {a.pid(), b.pid()}) {
+        const auto key = streamOf(pid)->restoreKey;
+        remembered.emplace_back(key, audio_->streamMemory(key));
+    }
+    struct Forget {
+        platform::AudioSystem& audio;
+        decltype(remembered)& memories;
+        ~Forget() {
+            for (const auto& [key, memory] : memories)
+                memory ? audio.setStreamMemory(*memory) : audio.forgetStreamMemory(key);
+        }
+    } forget{*audio_, remembered};
+    ASSERT_TRUE(audio_->setStreamChannels(streamOf(a.pid())->id, {0.12, 0.12}));
+    ASSERT_TRUE(audio_->setStreamChannels(streamOf(b.pid())->id, {1.0, 0.6}));
+    const auto beforeA = *streamOf(a.pid()), beforeB = *streamOf(b.pid());
+    auto& router = makeRouter();
+    router.pageAppeared();
+    ASSERT_TRUE(listed(2));
+    EXPECT_EQ(router.volume(app("Player A")), 1.0); // the slider starts at 100 % whatever the stream's volume
+
+    auto scaled = [](const platform::PlaybackStream& s, const platform::PlaybackStream& before, double gain) {
+        if (s.channels.size() != before.channels.size()) return false;
+        for (std::size_t c = 0; c < s.channels.size(); ++c)
+            if (std::abs(s.channels[c] - before.channels[c] * gain) > 0.002) return false;
+        return true;
+    };
+    for (double gain : {0.5, 1.0, 0.25}) {
+        for (const char* name : {"Player A", "Player B"})
+            router.setVolume(gain, app(name));
+        EXPECT_TRUE(scaled(*streamOf(a.pid()), beforeA, gain)) << gain;
+        EXPECT_TRUE(scaled(*streamOf(b.pid()), beforeB, gain)) << gain;
+    }
+
+    // An output alone keeps the volume; "Default output" brings the stream back, also while the app keeps a
+    // volume of its own there.
+    for (double onSpeakers : {1.0, 0.5}) {
+        router.setVolume(onSpeakers, app("Player B"));
+        router.setOutput("headphones", app("Player B"));
+        EXPECT_EQ(streamOf(b.pid())->output, sink_["headphones"]);
+        EXPECT_TRUE(scaled(*streamOf(b.pid()), beforeB, 1.0)); // the headphones' own volume: untouched
+        router.setOutput(std::nullopt, app("Player B"));
+        EXPECT_EQ(streamOf(b.pid())->output, sink_["speakers"]) << onSpeakers;
+        EXPECT_TRUE(scaled(*streamOf(b.pid()), beforeB, onSpeakers));
+    }
+
+    // A muted app that plays stays in now playing.
+    router.setMuted(true, app("Player A"));
+    router.setNowPlayingWanted(true);
+    router.start();
+    run(1.5);
+    const auto& playing = router.playing();
+    EXPECT_TRUE(std::any_of(playing.begin(), playing.end(), [](const AudioApp& p) { return p.name == "Player A"; }));
+
+    router.shutdown();
+    EXPECT_TRUE(scaled(*streamOf(a.pid()), beforeA, 1.0));
+    EXPECT_FALSE(streamOf(a.pid())->muted);
+    EXPECT_TRUE(scaled(*streamOf(b.pid()), beforeB, 1.0));
 }
 
 TEST_F(AppAudioRouterLive, aSilentPlayerLeavesPlayingAndMetersAreNoMicrophoneUsers) {
@@ -257,7 +338,78 @@ TEST_F(AppAudioRouterLive, afterAKillTheNextStartPutsThePlayerBackFirst) {
     EXPECT_FALSE(fs::exists(mirror_));
 }
 
-// Run only as the child of the test above.
+TEST_F(AppAudioRouterLive, killsAndAStalledServerLeaveNoStreamChangedForGood) {
+    // A server of this test's own, since it is stopped for a while.
+    test::PrivateSoundServer server(folder_ / "server");
+    struct UseServer {
+        explicit UseServer(const std::string& address) {
+            if (const char* old = std::getenv("PULSE_SERVER")) before = old;
+            ::setenv("PULSE_SERVER", address.c_str(), 1);
+        }
+        ~UseServer() { ::setenv("PULSE_SERVER", before.c_str(), 1); }
+        std::string before;
+    } useServer(server.address());
+    platform::AudioServerTiming quick{200ms, 100ms, 200ms};
+    audio_ = std::make_unique<platform::LinuxAudioSystem>(server.address(), quick);
+    ASSERT_TRUE(test::eventually([&] { return audio_->isReachable(); }, 5s));
+    sink_ = sinkIds();
+
+    auto& a1 = play("a");
+    ASSERT_TRUE(test::eventually([&] { return streamOf(a1.pid()).has_value(); }, 3s));
+    const auto before = *streamOf(a1.pid());
+    auto describe = [&](pid_t pid) {
+        auto s = streamOf(pid);
+        if (!s) return std::string("none");
+        return std::to_string(gainOf(*s)) + (s->muted ? " muted" : "") + " on " + std::to_string(s->output);
+    };
+    auto atOriginal = [&](pid_t pid) {
+        auto s = streamOf(pid);
+        return s && s->channels == before.channels && !s->muted && s->output == sink_["speakers"];
+    };
+    {
+        test::Child run({"/proc/self/exe", "--gtest_filter=AppAudioRouterLive.childRoutesUntilKilled"},
+                        {"TAVRIX_ROUTE_CHILD=" + mirror_.string(), "XDG_DATA_HOME=" + (folder_ / "data").string()});
+        ASSERT_TRUE(test::eventually([&] { return std::abs(gainOf(*streamOf(a1.pid())) - thirty) < 0.001; }, 10s));
+        ::kill(run.pid(), SIGKILL);
+    }
+    // Started while no router runs: the server gives it what the killed run made it remember.
+    auto& a2 = play("a");
+    ASSERT_TRUE(test::eventually([&] { return streamOf(a2.pid()).has_value(); }, 3s));
+    ASSERT_NEAR(gainOf(*streamOf(a2.pid())), thirty, 0.001);
+
+    // The next start finds the server hung; nothing it lists is dropped.
+    server.stall();
+    auto& router = makeRouter();
+    router.start();
+    std::this_thread::sleep_for(300ms);
+    server.resume();
+    EXPECT_TRUE(test::eventually(
+        [&] {
+            router.refresh(true); // as the device watcher asks when the server is back
+            return atOriginal(a1.pid()) && atOriginal(a2.pid());
+        },
+        5s)) << describe(a1.pid()) << " / " << describe(a2.pid()) << " / before " << gainOf(before);
+    EXPECT_FALSE(fs::exists(mirror_));
+
+    // Routed again, then an orderly quit: both go back, and the player's next stream starts as it was.
+    router.pageAppeared();
+    ASSERT_TRUE(listed(1));
+    router.setOutput("headphones", app("Player A"));
+    router.setVolume(0.3, app("Player A"));
+    EXPECT_NEAR(gainOf(*streamOf(a2.pid())), thirty, 0.001);
+    router.shutdown();
+    EXPECT_TRUE(atOriginal(a1.pid()));
+    EXPECT_TRUE(atOriginal(a2.pid()));
+    players_.clear();
+    auto& a3 = play("a");
+    ASSERT_TRUE(test::eventually([&] { return streamOf(a3.pid()).has_value(); }, 3s));
+    EXPECT_TRUE(atOriginal(a3.pid()));
+
+    router_.reset();
+    players_.clear();
+}
+
+// Run only as the child of the tests above.
 TEST_F(AppAudioRouterLive, childRoutesUntilKilled) {
     const char* mirror = std::getenv("TAVRIX_ROUTE_CHILD");
     if (!mirror) GTEST_SKIP() << "runs as another test's child";

@@ -81,7 +81,7 @@ TEST(AppAudioTap, reportsLevelsBeforeTheGain) {
     AudioTapContext context(world.audio, std::nullopt);
     auto tap = route(context, {1}, "speakers", 0.5f);
     EXPECT_FALSE(tap->hasHeardSound());
-    world.audio.sound(10, 0.2f);
+    world.audio.sound(10, 0.05f); // a gain of 0.5 on the server's cubic scale leaves an eighth of the samples
     EXPECT_FLOAT_EQ(tap->latestLevel(), 0.4f);
     EXPECT_FLOAT_EQ(tap->takeRecentPeak(), 0.4f);
     EXPECT_EQ(tap->takeRecentPeak(), 0.0f); // nothing came in between
@@ -108,7 +108,7 @@ TEST(AppAudioTap, takesInLaterStreamsAndLetsGoOfEndedOnes) {
     context.rescan();
     tap->sync();
     EXPECT_EQ(world.audio.findStream(12)->output, 2u);
-    EXPECT_EQ(world.audio.findStream(12)->channels, (std::vector<double>{0.4f, 0.4f}));
+    EXPECT_EQ(world.audio.findStream(12)->channels, (std::vector<double>{0.8 * 0.4f, 0.8 * 0.4f}));
     EXPECT_EQ(world.audio.metersOn(10).size(), 0u);
     EXPECT_EQ(world.audio.metersOn(12).size(), 1u);
 }
@@ -153,7 +153,7 @@ TEST(AppAudioTap, aNewRouteTakesTheStreamsOverSoTheOldStopUndoesNothing) {
     auto fresh = route(context, {1}, "headphones", 0.3f);
     old->stop();
     EXPECT_EQ(world.audio.findStream(10)->output, 2u);
-    EXPECT_EQ(world.audio.findStream(10)->channels, (std::vector<double>{0.3f, 0.3f}));
+    EXPECT_EQ(world.audio.findStream(10)->channels, (std::vector<double>{0.8 * 0.3f, 0.8 * 0.3f}));
     fresh->stop();
     EXPECT_EQ(world.audio.findStream(10)->output, 1u);
     EXPECT_EQ(world.audio.findStream(10)->channels, (std::vector<double>{0.8, 0.8})); // the first original
@@ -194,6 +194,48 @@ TEST(AppAudioTap, afterAKillTheNextStartPutsBackWhatTheMirrorLists) {
     EXPECT_EQ(world.audio.findStream(10)->output, 1u);
     EXPECT_EQ(world.audio.findStream(10)->channels, (std::vector<double>{0.8, 0.8}));
     EXPECT_FALSE(std::filesystem::exists(mirror));
+    std::filesystem::remove_all(folder);
+}
+
+TEST(AppAudioTap, whatCannotBePutBackWaitsForTheServerAndLaterStreamsOfTheGroupGoBackToWhereItStarted) {
+    const auto folder = std::filesystem::temp_directory_path() / ("tavrix-ledger-wait-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    const auto mirror = folder / "Tavrix" / "audio-routes.json";
+    const std::string key = "sink-input-by-application-name:A";
+    AudioTestWorld world;
+    world.addApp(100, "A", 1, 10);
+    const platform::StreamMemory remembered{key, "speakers", {0.8, 0.8}, false};
+    world.audio.memories[key] = remembered;
+    auto original = [&](std::uint32_t stream) {
+        const auto* s = world.audio.findStream(stream);
+        return s && s->output == 1u && s->channels == std::vector<double>{0.8, 0.8} && !s->muted;
+    };
+    {
+        AudioTapContext context(world.audio, mirror);
+        auto tap = route(context, {1}, "headphones", 0.2f);
+        // The server now remembers the routed values for the group and gives them to its next stream.
+        world.audio.memories[key] = {key, "headphones", {0.2, 0.2}, false};
+        world.addStream(1, 11, true, 2, key);
+        world.audio.findStream(11)->channels = {0.2, 0.2};
+        context.rescan();
+        tap->sync();
+        // A stream of the group that starts with no route to take it in.
+        world.audio.audioClients.push_back({3, 300, false});
+        world.addStream(3, 30, true, 2, key);
+        world.audio.findStream(30)->channels = {0.2, 0.2};
+
+        world.audio.reachable = false;
+        tap->stop();
+        EXPECT_TRUE(context.ledger().hasPending());
+        EXPECT_TRUE(std::filesystem::exists(mirror)); // as after a crash: the next run has it
+        world.audio.reachable = true;
+        context.ledger().retryPending();
+        for (std::uint32_t stream : {10u, 11u, 30u})
+            EXPECT_TRUE(original(stream)) << stream;
+        EXPECT_EQ(world.audio.memories[key], remembered);
+        EXPECT_FALSE(context.ledger().hasPending());
+        EXPECT_FALSE(std::filesystem::exists(mirror));
+    }
     std::filesystem::remove_all(folder);
 }
 

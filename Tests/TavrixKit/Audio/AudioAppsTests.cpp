@@ -15,7 +15,7 @@ TEST(AudioApps, groupsClientsByAppAndListsOnlyOtherUsersApps) {
     world.addApp(100, "Music", 7, 70, false);
     world.addApp(101, "Music", 3, 30, true); // a second process of the same app
     world.addApp(102, "calendar", 5, 0);
-    world.audio.audioClients.push_back({9, 200, false});                 // a tool
+    world.audio.audioClients.push_back({9, 200, false});                 // a tool with no stream
     world.audio.audioClients.push_back({10, std::int32_t(::getpid()), false}); // this program
     world.audio.audioClients.push_back({11, 101, true});                 // our own connection
     world.audio.audioClients.push_back({12, std::nullopt, false});       // no pid stated
@@ -27,6 +27,35 @@ TEST(AudioApps, groupsClientsByAppAndListsOnlyOtherUsersApps) {
     EXPECT_EQ(apps[1].name, "calendar");
     EXPECT_FALSE(apps[1].isPlaying);
     EXPECT_EQ(AudioApps::playing(world.audio, *lookup).size(), 1u);
+}
+
+TEST(AudioApps, aProgramWithoutADesktopEntryThatHasAStreamIsAnAppOfItsOwn) {
+    struct Case {
+        const char* what;
+        std::string clientName;
+        bool hasStream;
+        std::optional<std::string> listedAs;
+    } cases[] = {
+        {"named by the client", "mpv", true, "mpv"},
+        {"else by its program", "", true, "tool200"},
+        {"a paused stream counts", "mpv", true, "mpv"},
+        {"no stream: not a sound app", "mpv", false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        AudioTestWorld world;
+        world.audio.audioClients.push_back({9, 200, false, c.clientName});
+        if (c.hasStream) world.addStream(9, 90, std::string(c.what) != "a paused stream counts");
+        auto lookup = world.lookup();
+        auto apps = AudioApps::all(world.audio, *lookup);
+        if (!c.listedAs) {
+            EXPECT_TRUE(apps.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(apps.size(), 1u) << c.what;
+        EXPECT_EQ(apps[0].name, *c.listedAs) << c.what;
+        EXPECT_EQ(apps[0].processObjects, (std::vector<std::uint32_t>{9})) << c.what;
+        EXPECT_FALSE(apps[0].bundlePath) << c.what;
+    }
 }
 
 TEST(AudioApps, sortsPlayingFirstThenByNameIgnoringCase) {

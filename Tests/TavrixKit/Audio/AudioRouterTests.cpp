@@ -118,7 +118,7 @@ TEST(AudioRouter, retunesARunningRouteWithoutRebuildingIt) {
     router.setVolume(0.3, w.app("A"));
     router.refresh(true);
     EXPECT_EQ(w.metersOpened(), meters);
-    EXPECT_EQ(w.audio.findStream(10)->channels, (std::vector<double>{0.3f, 0.3f}));
+    EXPECT_EQ(w.audio.findStream(10)->channels, (std::vector<double>{0.8 * 0.3f, 0.8 * 0.3f}));
     router.setMuted(true, w.app("A"));
     EXPECT_TRUE(w.audio.findStream(10)->muted);
     EXPECT_EQ(w.metersOpened(), meters);
@@ -155,7 +155,7 @@ TEST(AudioRouter, rebuildsRoutesWhenObjectsTargetOrDefaultChange) {
     w.addStream(3, 30, true);
     router.refresh(true);
     EXPECT_EQ(w.metersOpened(), meters + 4);
-    EXPECT_EQ(w.audio.findStream(30)->channels, (std::vector<double>{0.5f, 0.5f}));
+    EXPECT_EQ(w.audio.findStream(30)->channels, (std::vector<double>{0.8 * 0.5f, 0.8 * 0.5f}));
 }
 
 TEST(AudioRouter, protectsAnAppWhoseRouteStaysSilentWhilePlaying) {

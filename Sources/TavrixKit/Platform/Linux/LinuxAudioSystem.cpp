@@ -625,6 +625,7 @@ struct LinuxAudioSystem::Impl {
         client.id = info->index;
         client.pid = parseClientPid(property(info->proplist, PA_PROP_APPLICATION_PROCESS_ID));
         client.isOwn = info->index == pa_context_get_index(c);
+        client.name = std::string(property(info->proplist, PA_PROP_APPLICATION_NAME));
         r->items.push_back(client);
     }
 
@@ -892,14 +893,13 @@ std::optional<PlaybackStream> LinuxAudioSystem::playbackStream(std::uint32_t id)
                        [&](Impl::Lock& lock) { return impl_->playbackByIndex(lock, id); });
 }
 
-bool LinuxAudioSystem::setStreamGain(std::uint32_t stream, float gain) {
-    if (!std::isfinite(gain)) return false;
+bool LinuxAudioSystem::setStreamGain(std::uint32_t stream, const std::vector<double>& base, float gain) {
+    pa_cvolume volume;
+    if (!std::isfinite(gain) || !toCVolume(base, volume)) return false;
+    const auto factor = pa_volume_t(std::lround(double(std::clamp(gain, 0.0f, 1.0f)) * double(PA_VOLUME_NORM)));
+    for (std::uint8_t c = 0; c < volume.channels; ++c)
+        volume.values[c] = pa_sw_volume_multiply(volume.values[c], factor);
     return impl_->talk(false, [&](Impl::Lock& lock) {
-        auto now = impl_->playbackByIndex(lock, stream);
-        if (!now || now->channels.empty()) return false;
-        pa_cvolume volume;
-        pa_cvolume_set(&volume, unsigned(now->channels.size()),
-                       pa_sw_volume_from_linear(double(std::clamp(gain, 0.0f, 1.0f))));
         return impl_->perform(lock, [&](Impl::SuccessRequest* r) {
             return pa_context_set_sink_input_volume(impl_->context, stream, &volume, &Impl::onSuccess, r);
         });

@@ -82,7 +82,7 @@ public:
     std::vector<AudioClient> clients() override;
     std::vector<PlaybackStream> playbackStreams() override;
     std::optional<PlaybackStream> playbackStream(std::uint32_t id) override;
-    bool setStreamGain(std::uint32_t stream, float gain) override;
+    bool setStreamGain(std::uint32_t stream, const std::vector<double>& base, float gain) override;
     bool setStreamChannels(std::uint32_t stream, const std::vector<double>& channels) override;
     bool setStreamMuted(std::uint32_t stream, bool muted) override;
     bool moveStream(std::uint32_t stream, std::uint32_t output) override;
