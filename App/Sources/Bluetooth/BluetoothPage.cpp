@@ -55,6 +55,20 @@ std::optional<Insight> insight(const BluetoothSnapshot& snapshot, bool batteryAl
     return line;
 }
 
+std::string missingLine(const BluetoothSnapshot& snapshot) {
+    switch (snapshot.missing) {
+    case BluetoothMissing::adapter: return "This computer has no Bluetooth adapter.";
+    case BluetoothMissing::service: return "The Bluetooth service isn’t running.";
+    case BluetoothMissing::nothing: break;
+    }
+    return {};
+}
+
+std::string offMessage(const BluetoothSnapshot& snapshot) {
+    std::string missing = missingLine(snapshot);
+    return missing.empty() ? "Turn it on in System Settings to see your devices." : missing;
+}
+
 std::string signalWord(std::int64_t rssi) {
     if (rssi >= -60) return "strong";
     if (rssi >= -75) return "good";

@@ -1,5 +1,6 @@
 #include "MenuBar/DropdownBluetoothModel.hpp"
 
+#include "Bluetooth/BluetoothPage.hpp"
 #include "Bluetooth/DeviceKind.hpp"
 #include "Main/AppTable.hpp"
 #include "Monitor.hpp"
@@ -65,7 +66,9 @@ void DropdownBluetoothModel::refresh() {
     pillTone_ = QStringLiteral("neutral");
     count_.clear();
     pairedLine_.clear();
+    missingLine_.clear();
     if (snapshot) {
+        missingLine_ = qt(BluetoothPage::missingLine(*snapshot));
         pill_ = snapshot->isOn ? QStringLiteral("On") : QStringLiteral("Off");
         pillTone_ = snapshot->isOn ? QStringLiteral("good") : QStringLiteral("neutral");
         count_ = snapshot->isOn ? QString::number(snapshot->connected.size()) : QStringLiteral("0");
