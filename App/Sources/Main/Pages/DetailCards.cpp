@@ -296,7 +296,21 @@ DetailCardSpec sinceStartup(const LiveSnapshot& s) {
     return card;
 }
 
-DetailCardSpec connection(const std::optional<WiFiLink>& wifi) {
+std::string wiredSpeed(std::int64_t megabits) {
+    if (megabits < 1000) return std::to_string(megabits) + " Mb/s";
+    std::string gigabits = megabits % 1000 == 0 ? std::to_string(megabits / 1000)
+                                                : fixed(static_cast<double>(megabits) / 1000, 1);
+    return gigabits + " Gb/s";
+}
+
+DetailCardSpec connection(const std::optional<WiFiLink>& wifi, const std::optional<WiredPort>& wired) {
+    if (!wifi && wired) {
+        DetailCardSpec card{"Connection", "Wired", {}};
+        card.blocks.push_back(InfoRowBlock{"Interface", wired->name});
+        if (wired->address) card.blocks.push_back(InfoRowBlock{"Address", *wired->address});
+        if (wired->speed) card.blocks.push_back(InfoRowBlock{"Link speed", wiredSpeed(*wired->speed)});
+        return card;
+    }
     if (!wifi) return {"Connection", "Wired or offline", {TextBlock{"Not on Wi-Fi.", TextBlock::small}}};
     DetailCardSpec card{"Connection", wifi->standard.value_or("Wi-Fi"), {}};
     card.blocks.push_back(MeterRowBlock{"Signal", wifi->signalFraction(),
@@ -322,7 +336,7 @@ std::vector<DetailCardSpec> forSection(Section section, const LiveSnapshot& s, D
     case Section::disk:
         return {storage(s), volumes(s)};
     case Section::network:
-        return {sinceStartup(s), connection(s.wifi)};
+        return {sinceStartup(s), connection(s.wifi, s.wired)};
     default:
         return {};
     }
