@@ -24,6 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0; // a reply of another shape: no Bluetooth this time
     }
     if (!controller) return 0;
+    if (controller->missing != platform::BluetoothMissing::nothing)
+        require(!controller->isOn && controller->devices.empty());
     for (const auto& device : controller->devices) {
         require(!device.name.empty());
         if (device.address) require(!device.address->empty());

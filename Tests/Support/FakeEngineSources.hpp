@@ -16,6 +16,7 @@ public:
         std::optional<NetworkSnapshot> network = NetworkSnapshot{};
         std::optional<TemperatureSnapshot> temperatures;
         std::optional<WiFiLink> wifi;
+        std::optional<WiredPort> wired;
         std::vector<ProcessSample> processes;
         std::unordered_map<std::int32_t, double> gpu;
         std::optional<std::unordered_map<std::int32_t, ProcessTraffic>> networkUsage;
@@ -41,6 +42,7 @@ public:
     std::optional<NetworkSnapshot> network() override { return ++s.reads["network"], s.network; }
     std::optional<TemperatureSnapshot> temperatures() override { return ++s.reads["temperatures"], s.temperatures; }
     std::optional<WiFiLink> wifi() override { return ++s.reads["wifi"], s.wifi; }
+    std::optional<WiredPort> wired() override { return ++s.reads["wired"], s.wired; }
     std::vector<ProcessSample> processes(bool threads) override {
         ++s.reads[threads ? "processesWithThreads" : "processes"];
         return s.processes;

@@ -1,5 +1,6 @@
 #include "Bluetooth/BluetoothPage.hpp"
 
+#include "Shared/BluetoothMissing.hpp"
 #include "Shared/DeviceKind.hpp"
 #include "Shared/Format.hpp"
 #include "TavrixKit/Alerts/AlertRules.hpp"
@@ -53,6 +54,11 @@ std::optional<Insight> insight(const BluetoothSnapshot& snapshot, bool batteryAl
     else
         line.detail = "Charge it soon.";
     return line;
+}
+
+std::string offMessage(const BluetoothSnapshot& snapshot) {
+    std::string missing = bluetoothMissingLine(snapshot);
+    return missing.empty() ? "Turn it on in System Settings to see your devices." : missing;
 }
 
 std::string signalWord(std::int64_t rssi) {

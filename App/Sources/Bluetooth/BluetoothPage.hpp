@@ -32,6 +32,10 @@ struct Insight {
 /// Absent unless a connected device's battery is at or below 20 %.
 std::optional<Insight> insight(const BluetoothSnapshot& snapshot, bool batteryAlertEnabled);
 
+/// What the "Bluetooth is off" state says: why there is no Bluetooth when the machine lacks it, else how to
+/// turn it on.
+std::string offMessage(const BluetoothSnapshot& snapshot);
+
 /// "strong" from -60 dBm, "good" from -75, "weak" below.
 std::string signalWord(std::int64_t rssi);
 /// The text left of a card's Disconnect button.

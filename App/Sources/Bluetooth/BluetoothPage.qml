@@ -136,7 +136,7 @@ Item {
                 visible: !!root.page.hasSnapshot && !root.page.isOn
                 symbol: "dot.radiowaves.left.and.right"
                 title: "Bluetooth is off"
-                message: "Turn it on in System Settings to see your devices."
+                message: root.page.offMessage || ""
             }
 
             // Permission banner

@@ -166,6 +166,7 @@ QVariantMap BluetoothPageModel::compute() const {
     state.insert(QStringLiteral("stats"), stats);
     state.insert(QStringLiteral("hasSnapshot"), snapshot != nullptr);
     state.insert(QStringLiteral("isOn"), snapshot && snapshot->isOn);
+    state.insert(QStringLiteral("offMessage"), snapshot ? qt(BluetoothPage::offMessage(*snapshot)) : QString());
     state.insert(QStringLiteral("hero"),
                  snapshot && snapshot->isOn ? QString::number(snapshot->connected.size()) : QStringLiteral("0"));
     const bool denied = permission_ == QLatin1String("denied");

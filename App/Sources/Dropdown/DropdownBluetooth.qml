@@ -68,6 +68,12 @@ Column {
                 size: 30
             }
             PlainText {
+                visible: devices.missingLine !== ""
+                text: devices.missingLine
+                font.pixelSize: 12
+                color: Theme.secondary
+            }
+            PlainText {
                 visible: devices.hasSnapshot && devices.pairedLine !== ""
                 text: devices.pairedLine
                 font.pixelSize: 12

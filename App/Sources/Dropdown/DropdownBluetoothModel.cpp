@@ -1,7 +1,8 @@
 #include "Dropdown/DropdownBluetoothModel.hpp"
 
-#include "Shared/DeviceKind.hpp"
 #include "Shared/AppTable.hpp"
+#include "Shared/BluetoothMissing.hpp"
+#include "Shared/DeviceKind.hpp"
 #include "Monitor.hpp"
 #include "QtColors.hpp"
 #include "TavrixKit/Alerts/AlertRules.hpp"
@@ -65,7 +66,9 @@ void DropdownBluetoothModel::refresh() {
     pillTone_ = QStringLiteral("neutral");
     count_.clear();
     pairedLine_.clear();
+    missingLine_.clear();
     if (snapshot) {
+        missingLine_ = qt(bluetoothMissingLine(*snapshot));
         pill_ = snapshot->isOn ? QStringLiteral("On") : QStringLiteral("Off");
         pillTone_ = snapshot->isOn ? QStringLiteral("good") : QStringLiteral("neutral");
         count_ = snapshot->isOn ? QString::number(snapshot->connected.size()) : QStringLiteral("0");

@@ -31,6 +31,8 @@ class DropdownBluetoothModel : public QObject {
     Q_PROPERTY(QString count READ count NOTIFY changed)
     /// "N paired, not connected" or "".
     Q_PROPERTY(QString pairedLine READ pairedLine NOTIFY changed)
+    /// Why there is no Bluetooth at all ("This computer has no Bluetooth adapter."), or "".
+    Q_PROPERTY(QString missingLine READ missingLine NOTIFY changed)
     /// [{name, symbol, percentText, low, fraction, breakdown, hasBattery}]
     Q_PROPERTY(QVariantList devices READ devices NOTIFY changed)
     /// The colour of a low battery: {light, dark}.
@@ -50,6 +52,7 @@ public:
     QString pillTone() const { return pillTone_; }
     QString count() const { return count_; }
     QString pairedLine() const { return pairedLine_; }
+    QString missingLine() const { return missingLine_; }
     QVariantList devices() const { return devices_; }
     QVariantMap lowColor() const;
 
@@ -66,7 +69,7 @@ private:
     bool active_ = false;
     bool looping_ = false;
     bool hasSnapshot_ = false;
-    QString pill_, pillTone_, count_, pairedLine_;
+    QString pill_, pillTone_, count_, pairedLine_, missingLine_;
     QVariantList devices_;
 };
 

@@ -1,5 +1,7 @@
 #include "Shared/Metric.hpp"
 
+#include <cmath>
+
 #include "Shared/PowerDraw.hpp"
 #include "Shared/NumberText.hpp"
 #include "TavrixKit/Support/Units.hpp"
@@ -299,7 +301,9 @@ std::optional<Metric::Status> Metric::status(const LiveSnapshot& s) const {
         }
         return std::nullopt;
     case gpu:
-        if (s.gpu && s.gpu->device > 0.85) return Status{"Busy", Tone::warning};
+        // Without a reading (no GPU reader) the state is unknown: no pill.
+        if (!s.gpu || !std::isfinite(s.gpu->device)) return std::nullopt;
+        if (s.gpu->device > 0.85) return Status{"Busy", Tone::warning};
         return Status{"Normal", Tone::good};
     case power:
         if (!s.battery) return std::nullopt;

@@ -78,7 +78,7 @@ Column {
         PlainText {
             anchors.verticalCenter: parent.verticalCenter
             visible: root.input.showSentence
-            text: "This microphone’s level can’t be changed from the computer."
+            text: root.input.sentence || ""
             font.pixelSize: Math.round(11.5)
             color: Theme.secondary
         }

@@ -38,6 +38,8 @@ public:
     /// One sensor sweep; absent without a sensor reader.
     virtual std::optional<TemperatureSnapshot> temperatures() = 0;
     virtual std::optional<WiFiLink> wifi() = 0;
+    /// The wired port in use; absent when none is up.
+    virtual std::optional<WiredPort> wired() = 0;
     /// Every readable process, with rates since the previous call.
     virtual std::vector<ProcessSample> processes(bool threads) = 0;
     /// GPU share per process since the previous call.

@@ -78,6 +78,7 @@ struct LiveSnapshot {
     std::optional<std::string> diskName;
     std::vector<VolumeInfo> volumes;
     std::optional<WiFiLink> wifi;
+    std::optional<WiredPort> wired; ///< the wired port in use, read with the Wi-Fi link
     ConnectionKind connection = ConnectionKind::other;
     std::vector<AppUsage> networkApps;
     double networkInPerSecond = 0;

@@ -158,6 +158,7 @@ void MonitorEngine::readSlowSensors(MonoTime now) {
     }
     if (due(lastWiFiAt_, now, temperatureInterval)) {
         lastWiFi_ = sources_->wifi();
+        lastWired_ = sources_->wired();
         lastWiFiAt_ = now;
     }
 }
@@ -259,6 +260,7 @@ void MonitorEngine::readSystem(LiveSnapshot& snap, bool full) {
 void MonitorEngine::carryCachedFields(LiveSnapshot& snap) const {
     snap.cpuTemperature = lastTemperature_;
     snap.wifi = lastWiFi_;
+    snap.wired = lastWired_;
     snap.diskAvailable = lastFreeSpace_;
     snap.diskCapacity = lastCapacity_;
     snap.diskPurgeable = lastDiskDetail_.purgeable;

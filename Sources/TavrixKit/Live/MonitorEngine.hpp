@@ -91,6 +91,7 @@ private:
     std::optional<MonoTime> lastTemperatureAt_;
     std::optional<double> lastBatteryTemperature_;
     std::optional<WiFiLink> lastWiFi_;
+    std::optional<WiredPort> lastWired_;
     std::optional<MonoTime> lastWiFiAt_;
     std::unordered_map<AppIdentity, std::string> names_; // apps of the last full sample only
     std::optional<std::int64_t> lastFreeSpace_;

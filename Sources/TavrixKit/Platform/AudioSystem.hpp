@@ -108,7 +108,8 @@ public:
     virtual std::vector<AudioDevice> devices(AudioScope scope) = 0;
     virtual std::optional<AudioDevice> device(AudioScope scope, std::uint32_t id) = 0;
 
-    /// The default device of a scope; absent when there is none or it cannot be read.
+    /// The default device of a scope; absent when there is none (an output's monitor is no input) or it
+    /// cannot be read.
     virtual std::optional<std::uint32_t> defaultDevice(AudioScope scope) = 0;
     virtual bool setDefaultDevice(AudioScope scope, std::uint32_t id) = 0;
 

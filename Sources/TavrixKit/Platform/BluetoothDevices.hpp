@@ -24,11 +24,20 @@ struct BluetoothPeer {
     bool operator==(const BluetoothPeer&) const = default;
 };
 
-/// The controller's state and its devices (connected, paired, or neither).
+/// What the machine lacks to have Bluetooth at all.
+enum class BluetoothMissing {
+    nothing, ///< an adapter answered
+    adapter, ///< the Bluetooth service runs but knows no adapter
+    service, ///< the Bluetooth service is not running (or there is no system bus to reach it)
+};
+
+/// The controller's state and its devices (connected, paired, or neither). Without Bluetooth: off, no
+/// devices, and what is missing.
 struct BluetoothController {
     bool isOn = false;
     bool isDiscoverable = false;
     std::vector<BluetoothPeer> devices;
+    BluetoothMissing missing = BluetoothMissing::nothing;
 
     bool operator==(const BluetoothController&) const = default;
 };
@@ -36,7 +45,8 @@ struct BluetoothController {
 class BluetoothDevices {
 public:
     virtual ~BluetoothDevices() = default;
-    /// Blocking. Absent when the machine has no controller or the Bluetooth service does not answer.
+    /// Blocking. An off controller that says what is missing when the machine has no adapter or no
+    /// Bluetooth service; absent when the service does not answer (in time, or as expected).
     virtual std::optional<BluetoothController> controller() = 0;
 };
 

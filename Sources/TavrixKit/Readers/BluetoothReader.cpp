@@ -95,6 +95,7 @@ BluetoothSnapshot BluetoothReader::snapshot(const platform::BluetoothController&
     BluetoothSnapshot result;
     result.isOn = controller.isOn;
     result.isDiscoverable = controller.isDiscoverable;
+    result.missing = controller.missing;
     for (const auto& peer : controller.devices) {
         if (!peer.connected && !peer.paired) continue;
         BluetoothDevice device;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TavrixKit/Platform/BluetoothDevices.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,27 +32,27 @@ struct BluetoothDevice {
     bool operator==(const BluetoothDevice&) const = default;
 };
 
+using platform::BluetoothMissing;
+
 struct BluetoothSnapshot {
     bool isOn = false;
     std::vector<BluetoothDevice> connected;
     std::vector<BluetoothDevice> paired;
     bool isDiscoverable = false;
+    /// What the machine lacks to have Bluetooth (then it is off); `nothing` when an adapter answered.
+    BluetoothMissing missing = BluetoothMissing::nothing;
 
     bool operator==(const BluetoothSnapshot&) const = default;
 };
-
-namespace platform {
-class BluetoothDevices;
-struct BluetoothController;
-} // namespace platform
 
 /// Lists the Bluetooth devices with their batteries. Stateless.
 class BluetoothReader {
 public:
     BluetoothReader() = delete;
 
-    /// Blocking (up to a few seconds when the Bluetooth service is slow): the system's devices. Absent
-    /// when the machine has no controller or the Bluetooth service does not answer.
+    /// Blocking (up to a few seconds when the Bluetooth service is slow): the system's devices; an off
+    /// snapshot that says what is missing when the machine has no adapter or no Bluetooth service. Absent
+    /// when the Bluetooth service does not answer.
     static std::optional<BluetoothSnapshot> read();
     static std::optional<BluetoothSnapshot> read(platform::BluetoothDevices& devices);
 

@@ -85,6 +85,10 @@ ethernetStyleInterfaces(std::span<const std::uint8_t> buffer,
 NetworkReader::NetworkReader(std::shared_ptr<platform::NetworkInterfaces> interfaces)
     : interfaces_(std::move(interfaces)) {}
 
+std::optional<WiredPort> NetworkReader::wiredPort() const {
+    return interfaces_ ? interfaces_->wiredPort() : std::nullopt;
+}
+
 std::optional<NetworkSnapshot> NetworkReader::read() const {
     auto list = interfaces_ ? interfaces_->countedInterfaces() : std::nullopt;
     if (!list) return std::nullopt;

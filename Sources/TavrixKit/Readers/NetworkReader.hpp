@@ -23,6 +23,8 @@ struct NetworkSnapshot {
 
 enum class ConnectionKind { wifi, wired, cellular, other, offline };
 
+using platform::WiredPort;
+
 /// "wifi", "wired", "cellular", "other", "offline".
 std::string_view rawValue(ConnectionKind kind);
 /// "Wi-Fi", "Wired", "Hotspot", "Connected", "Offline".
@@ -63,6 +65,8 @@ public:
 
     /// The totals (0 and 0 when no interface counts); absent when the interface list cannot be read.
     std::optional<NetworkSnapshot> read() const;
+    /// The wired port in use; absent when none is up.
+    std::optional<WiredPort> wiredPort() const;
 
 private:
     std::shared_ptr<platform::NetworkInterfaces> interfaces_;

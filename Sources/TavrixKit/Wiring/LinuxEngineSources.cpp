@@ -47,6 +47,7 @@ public:
         return sensors_->read();
     }
     std::optional<WiFiLink> wifi() override { return wifi_.read(); }
+    std::optional<WiredPort> wired() override { return network_.wiredPort(); }
     std::vector<ProcessSample> processes(bool threads) override {
         auto list = processes_.sample(threads);
         // The open-file index follows the processes of this sample: new ones are listed, gone ones forgotten.

@@ -2,7 +2,9 @@
 #include "Bluetooth/BluetoothPage.hpp"
 #include "Bluetooth/BluetoothPageModel.hpp"
 #include "Bluetooth/HostName.hpp"
+#include "Dropdown/DropdownBluetoothModel.hpp"
 #include "MonitorRig.hpp"
+#include "TavrixKit/Readers/BluetoothReader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -168,4 +170,57 @@ TEST(BluetoothPage, modelMarksAFailedConnectUntilTheNextAttempt) {
     EXPECT_FALSE(card.value("enabled").toBool());
     EXPECT_TRUE(model.state().value("showBanner").toBool());
     model.setActive(false);
+}
+
+TEST(BluetoothPage, offStateSaysWhatTheMachineLacks) {
+    struct Case {
+        BluetoothMissing missing;
+        const char* message;     // the page's "Bluetooth is off" state
+        const char* missingLine; // the dropdown's line under its "Off" pill
+    };
+    const Case cases[] = {
+        {BluetoothMissing::nothing, "Turn it on in System Settings to see your devices.", ""},
+        {BluetoothMissing::adapter, "This computer has no Bluetooth adapter.", "This computer has no Bluetooth adapter."},
+        {BluetoothMissing::service, "The Bluetooth service isn’t running.", "The Bluetooth service isn’t running."},
+    };
+    for (const auto& c : cases) {
+        test::MonitorRig rig;
+        rig.bluetoothReading = BluetoothSnapshot{};
+        rig.bluetoothReading->missing = c.missing;
+        Monitor& monitor = rig.build();
+        BluetoothPageModel page;
+        page.setMonitor(&monitor);
+        page.setActive(true);
+        DropdownBluetoothModel dropdown;
+        dropdown.setMonitor(&monitor);
+        dropdown.setActive(true);
+        const auto state = page.state();
+        EXPECT_TRUE(state.value("hasSnapshot").toBool()) << c.message;
+        EXPECT_FALSE(state.value("isOn").toBool()) << c.message;
+        EXPECT_EQ(state.value("offMessage").toString().toStdString(), c.message);
+        EXPECT_EQ(dropdown.pill(), "Off") << c.message;
+        EXPECT_EQ(dropdown.missingLine().toStdString(), c.missingLine);
+        page.setActive(false);
+        dropdown.setActive(false);
+    }
+}
+
+TEST(BluetoothPage, noSystemBusShowsTheOffStateOnTheRealReader) {
+    const char* saved = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+    const std::string before = saved ? saved : "";
+    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/tavrix-test/system_bus_socket", 1);
+    test::MonitorRig rig;
+    auto services = rig.services();
+    services.readBluetooth = [] { return BluetoothReader::read(); };
+    Monitor monitor(services);
+    BluetoothPageModel page;
+    page.setMonitor(&monitor);
+    page.setActive(true);
+    const auto state = page.state();
+    page.setActive(false);
+    if (saved) ::setenv("DBUS_SYSTEM_BUS_ADDRESS", before.c_str(), 1);
+    else ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    EXPECT_TRUE(state.value("hasSnapshot").toBool());
+    EXPECT_FALSE(state.value("isOn").toBool());
+    EXPECT_EQ(state.value("offMessage").toString(), QStringLiteral("The Bluetooth service isn’t running."));
 }

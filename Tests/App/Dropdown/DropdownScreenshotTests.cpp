@@ -120,6 +120,11 @@ TEST(DropdownScreenshots, everyPageInBothAppearances) {
             {"sound", desktop, "sound", "cards", {}},
             {"bluetooth", laptop, "bluetooth", "cards", [](test::MonitorRig& rig) { rig.bluetoothReading = devices(true); }},
             {"bluetooth-off", laptop, "bluetooth", "cards", [](test::MonitorRig& rig) { rig.bluetoothReading = devices(false); }},
+            {"bluetooth-no-service", laptop, "bluetooth", "cards",
+             [](test::MonitorRig& rig) {
+                 rig.bluetoothReading = BluetoothSnapshot{};
+                 rig.bluetoothReading->missing = BluetoothMissing::service;
+             }},
             {"toast", laptop, "cpu", "cards", [](test::MonitorRig& rig) { rig.monitor->show("Editor quit \xC2\xB7 2.1 GB freed"); }},
         };
         for (const auto& shot : shots) {

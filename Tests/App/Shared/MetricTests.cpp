@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace tavrix;
 using namespace tavrix::app;
 
@@ -122,6 +124,8 @@ TEST(Metric, statusWordsAtTheirBoundaries) {
             s.gpu->device = d;
         };
     };
+    EXPECT_EQ(statusOf(Metric::gpu, [](LiveSnapshot&) {}), std::nullopt); // no GPU reader: unknown, no pill
+    EXPECT_EQ(statusOf(Metric::gpu, gpuAt(std::nan(""))), std::nullopt);
     EXPECT_EQ(statusOf(Metric::gpu, gpuAt(0.85)), (Status{"Normal", Tone::good}));
     EXPECT_EQ(statusOf(Metric::gpu, gpuAt(0.86)), (Status{"Busy", Tone::warning}));
 

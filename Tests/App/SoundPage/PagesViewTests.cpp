@@ -287,6 +287,7 @@ TEST_F(PageViews, bluetoothPageStates) {
     } cases[] = {
         {"reading", std::nullopt, "granted"},
         {"off", [] { auto s = devices(); s.isOn = false; return s; }(), "granted"},
+        {"no-adapter", [] { BluetoothSnapshot s; s.missing = BluetoothMissing::adapter; return s; }(), "granted"},
         {"devices", devices(), "granted"},
         {"permission-denied", devices(), "denied"},
         {"five-paired",

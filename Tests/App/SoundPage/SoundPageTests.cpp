@@ -276,7 +276,8 @@ TEST(SoundPage, inputHalfWithoutDevices) {
     model.setActive(true);
     EXPECT_EQ(model.state().value("inputIndex").toInt(), -1);
     EXPECT_EQ(model.state().value("figureValue").toString(), "–");
-    EXPECT_FALSE(model.state().value("showSentence").toBool());
+    EXPECT_TRUE(model.state().value("showSentence").toBool());
+    EXPECT_EQ(model.state().value("sentence").toString(), "This computer has no input device.");
     EXPECT_FALSE(model.state().value("canMute").toBool());
     // A default input whose level can't be read shows the sentence instead of the control.
     audio.inputs = {test::FakeAudioSystem::device(5, "Line in", "line")};
@@ -285,5 +286,6 @@ TEST(SoundPage, inputHalfWithoutDevices) {
     audio.defaultInput = 5;
     model.read();
     EXPECT_TRUE(model.state().value("showSentence").toBool());
+    EXPECT_EQ(model.state().value("sentence").toString(), "This microphone’s level can’t be changed from the computer.");
     EXPECT_EQ(model.state().value("users").toString(), "");
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 
 #include <sys/socket.h>
@@ -93,6 +94,10 @@ TEST(SoundServer, defaultsVolumesAndMuteReadBackAndEveryDefaultChangeIsWatched) 
     EXPECT_EQ(SoundController::isInputMuted(microphone->id, audio), true);
     SoundController::setInputMuted(false, microphone->id, audio);
     SoundController::setInputVolume(1, microphone->id, audio);
+
+    // An output's monitor as the server's default source is no default input.
+    ASSERT_EQ(std::system("pactl set-default-source speakers.monitor >/dev/null 2>&1"), 0);
+    EXPECT_FALSE(SoundController::defaultInputID(audio));
 
     int before = changes;
     SoundController::setInput(*microphone, audio);

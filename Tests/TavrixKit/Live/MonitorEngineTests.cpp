@@ -120,13 +120,14 @@ TEST_F(EngineFixture, lightSamplesCarryTheCachedFieldsOfTheLastFullSample) {
     state.volumes = {VolumeInfo{"Root", "/", 500'000, 190'000, true}};
     state.temperatures = TemperatureSnapshot{};
     state.wifi = WiFiLink{-60, 433, "Wi-Fi 5"};
+    state.wired = WiredPort{"enp3s0", "192.168.1.20", 1000};
     state.processes = {process(1, "a", app("/a"), 0.1)};
     state.smc = SMCSnapshot{{1200}, 8.5, std::nullopt, std::nullopt};
     state.gpuSnapshot = GPUSnapshot{};
     state.sound = SoundSnapshot{};
 
     auto before = light();
-    EXPECT_FALSE(before.diskAvailable || before.diskCapacity || before.diskName || before.wifi ||
+    EXPECT_FALSE(before.diskAvailable || before.diskCapacity || before.diskName || before.wifi || before.wired ||
                  before.cpuTemperature);
     EXPECT_TRUE(before.volumes.empty());
 
@@ -138,6 +139,7 @@ TEST_F(EngineFixture, lightSamplesCarryTheCachedFieldsOfTheLastFullSample) {
     EXPECT_EQ(after.diskName, "Root");
     EXPECT_EQ(after.volumes.size(), 1u);
     EXPECT_EQ(after.wifi, state.wifi);
+    EXPECT_EQ(after.wired, state.wired);
     // ...but nothing that only a full sample reads.
     EXPECT_TRUE(after.apps.empty() && after.memoryHeavyApps.empty() && after.networkApps.empty() &&
                 after.fanRPM.empty());

@@ -62,6 +62,13 @@ private:
     pid_t pid_ = -1;
 };
 
+/// The off snapshot of a machine that lacks `what`.
+BluetoothSnapshot lacking(BluetoothMissing what) {
+    BluetoothSnapshot snapshot;
+    snapshot.missing = what;
+    return snapshot;
+}
+
 bool bluezOnBus(sdbus::IConnection& connection) {
     auto bus = sdbus::createProxy(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
     bool owned = false;
@@ -77,7 +84,9 @@ TEST(BluetoothBlueZ, readsConnectedAndPairedDevicesFromBlueZ) {
 
     auto connection = sdbus::createSystemBusConnection();
     if (bluezOnBus(*connection)) GTEST_SKIP() << "org.bluez is already served on the test bus";
-    EXPECT_FALSE(BluetoothReader::read()) << "no BlueZ: no snapshot";
+    auto snapshot = BluetoothReader::read();
+    ASSERT_TRUE(snapshot) << "no BlueZ: an off snapshot";
+    EXPECT_EQ(*snapshot, lacking(BluetoothMissing::service));
 
     BlueZMock mock;
     ASSERT_GT(mock.pid(), 0) << "cannot start /usr/bin/python3 -m dbusmock";
@@ -86,7 +95,9 @@ TEST(BluetoothBlueZ, readsConnectedAndPairedDevicesFromBlueZ) {
         std::this_thread::sleep_for(50ms);
     ASSERT_TRUE(bluezOnBus(*connection)) << "the BlueZ mock did not appear on the bus";
 
-    EXPECT_FALSE(BluetoothReader::read()) << "BlueZ without an adapter: no snapshot";
+    snapshot = BluetoothReader::read();
+    ASSERT_TRUE(snapshot) << "BlueZ without an adapter: an off snapshot";
+    EXPECT_EQ(*snapshot, lacking(BluetoothMissing::adapter));
 
     auto root = sdbus::createProxy(*connection, "org.bluez", "/");
     std::string adapterPath;
@@ -118,9 +129,10 @@ TEST(BluetoothBlueZ, readsConnectedAndPairedDevicesFromBlueZ) {
     root->callMethod("PairDevice").onInterface(kMockInterface).withArguments("hci0", "AA:BB:CC:DD:EE:02", 0x2540);
     addDevice("AA:BB:CC:DD:EE:03", "Speaker Next Door", "audio-card"); // seen, never paired: not listed
 
-    auto snapshot = BluetoothReader::read();
+    snapshot = BluetoothReader::read();
     ASSERT_TRUE(snapshot);
     EXPECT_TRUE(snapshot->isOn);
+    EXPECT_EQ(snapshot->missing, BluetoothMissing::nothing);
     EXPECT_FALSE(snapshot->isDiscoverable);
     ASSERT_EQ(snapshot->connected.size(), 1u);
     EXPECT_EQ(snapshot->connected[0],
@@ -146,6 +158,31 @@ TEST(BluetoothBlueZ, readsConnectedAndPairedDevicesFromBlueZ) {
     EXPECT_FALSE(slow.controller());
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
     ::kill(mock.pid(), SIGCONT);
+}
+
+TEST(BluetoothBlueZ, noSystemBusReadsAsAMissingService) {
+    const char* saved = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+    const std::string before = saved ? saved : "";
+    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/tavrix-test/system_bus_socket", 1);
+    auto snapshot = BluetoothReader::read();
+    if (saved) ::setenv("DBUS_SYSTEM_BUS_ADDRESS", before.c_str(), 1);
+    else ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(*snapshot, lacking(BluetoothMissing::service));
+}
+
+TEST(BluetoothBlueZ, errorsThatMeanNoService) {
+    const std::pair<const char*, bool> cases[] = {
+        {"org.freedesktop.DBus.Error.ServiceUnknown", true},
+        {"org.freedesktop.DBus.Error.NameHasNoOwner", true},
+        {"org.freedesktop.DBus.Error.Spawn.ChildExited", true},
+        {"org.freedesktop.DBus.Error.NoReply", false}, // slow, not gone
+        {"org.freedesktop.DBus.Error.Timeout", false},
+        {"org.freedesktop.DBus.Error.UnknownMethod", false},
+        {"org.bluez.Error.Failed", false},
+    };
+    for (const auto& [name, missing] : cases)
+        EXPECT_EQ(platform::isServiceMissing(name), missing) << name;
 }
 
 } // namespace

@@ -194,6 +194,13 @@ TEST(BluetoothReaderSnapshot, splitsConnectedAndPairedDevices) {
                                   {"Just Connected", std::nullopt, {{"Battery", 0}}, "00:00:00:00:00:04", {}}},
                                  {{"Paired Pen", "Pen", {}, "00:00:00:00:00:01", std::nullopt}},
                                  false}));
+
+    // A machine without an adapter reads as off, and says so.
+    fake.state = platform::BluetoothController{};
+    fake.state->missing = platform::BluetoothMissing::adapter;
+    BluetoothSnapshot off;
+    off.missing = BluetoothMissing::adapter;
+    EXPECT_EQ(BluetoothReader::read(fake), off);
 }
 
 TEST(BluetoothBlueZKind, readableTypeFromIcon) {

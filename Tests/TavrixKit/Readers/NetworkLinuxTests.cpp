@@ -41,6 +41,32 @@ TEST(LinuxNetworkInterfaces, missingInterfaceFolderGivesAbsent) {
     EXPECT_EQ(NetworkReader(interfaces).read(), std::nullopt);
 }
 
+TEST(LinuxNetworkInterfaces, wiredPortInUse) {
+    struct Case {
+        const char* fixture;
+        std::optional<std::string> addressOf; // the one interface that has an address
+        std::optional<WiredPort> expected;
+    };
+    const Case cases[] = {
+        {"wired", "eth0", WiredPort{"eth0", "192.0.2.7", 1000}},
+        // Not the VLAN, the Wi-Fi or the modem; a speed of -1 is none.
+        {"laptop", std::nullopt, WiredPort{"enp0s31f6", std::nullopt, std::nullopt}},
+        {"broken", "eth2", WiredPort{"eth2", "192.0.2.7", std::nullopt}}, // the first one up with an address
+        {"rfkill", "wlan0", std::nullopt},                               // Wi-Fi only
+        {"no-such-root", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto interfaces = std::make_shared<LinuxNetworkInterfaces>(
+            kFixtures / c.fixture, [&](std::string_view name) -> std::optional<std::string> {
+                if (c.addressOf && name == *c.addressOf) return "192.0.2.7";
+                return std::nullopt;
+            });
+        EXPECT_EQ(NetworkReader(interfaces).wiredPort(), c.expected) << c.fixture;
+    }
+    EXPECT_EQ(interfaceAddress("lo"), "127.0.0.1");
+    EXPECT_EQ(interfaceAddress("no-such-interface"), std::nullopt);
+}
+
 TEST(LinuxNetworkInterfaces, factsFromSysfs) {
     const auto root = kFixtures / "laptop";
     auto tun = readInterfaceFacts(root, "tun0");

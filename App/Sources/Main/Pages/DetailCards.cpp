@@ -172,8 +172,8 @@ DetailCardSpec pressure(const std::optional<MemorySnapshot>& memory) {
 
 DetailCardSpec gpuActivity(const std::optional<GPUSnapshot>& gpu) {
     DetailCardSpec card{"Activity", "right now", {}};
-    // Without the renderer and tiler shares in the statistics (DRM has neither) both rows say nothing
-    // rather than 0%.
+    // Without the renderer and tiler shares in the statistics (DRM has neither) both rows read "–", as the
+    // idle row does without a reading, rather than 0%.
     bool shares = gpu && gpu->hasRendererShares;
     auto share = [&](double GPUSnapshot::*field) { return shares ? std::optional<double>(*gpu.*field) : std::nullopt; };
     auto fraction = [](std::optional<double> value) { return value && std::isfinite(*value) ? *value : 0.0; };
@@ -181,12 +181,13 @@ DetailCardSpec gpuActivity(const std::optional<GPUSnapshot>& gpu) {
     auto tiler = share(&GPUSnapshot::tiler);
     std::optional<double> idle;
     if (gpu && std::isfinite(gpu->device)) idle = 1 - gpu->device;
-    card.blocks.push_back(MeterRowBlock{"Renderer", fraction(renderer), percent(renderer), kGPU,
+    auto text = [](std::optional<double> value) { return value ? percent(value) : std::string(kMissing); };
+    card.blocks.push_back(MeterRowBlock{"Renderer", fraction(renderer), text(renderer), kGPU,
                                        "Drawing pixels: colours, light and effects for everything on screen, games "
                                        "and video."});
-    card.blocks.push_back(MeterRowBlock{"Tiler", fraction(tiler), percent(tiler), kGPU,
+    card.blocks.push_back(MeterRowBlock{"Tiler", fraction(tiler), text(tiler), kGPU,
                                        "Preparing shapes before they're drawn. Busy in 3D apps and games."});
-    card.blocks.push_back(MeterRowBlock{"Idle", fraction(idle), idle ? percent(idle) : std::string(kMissing),
+    card.blocks.push_back(MeterRowBlock{"Idle", fraction(idle), text(idle),
                                        primaryAt(0.25), "GPU capacity nothing is using right now."});
     return card;
 }
@@ -295,7 +296,21 @@ DetailCardSpec sinceStartup(const LiveSnapshot& s) {
     return card;
 }
 
-DetailCardSpec connection(const std::optional<WiFiLink>& wifi) {
+std::string wiredSpeed(std::int64_t megabits) {
+    if (megabits < 1000) return std::to_string(megabits) + " Mb/s";
+    std::string gigabits = megabits % 1000 == 0 ? std::to_string(megabits / 1000)
+                                                : fixed(static_cast<double>(megabits) / 1000, 1);
+    return gigabits + " Gb/s";
+}
+
+DetailCardSpec connection(const std::optional<WiFiLink>& wifi, const std::optional<WiredPort>& wired) {
+    if (!wifi && wired) {
+        DetailCardSpec card{"Connection", "Wired", {}};
+        card.blocks.push_back(InfoRowBlock{"Interface", wired->name});
+        if (wired->address) card.blocks.push_back(InfoRowBlock{"Address", *wired->address});
+        if (wired->speed) card.blocks.push_back(InfoRowBlock{"Link speed", wiredSpeed(*wired->speed)});
+        return card;
+    }
     if (!wifi) return {"Connection", "Wired or offline", {TextBlock{"Not on Wi-Fi.", TextBlock::small}}};
     DetailCardSpec card{"Connection", wifi->standard.value_or("Wi-Fi"), {}};
     card.blocks.push_back(MeterRowBlock{"Signal", wifi->signalFraction(),
@@ -321,7 +336,7 @@ std::vector<DetailCardSpec> forSection(Section section, const LiveSnapshot& s, D
     case Section::disk:
         return {storage(s), volumes(s)};
     case Section::network:
-        return {sinceStartup(s), connection(s.wifi)};
+        return {sinceStartup(s), connection(s.wifi, s.wired)};
     default:
         return {};
     }

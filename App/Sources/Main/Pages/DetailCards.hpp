@@ -27,7 +27,11 @@ DetailCardSpec batteryTemperature(const std::optional<BatterySnapshot>& battery,
 DetailCardSpec storage(const LiveSnapshot& snapshot);
 DetailCardSpec volumes(const LiveSnapshot& snapshot);
 DetailCardSpec sinceStartup(const LiveSnapshot& snapshot);
-DetailCardSpec connection(const std::optional<WiFiLink>& wifi);
+/// The Wi-Fi link; else what is known of the wired port in use (interface, address, link speed); else
+/// "Wired or offline".
+DetailCardSpec connection(const std::optional<WiFiLink>& wifi, const std::optional<WiredPort>& wired = std::nullopt);
+/// A wired link speed: "100 Mb/s", "1 Gb/s", "2.5 Gb/s".
+std::string wiredSpeed(std::int64_t megabits);
 
 /// The two cards of a metric page, first and second; none for the Power page without a battery and for
 /// the sections that are not metric pages.

@@ -763,7 +763,8 @@ std::optional<std::uint32_t> LinuxAudioSystem::defaultDevice(AudioScope scope) {
         auto name = impl_->defaultName(lock, scope);
         if (!name) return std::nullopt;
         auto info = impl_->byName(lock, scope, *name);
-        if (!info) return std::nullopt;
+        // With no input of its own the server falls back to an output's monitor: that is no input.
+        if (!info || info->monitor) return std::nullopt;
         return info->device.id;
     });
 }

@@ -31,6 +31,13 @@ template <class T> std::optional<T> property(const Properties& properties, const
     return it->second.get<T>();
 }
 
+/// An off controller without devices, for a machine that lacks `what`.
+BluetoothController lacking(BluetoothMissing what) {
+    BluetoothController controller;
+    controller.missing = what;
+    return controller;
+}
+
 const Properties* interface(const Interfaces& interfaces, const char* name) {
     auto it = interfaces.find(name);
     return it == interfaces.end() ? nullptr : &it->second;
@@ -68,7 +75,7 @@ std::optional<BluetoothPeer> peer(const std::string& path, const Interfaces& int
     return result;
 }
 
-std::optional<BluetoothController> controllerFrom(const ManagedObjects& objects) {
+BluetoothController controllerFrom(const ManagedObjects& objects) {
     const std::string* adapterPath = nullptr;
     const Properties* adapter = nullptr;
     for (const auto& [path, interfaces] : objects) {
@@ -80,7 +87,7 @@ std::optional<BluetoothController> controllerFrom(const ManagedObjects& objects)
             adapter = properties;
         }
     }
-    if (!adapter) return std::nullopt;
+    if (!adapter) return lacking(BluetoothMissing::adapter);
 
     BluetoothController result;
     result.isOn = property<bool>(*adapter, "Powered").value_or(false);
@@ -93,9 +100,21 @@ std::optional<BluetoothController> controllerFrom(const ManagedObjects& objects)
 
 } // namespace
 
+bool isServiceMissing(std::string_view errorName) {
+    return errorName == "org.freedesktop.DBus.Error.ServiceUnknown" ||
+           errorName == "org.freedesktop.DBus.Error.NameHasNoOwner" ||
+           errorName.starts_with("org.freedesktop.DBus.Error.Spawn.");
+}
+
 std::optional<BluetoothController> LinuxBluetooth::controller() {
+    const BluetoothController noService = lacking(BluetoothMissing::service);
+    std::unique_ptr<sdbus::IConnection> connection;
     try {
-        auto connection = sdbus::createSystemBusConnection();
+        connection = sdbus::createSystemBusConnection();
+    } catch (const std::exception&) {
+        return noService; // no system bus: nothing can serve Bluetooth
+    }
+    try {
         auto proxy = sdbus::createProxy(*connection, kService, "/");
         ManagedObjects objects;
         proxy->callMethod("GetManagedObjects")
@@ -103,8 +122,10 @@ std::optional<BluetoothController> LinuxBluetooth::controller() {
             .withTimeout(timeout_)
             .storeResultsTo(objects);
         return controllerFrom(objects);
+    } catch (const sdbus::Error& error) {
+        if (isServiceMissing(error.getName())) return noService;
+        return std::nullopt; // a time-out or an unexpected reply: no reading this time
     } catch (const std::exception&) {
-        // No system bus, no BlueZ, a time-out or an unexpected reply: no Bluetooth this time.
         return std::nullopt;
     }
 }
@@ -143,7 +164,7 @@ std::unique_ptr<BluetoothDevices> makeBluetoothDevices() {
     return std::make_unique<LinuxBluetooth>();
 }
 
-std::optional<BluetoothController> bluezController(sdbus::Message& reply) {
+BluetoothController bluezController(sdbus::Message& reply) {
     ManagedObjects objects;
     reply >> objects;
     return controllerFrom(objects);

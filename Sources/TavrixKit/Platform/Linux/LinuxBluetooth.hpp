@@ -22,7 +22,8 @@ public:
     explicit LinuxBluetooth(std::chrono::milliseconds timeout = std::chrono::seconds(2)) : timeout_(timeout) {}
 
     /// The first powered adapter (the first adapter when none is powered) and its connected and paired
-    /// devices. Absent when the bus, BlueZ or an adapter is missing, or BlueZ does not answer in time.
+    /// devices. Off with what is missing when there is no adapter, or no BlueZ or system bus to ask; absent
+    /// when BlueZ does not answer in time or answers in another shape.
     std::optional<BluetoothController> controller() override;
 
 private:
@@ -36,6 +37,10 @@ std::optional<std::string> bluezDeviceKind(std::string_view icon);
 /// The controller described by a GetManagedObjects reply (a{oa{sa{sv}}}), read from its current position:
 /// what `LinuxBluetooth::controller` makes of BlueZ's answer. Throws sdbus::Error when the reply has another
 /// shape.
-std::optional<BluetoothController> bluezController(sdbus::Message& reply);
+BluetoothController bluezController(sdbus::Message& reply);
+
+/// Whether a D-Bus error name says the service called is not running and cannot be started (rather than
+/// slow or failing).
+bool isServiceMissing(std::string_view errorName);
 
 } // namespace tavrix::platform

@@ -6,6 +6,10 @@
 #include <system_error>
 #include <utility>
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+
 namespace tavrix::platform {
 
 namespace fs = std::filesystem;
@@ -68,7 +72,45 @@ LinuxInterfaceFacts readInterfaceFacts(const fs::path& root, std::string_view na
     return facts;
 }
 
-LinuxNetworkInterfaces::LinuxNetworkInterfaces(fs::path root) : root_(std::move(root)) {}
+std::optional<std::string> interfaceAddress(std::string_view name) {
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) return std::nullopt;
+    std::optional<std::string> v4, v6;
+    for (const ifaddrs* a = list; a; a = a->ifa_next) {
+        if (!a->ifa_addr || !a->ifa_name || name != a->ifa_name) continue;
+        char text[INET6_ADDRSTRLEN] = {};
+        if (a->ifa_addr->sa_family == AF_INET && !v4) {
+            const auto* in = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
+            if (::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text)) v4 = text;
+        } else if (a->ifa_addr->sa_family == AF_INET6 && !v6) {
+            const auto* in = reinterpret_cast<const sockaddr_in6*>(a->ifa_addr);
+            if (!IN6_IS_ADDR_LINKLOCAL(&in->sin6_addr) && ::inet_ntop(AF_INET6, &in->sin6_addr, text, sizeof text))
+                v6 = text;
+        }
+    }
+    ::freeifaddrs(list);
+    return v4 ? v4 : v6;
+}
+
+LinuxNetworkInterfaces::LinuxNetworkInterfaces(fs::path root, AddressQuery address)
+    : root_(std::move(root)), address_(std::move(address)) {}
+
+std::optional<WiredPort> LinuxNetworkInterfaces::wiredPort() {
+    auto names = listNetworkInterfaces(root_);
+    if (!names) return std::nullopt;
+    std::optional<WiredPort> found;
+    for (const auto& name : *names) {
+        if (interfaceType(readInterfaceFacts(root_, name)) != InterfaceType::wiredEthernet) continue;
+        const fs::path folder = interfaceFolder(root_, name);
+        if (readLine(folder / "operstate") != "up") continue;
+        WiredPort port{.name = name, .address = address_ ? address_(name) : std::nullopt, .speed = std::nullopt};
+        // The kernel reports -1 (or refuses the read) when the driver does not know the speed.
+        if (auto speed = readInteger(folder / "speed"); speed && *speed > 0) port.speed = *speed;
+        if (port.address) return port;
+        if (!found) found = std::move(port);
+    }
+    return found;
+}
 
 std::optional<std::vector<InterfaceCounters>> LinuxNetworkInterfaces::countedInterfaces() {
     auto names = listNetworkInterfaces(root_);

@@ -224,6 +224,10 @@ std::string_view executablePath(std::string_view link) {
     return link;
 }
 
+bool isAnonymousExecutable(std::string_view link) {
+    return link.starts_with("/memfd:") && link.ends_with(" (deleted)");
+}
+
 // MARK: - The table
 
 LinuxProcessTable::LinuxProcessTable() : LinuxProcessTable(Options{}) {}
@@ -382,13 +386,15 @@ std::optional<ProcessOrigin> LinuxProcessTable::origin(std::int32_t pid) {
     char buffer[4096];
     if (!r.kernelThread) {
         r.exeKnown = readExecutable(pid, r.exe);
-        if (r.exeKnown) {
+        const bool anonymous = r.exeKnown && isAnonymousExecutable(r.exe);
+        if (r.exeKnown && !anonymous) {
             facts.path = executablePath(r.exe);
         } else {
+            // A program run from a memfd is known by the command that started it, even a relative one.
             int fd = -1;
             long m = readProcessFile(pid, "cmdline", fd, false, buffer, sizeof buffer);
             std::string_view first = m > 0 ? parseFirstArgument({buffer, static_cast<std::size_t>(m)}) : "";
-            if (first.starts_with("/")) facts.path = first;
+            if (first.starts_with("/") || (anonymous && !first.empty())) facts.path = first;
         }
         int fd = -1;
         long m = readProcessFile(pid, "cgroup", fd, false, buffer, sizeof buffer);

@@ -84,6 +84,10 @@ constexpr std::uint32_t kNoLoginUID = 4294967295u;
 /// A /proc/PID/exe link without the " (deleted)" that marks a replaced executable.
 std::string_view executablePath(std::string_view link);
 
+/// Whether a /proc/PID/exe link names a program that never was a file: one run from a memfd
+/// ("/memfd:NAME (deleted)"). Its name says nothing about the program.
+bool isAnonymousExecutable(std::string_view link);
+
 // MARK: - The table
 
 /// A process as the table knows it: the pid together with its start time, so a reused pid is another key.

@@ -217,11 +217,18 @@ std::optional<MountEntry> mountHolding(const std::vector<MountEntry>& mounts, co
     return *best;
 }
 
+VolumeSpace userSpace(std::uint64_t blocks, std::uint64_t freeBlocks, std::uint64_t userFreeBlocks,
+                      std::uint64_t unit) {
+    std::uint64_t used = blocks > freeBlocks ? blocks - freeBlocks : 0;
+    std::uint64_t total = 0;
+    if (__builtin_add_overflow(used, userFreeBlocks, &total)) total = std::numeric_limits<std::uint64_t>::max();
+    return VolumeSpace{.total = bytes(total, unit), .available = bytes(userFreeBlocks, unit)};
+}
+
 std::optional<VolumeSpace> statvfsSpace(const std::filesystem::path& path) {
     struct statvfs info {};
     if (::statvfs(path.c_str(), &info) != 0) return std::nullopt;
-    std::uint64_t unit = info.f_frsize ? info.f_frsize : info.f_bsize;
-    return VolumeSpace{.total = bytes(info.f_blocks, unit), .available = bytes(info.f_bavail, unit)};
+    return userSpace(info.f_blocks, info.f_bfree, info.f_bavail, info.f_frsize ? info.f_frsize : info.f_bsize);
 }
 
 LinuxVolumes::LinuxVolumes(std::filesystem::path root, SpaceQuery space)

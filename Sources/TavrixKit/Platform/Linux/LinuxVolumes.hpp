@@ -47,11 +47,17 @@ struct VolumeSpace {
 };
 using SpaceQuery = std::function<std::optional<VolumeSpace>(const std::filesystem::path&)>;
 
-/// statvfs: f_blocks and f_bavail times the fragment size, held to the signed 64-bit range.
+/// The space of a filesystem as its user sees it, from statvfs's block counts (f_blocks, f_bfree, f_bavail)
+/// and fragment size: available is what the user can write (f_bavail); total is the used blocks
+/// (f_blocks − f_bfree) plus that, so blocks reserved for root count neither as used nor as free and
+/// total − available and its share of total agree with df. Held to the signed 64-bit range.
+VolumeSpace userSpace(std::uint64_t blocks, std::uint64_t freeBlocks, std::uint64_t userFreeBlocks, std::uint64_t unit);
+
+/// statvfs on a path, read as userSpace.
 std::optional<VolumeSpace> statvfsSpace(const std::filesystem::path& path);
 
 /// Volumes from /proc/self/mountinfo, statvfs and the block devices in /sys:
-/// - capacity and available space from statvfs; the space available for important usage equals the
+/// - capacity and available space from statvfs as the user sees them (userSpace); the space available for important usage equals the
 ///   available space (Linux keeps no purgeable space);
 /// - name: the filesystem label (/dev/disk/by-label), else the disk's model (/sys/block/DISK/device/model),
 ///   else the mount point's last component ("/" for the root);

@@ -16,7 +16,8 @@ namespace tavrix {
 /// What the Linux rule looks at to decide whom a process counts under (read once per program a process runs).
 struct LinuxProcessFacts {
     std::int32_t pid = 0;
-    std::string path;          ///< the executable, else the absolute argv[0], else "[comm]"
+    /// The executable, else the absolute argv[0] (any argv[0] for a program run from a memfd), else "[comm]".
+    std::string path;
     bool kernelThread = false; ///< a thread of the kernel (no user space)
     bool otherUser = false;    ///< runs under another user than the one we monitor for
     /// Started outside every login session: its audit login uid is unset while ours is set (a daemon started

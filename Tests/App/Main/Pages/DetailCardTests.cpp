@@ -150,9 +150,9 @@ TEST(DetailCard, gpuCardsSayNothingOfSharesTheReadingLacks) {
     GPUSnapshot linux;
     linux.device = 0.42;
     auto activity = DetailCards::gpuActivity(linux);
-    EXPECT_EQ(block<MeterRowBlock>(activity, 0).value, "–%");
+    EXPECT_EQ(block<MeterRowBlock>(activity, 0).value, "–");
     EXPECT_EQ(block<MeterRowBlock>(activity, 0).fraction, 0);
-    EXPECT_EQ(block<MeterRowBlock>(activity, 1).value, "–%");
+    EXPECT_EQ(block<MeterRowBlock>(activity, 1).value, "–");
     EXPECT_EQ(block<MeterRowBlock>(activity, 2).value, "58%");
     EXPECT_DOUBLE_EQ(block<MeterRowBlock>(activity, 2).fraction, 0.58);
 
@@ -165,7 +165,7 @@ TEST(DetailCard, gpuCardsSayNothingOfSharesTheReadingLacks) {
     EXPECT_EQ(block<MeterRowBlock>(activity, 1).value, "10%");
 
     activity = DetailCards::gpuActivity(std::nullopt);
-    EXPECT_EQ(block<MeterRowBlock>(activity, 0).value, "–%");
+    EXPECT_EQ(block<MeterRowBlock>(activity, 0).value, "–");
     EXPECT_EQ(block<MeterRowBlock>(activity, 2).value, "–");
     EXPECT_EQ(block<MeterRowBlock>(activity, 2).fraction, 0);
 
@@ -297,6 +297,36 @@ TEST(DetailCard, connectionSignal) {
     auto wired = DetailCards::connection(std::nullopt);
     EXPECT_EQ(wired.note, "Wired or offline");
     EXPECT_EQ(block<TextBlock>(wired, 0).text, "Not on Wi-Fi.");
+}
+
+TEST(DetailCard, wiredConnectionShowsWhatIsKnown) {
+    using Rows = std::vector<std::pair<std::string, std::string>>;
+    auto rows = [](const DetailCardSpec& card) {
+        Rows out;
+        for (std::size_t i = 0; i < card.blocks.size(); ++i) {
+            const auto& row = block<InfoRowBlock>(card, i);
+            out.emplace_back(row.label, row.value);
+        }
+        return out;
+    };
+    struct Case {
+        WiredPort port;
+        Rows expected;
+    } cases[] = {
+        {{"enp3s0", "192.168.1.20", 1000},
+         {{"Interface", "enp3s0"}, {"Address", "192.168.1.20"}, {"Link speed", "1 Gb/s"}}},
+        {{"eth0", "2001:db8::7", 100}, {{"Interface", "eth0"}, {"Address", "2001:db8::7"}, {"Link speed", "100 Mb/s"}}},
+        {{"eth1", std::nullopt, 2500}, {{"Interface", "eth1"}, {"Link speed", "2.5 Gb/s"}}},
+        {{"eth2", std::nullopt, std::nullopt}, {{"Interface", "eth2"}}}, // what the kernel does not give is left out
+    };
+    for (const auto& c : cases) {
+        auto card = DetailCards::connection(std::nullopt, c.port);
+        EXPECT_EQ(card.note, "Wired") << c.port.name;
+        EXPECT_EQ(rows(card), c.expected) << c.port.name;
+    }
+    WiFiLink link;
+    EXPECT_EQ(DetailCards::connection(link, cases[0].port).note, "Wi-Fi"); // Wi-Fi, when there is a link, first
+    EXPECT_EQ(DetailCards::wiredSpeed(10000), "10 Gb/s");
 }
 
 TEST(DetailCard, powerDrawPrefersTheBatteryOnBatteryPower) {

@@ -86,6 +86,12 @@ std::vector<View> views() {
              return std::optional<LiveSnapshot>(s);
          }},
         {"gpu-linux", "gpu", fixture},
+        {"gpu-no-reader", "gpu",
+         [] {
+             auto s = test::fixtureSnapshot();
+             s.gpu.reset();
+             return std::optional<LiveSnapshot>(s);
+         }},
         {"power", "power",
          [] {
              auto s = test::fixtureSnapshot();
@@ -116,6 +122,7 @@ std::vector<View> views() {
              auto s = test::fixtureSnapshot();
              s.wifi.reset();
              s.connection = ConnectionKind::wired;
+             s.wired = WiredPort{"enp3s0", "192.168.1.20", 1000};
              return std::optional<LiveSnapshot>(s);
          }},
         {"empty", "cpu", [] { return std::optional<LiveSnapshot>(LiveSnapshot{}); }},

@@ -283,19 +283,24 @@ TEST(LinuxProcessTable, namesLeaveTheTableCleanAndTheRuleSeesTheRawBytes) {
         fs::create_directories((root / relative).parent_path());
         std::ofstream(root / relative, std::ios::binary) << text;
     };
-    auto process = [&](int pid, const std::string& comm, const char* exe) {
+    auto process = [&](int pid, const std::string& comm, const char* exe, const std::string& cmdline = "") {
         const std::string dir = "proc/" + std::to_string(pid) + "/";
         write(dir + "stat", std::to_string(pid) + " (" + comm +
                                 ") S 1 1 1 0 -1 4194560 0 0 0 0 1 1 0 0 20 0 1 0 100 1000 10 0 1 1 0\n");
         write(dir + "status", "Uid:\t1000\t1000\t1000\t1000\nRssAnon:\t4 kB\n");
         write(dir + "cgroup", "0::/user.slice/user-1000.slice/session-2.scope\n");
-        write(dir + "cmdline", "");
+        write(dir + "cmdline", cmdline);
         if (exe) fs::create_symlink(exe, root / dir / "exe");
     };
     process(4000, "bad\tname\xff", nullptr);
     process(4001, "tool", "/opt/we\x01ird/bin/to\xfeol");
     // A desktop entry claims an executable whose name is not UTF-8.
     process(4002, "app", "/usr/bin/caf\xe9");
+    // Programs run from a memfd: named by the command that started them, else by their command name.
+    const std::string memfd = "/memfd:sealed-91173221a7ea (deleted)";
+    process(4003, "memfd:sealed-91", memfd.c_str(), std::string("tools/backend\0--uid\0", 20));
+    process(4004, "worker", memfd.c_str());
+    process(4005, "gone", "/tmp/memfd:not-one (deleted)"); // a deleted file is still its own name
     write("usr/bin/caf\xe9", "");
     fs::permissions(root / "usr/bin/caf\xe9", fs::perms::owner_all);
     write("usr/share/applications/cafe.desktop",
@@ -314,6 +319,9 @@ TEST(LinuxProcessTable, namesLeaveTheTableCleanAndTheRuleSeesTheRawBytes) {
         {4000, "[bad name\uFFFD]", {tavrix::AppIdentity::Kind::tool, "[bad name\uFFFD]"}},
         {4001, "/opt/we ird/bin/to\uFFFDol", {tavrix::AppIdentity::Kind::tool, "to\uFFFDol"}},
         {4002, "/usr/bin/caf\uFFFD", {tavrix::AppIdentity::Kind::app, "/usr/share/applications/cafe.desktop"}},
+        {4003, "tools/backend", {tavrix::AppIdentity::Kind::tool, "backend"}},
+        {4004, "[worker]", {tavrix::AppIdentity::Kind::tool, "[worker]"}},
+        {4005, "/tmp/memfd:not-one", {tavrix::AppIdentity::Kind::tool, "memfd:not-one"}},
     };
     for (const Case& c : cases) {
         auto origin = table.origin(c.pid);

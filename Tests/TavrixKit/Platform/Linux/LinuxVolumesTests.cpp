@@ -7,6 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <unistd.h>
+
 using namespace tavrix::platform;
 using tavrix::VolumeInfo;
 using tavrix::test::linuxFixture;
@@ -73,6 +80,98 @@ TEST(LinuxVolumes, realStatvfsAnswersForTheFixtureTree) {
     EXPECT_GT(values->totalCapacity.value_or(0), 0);
     EXPECT_GE(values->availableCapacity.value_or(-1), 0);
     EXPECT_EQ(values->availableCapacityForImportantUsage, values->availableCapacity);
+}
+
+TEST(LinuxVolumes, userSpaceLeavesReservedBlocksOut) {
+    constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+    constexpr std::int64_t kMaxBytes = std::numeric_limits<std::int64_t>::max();
+    struct Case {
+        std::uint64_t blocks, freeBlocks, userFreeBlocks, unit;
+        std::int64_t total, available;
+    };
+    const Case cases[] = {
+        {1000, 600, 600, 4096, 1000 * 4096, 600 * 4096}, // nothing reserved: the whole filesystem
+        // Half reserved for root, 100 blocks used: 100 of 100 + 250 used (df's 29 %), not 750 of 1000.
+        {1000, 900, 250, 1024, 350 * 1024, 250 * 1024},
+        {1000, 40, 0, 512, 960 * 512, 0},                 // full for the user while root still has room
+        {1000, 1200, 1100, 1, 1100, 1100},                // more free than blocks (a filesystem's rounding)
+        {kMax, 0, kMax, 4096, kMaxBytes, kMaxBytes},      // held to the 64-bit range
+    };
+    for (const auto& c : cases) {
+        auto space = userSpace(c.blocks, c.freeBlocks, c.userFreeBlocks, c.unit);
+        EXPECT_EQ(space.total, c.total) << c.blocks << " " << c.freeBlocks << " " << c.userFreeBlocks;
+        EXPECT_EQ(space.available, c.available) << c.blocks << " " << c.freeBlocks << " " << c.userFreeBlocks;
+    }
+}
+
+namespace {
+
+std::string commandOutput(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            out += buffer;
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+/// A small ext4 image with half its blocks reserved, loop-mounted in a temporary folder for the life of the
+/// object; not mounted where the process may not mount.
+class ReservedExt4 {
+public:
+    ReservedExt4() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tavrix-volumes-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) return;
+        folder_ = pattern;
+        const auto image = folder_ / "image", mountPoint = folder_ / "mount";
+        std::filesystem::create_directories(mountPoint);
+        const std::string quiet = " >/dev/null 2>&1";
+        if (std::system(("truncate -s 64M '" + image.string() + "'" + quiet).c_str()) != 0) return;
+        if (std::system(("mkfs.ext4 -q -F -m 50 '" + image.string() + "'" + quiet).c_str()) != 0) return;
+        mounted_ = std::system(("mount -o loop '" + image.string() + "' '" + mountPoint.string() + "'" + quiet)
+                                   .c_str()) == 0;
+    }
+    ~ReservedExt4() {
+        if (mounted_) std::system(("umount '" + mountPoint().string() + "' >/dev/null 2>&1").c_str());
+        std::error_code ec;
+        if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
+    }
+    ReservedExt4(const ReservedExt4&) = delete;
+    ReservedExt4& operator=(const ReservedExt4&) = delete;
+
+    bool mounted() const { return mounted_; }
+    std::filesystem::path mountPoint() const { return folder_ / "mount"; }
+
+private:
+    std::filesystem::path folder_;
+    bool mounted_ = false;
+};
+
+} // namespace
+
+TEST(LinuxVolumes, usedSpaceAgreesWithDfOnAFilesystemWithReservedBlocks) {
+    ReservedExt4 disk;
+    if (!disk.mounted()) GTEST_SKIP() << "this process may not loop-mount a file system";
+    {
+        std::ofstream file(disk.mountPoint() / "data", std::ios::binary);
+        std::string block(1 << 20, 'd');
+        for (int i = 0; i < 12; ++i)
+            file << block;
+    }
+    ::sync();
+    std::istringstream df(commandOutput("df -B1 --output=used,avail '" + disk.mountPoint().string() + "' | tail -1"));
+    double dfUsed = -1, dfAvailable = -1;
+    df >> dfUsed >> dfAvailable;
+    ASSERT_GT(dfUsed, 12.0 * (1 << 20));
+
+    auto space = statvfsSpace(disk.mountPoint());
+    ASSERT_TRUE(space);
+    const double used = static_cast<double>(space->total - space->available);
+    EXPECT_EQ(static_cast<double>(space->available), dfAvailable);
+    EXPECT_NEAR(used, dfUsed, 0.01 * dfUsed);
+    EXPECT_NEAR(used / static_cast<double>(space->total), dfUsed / (dfUsed + dfAvailable), 0.01);
 }
 
 TEST(LinuxVolumes, mountinfoParsing) {
