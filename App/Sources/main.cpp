@@ -1,5 +1,6 @@
 #include "AppModel.hpp"
 #include "Platform/ExitSignals.hpp"
+#include "Platform/RendererChoice.hpp"
 #include "Platform/SingleInstance.hpp"
 #include "QmlSetup.hpp"
 #include "TavrixKit/Support/XDGFolders.hpp"
@@ -38,6 +39,9 @@ int main(int argc, char** argv) {
         break;
     case tavrix::app::SingleInstance::Role::first: break;
     }
+
+    // Before the first window: OpenGL drawn by the CPU costs more than the software scene graph.
+    tavrix::app::applyRendererChoice();
 
     QQmlEngine engine;
     tavrix::app::prepareEngine(engine);
