@@ -15,8 +15,8 @@
 Q_IMPORT_QML_PLUGIN(Tavrix_UIPlugin)
 
 int main(int argc, char** argv) {
-    // Before any thread starts, so the exit signals wait for the main thread in every thread.
-    tavrix::app::ExitSignals::block();
+    // First of all, so that an exit signal during start-up waits for the main thread instead of killing.
+    tavrix::app::ExitSignals::install();
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavrix"));

@@ -2,6 +2,8 @@
 #include "Platform/SingleInstance.hpp"
 #include "QmlHarness.hpp"
 
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -67,8 +69,26 @@ TEST(SingleInstance, theLockIsFreeAgainWhenTheFirstEnds) {
     EXPECT_EQ(next.claim(), SingleInstance::Role::first);
 }
 
+TEST(ExitSignals, noChildInheritsABlockedExitSignal) {
+    ExitSignals watcher;
+    ASSERT_TRUE(watcher.isValid());
+    auto blocked = [](qint64 pid) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly)) return ~0ull;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("SigBlk:")) return line.mid(7).trimmed().toULongLong(nullptr, 16);
+        return ~0ull;
+    };
+    constexpr unsigned long long exitSignals = (1ull << (SIGTERM - 1)) | (1ull << (SIGINT - 1)) | (1ull << (SIGHUP - 1));
+    QProcess process;
+    process.start(QStringLiteral("/bin/sleep"), {QStringLiteral("5")});
+    ASSERT_TRUE(process.waitForStarted());
+    EXPECT_EQ(blocked(process.processId()) & exitSignals, 0u);
+    process.kill();
+    process.waitForFinished();
+}
+
 TEST(ExitSignals, aTerminationArrivesAsASignalOnTheMainThread) {
-    ExitSignals::block();
     ExitSignals watcher;
     ASSERT_TRUE(watcher.isValid());
     int received = 0;
