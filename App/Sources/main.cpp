@@ -34,9 +34,12 @@ int main(int argc, char** argv) {
     switch (instance.claim()) {
     case tavrix::app::SingleInstance::Role::second: return 0;
     case tavrix::app::SingleInstance::Role::failed:
+        // Without a lock a second start could not tell this copy runs: rather none than two.
         std::fprintf(stderr, "tavrix: %s\n", qPrintable(instance.error()));
+        return 1;
+    case tavrix::app::SingleInstance::Role::first:
+        if (!instance.error().isEmpty()) std::fprintf(stderr, "tavrix: %s\n", qPrintable(instance.error()));
         break;
-    case tavrix::app::SingleInstance::Role::first: break;
     }
 
     QQmlEngine engine;

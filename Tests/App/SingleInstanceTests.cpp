@@ -69,6 +69,39 @@ TEST(SingleInstance, theLockIsFreeAgainWhenTheFirstEnds) {
     EXPECT_EQ(next.claim(), SingleInstance::Role::first);
 }
 
+TEST(SingleInstance, whereTheLockBesideTheHistoryCannotBeHadAnotherLockStillKeepsOneCopy) {
+    // Each folder is made unusable for anyone, root included: a path under a file, or a file in its place.
+    struct Case {
+        const char* name;
+        bool lockUsable;
+        bool runtimeUsable;
+    } cases[] = {{"both usable", true, true},
+                 {"the lock's folder is unusable", false, true},
+                 {"both folders are unusable", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        QFile blocker(dir.path() + "/file");
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString lock = c.lockUsable ? dir.path() + "/tavrix.lock" : dir.path() + "/file/tavrix.lock";
+        const QString runtime = c.runtimeUsable ? dir.path() + "/runtime" : dir.path() + "/file";
+
+        SingleInstance first(lock, runtime);
+        ASSERT_EQ(first.claim(), SingleInstance::Role::first) << first.error().toStdString();
+        SingleInstance second(lock, runtime);
+        EXPECT_EQ(second.claim(), SingleInstance::Role::second);
+    }
+}
+
+TEST(SingleInstance, copiesWithOtherDataFoldersDoNotMeet) {
+    QTemporaryDir one, two;
+    SingleInstance first(one.path() + "/tavrix.lock", one.path() + "/runtime");
+    ASSERT_EQ(first.claim(), SingleInstance::Role::first);
+    SingleInstance other(two.path() + "/tavrix.lock", two.path() + "/runtime");
+    EXPECT_EQ(other.claim(), SingleInstance::Role::first) << other.error().toStdString();
+}
+
 TEST(ExitSignals, noChildInheritsABlockedExitSignal) {
     ExitSignals watcher;
     ASSERT_TRUE(watcher.isValid());
