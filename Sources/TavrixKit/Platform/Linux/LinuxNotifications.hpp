@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TavrixKit/Platform/Linux/LinuxBusLink.hpp"
 #include "TavrixKit/Platform/Notifications.hpp"
 
 #include <chrono>
@@ -19,7 +20,8 @@ namespace tavrix::platform {
 /// org.freedesktop.Notifications on the session bus, on a connection of its own whose thread delivers every
 /// answer. A notification carries the hint "sound-name" "message-new-instant"; actions only when the server
 /// lists the capability "actions". ActionInvoked counts only when it comes from the unique name that owned the
-/// service when that notification was sent, for a notification sent here.
+/// service when that notification was sent, for a notification sent here. While the bus is gone every request
+/// is answered at once with the reason; when it is back, requests go out again.
 class LinuxNotifications final : public Notifications {
 public:
     /// Null when there is no session bus.
@@ -35,13 +37,18 @@ public:
 
 private:
     LinuxNotifications(std::unique_ptr<sdbus::IConnection> connection, std::chrono::milliseconds timeout);
+    void build(sdbus::IConnection& connection);
+    void drop(const std::string& reason);
     void send(const Message& message, const std::string& owner, std::function<void(Sent)> done);
+    void notifyWith(const Message& message, const std::string& owner, bool actions, std::function<void(Sent)> done);
     void actionInvoked(sdbus::Signal& signal);
 
     std::chrono::milliseconds timeout_;
-    std::unique_ptr<sdbus::IConnection> connection_;
+    std::mutex proxyMutex_; ///< guards the proxies and `lost_`, which the bus thread replaces
     std::unique_ptr<sdbus::IProxy> server_;
     std::unique_ptr<sdbus::IProxy> bus_;
+    std::string lost_; ///< why the bus is gone, while it is
+    std::unique_ptr<LinuxBusLink> link_;
 
     std::mutex mutex_;
     std::function<void(std::uint32_t, std::string)> handler_;
