@@ -62,7 +62,7 @@ void LinuxNotifications::build(sdbus::IConnection& connection) {
     server->registerSignalHandler(kInterface, "ActionInvoked", [this](sdbus::Signal& signal) { actionInvoked(signal); });
     server->finishRegistration();
     bus->finishRegistration();
-    std::lock_guard lock(proxyMutex_);
+    std::unique_lock lock(proxyMutex_);
     server_ = std::move(server);
     bus_ = std::move(bus);
     lost_.clear();
@@ -71,7 +71,7 @@ void LinuxNotifications::build(sdbus::IConnection& connection) {
 void LinuxNotifications::drop(const std::string& reason) {
     std::unique_ptr<sdbus::IProxy> server, bus;
     {
-        std::lock_guard lock(proxyMutex_);
+        std::unique_lock lock(proxyMutex_);
         server = std::move(server_);
         bus = std::move(bus_);
         lost_ = "The session bus is gone: " + reason;
@@ -86,7 +86,7 @@ void LinuxNotifications::setActionHandler(std::function<void(std::uint32_t, std:
 void LinuxNotifications::checkServer(std::function<void(std::optional<std::string>)> done) {
     std::optional<std::string> failure;
     {
-        std::lock_guard lock(proxyMutex_);
+        std::shared_lock lock(proxyMutex_);
         if (!server_) {
             failure = lost_;
         } else {
@@ -109,7 +109,7 @@ void LinuxNotifications::checkServer(std::function<void(std::optional<std::strin
 void LinuxNotifications::notify(const Message& message, std::function<void(Sent)> done) {
     std::optional<std::string> failure;
     {
-        std::lock_guard lock(proxyMutex_);
+        std::shared_lock lock(proxyMutex_);
         if (!bus_) {
             failure = lost_;
         } else {
@@ -137,7 +137,7 @@ void LinuxNotifications::notify(const Message& message, std::function<void(Sent)
 void LinuxNotifications::send(const Message& message, const std::string& owner, std::function<void(Sent)> done) {
     std::optional<std::string> failure;
     {
-        std::lock_guard lock(proxyMutex_);
+        std::shared_lock lock(proxyMutex_);
         if (!server_) {
             failure = lost_;
         } else {
@@ -169,7 +169,7 @@ void LinuxNotifications::notifyWith(const Message& message, const std::string& o
     std::map<std::string, sdbus::Variant> hints{{"sound-name", sdbus::Variant(std::string("message-new-instant"))}};
     std::optional<std::string> failure;
     {
-        std::lock_guard lock(proxyMutex_);
+        std::shared_lock lock(proxyMutex_);
         if (!server_) {
             failure = lost_;
         } else {

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <vector>
 
 namespace sdbus {
@@ -44,7 +45,9 @@ private:
     void actionInvoked(sdbus::Signal& signal);
 
     std::chrono::milliseconds timeout_;
-    std::mutex proxyMutex_; ///< guards the proxies and `lost_`, which the bus thread replaces
+    /// Guards the proxies and `lost_`. Calls share it, also from answers on the bus thread (which hold the
+    /// connection's own lock); only the bus thread replaces them, and only while its loop is not running.
+    std::shared_mutex proxyMutex_;
     std::unique_ptr<sdbus::IProxy> server_;
     std::unique_ptr<sdbus::IProxy> bus_;
     std::string lost_; ///< why the bus is gone, while it is
