@@ -67,9 +67,11 @@ public:
         return waitUntil([&] { return fs::exists(socket_); }, 5s);
     }
     void stop() { daemon_.stop(); }
-    /// The process ids of every connection on the bus.
-    std::set<pid_t> peers() const {
-        std::set<pid_t> out;
+    /// How many connections `pid` has on the bus.
+    std::size_t connectionsOf(pid_t pid) const { return peers().count(pid); }
+    /// The process id of every connection on the bus.
+    std::multiset<pid_t> peers() const {
+        std::multiset<pid_t> out;
         try {
             auto connection = sdbus::createSessionBusConnectionWithAddress(address());
             auto bus = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
@@ -215,14 +217,16 @@ TEST_F(ProgramGuardLive, theProgramOutlivesItsSessionBusAndComesBackToIt) {
     PrivateBus bus(home_);
     ASSERT_TRUE(bus.start());
     Child app({TAVRIX_APP_BINARY}, environment(bus.address()));
-    ASSERT_TRUE(waitUntil([&] { return bus.peers().contains(app.pid()); }, 20s)) << "the program did not take the bus";
+    // Up: the toolkit's connection, and those of the notifications and of the settings portal.
+    ASSERT_TRUE(waitUntil([&] { return bus.connectionsOf(app.pid()) >= 3; }, 20s)) << "the program did not take the bus";
 
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         bus.stop();
         EXPECT_FALSE(waitUntil([&] { return !app.running(); }, 2s)) << "the program ended with its bus";
         ASSERT_TRUE(bus.start());
-        EXPECT_TRUE(waitUntil([&] { return bus.peers().contains(app.pid()) || !app.running(); }, 20s) && app.running())
+        // The toolkit does not come back; the notifications and the portal do.
+        EXPECT_TRUE(waitUntil([&] { return bus.connectionsOf(app.pid()) >= 2 || !app.running(); }, 20s) && app.running())
             << "the program did not come back to the bus";
     }
     EXPECT_TRUE(app.running());
