@@ -16,8 +16,8 @@
 Q_IMPORT_QML_PLUGIN(Tavrix_UIPlugin)
 
 int main(int argc, char** argv) {
-    // Before any thread starts, so the exit signals wait for the main thread in every thread.
-    tavrix::app::ExitSignals::block();
+    // First of all, so that an exit signal during start-up waits for the main thread instead of killing.
+    tavrix::app::ExitSignals::install();
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavrix"));
@@ -35,9 +35,12 @@ int main(int argc, char** argv) {
     switch (instance.claim()) {
     case tavrix::app::SingleInstance::Role::second: return 0;
     case tavrix::app::SingleInstance::Role::failed:
+        // Without a lock a second start could not tell this copy runs: rather none than two.
         std::fprintf(stderr, "tavrix: %s\n", qPrintable(instance.error()));
+        return 1;
+    case tavrix::app::SingleInstance::Role::first:
+        if (!instance.error().isEmpty()) std::fprintf(stderr, "tavrix: %s\n", qPrintable(instance.error()));
         break;
-    case tavrix::app::SingleInstance::Role::first: break;
     }
 
     // Before the first window: OpenGL drawn by the CPU costs more than the software scene graph.

@@ -8,23 +8,25 @@ class QSocketNotifier;
 
 namespace tavrix::app {
 
-/// SIGTERM, SIGINT and SIGHUP as a Qt signal on the main thread, through a signalfd: no code runs in a signal
-/// handler. Call `block()` first thing in main, before any thread starts, so every thread inherits the mask
-/// and the signals wait in the descriptor.
+/// SIGTERM, SIGINT and SIGHUP as a Qt signal on the main thread. The signals stay unblocked everywhere (a
+/// blocked mask would be inherited by every program the app or a library starts, which could then not be
+/// ended): a handler, on whichever thread the kernel picks, only writes the signal's number into a pipe that
+/// the main thread reads. Call `install()` first thing in main, so that a signal during start-up waits in the
+/// pipe.
 class ExitSignals : public QObject {
     Q_OBJECT
 public:
     explicit ExitSignals(QObject* parent = nullptr);
     ~ExitSignals() override;
 
-    static void block();
-    bool isValid() const { return fd_ >= 0; }
+    /// Sets the handlers (once per process); false when the pipe or a handler could not be had.
+    static bool install();
+    bool isValid() const { return notifier_ != nullptr; }
 
 signals:
     void exitRequested(int signal);
 
 private:
-    int fd_ = -1;
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 

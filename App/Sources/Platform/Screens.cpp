@@ -16,7 +16,7 @@ std::optional<int> wholeNumber(std::string_view text) {
 
 } // namespace
 
-std::optional<QSizeF> parseNotchSize(std::string_view text, double screenWidth) {
+std::optional<QSizeF> parseNotchSize(std::string_view text, double screenWidth, double screenHeight) {
     const auto x = text.find('x');
     if (x == std::string_view::npos) return std::nullopt;
     const auto width = wholeNumber(text.substr(0, x));
@@ -24,6 +24,8 @@ std::optional<QSizeF> parseNotchSize(std::string_view text, double screenWidth) 
     if (!width || !height || *width <= 0 || *height <= 0) return std::nullopt;
     // At least one point of usable strip must remain on either side.
     if (*width > screenWidth - 2) return std::nullopt;
+    // A notch is a strip at the top: it leaves at least half the screen below it.
+    if (*height > screenHeight / 2) return std::nullopt;
     return QSizeF(*width, *height);
 }
 

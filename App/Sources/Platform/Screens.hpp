@@ -37,8 +37,9 @@ signals:
 };
 
 /// The size given by a "WIDTHxHEIGHT" text (both whole numbers above 0, the width narrower than
-/// `screenWidth` so that usable strips remain on both sides); nothing for anything else.
-std::optional<QSizeF> parseNotchSize(std::string_view text, double screenWidth);
+/// `screenWidth` so that usable strips remain on both sides, the height at most half of `screenHeight`);
+/// nothing for anything else.
+std::optional<QSizeF> parseNotchSize(std::string_view text, double screenWidth, double screenHeight);
 
 /// A screen of `frame` with a notch of `notch` at its top centre.
 ScreenInfo notchedScreen(QString name, QRectF frame, QSizeF notch);

@@ -49,7 +49,7 @@ std::vector<ScreenInfo> ScreensLinux::screens() const {
     for (QScreen* screen : QGuiApplication::screens()) {
         const QRectF frame = screen->geometry();
         if (screen == primary && request_) {
-            if (auto size = parseNotchSize(request_->toStdString(), frame.width())) {
+            if (auto size = parseNotchSize(request_->toStdString(), frame.width(), frame.height())) {
                 out.push_back(notchedScreen(screen->name(), frame, *size));
                 continue;
             }

@@ -1,8 +1,12 @@
 #include "Platform/SingleInstance.hpp"
 
+#include <QCryptographicHash>
+#include <QFileInfo>
 #include <QSocketNotifier>
+#include <QStringList>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -49,6 +53,76 @@ bool userOnlyFolder(const QString& folder, QString& error) {
 
 } // namespace
 
+SingleInstance::Lock SingleInstance::lockFile(const QString& path, int& fd, QString& error) {
+    fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        error = QString("cannot open the lock %1: %2").arg(path, std::strerror(errno));
+        return Lock::unavailable;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return Lock::taken;
+    const int reason = errno;
+    ::close(fd);
+    fd = -1;
+    if (reason == EWOULDBLOCK) return Lock::heldElsewhere;
+    error = QString("cannot lock %1: %2").arg(path, std::strerror(reason));
+    return Lock::unavailable;
+}
+
+SingleInstance::Lock SingleInstance::lockName(QString& error) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = abstractName();
+    std::memcpy(address.sun_path + 1, name.constData(), static_cast<std::size_t>(name.size()));
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    nameFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (nameFd_ < 0) {
+        error = QString("cannot make a socket: %1").arg(std::strerror(errno));
+        return Lock::unavailable;
+    }
+    if (::bind(nameFd_, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(nameFd_, 8) == 0) {
+        // Whoever knocks (a later start checking who holds the name) is let in and sent away at once.
+        nameNotifier_ = std::make_unique<QSocketNotifier>(nameFd_, QSocketNotifier::Read);
+        connect(nameNotifier_.get(), &QSocketNotifier::activated, this, [this] {
+            for (int fd; (fd = ::accept4(nameFd_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) ::close(fd);
+        });
+        return Lock::taken;
+    }
+    const int reason = errno;
+    ::close(nameFd_);
+    nameFd_ = -1;
+    if (reason != EADDRINUSE) {
+        error = QString("cannot hold the name %1: %2").arg(QString::fromLocal8Bit(name), std::strerror(reason));
+        return Lock::unavailable;
+    }
+    // Anyone may take a name in this space: it counts only when a process of our own user holds it.
+    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (probe < 0) return Lock::unavailable;
+    ucred peer{};
+    socklen_t size = sizeof(peer);
+    const bool connected = ::connect(probe, reinterpret_cast<sockaddr*>(&address), length) == 0;
+    const bool ours = connected && ::getsockopt(probe, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+                      peer.uid == ::geteuid();
+    ::close(probe);
+    if (ours) return Lock::heldElsewhere;
+    error = QString("the name %1 is held by another user").arg(QString::fromLocal8Bit(name));
+    return Lock::unavailable;
+}
+
+QByteArray SingleInstance::abstractName() const {
+    // The user's, and the lock file's: copies started with other data folders (other homes) are not one.
+    const QByteArray where = QCryptographicHash::hash(QFileInfo(lockPath_).absoluteFilePath().toLocal8Bit(),
+                                                      QCryptographicHash::Sha256);
+    return "tavrix-" + QByteArray::number(::geteuid()) + "-" + where.toHex().left(16);
+}
+
+void SingleInstance::release() {
+    nameNotifier_.reset();
+    for (int* fd : {&lockFd_, &fallbackFd_, &nameFd_}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
+    }
+}
+
 SingleInstance::SingleInstance(QString lockPath, QString socketFolder, QObject* parent)
     : QObject(parent), lockPath_(std::move(lockPath)), socketFolder_(std::move(socketFolder)) {}
 
@@ -59,24 +133,39 @@ SingleInstance::~SingleInstance() {
         if (socketAddress(socketFolder_, address)) ::unlink(address.sun_path);
         ::close(listenFd_);
     }
-    if (lockFd_ >= 0) ::close(lockFd_);
+    release();
 }
 
 SingleInstance::Role SingleInstance::claim() {
-    lockFd_ = ::open(lockPath_.toLocal8Bit().constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lockFd_ < 0) {
-        error_ = QString("cannot open the lock %1: %2").arg(lockPath_, std::strerror(errno));
-        return Role::failed;
-    }
-    if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
-        ::close(lockFd_);
-        lockFd_ = -1;
-        if (errno != EWOULDBLOCK) {
-            error_ = QString("cannot lock %1: %2").arg(lockPath_, std::strerror(errno));
-            return Role::failed;
+    // Every lock that can be had is taken, so that copies which see different folders writable still meet
+    // at one of them: the file beside the history, one in the private runtime folder, and a name of our user
+    // in the abstract socket space. One held by another copy makes this the second; none at all, a failure.
+    QStringList reasons;
+    bool held = false;
+    auto tally = [&](Lock result, const QString& reason) {
+        if (result == Lock::heldElsewhere) held = true;
+        if (result == Lock::unavailable) reasons << reason;
+    };
+    QString reason;
+    tally(lockFile(lockPath_, lockFd_, reason), reason);
+    QString folderError;
+    if (userOnlyFolder(socketFolder_, folderError)) {
+        const QString fallback = socketFolder_ + "/" + kLockName;
+        if (QFileInfo(fallback).absoluteFilePath() != QFileInfo(lockPath_).absoluteFilePath()) {
+            tally(lockFile(fallback, fallbackFd_, reason), reason);
         }
+    } else {
+        reasons << folderError;
+    }
+    tally(lockName(reason), reason);
+    if (held) {
+        release();
         tellFirst();
         return Role::second;
+    }
+    if (lockFd_ < 0 && fallbackFd_ < 0 && nameFd_ < 0) {
+        error_ = "no lock against a second copy can be had: " + reasons.join("; ");
+        return Role::failed;
     }
 
     if (!userOnlyFolder(socketFolder_, error_)) return Role::first; // runs on, just cannot be called forward

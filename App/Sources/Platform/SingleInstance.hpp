@@ -9,10 +9,12 @@ class QSocketNotifier;
 
 namespace tavrix::app {
 
-/// One running copy per user. The first start takes an exclusive lock on a file beside the history (the kernel
-/// drops it when the process ends, also after a kill) and listens on a socket in a user-only runtime folder;
-/// a later start finds the lock taken, sends "activate" over the socket and should exit. Only a peer of our
-/// own user id is heard, and only the one fixed message counts.
+/// One running copy per user. The first start takes every lock it can: an exclusive lock on a file beside the
+/// history, one on a file in the user-only runtime folder, and a name of the user's in the abstract socket
+/// space (the kernel drops all three when the process ends, also after a kill); it listens on a socket in the
+/// runtime folder. A later start that finds any of them held sends "activate" over the socket and should
+/// exit; one that can have none should not run. Only a peer of our own user id is heard, and only the one
+/// fixed message counts.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -29,12 +31,19 @@ public:
 
     static constexpr const char* kMessage = "activate\n";
     static constexpr const char* kSocketName = "tavrix.sock";
+    /// The lock in the runtime folder, for when the one beside the history cannot be had.
+    static constexpr const char* kLockName = "tavrix.lock";
 
 signals:
     /// Another start asked this copy to come forward.
     void activateRequested();
 
 private:
+    enum class Lock { taken, heldElsewhere, unavailable };
+    Lock lockFile(const QString& path, int& fd, QString& error);
+    Lock lockName(QString& error);
+    QByteArray abstractName() const;
+    void release();
     void acceptPending();
     bool tellFirst();
 
@@ -42,6 +51,9 @@ private:
     QString socketFolder_;
     QString error_;
     int lockFd_ = -1;
+    int fallbackFd_ = -1;
+    int nameFd_ = -1;
+    std::unique_ptr<QSocketNotifier> nameNotifier_;
     int listenFd_ = -1;
     std::unique_ptr<QSocketNotifier> notifier_;
 };

@@ -2,6 +2,8 @@
 #include "Platform/SingleInstance.hpp"
 #include "QmlHarness.hpp"
 
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -67,8 +69,59 @@ TEST(SingleInstance, theLockIsFreeAgainWhenTheFirstEnds) {
     EXPECT_EQ(next.claim(), SingleInstance::Role::first);
 }
 
+TEST(SingleInstance, whereTheLockBesideTheHistoryCannotBeHadAnotherLockStillKeepsOneCopy) {
+    // Each folder is made unusable for anyone, root included: a path under a file, or a file in its place.
+    struct Case {
+        const char* name;
+        bool lockUsable;
+        bool runtimeUsable;
+    } cases[] = {{"both usable", true, true},
+                 {"the lock's folder is unusable", false, true},
+                 {"both folders are unusable", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        QFile blocker(dir.path() + "/file");
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString lock = c.lockUsable ? dir.path() + "/tavrix.lock" : dir.path() + "/file/tavrix.lock";
+        const QString runtime = c.runtimeUsable ? dir.path() + "/runtime" : dir.path() + "/file";
+
+        SingleInstance first(lock, runtime);
+        ASSERT_EQ(first.claim(), SingleInstance::Role::first) << first.error().toStdString();
+        SingleInstance second(lock, runtime);
+        EXPECT_EQ(second.claim(), SingleInstance::Role::second);
+    }
+}
+
+TEST(SingleInstance, copiesWithOtherDataFoldersDoNotMeet) {
+    QTemporaryDir one, two;
+    SingleInstance first(one.path() + "/tavrix.lock", one.path() + "/runtime");
+    ASSERT_EQ(first.claim(), SingleInstance::Role::first);
+    SingleInstance other(two.path() + "/tavrix.lock", two.path() + "/runtime");
+    EXPECT_EQ(other.claim(), SingleInstance::Role::first) << other.error().toStdString();
+}
+
+TEST(ExitSignals, noChildInheritsABlockedExitSignal) {
+    ExitSignals watcher;
+    ASSERT_TRUE(watcher.isValid());
+    auto blocked = [](qint64 pid) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly)) return ~0ull;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("SigBlk:")) return line.mid(7).trimmed().toULongLong(nullptr, 16);
+        return ~0ull;
+    };
+    constexpr unsigned long long exitSignals = (1ull << (SIGTERM - 1)) | (1ull << (SIGINT - 1)) | (1ull << (SIGHUP - 1));
+    QProcess process;
+    process.start(QStringLiteral("/bin/sleep"), {QStringLiteral("5")});
+    ASSERT_TRUE(process.waitForStarted());
+    EXPECT_EQ(blocked(process.processId()) & exitSignals, 0u);
+    process.kill();
+    process.waitForFinished();
+}
+
 TEST(ExitSignals, aTerminationArrivesAsASignalOnTheMainThread) {
-    ExitSignals::block();
     ExitSignals watcher;
     ASSERT_TRUE(watcher.isValid());
     int received = 0;

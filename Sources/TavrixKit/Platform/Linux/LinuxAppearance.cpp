@@ -44,18 +44,22 @@ ColorScheme colorSchemeFromPortal(std::uint32_t value) {
 }
 
 std::unique_ptr<LinuxAppearance> LinuxAppearance::create(std::chrono::milliseconds timeout) {
-    std::unique_ptr<LinuxAppearance> appearance;
+    std::unique_ptr<LinuxAppearance> appearance(new LinuxAppearance());
     try {
-        auto connection = sdbus::createSessionBusConnection();
-        auto proxy = sdbus::createProxy(std::move(connection), std::string(kPortalName), std::string(kPortalPath));
-        appearance.reset(new LinuxAppearance(std::move(proxy)));
+        auto connection = LinuxBusLink::open(LinuxBusLink::Bus::session);
+        appearance->build(*connection);
         LinuxAppearance* self = appearance.get();
-        self->proxy_->uponSignal("SettingChanged")
-            .onInterface(std::string(kSettingsInterface))
-            .call([self](const std::string& space, const std::string& key, const sdbus::Variant& value) {
-                self->settingChanged(space, key, value);
-            });
-        self->proxy_->finishRegistration();
+        appearance->link_ = std::make_unique<LinuxBusLink>(
+            LinuxBusLink::Bus::session, std::move(connection),
+            LinuxBusLink::Handlers{[self](sdbus::IConnection& next) {
+                                       self->build(next);
+                                       self->readAgain();
+                                   },
+                                   [self](const std::string&) {
+                                       std::unique_ptr<sdbus::IProxy> gone;
+                                       std::lock_guard lock(self->proxyMutex_);
+                                       gone = std::move(self->proxy_);
+                                   }});
     } catch (const sdbus::Error&) {
         return nullptr;
     }
@@ -63,11 +67,38 @@ std::unique_ptr<LinuxAppearance> LinuxAppearance::create(std::chrono::millisecon
     return appearance;
 }
 
-LinuxAppearance::LinuxAppearance(std::unique_ptr<sdbus::IProxy> proxy) : proxy_(std::move(proxy)) {}
-
 LinuxAppearance::~LinuxAppearance() {
-    // Ends the bus thread first, so that no signal handler runs while the members go away.
+    // Ends the bus thread first, so that no signal handler runs while the members go away; the proxy goes
+    // before its connection.
+    if (link_) link_->stop();
     proxy_.reset();
+    link_.reset();
+}
+
+void LinuxAppearance::build(sdbus::IConnection& connection) {
+    auto proxy = sdbus::createProxy(connection, std::string(kPortalName), std::string(kPortalPath));
+    proxy->uponSignal("SettingChanged")
+        .onInterface(std::string(kSettingsInterface))
+        .call([this](const std::string& space, const std::string& key, const sdbus::Variant& value) {
+            settingChanged(space, key, value);
+        });
+    proxy->finishRegistration();
+    std::lock_guard lock(proxyMutex_);
+    proxy_ = std::move(proxy);
+}
+
+// On the bus thread, once the bus is back: the answers count as changes, as the signal's would.
+void LinuxAppearance::readAgain() {
+    std::lock_guard lock(proxyMutex_);
+    for (auto [space, key] : {std::pair(kAppearanceNamespace, kColorSchemeKey), std::pair(kInterfaceNamespace, kAnimationsKey)}) {
+        proxy_->callMethodAsync("Read")
+            .onInterface(std::string(kSettingsInterface))
+            .withTimeout(std::chrono::seconds(5))
+            .withArguments(std::string(space), std::string(key))
+            .uponReplyInvoke([this, space, key](const sdbus::Error* error, sdbus::Variant value) {
+                if (!error) settingChanged(std::string(space), std::string(key), value);
+            });
+    }
 }
 
 void LinuxAppearance::readInitial(std::chrono::milliseconds timeout) {
@@ -75,6 +106,8 @@ void LinuxAppearance::readInitial(std::chrono::milliseconds timeout) {
     // still taken (and reported to the observer), unless a change signal was newer.
     auto ask = [&](std::string_view space, std::string_view key) {
         try {
+            std::lock_guard lock(proxyMutex_);
+            if (!proxy_) throw sdbus::Error("org.freedesktop.DBus.Error.Disconnected", "the bus is gone");
             proxy_->callMethodAsync("Read")
                 .onInterface(std::string(kSettingsInterface))
                 .withTimeout(timeout)
@@ -114,7 +147,11 @@ void LinuxAppearance::initialAnswer(std::string_view space, std::string_view key
 
 void LinuxAppearance::notify() {
     std::lock_guard lock(observerMutex_);
-    if (observer_) observer_();
+    try {
+        if (observer_) observer_();
+    } catch (...) {
+        // runs on the bus thread, which nothing may leave by an exception
+    }
 }
 
 void LinuxAppearance::settingChanged(const std::string& space, const std::string& key, const sdbus::Variant& value) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TavrixKit/Platform/Appearance.hpp"
+#include "TavrixKit/Platform/Linux/LinuxBusLink.hpp"
 
 #include <chrono>
 #include <condition_variable>
@@ -11,6 +12,7 @@
 #include <string_view>
 
 namespace sdbus {
+class IConnection;
 class IProxy;
 class Message;
 class Variant;
@@ -21,7 +23,8 @@ namespace tavrix::platform {
 /// The desktop portal's settings (org.freedesktop.portal.Settings on the session bus): the colour scheme
 /// from "org.freedesktop.appearance" "color-scheme", the animation switch from "org.gnome.desktop.interface"
 /// "enable-animations"; both read once at start with a short time-out and then followed through the
-/// portal's SettingChanged signal.
+/// portal's SettingChanged signal. When the session bus goes away the last values stay; when it is back both
+/// are read again.
 class LinuxAppearance final : public Appearance {
 public:
     static constexpr std::string_view kPortalName = "org.freedesktop.portal.Desktop";
@@ -43,13 +46,17 @@ public:
     void setObserver(Observer observer) override;
 
 private:
-    explicit LinuxAppearance(std::unique_ptr<sdbus::IProxy> proxy);
+    LinuxAppearance() = default;
+    void build(sdbus::IConnection& connection);
+    void readAgain();
     void readInitial(std::chrono::milliseconds timeout);
     void initialAnswer(std::string_view space, std::string_view key, const std::optional<sdbus::Variant>& value);
     void settingChanged(const std::string& space, const std::string& key, const sdbus::Variant& value);
     void notify();
 
+    std::mutex proxyMutex_; ///< guards `proxy_`, which the bus thread replaces
     std::unique_ptr<sdbus::IProxy> proxy_;
+    std::unique_ptr<LinuxBusLink> link_;
     mutable std::mutex stateMutex_;
     std::optional<ColorScheme> colorScheme_;
     std::optional<bool> animations_;

@@ -55,6 +55,14 @@ bool request(const std::string& address, const char* method, std::chrono::millis
     }
 }
 
+/// Hands the result to the caller's callback on a thread of ours, which nothing may leave by an exception.
+void answer(const std::function<void(bool)>& done, bool result) {
+    try {
+        done(result);
+    } catch (...) {
+    }
+}
+
 } // namespace
 
 bool LinuxBluetoothControl::connectNow(const std::string& address, std::chrono::milliseconds timeout) {
@@ -66,11 +74,12 @@ bool LinuxBluetoothControl::disconnectNow(const std::string& address, std::chron
 }
 
 void LinuxBluetoothControl::connect(const std::string& address, std::function<void(bool)> done) {
-    std::thread([address, done = std::move(done), timeout = timeout_] { done(connectNow(address, timeout)); }).detach();
+    std::thread([address, done = std::move(done), timeout = timeout_] { answer(done, connectNow(address, timeout)); }).detach();
 }
 
 void LinuxBluetoothControl::disconnect(const std::string& address, std::function<void(bool)> done) {
-    std::thread([address, done = std::move(done), timeout = timeout_] { done(disconnectNow(address, timeout)); }).detach();
+    std::thread([address, done = std::move(done), timeout = timeout_] { answer(done, disconnectNow(address, timeout)); })
+        .detach();
 }
 
 std::unique_ptr<BluetoothControl> makeBluetoothControl() {
