@@ -81,7 +81,7 @@ bool AudioRouteLedger::claim(std::uint64_t route, const platform::PlaybackStream
     if (!stream.restoreKey.empty()) {
         auto group = memories_.find(stream.restoreKey);
         if (group == memories_.end())
-            memories_[stream.restoreKey] = Memory{audio_.streamMemory(stream.restoreKey), false};
+            memories_[stream.restoreKey] = Memory{audio_.streamMemory(stream.restoreKey), false, {}};
         else if (group->second.touched)
             original = groupOriginal(group->second, stream);
     }
@@ -246,7 +246,7 @@ void AudioRouteLedger::recoverOnce() {
         for (const auto& [id, original] : record->streams)
             streams_.try_emplace(id, Held{original, 0});
         for (const auto& [key, memory] : record->memories)
-            memories_.try_emplace(key, Memory{memory, record->touched.contains(key)});
+            memories_.try_emplace(key, Memory{memory, record->touched.contains(key), {}});
     }
     settle();
 }

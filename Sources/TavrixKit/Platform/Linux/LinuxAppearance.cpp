@@ -90,13 +90,15 @@ void LinuxAppearance::build(sdbus::IConnection& connection) {
 // On the bus thread, once the bus is back: the answers count as changes, as the signal's would.
 void LinuxAppearance::readAgain() {
     std::lock_guard lock(proxyMutex_);
-    for (auto [space, key] : {std::pair(kAppearanceNamespace, kColorSchemeKey), std::pair(kInterfaceNamespace, kAnimationsKey)}) {
+    for (const auto& pair : {std::pair(kAppearanceNamespace, kColorSchemeKey), std::pair(kInterfaceNamespace, kAnimationsKey)}) {
+        const std::string space(pair.first);
+        const std::string key(pair.second);
         proxy_->callMethodAsync("Read")
             .onInterface(std::string(kSettingsInterface))
             .withTimeout(std::chrono::seconds(5))
-            .withArguments(std::string(space), std::string(key))
+            .withArguments(space, key)
             .uponReplyInvoke([this, space, key](const sdbus::Error* error, sdbus::Variant value) {
-                if (!error) settingChanged(std::string(space), std::string(key), value);
+                if (!error) settingChanged(space, key, value);
             });
     }
 }
