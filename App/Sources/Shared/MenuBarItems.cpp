@@ -289,8 +289,8 @@ QImage device(std::string_view symbolName, std::int64_t percent, const QColor& i
 
 } // namespace SquareIcon
 
-QColor trayInk(bool darkScheme, bool darkPanel) {
-    return darkScheme || darkPanel ? QColor(Qt::white) : QColor(Qt::black);
+QColor trayInk(bool darkTray) {
+    return darkTray ? QColor(Qt::white) : QColor(Qt::black);
 }
 
 } // namespace tavrix::app

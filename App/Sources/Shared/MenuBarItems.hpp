@@ -86,7 +86,7 @@ std::pair<std::string, std::string> splitFigure(const std::string& text);
 
 } // namespace SquareIcon
 
-/// The tint of template icons: white on a dark desktop scheme or on a dark panel, else black.
-QColor trayInk(bool darkScheme, bool darkPanel);
+/// The tint of template icons: white on a dark tray, else black.
+QColor trayInk(bool darkTray);
 
 } // namespace tavrix::app

@@ -1,5 +1,6 @@
 #include "Fixtures.hpp"
 #include "Shared/MenuBarItems.hpp"
+#include "Tray/TrayBackdrop.hpp"
 #include "QmlHarness.hpp"
 #include "TestSettings.hpp"
 
@@ -95,9 +96,8 @@ TEST(SquareIcon, figuresSplitIntoNumberAndUnit) {
     EXPECT_EQ(SquareIcon::figureLines(Metric::network, s, units), P("1.5", "M↓"));
     EXPECT_EQ(SquareIcon::figureLines(Metric::memory, LiveSnapshot{}, units), P("–", ""));
     EXPECT_EQ(SquareIcon::figureLines(Metric::cpu, LiveSnapshot{}, units), P("–", "%"));
-    EXPECT_EQ(trayInk(true, false), QColor(Qt::white));
-    EXPECT_EQ(trayInk(false, true), QColor(Qt::white));
-    EXPECT_EQ(trayInk(false, false), QColor(Qt::black));
+    EXPECT_EQ(trayInk(true), QColor(Qt::white));
+    EXPECT_EQ(trayInk(false), QColor(Qt::black));
 
     // Texts other than a metric's (the strain badge's) split the same way.
     for (const auto& [text, number, unit] : std::vector<std::tuple<std::string, std::string, std::string>>{
@@ -211,7 +211,7 @@ TEST(SquareIcon, everyFigureStandsAtLeastNinePixelsHighInInkThatStandsOutOnTheTr
         {Metric::power, [](LiveSnapshot& s, DisplayUnits&) { s.battery.reset(), s.systemWatts = 888; }, "888", "W"},
     };
     for (const Tray& tray : kTrays) {
-        const QColor ink = trayInk(tray.dark, false);
+        const QColor ink = trayInk(TrayBackdrop{tray.dark, false, std::nullopt}.dark());
         std::vector<std::vector<QImage>> sheet;
         for (const Case& c : cases) {
             std::vector<Setter> values;
