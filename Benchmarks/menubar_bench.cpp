@@ -28,7 +28,7 @@ void BM_MenuBarRefresh(benchmark::State& state) {
             points.push_back({snapshot.date - std::chrono::seconds(65 - second), 0.5 + 0.4 * ((second * 7) % 11) / 11.0});
     }
     const bool labels = MenuBarRenderer::showsLabels(*settings);
-    const QColor ink = trayInk(true, false);
+    const QColor ink = trayInk(true);
     for (auto _ : state) {
         for (Metric::Kind kind : Metric::allCases) {
             const Metric metric(kind);

@@ -29,6 +29,7 @@ QVariantMap curveForQml(const Curve& curve, bool reduceMotion) {
 
 Theme::Theme(platform::Appearance* appearance, QObject* parent) : QObject(parent), appearance_(appearance) {
     dark_ = platform::prefersDark(appearance_);
+    desktopScheme_ = appearance_ ? appearance_->colorScheme() : std::nullopt;
     reduceMotion_ = platform::prefersReducedMotion(appearance_);
     if (appearance_) {
         // The desktop reports on its own thread; the reading happens on ours.
@@ -71,6 +72,11 @@ void Theme::setForcedDark(std::optional<bool> dark) {
 void Theme::refresh() {
     bool dark = forcedDark_ ? *forcedDark_ : platform::prefersDark(appearance_);
     bool reduce = platform::prefersReducedMotion(appearance_);
+    const auto scheme = appearance_ ? appearance_->colorScheme() : std::nullopt;
+    if (scheme != desktopScheme_) {
+        desktopScheme_ = scheme;
+        emit desktopSchemeChanged();
+    }
     if (dark != dark_) {
         dark_ = dark;
         emit appearanceChanged();

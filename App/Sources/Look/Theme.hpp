@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Shared/Motion.hpp"
+#include "TavrixKit/Platform/Appearance.hpp"
 
 #include <QColor>
 
@@ -11,10 +12,6 @@
 
 class QQmlEngine;
 class QJSEngine;
-
-namespace tavrix::platform {
-class Appearance;
-}
 
 namespace tavrix::app {
 
@@ -54,6 +51,8 @@ public:
     static Theme* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
     bool dark() const { return dark_; }
+    /// The desktop's own colour scheme, whatever the app forces (none without an answer).
+    std::optional<platform::ColorScheme> desktopScheme() const { return desktopScheme_; }
     /// Forces light (false) or dark (true), or follows the desktop again (none).
     void setForcedDark(std::optional<bool> dark);
     bool reduceMotion() const { return reduceMotion_; }
@@ -79,12 +78,14 @@ public:
 
 signals:
     void appearanceChanged();
+    void desktopSchemeChanged();
     void motionChanged();
 
 private:
     platform::Appearance* appearance_;
     std::optional<bool> forcedDark_;
     bool dark_ = false;
+    std::optional<platform::ColorScheme> desktopScheme_;
     bool reduceMotion_ = false;
 };
 

@@ -117,7 +117,6 @@ void AppModel::makeSettings() {
     appearance_ = makeSystemAppearance();
     theme_ = std::make_unique<Theme>(appearance_.get());
     Theme::setShared(theme_.get());
-    darkPanel_ = qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("GNOME"), Qt::CaseInsensitive);
 }
 
 void AppModel::makeSystemServices() {
@@ -286,7 +285,11 @@ void AppModel::makeTray() {
                         &Monitor::bluetoothChanged}) {
         connect(monitor_.get(), signal, tray_.get(), &TrayItems::refresh);
     }
-    connect(theme_.get(), &Theme::appearanceChanged, tray_.get(), &TrayItems::refresh);
+    // The icons follow the tray behind them, not the app's own light or dark choice.
+    const bool darkShellBar = TrayBackdropRules::darkShellBar(qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString());
+    auto followDesktop = [this, darkShellBar] { tray_->setDesktop(theme_->desktopScheme(), darkShellBar); };
+    followDesktop();
+    connect(theme_.get(), &Theme::desktopSchemeChanged, tray_.get(), followDesktop);
 }
 
 void AppModel::makeLaunchSequence() {
@@ -457,7 +460,7 @@ void AppModel::itemClicked(const QString& item, QPoint anchor) {
 }
 
 TrayItemLook AppModel::look(const MenuBarItemId& item) const {
-    const QColor ink = trayInk(theme_->dark(), darkPanel_);
+    const QColor ink = tray_->ink();
     const auto& strain = monitor_->strain();
     const LiveSnapshot* snapshot = monitor_->menuBarSnapshot();
     const DisplayUnits units = ViewContext::units();

@@ -141,7 +141,6 @@ private:
     std::unique_ptr<LaunchSequence> launch_;
     std::vector<SettingsStore::Subscription> subscriptions_;
     QTimer screenshots_;
-    bool darkPanel_ = false;
     bool shutDown_ = false;
 };
 

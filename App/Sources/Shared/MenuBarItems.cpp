@@ -2,8 +2,15 @@
 
 #include "Shared/Symbols.hpp"
 
+#include "Shared/NumberText.hpp"
+
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <initializer_list>
+#include <iterator>
 
 #include <cmath>
 
@@ -98,6 +105,15 @@ namespace SquareIcon {
 
 namespace {
 
+constexpr double kGiB = 1073741824.0;
+// The figure's digits are drawn between these heights, squeezed sideways down to kMinSqueeze before they
+// shrink; three digits still stand well over 9 px in the 22 px square.
+constexpr double kFigureHeight = 12;
+constexpr double kMinFigureHeight = 9.5;
+constexpr double kMinSqueeze = 0.72;
+constexpr double kUnitHeight = 6.2;
+constexpr double kInner = kSide - 1;
+
 QImage canvas(qreal dpr) {
     QImage image(QSize(static_cast<int>(kSide * dpr), static_cast<int>(kSide * dpr)), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
@@ -109,46 +125,110 @@ QString qs(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-// The largest bold size at which `text` fits `width`, at most `maxPixels`.
-QFont fitted(const QString& text, double width, int maxPixels) {
+// A bold outline of `text` with its baseline at 0 whose digits are one unit high.
+QPainterPath outline(const QString& text) {
     QFont f(QStringLiteral("DejaVu Sans"));
     f.setBold(true);
-    for (int px = maxPixels; px > 5; --px) {
-        f.setPixelSize(px);
-        if (QFontMetricsF(f).horizontalAdvance(text) <= width) return f;
-    }
-    f.setPixelSize(5);
-    return f;
+    f.setPixelSize(100);
+    QPainterPath path;
+    path.addText(0, 0, f, text);
+    static const double digitHeight = [] {
+        QFont g(QStringLiteral("DejaVu Sans"));
+        g.setBold(true);
+        g.setPixelSize(100);
+        QPainterPath digits;
+        digits.addText(0, 0, g, QStringLiteral("0123456789"));
+        return digits.boundingRect().height();
+    }();
+    return QTransform::fromScale(1 / digitHeight, 1 / digitHeight).map(path);
 }
 
-void twoLines(QPainter& p, const QString& top, const QString& bottom, const QColor& ink, int topMax, int bottomMax) {
-    p.setPen(ink);
-    const double inner = kSide - 1;
-    p.setFont(fitted(top, inner, topMax));
-    p.drawText(QRectF(0, 0, kSide, 13), Qt::AlignHCenter | Qt::AlignBottom, top);
-    p.setFont(fitted(bottom, inner, bottomMax));
-    p.drawText(QRectF(0, 13, kSide, 9), Qt::AlignHCenter | Qt::AlignTop, bottom);
+// Fills `text` centred on `centreX` with its baseline at `baseline`: digits `height` high where the text fits
+// `width` squeezed to no less than kMinSqueeze, else lower, but never under `minHeight`.
+void drawLine(QPainter& p, const QString& text, double centreX, double baseline, double width, double height,
+              double minHeight, const QColor& ink) {
+    if (text.isEmpty()) return;
+    const QPainterPath unit = outline(text);
+    const QRectF box = unit.boundingRect();
+    double squeeze = 1;
+    if (box.width() * height > width) {
+        squeeze = width / (box.width() * height);
+        if (squeeze < kMinSqueeze) {
+            height = std::max(minHeight, height * squeeze / kMinSqueeze);
+            squeeze = std::min(1.0, width / (box.width() * height));
+        }
+    }
+    QTransform t;
+    t.translate(centreX - (box.left() + box.width() / 2) * height * squeeze, baseline);
+    t.scale(height * squeeze, height);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    p.drawPath(t.map(unit));
+}
+
+// A number over its unit; a figure without a unit stands in the middle.
+void figure(QPainter& p, const QString& number, const QString& unit, const QColor& ink) {
+    if (unit.isEmpty()) {
+        drawLine(p, number, kSide / 2, (kSide + kFigureHeight) / 2, kInner, kFigureHeight, kMinFigureHeight, ink);
+        return;
+    }
+    drawLine(p, number, kSide / 2, 12.5, kInner, kFigureHeight, kMinFigureHeight, ink);
+    drawLine(p, unit, kSide / 2, 21, kInner, kUnitHeight, 4, ink);
+}
+
+// At most three digits: one decimal below 10, none from 10 on.
+std::string threeDigits(double v) {
+    return v < 9.95 ? fixed(v, 1) : fixed(v, 0);
+}
+
+// `value` in the first of `units` (each `step` times the last) that keeps it under 1000.
+std::pair<std::string, std::string> scaled(double value, std::initializer_list<const char*> units, double step) {
+    auto unit = units.begin();
+    while (value >= 999.5 && std::next(unit) != units.end()) {
+        value /= step;
+        ++unit;
+    }
+    return {threeDigits(value), *unit};
 }
 
 } // namespace
 
 std::pair<std::string, std::string> figureLines(Metric metric, const LiveSnapshot& s, DisplayUnits units) {
-    if (metric == Metric::network) {
-        std::string rate = Format::shortRate(s.networkInPerSecond, units);
-        std::string unit = rate.substr(rate.size() - 1) + "↓";
-        return {rate.substr(0, rate.size() - 1), unit};
+    switch (metric) {
+    case Metric::network: {
+        const double kilo = units.networkBits ? 1000.0 : 1024.0;
+        double v = (units.networkBits ? s.networkInPerSecond * 8 : s.networkInPerSecond) / kilo;
+        if (v < 999.5) return {fixed(v, 0), "K↓"};
+        auto [number, unit] = scaled(v / kilo, {"M", "G", "T"}, kilo);
+        return {number, unit + "↓"};
+    }
+    case Metric::memory:
+        if (!s.memory) return {kMissing, ""};
+        return scaled(static_cast<double>(s.memory->used()) / kGiB, {"GB", "TB"}, 1024);
+    case Metric::disk:
+        if (!s.diskAvailable) return {kMissing, ""};
+        return scaled(static_cast<double>(std::max<std::int64_t>(*s.diskAvailable, 0)) / 1e9, {"GB", "TB", "PB"}, 1000);
+    case Metric::power:
+        if (!s.battery && s.systemWatts) return scaled(std::max(*s.systemWatts, 0.0), {"W", "kW"}, 1000);
+        break;
+    default: break;
     }
     std::string text = MenuBarRenderer::valueText(metric, s, units);
-    if (metric == Metric::temperature) {
-        // "86°C": the number, then the degree sign and letter.
-        auto degree = text.find("°");
-        if (degree != std::string::npos) return {text.substr(0, degree), text.substr(degree)};
+    return splitFigure(text);
+}
+
+std::pair<std::string, std::string> splitFigure(const std::string& text) {
+    // "86°C", "91%", "8.5 GB": the number, then the rest without the blank; a text without a number ("Hot",
+    // "–") stays whole.
+    std::size_t end = !text.empty() && text[0] == '-' ? 1 : 0;
+    while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || text[end] == '.')) ++end;
+    if (end == 0 || (end == 1 && text[0] == '-')) {
+        if (text.rfind(kMissing, 0) == 0) return {kMissing, text.substr(std::string_view(kMissing).size())};
         return {text, ""};
     }
-    auto space = text.rfind(' ');
-    if (space != std::string::npos) return {text.substr(0, space), text.substr(space + 1)};
-    if (!text.empty() && text.back() == '%') return {text.substr(0, text.size() - 1), "%"};
-    return {text, ""};
+    std::string unit = text.substr(end);
+    if (!unit.empty() && unit.front() == ' ') unit.erase(0, 1);
+    return {text.substr(0, end), unit};
 }
 
 QImage metric(Metric metric, MenuBarItemMode mode, const LiveSnapshot& snapshot,
@@ -166,7 +246,7 @@ QImage metric(Metric metric, MenuBarItemMode mode, const LiveSnapshot& snapshot,
         }
     } else {
         auto [number, unit] = figureLines(metric, snapshot, units);
-        twoLines(p, qs(number), qs(unit), ink, 12, 9);
+        figure(p, qs(number), qs(unit), ink);
     }
     p.end();
     return image;
@@ -189,10 +269,8 @@ QImage strain(std::string_view value, qreal dpr) {
     p.setPen(Qt::NoPen);
     p.setBrush(MenuBarRenderer::strainColor());
     p.drawRoundedRect(QRectF(0, 0, kSide, kSide), 5, 5);
-    p.setPen(Qt::white);
-    const QString text = qs(value);
-    p.setFont(fitted(text, kSide - 2, 11));
-    p.drawText(QRectF(0, 0, kSide, kSide), Qt::AlignCenter, text);
+    auto [number, unit] = splitFigure(std::string(value));
+    figure(p, qs(number), qs(unit), Qt::white);
     p.end();
     return image;
 }
@@ -202,19 +280,17 @@ QImage device(std::string_view symbolName, std::int64_t percent, const QColor& i
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    MenuBarRenderer::drawSymbol(p, symbolName, QRectF(5, 0, 12, 12), ink);
-    const QString text = QString::number(percent) + "%";
-    p.setPen(ink);
-    p.setFont(fitted(text, kSide - 1, 9));
-    p.drawText(QRectF(0, 12, kSide, 10), Qt::AlignHCenter | Qt::AlignTop, text);
+    // The symbol says what the number is; the percent sign gives its room to the digits.
+    MenuBarRenderer::drawSymbol(p, symbolName, QRectF(6, 0, 10, 10), ink);
+    drawLine(p, QString::number(percent), kSide / 2, 21.5, kInner, kMinFigureHeight, kMinFigureHeight, ink);
     p.end();
     return image;
 }
 
 } // namespace SquareIcon
 
-QColor trayInk(bool darkScheme, bool darkPanel) {
-    return darkScheme || darkPanel ? QColor(Qt::white) : QColor(Qt::black);
+QColor trayInk(bool darkTray) {
+    return darkTray ? QColor(Qt::white) : QColor(Qt::black);
 }
 
 } // namespace tavrix::app

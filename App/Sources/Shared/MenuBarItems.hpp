@@ -63,7 +63,7 @@ std::string bluetoothDescription(const std::optional<LowestBattery>& lowest);
 } // namespace MenuBarItems
 
 /// The square pictures the tray gets (hosts draw icons square, 22 × 22 in XEmbed). Templates are drawn in
-/// `ink`; the strain badge keeps its colours.
+/// `ink`; the strain badge keeps its colours. A figure's digits stand at least 9.5 px high at any value.
 namespace SquareIcon {
 
 inline constexpr double kSide = 22;
@@ -77,12 +77,16 @@ QImage symbol(std::string_view symbolName, const QColor& ink, qreal dpr = 2);
 QImage strain(std::string_view value, qreal dpr = 2);
 /// A device symbol over its battery percent.
 QImage device(std::string_view symbolName, std::int64_t percent, const QColor& ink, qreal dpr = 2);
-/// The number and the unit of a metric's figure, split for two lines ("32" and "%", "8.5" and "GB").
+/// The number and the unit of a metric's figure, split for two lines ("32" and "%", "8.5" and "GB"): at most
+/// three digits (one decimal below 10), the unit stepping up (GB to TB, K to M) to keep it so.
 std::pair<std::string, std::string> figureLines(Metric metric, const LiveSnapshot& snapshot, DisplayUnits units);
+/// A figure's text split into its leading number and the rest ("91%" → "91", "%"; "8.5 GB" → "8.5", "GB");
+/// a text without a number stays whole ("Hot").
+std::pair<std::string, std::string> splitFigure(const std::string& text);
 
 } // namespace SquareIcon
 
-/// The tint of template icons: white on a dark desktop scheme or on a dark panel, else black.
-QColor trayInk(bool darkScheme, bool darkPanel);
+/// The tint of template icons: white on a dark tray, else black.
+QColor trayInk(bool darkTray);
 
 } // namespace tavrix::app

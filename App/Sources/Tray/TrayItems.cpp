@@ -1,14 +1,27 @@
 #include "Tray/TrayItems.hpp"
 
+#include "Platform/TrayBackdropX11.hpp"
+
 #include <QCursor>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
 #include <QSystemTrayIcon>
 
 namespace tavrix::app {
 
+namespace {
+// The tray is read this long after its icons appear or the desktop changes (hosts embed and repaint first),
+// then once a minute.
+constexpr int kSettleMs = 1500;
+constexpr int kRereadMs = 60000;
+} // namespace
+
 TrayItems::TrayItems(const SettingsStore& settings, LookFor lookFor, QObject* parent)
-    : QObject(parent), settings_(settings), lookFor_(std::move(lookFor)) {}
+    : QObject(parent), settings_(settings), lookFor_(std::move(lookFor)) {
+    trayReading_.setSingleShot(true);
+    connect(&trayReading_, &QTimer::timeout, this, &TrayItems::readTray);
+}
 
 TrayItems::~TrayItems() = default;
 
@@ -18,6 +31,46 @@ bool TrayItems::trayAvailable() {
 
 QString TrayItems::escapedTooltip(const QString& text) {
     return text.toHtmlEscaped();
+}
+
+void TrayItems::setDesktop(std::optional<platform::ColorScheme> scheme, bool darkShellBar) {
+    const bool before = backdrop_.dark();
+    const bool changed = scheme != backdrop_.scheme || darkShellBar != backdrop_.darkShellBar;
+    backdrop_.scheme = scheme;
+    backdrop_.darkShellBar = darkShellBar;
+    if (backdrop_.dark() != before && !entries_.empty()) refresh();
+    if (changed && !entries_.empty()) readTraySoon(kSettleMs);
+}
+
+void TrayItems::setTrayDark(std::optional<bool> dark) {
+    const bool before = backdrop_.dark();
+    backdrop_.trayDark = dark;
+    if (backdrop_.dark() != before && !entries_.empty()) refresh();
+}
+
+void TrayItems::readTraySoon(int milliseconds) {
+    if (!trayReading_.isActive() || trayReading_.remainingTime() > milliseconds) trayReading_.start(milliseconds);
+}
+
+void TrayItems::readTray() {
+    // Our own icons are left out of the pixels, so the reading does not follow the ink it chose.
+    const qreal scale = qApp ? qApp->devicePixelRatio() : 1.0;
+    auto onScreen = [scale](const QRect& r) {
+        return QRect(QPoint(qRound(r.x() * scale), qRound(r.y() * scale)), r.size() * scale);
+    };
+    std::vector<QRect> icons;
+    for (const auto& [name, entry] : entries_) {
+        const QRect geometry = entry.icon ? entry.icon->geometry() : QRect();
+        if (geometry.isValid() && !geometry.isEmpty()) icons.push_back(onScreen(geometry));
+    }
+    const TrayPixelsX11 tray = TrayBackdropX11::read(icons.empty() ? QRect() : icons.front());
+    std::optional<bool> dark = TrayBackdropRules::darkFromTrayColors(tray.colors);
+    if (!dark) {
+        for (QRect& icon : icons) icon.translate(-tray.origin);
+        dark = TrayBackdropRules::darkFromPixels(tray.pixels, icons);
+    }
+    setTrayDark(dark);
+    if (!entries_.empty()) trayReading_.start(kRereadMs);
 }
 
 std::vector<MenuBarItemId> TrayItems::shown() const {
@@ -49,6 +102,7 @@ void TrayItems::refresh() {
         const std::string name = item.name();
         Entry& entry = entries_[name];
         if (!entry.icon) {
+            readTraySoon(kSettleMs);
             entry.icon = std::make_unique<QSystemTrayIcon>();
             const QString itemName = QString::fromStdString(name);
             QSystemTrayIcon* icon = entry.icon.get();

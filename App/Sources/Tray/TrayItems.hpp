@@ -1,11 +1,13 @@
 #pragma once
 
 #include "Shared/MenuBarItems.hpp"
+#include "Tray/TrayBackdrop.hpp"
 
 #include <QImage>
 #include <QObject>
 #include <QPoint>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -23,7 +25,10 @@ struct TrayItemLook {
 };
 
 /// The menu-bar items as tray icons: present or not as the settings say, in their declared order, each icon
-/// set only when its pixels change. A click reports the item and where its panel should hang.
+/// set only when its pixels change. A click reports the item and where its panel should hang. The icons are
+/// drawn in the ink that stands out on the tray behind them: what the tray itself shows when it can be read
+/// (an XEmbed tray's colours or pixels, read a moment after the icons appear, after the desktop's appearance
+/// changes and once a minute), else the desktop's bar and colour scheme.
 class TrayItems : public QObject {
     Q_OBJECT
 public:
@@ -42,6 +47,14 @@ public:
     /// How many icons were handed to the tray since the start (a redraw with the same pixels is not one).
     int iconUpdates() const { return iconUpdates_; }
 
+    /// The ink of the icons now: white on a dark tray, black on a light one.
+    QColor ink() const { return trayInk(backdrop_.dark()); }
+    const TrayBackdrop& backdrop() const { return backdrop_; }
+    /// The desktop's side of the backdrop (after a change, the tray is read again shortly).
+    void setDesktop(std::optional<platform::ColorScheme> scheme, bool darkShellBar);
+    /// What the tray itself shows (none when it cannot be read); redraws the icons when the ink changes.
+    void setTrayDark(std::optional<bool> dark);
+
     /// The tooltip as the tray gets it: the text with markup characters escaped.
     static QString escapedTooltip(const QString& text);
 
@@ -57,8 +70,13 @@ private:
         QString tooltip;
     };
 
+    void readTray();
+    void readTraySoon(int milliseconds);
+
     const SettingsStore& settings_;
     LookFor lookFor_;
+    TrayBackdrop backdrop_;
+    QTimer trayReading_;
     std::map<std::string, Entry> entries_;
     int iconUpdates_ = 0;
 };

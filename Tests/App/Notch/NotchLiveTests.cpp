@@ -273,7 +273,7 @@ TEST(NotchLive, theRestShapeHangsAtTheTopCentreAndOpensUnderThePointerLightOrDar
     ASSERT_TRUE(portal.ready()) << "the portal stand-in did not start";
 
     // A tray host at the bottom keeps the main window shut at launch and the top of the screen free; its
-    // icons show which appearance the app follows (black in light, white in dark).
+    // icons stay black on its light panel, whatever the desktop's scheme.
     const auto env = home.environment(server.display(), {"TAVRIX_NOTCH=200x32"});
     Child tray({"trayer", "--edge", "bottom", "--widthtype", "request", "--height", "24"}, env);
     std::this_thread::sleep_for(1500ms);
@@ -288,7 +288,10 @@ TEST(NotchLive, theRestShapeHangsAtTheTopCentreAndOpensUnderThePointerLightOrDar
         SCOPED_TRACE(scheme.toStdString());
         if (scheme == QLatin1String("dark")) {
             ASSERT_TRUE(portal.turnDark());
-            EXPECT_TRUE(waitUntil([&] { return trayInk() == 0; }, 10s)) << "the icons did not turn white";
+            // The icons follow trayer's light panel, not the desktop: they stay black once the app has
+            // taken the dark scheme.
+            std::this_thread::sleep_for(2s);
+            EXPECT_GT(trayInk(), 0) << "the icons left trayer's light panel for the dark scheme";
         } else {
             EXPECT_TRUE(waitUntil([&] { return trayInk() > 0; }, 20s)) << "no black icons in the tray";
         }

@@ -93,6 +93,8 @@ struct Pixels {
     }
     int darkInk() const { return count([](int r, int g, int b) { return std::max({r, g, b}) < 80; }); }
     int whiteInk() const { return count([](int r, int g, int b) { return std::min({r, g, b}) > 240; }); }
+    /// Pure black: ink, even on a dark tray.
+    int blackInk() const { return count([](int r, int g, int b) { return std::max({r, g, b}) < 12; }); }
     /// Pixels close to the orange of the strain badge.
     int strainOrange() const {
         return count([](int r, int g, int b) { return r > 190 && g > 80 && g < 160 && b < 90; });
@@ -192,9 +194,12 @@ protected:
 
     void writeSettings(const std::string& json) { std::ofstream(home_ / "config/Tavrix/settings.json") << json; }
 
-    void startTrayer() {
-        trayer_ = Child({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"},
-                        environment());
+    /// trayer's own panel is light grey (220, 218, 213); `dark` tints it nearly black (31, 31, 31).
+    void startTrayer(bool dark = false) {
+        std::vector<std::string> argv{"trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                                      "--height", "24"};
+        if (dark) argv.insert(argv.end(), {"--transparent", "true", "--alpha", "0", "--tint", "0x202020"});
+        trayer_ = Child(argv, environment());
         ASSERT_TRUE(waitUntil([&] { return trayWindow().has_value(); }, 20s)) << "trayer did not map its window";
         // trayer maps its panel before it owns the tray selection.
         std::this_thread::sleep_for(500ms);
@@ -336,14 +341,29 @@ TEST_F(TrayLive, theDefaultIconsAreSquareAndEmbeddedInTheTray) {
     EXPECT_TRUE(fs::exists(screenshots() / "tray-light.png"));
 }
 
-TEST_F(TrayLive, aDarkDesktopSchemeDrawsTheIconsWhite) {
+TEST_F(TrayLive, theIconsFollowTheTrayBehindThemNotTheDesktopSchemeNorTheAppTheme) {
+    // A dark desktop and the app set to dark, over trayer's light panel: black icons.
     startPortal(1);
     if (HasFatalFailure() || IsSkipped()) return;
+    writeSettings(R"({"theme": "dark"})");
     startTrayer();
     app_ = startApp();
     ASSERT_TRUE(waitForIcons(6)) << "icons in the tray: " << trayIcons().size();
-    EXPECT_TRUE(waitUntil([&] { return trayPixels().whiteInk() > 0 && trayPixels().darkInk() == 0; }, 10s))
-        << "white ink " << trayPixels().whiteInk() << ", black ink " << trayPixels().darkInk();
+    // The tray is read a moment after the icons appear; the ink then holds.
+    std::this_thread::sleep_for(3s);
+    // (A busy machine's orange strain badge keeps its white text.)
+    EXPECT_GT(trayPixels().darkInk(), 0) << "white ink " << trayPixels().whiteInk();
+    shootTray("tray-light-panel-dark-desktop.png");
+}
+
+TEST_F(TrayLive, aDarkTrayOnALightDesktopGetsWhiteIcons) {
+    startPortal(2);
+    if (HasFatalFailure() || IsSkipped()) return;
+    startTrayer(true);
+    app_ = startApp();
+    ASSERT_TRUE(waitForIcons(6)) << "icons in the tray: " << trayIcons().size();
+    EXPECT_TRUE(waitUntil([&] { return trayPixels().whiteInk() > 0 && trayPixels().blackInk() == 0; }, 10s))
+        << "white ink " << trayPixels().whiteInk() << ", black ink " << trayPixels().blackInk();
     shootTray("tray-dark.png");
 }
 
