@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QtDebug>
 
+#include <algorithm>
+
 namespace tavrix::app {
 
 namespace {

@@ -1,5 +1,6 @@
 #include "TavrixKit/Audio/AudioWorker.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <future>

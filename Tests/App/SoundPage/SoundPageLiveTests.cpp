@@ -10,6 +10,7 @@
 #include "Support/SoundServerTestSupport.hpp"
 #include "TavrixKit/Audio/SoundController.hpp"
 #include "TavrixKit/Platform/Linux/LinuxAudioSystem.hpp"
+#include "TavrixKit/Support/SerialWorker.hpp"
 #include "Theme.hpp"
 #include "SoundPage/InputHalfModel.hpp"
 #include "SoundPage/SoundPageModel.hpp"
@@ -226,7 +227,8 @@ TEST(SoundPageStalledServer, theMainThreadNeverWaitsAndThePageSaysTheServerIsNot
     services.post = [](std::function<void()> job) {
         QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(job), Qt::QueuedConnection);
     };
-    services.background = [](std::function<void()> job) { std::thread(std::move(job)).detach(); };
+    SerialWorker background("tavrix.test"); // stopped before the audio system goes
+    services.background = [&](std::function<void()> job) { background.post(std::move(job)); };
     Monitor monitor(services);
     LiveSnapshot first = rig.make(SampleDetail::full);
     first.date = rig.clock.now();
@@ -285,9 +287,9 @@ TEST(SoundPageStalledServer, theMainThreadNeverWaitsAndThePageSaysTheServerIsNot
         last = std::chrono::steady_clock::now();
         const auto stalled = std::chrono::steady_clock::now();
         server.stall();
-        const bool named = until([&] { return !note().isEmpty(); }, 5s);
         model->setAppVolume(id, 0.4); // a control used meanwhile waits on the router's thread, not here
         model->setAppMuted(id, true);
+        const bool named = until([&] { return !note().isEmpty(); }, 5s);
         pumpFor(std::chrono::duration_cast<std::chrono::milliseconds>(stalled + 5s - std::chrono::steady_clock::now()));
         EXPECT_TRUE(named);
         EXPECT_EQ(note(), QStringLiteral("The sound server isn't answering. Sound controls come back when it does."));
@@ -298,6 +300,7 @@ TEST(SoundPageStalledServer, theMainThreadNeverWaitsAndThePageSaysTheServerIsNot
         EXPECT_TRUE(until([&] { return router.state().setting(id.toStdString()).muted; }, 5s));
     }
     router.shutdown();
+    background.stop();
     InputHalfModel::useByDefault(nullptr, {});
     SoundPageModel::useByDefault(nullptr);
     Theme::setShared(nullptr);
