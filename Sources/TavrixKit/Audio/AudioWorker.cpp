@@ -5,6 +5,7 @@
 #include <exception>
 #include <future>
 #include <pthread.h>
+#include <time.h>
 
 namespace tavrix {
 
@@ -54,7 +55,10 @@ void AudioWorker::stop() {
 }
 
 MonoTime AudioWorker::now() const {
-    return std::chrono::steady_clock::now();
+    timespec ts{};
+    ::clock_gettime(CLOCK_BOOTTIME, &ts);
+    return MonoTime(std::chrono::duration_cast<MonoTime::duration>(std::chrono::seconds(ts.tv_sec) +
+                                                                   std::chrono::nanoseconds(ts.tv_nsec)));
 }
 
 Scheduler::TimerId AudioWorker::after(Seconds delay, std::function<void()> job) {
@@ -116,10 +120,15 @@ void AudioWorker::run() {
             lock.lock();
             continue;
         }
-        if (due_.empty())
+        if (due_.empty()) {
             wake_.wait(lock);
-        else
-            wake_.wait_until(lock, due_.begin()->first);
+        } else {
+            // The wait itself does not count a suspend: woken at least every few seconds, a timer that fell
+            // due meanwhile runs soon after the machine wakes.
+            const auto left = std::min<std::chrono::steady_clock::duration>(due_.begin()->first - now(),
+                                                                             std::chrono::seconds(5));
+            wake_.wait_for(lock, left);
+        }
     }
 }
 
