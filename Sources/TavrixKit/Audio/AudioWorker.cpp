@@ -34,7 +34,8 @@ void AudioWorker::sync(const std::function<void()>& job) {
     }
     auto done = std::make_shared<std::promise<void>>();
     auto finished = done->get_future();
-    post([this, &job, done] {
+    // Only the job holds the promise: a job dropped after the stop breaks it, and the wait ends.
+    post([this, &job, done = std::move(done)] {
         runGuarded(job);
         done->set_value();
     });
