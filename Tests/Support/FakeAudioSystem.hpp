@@ -42,6 +42,9 @@ public:
     };
 
     bool reachable = true;
+    /// A new default device is only recorded in `requestedDefault`: reads still give the old one.
+    bool slowDefaults = false;
+    std::optional<std::uint32_t> requestedDefault;
     std::vector<platform::AudioClient> audioClients;
     std::vector<platform::PlaybackStream> playback;
     std::map<std::string, platform::StreamMemory> memories;
@@ -94,6 +97,10 @@ public:
 
     bool setDefaultDevice(platform::AudioScope scope, std::uint32_t id) override {
         if (!find(scope, id)) return false;
+        if (slowDefaults) {
+            requestedDefault = id; // applied later, as a busy server does
+            return true;
+        }
         (scope == platform::AudioScope::output ? defaultOutput : defaultInput) = id;
         return true;
     }

@@ -123,7 +123,17 @@ Rectangle {
         }
 
         PlainText {
-            visible: root.sound.apps.length === 0
+            objectName: "serverNote"
+            visible: root.sound.serverNote !== ""
+            width: parent.width
+            wrapMode: Text.WordWrap
+            text: root.sound.serverNote
+            font.pixelSize: 12
+            color: Theme.secondary
+        }
+
+        PlainText {
+            visible: root.sound.apps.length === 0 && root.sound.serverNote === ""
             text: "No app is using sound right now."
             font.pixelSize: 12
             color: Theme.secondary

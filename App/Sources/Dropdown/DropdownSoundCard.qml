@@ -45,7 +45,19 @@ DropdownCardShell {
             onChosen: key => root.sound.chooseOutput(key)
         }
     }
+    PlainText {
+        objectName: "cardServerNote"
+        visible: root.sound.serverNote !== ""
+        width: parent.width
+        wrapMode: Text.WordWrap
+        maximumLineCount: 3
+        elide: Text.ElideRight
+        text: root.sound.serverNote
+        font.pixelSize: 10
+        color: Theme.secondary
+    }
     Row {
+        visible: root.sound.serverNote === ""
         spacing: 2
         PlainText {
             id: figure

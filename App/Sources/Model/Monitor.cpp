@@ -758,18 +758,14 @@ void Monitor::setOutput(quint32 deviceId) {
     const auto& outputs = snapshot_->sound->outputs;
     auto it = std::find_if(outputs.begin(), outputs.end(), [&](const AudioOutput& o) { return o.id == deviceId; });
     if (it == outputs.end() || !services_.setOutput || !services_.background) return;
-    auto post = poster();
-    services_.background([set = services_.setOutput, read = services_.readSound, device = *it, post, this] {
-        set(device);
-        if (!read) return;
-        auto sound = read();
-        post([this, sound = std::move(sound)] {
-            if (!snapshot_) return;
-            auto copy = std::make_shared<LiveSnapshot>(*snapshot_);
-            copy->sound = sound;
-            publish(std::move(copy));
-        });
-    });
+    const AudioOutput device = *it;
+    services_.background([set = services_.setOutput, device] { set(device); });
+    // Shown at once. A read right after the write may still give the old default: the server's change event
+    // (`audioDevicesChanged`) brings its own word.
+    auto copy = std::make_shared<LiveSnapshot>(*snapshot_);
+    copy->sound->output = device;
+    publish(std::move(copy));
+    updateSoundSymbol();
 }
 
 void Monitor::updateSoundSymbol() {

@@ -82,8 +82,8 @@ public:
     void show(const std::string& toast);
     Q_INVOKABLE void setVolume(double value);
     Q_INVOKABLE void setMuted(bool muted);
-    /// Makes the listed output with this id the default and reads the sound again; an id no longer listed
-    /// changes nothing.
+    /// Makes the listed output with this id the default, shown at once; the sound is read again at the
+    /// server's change event (`audioDevicesChanged`). An id no longer listed changes nothing.
     Q_INVOKABLE void setOutput(quint32 deviceId);
     void audioDevicesChanged();
     /// The Insights report over `days` (1 to 30); `done` gets absent without a history store.

@@ -133,7 +133,17 @@ Rectangle {
                 }
 
                 PlainText {
-                    visible: sound.apps.length === 0
+                    objectName: "notchServerNote"
+                    visible: sound.serverNote !== ""
+                    width: parent.width
+                    wrapMode: Text.WordWrap
+                    text: sound.serverNote
+                    font.pixelSize: 11
+                    color: NotchStyle.muted
+                }
+
+                PlainText {
+                    visible: sound.apps.length === 0 && sound.serverNote === ""
                     height: 28
                     verticalAlignment: Text.AlignVCenter
                     text: "No app is using sound."

@@ -154,7 +154,7 @@ void AppModel::makeAlerts(const Poster& post, const Poster& background, std::uin
 }
 
 void AppModel::makeSoundRouter() {
-    router_ = std::make_unique<AppAudioRouter>(*settings_, BoottimeScheduler::shared());
+    router_ = std::make_unique<AppAudioRouter>(*settings_);
     routerHook_ = std::make_unique<RouterHook>(*router_);
 }
 
@@ -196,6 +196,7 @@ void AppModel::makeMonitor(const Poster& post, const Poster& background, std::ui
     services.ownAppId = ViewContext::ownBundlePath().toStdString();
     services.physicalMemory = memory;
     monitor_ = std::make_unique<Monitor>(std::move(services));
+    connect(router_.get(), &AppAudioRouter::devicesChanged, monitor_.get(), &Monitor::audioDevicesChanged);
 }
 
 QVariantMap AppModel::makeWindows(const Poster& post, const Poster& background) {

@@ -120,4 +120,8 @@ std::string CompactSound::muteHelp(const std::string& appName, bool muted) {
     return (muted ? "Unmute " : "Mute ") + AppTable::oneLine(appName);
 }
 
+std::string CompactSound::serverNote(bool answering) {
+    return answering ? std::string() : "The sound server isn't answering. Sound controls come back when it does.";
+}
+
 } // namespace tavrix::app

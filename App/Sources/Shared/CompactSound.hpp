@@ -34,6 +34,9 @@ struct CompactSound {
     static std::string pickerHelp(const std::string& appName, const std::optional<AudioOutput>& chosen);
     static std::string pickerAccessibleName(const std::string& appName, const std::optional<AudioOutput>& chosen);
 
+    /// What the sound views say while the sound server does not answer; empty while it does.
+    static std::string serverNote(bool answering);
+
     /// The mute button's help and accessibility text, which follow `muted` only.
     static std::string muteHelp(const std::string& appName, bool muted);
 };

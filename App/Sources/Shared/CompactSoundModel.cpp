@@ -111,7 +111,11 @@ QVariantList CompactSoundModel::outputs() const {
 }
 
 bool CompactSoundModel::permissionGranted() const {
-    return router_ && router_->rules().permission() == AudioRouter::Status::granted;
+    return router_ && router_->state().permission == AudioRouter::Status::granted;
+}
+
+QString CompactSoundModel::serverNote() const {
+    return router_ ? qt(CompactSound::serverNote(router_->state().serverAnswering)) : QString();
 }
 
 void CompactSoundModel::refresh() {
@@ -123,14 +127,14 @@ void CompactSoundModel::refreshApps() {
     if (!active_) return;
     apps_.clear();
     if (router_) {
-        AudioRouter& rules = router_->rules();
-        const bool granted = rules.permission() == AudioRouter::Status::granted;
-        for (const AudioApp& app : rules.apps()) {
-            AppAudioSetting setting = rules.setting(app);
-            double volume = rules.volume(app);
-            auto chosen = CompactSound::chosenOutput(setting, rules.outputs());
+        const AudioRouterState& rules = router_->state();
+        const bool granted = rules.permission == AudioRouter::Status::granted;
+        for (const AudioApp& app : rules.apps) {
+            AppAudioSetting setting = rules.setting(app.id);
+            double volume = rules.volume(app.id);
+            auto chosen = CompactSound::chosenOutput(setting, rules.outputs);
             QVariantList outputs;
-            for (const auto& o : rules.outputs())
+            for (const auto& o : rules.outputs)
                 outputs.append(QVariantMap{{QStringLiteral("uid"), qt(o.uid)},
                                            {QStringLiteral("name"), qt(AppTable::oneLine(o.name))},
                                            {QStringLiteral("chosen"), chosen && chosen->uid == o.uid}});
@@ -145,10 +149,10 @@ void CompactSoundModel::refreshApps() {
                 {QStringLiteral("muted"), setting.muted},
                 {QStringLiteral("silent"), volume == 0},
                 {QStringLiteral("sliderValue"), setting.muted ? 0.0 : volume},
-                {QStringLiteral("controllable"), granted && !rules.protectedApps().contains(app.id)},
+                {QStringLiteral("controllable"), granted && !rules.protectedApps.contains(app.id)},
                 {QStringLiteral("muteHelp"), qt(CompactSound::muteHelp(app.name, setting.muted))},
                 {QStringLiteral("pickerSymbol"),
-                 qt(CompactSound::pickerSymbol(chosen, rules.outputs(), rules.defaultOutputUID()))},
+                 qt(CompactSound::pickerSymbol(chosen, rules.outputs, rules.defaultOutputUID))},
                 {QStringLiteral("pickerHelp"), qt(CompactSound::pickerHelp(app.name, chosen))},
                 {QStringLiteral("pickerName"), qt(CompactSound::pickerAccessibleName(app.name, chosen))},
                 {QStringLiteral("followsDefault"), !chosen.has_value()},
@@ -201,7 +205,7 @@ void CompactSoundModel::setAppVolume(double value, const QString& appId) {
 void CompactSoundModel::chooseAppOutput(const QString& uid, const QString& appId) {
     if (!router_) return;
     if (!uid.isEmpty()) {
-        const auto& outputs = router_->rules().outputs();
+        const auto& outputs = router_->state().outputs;
         bool listed = std::any_of(outputs.begin(), outputs.end(),
                                   [&](const AudioOutput& o) { return qt(o.uid) == uid; });
         if (!listed) return; // unplugged meanwhile: nothing changes

@@ -18,7 +18,7 @@ class AppAudioRouter;
 
 
 /// The sound controls' state: the computer's output, volume and mute from the snapshot, the slider's drag,
-/// and one row per app from the sound router. Off screen it follows nothing.
+/// and one row per app from the sound router's published state. Off screen it follows nothing.
 class CompactSoundModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -43,6 +43,8 @@ class CompactSoundModel : public QObject {
     Q_PROPERTY(QVariantList outputs READ outputs NOTIFY changed)
 
     Q_PROPERTY(bool permissionGranted READ permissionGranted NOTIFY changed)
+    /// A plain sentence while the sound server does not answer; empty otherwise.
+    Q_PROPERTY(QString serverNote READ serverNote NOTIFY changed)
     /// [{id, name, app: {bundlePath, iconSymbol}, playing, muted, silent, sliderValue, controllable,
     ///   muteHelp, pickerSymbol, pickerHelp, pickerName, followsDefault, outputs: [{uid, name, chosen}]}]
     Q_PROPERTY(QVariantList apps READ apps NOTIFY changed)
@@ -72,6 +74,7 @@ public:
     QString outputSymbol() const;
     QVariantList outputs() const;
     bool permissionGranted() const;
+    QString serverNote() const;
     QVariantList apps() const { return apps_; }
     CompactSoundAppRows* appRows() { return &appRows_; }
 

@@ -6,7 +6,7 @@
 
 namespace tavrix::app {
 
-/// One line of the Sound page's apps card, worked out from the router each time it changes.
+/// One line of the Sound page's apps card, worked out from the router's published state each time it changes.
 struct AppSoundRow {
     std::string id;
     std::string name;
@@ -22,7 +22,7 @@ struct AppSoundRow {
     bool enabled = false;     ///< the controls react
 
     /// The row of `app`; `permitted` is whether the audio-capture permission is granted.
-    static AppSoundRow make(const AudioApp& app, const AudioRouter& router, bool permitted);
+    static AppSoundRow make(const AudioApp& app, const AudioRouterState& router, bool permitted);
 
     bool operator==(const AppSoundRow&) const = default;
 };

@@ -78,20 +78,44 @@ void InputHalfModel::cancelTimer() {
     timer_.reset();
 }
 
+InputHalfModel::Reading InputHalfModel::readDevices(platform::AudioSystem& a) {
+    Reading r;
+    r.inputs = SoundController::inputs(a);
+    r.current = SoundController::defaultInputID(a);
+    r.level = r.current ? SoundController::inputVolume(*r.current, a) : std::nullopt;
+    r.muted = r.current ? SoundController::isInputMuted(*r.current, a) : std::nullopt;
+    return r;
+}
+
+void InputHalfModel::take(const Reading& r) {
+    inputs_ = r.inputs;
+    current_ = r.current;
+    level_ = r.level;
+    muted_ = r.muted;
+    recompute();
+}
+
+void InputHalfModel::inBackground(std::function<void()> job) const {
+    const MonitorServices* services = monitor_ ? &monitor_->services() : nullptr;
+    if (services && services->background)
+        services->background(std::move(job));
+    else
+        job();
+}
+
 void InputHalfModel::turn(std::uint64_t loop) {
     if (!active_ || loop != loop_ || !monitor_) return;
-    read();
     const MonitorServices& services = monitor_->services();
     Listing listing = listing_ ? listing_ : Listing([] { return MicrophoneReader::appsUsingInput(); });
     QPointer<InputHalfModel> self(this);
     auto post = services.post;
-    auto stored = [self, loop](std::vector<std::string> users) {
+    auto stored = [self, loop](Reading reading, std::vector<std::string> users) {
         if (!self) return;
-        // A listing of an older loop never replaces a newer loop's one.
+        // What an older loop read never replaces a newer loop's reading.
         if (loop >= self->usersLoop_ && self->active_) {
             self->usersLoop_ = loop;
             self->users_ = std::move(users);
-            self->recompute();
+            self->take(reading);
         }
         if (!self->active_ || loop != self->loop_ || !self->monitor_) return;
         auto* scheduler = self->monitor_->services().scheduler;
@@ -103,45 +127,66 @@ void InputHalfModel::turn(std::uint64_t loop) {
             self->turn(loop);
         });
     };
+    platform::AudioSystem* audio = &this->audio();
     if (services.background && post) {
-        services.background([listing, post, stored] {
+        services.background([audio, listing, post, stored] {
+            auto reading = readDevices(*audio);
             auto users = listing();
-            post([stored, users = std::move(users)]() mutable { stored(std::move(users)); });
+            post([stored, reading = std::move(reading), users = std::move(users)]() mutable {
+                stored(std::move(reading), std::move(users));
+            });
         });
     } else {
-        stored(listing());
+        stored(readDevices(*audio), listing());
     }
 }
 
 void InputHalfModel::read() {
-    platform::AudioSystem& a = audio();
-    inputs_ = SoundController::inputs(a);
-    current_ = SoundController::defaultInputID(a);
-    level_ = current_ ? SoundController::inputVolume(*current_, a) : std::nullopt;
-    muted_ = current_ ? SoundController::isInputMuted(*current_, a) : std::nullopt;
-    recompute();
+    platform::AudioSystem* audio = &this->audio();
+    QPointer<InputHalfModel> self(this);
+    const MonitorServices* services = monitor_ ? &monitor_->services() : nullptr;
+    auto post = services ? services->post : std::function<void(std::function<void()>)>();
+    if (services && services->background && post) {
+        services->background([audio, post, self] {
+            auto reading = readDevices(*audio);
+            post([self, reading = std::move(reading)] {
+                if (self) self->take(reading);
+            });
+        });
+    } else {
+        take(readDevices(*audio));
+    }
 }
 
 void InputHalfModel::chooseInput(int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= inputs_.size()) return;
-    SoundController::setInput(inputs_[static_cast<std::size_t>(index)], audio());
+    const AudioOutput device = inputs_[static_cast<std::size_t>(index)];
+    current_ = device.id;
+    recompute();
+    platform::AudioSystem* audio = &this->audio();
+    inBackground([audio, device] { SoundController::setInput(device, *audio); });
     read();
 }
 
 void InputHalfModel::setLevel(double value) {
     if (!current_) return;
-    SoundController::setInputVolume(value, *current_, audio());
+    const std::uint32_t id = *current_;
+    const bool unmute = value > 0 && muted_.value_or(false);
+    platform::AudioSystem* audio = &this->audio();
+    inBackground([audio, id, value, unmute] {
+        SoundController::setInputVolume(value, id, *audio);
+        if (unmute) SoundController::setInputMuted(false, id, *audio);
+    });
     level_ = value;
-    if (value > 0 && muted_.value_or(false)) {
-        SoundController::setInputMuted(false, *current_, audio());
-        muted_ = false;
-    }
+    if (unmute) muted_ = false;
     recompute();
 }
 
 void InputHalfModel::setMuted(bool muted) {
     if (!current_) return;
-    SoundController::setInputMuted(muted, *current_, audio());
+    const std::uint32_t id = *current_;
+    platform::AudioSystem* audio = &this->audio();
+    inBackground([audio, id, muted] { SoundController::setInputMuted(muted, id, *audio); });
     muted_ = muted;
     recompute();
 }

@@ -20,9 +20,9 @@ namespace tavrix::app {
 
 /// The input side of the Sound page: the input devices, the default input's level and mute state, and the
 /// apps using the microphone. While on screen it reads the sound controller at once, 3 s after each
-/// microphone listing and at once when the app model reports a change of audio devices. Reads and writes of
-/// the devices run on the main thread; the microphone listing runs in the background, and a listing of a loop
-/// older than the one already shown is dropped.
+/// microphone listing and at once when the app model reports a change of audio devices. Every read and write
+/// of the devices, and the microphone listing, run in the app model's background (the main thread never waits
+/// on the sound server); what a loop older than the one already shown read is dropped.
 class InputHalfModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -64,6 +64,15 @@ signals:
     void stateChanged();
 
 private:
+    struct Reading {
+        std::vector<AudioOutput> inputs;
+        std::optional<std::uint32_t> current;
+        std::optional<double> level;
+        std::optional<bool> muted;
+    };
+    static Reading readDevices(platform::AudioSystem& audio);
+    void take(const Reading& reading);
+    void inBackground(std::function<void()> job) const;
     void restart();
     void turn(std::uint64_t loop);
     void cancelTimer();

@@ -55,6 +55,23 @@ Item {
                 }
             }
 
+            // The sound server does not answer
+            Card {
+                objectName: "serverNoteCard"
+                width: parent.width
+                visible: root.sound.serverNote !== ""
+                implicitHeight: serverNote.implicitHeight + 36
+                PlainText {
+                    id: serverNote
+                    x: 18
+                    y: 18
+                    width: parent.width - 36
+                    wrapMode: Text.WordWrap
+                    text: root.sound.serverNote
+                    color: Theme.secondary
+                }
+            }
+
             // Master card
             Card {
                 width: parent.width
@@ -259,7 +276,7 @@ Item {
 
                     PlainText {
                         width: parent.width
-                        visible: !root.sound.hasApps
+                        visible: !root.sound.hasApps && root.sound.serverNote === ""
                         topPadding: 22
                         bottomPadding: 22
                         horizontalAlignment: Text.AlignHCenter

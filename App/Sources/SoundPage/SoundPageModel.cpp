@@ -2,6 +2,7 @@
 
 #include "Audio/AppAudioRouter.hpp"
 #include "Monitor.hpp"
+#include "Shared/CompactSound.hpp"
 #include "SoundPage/SoundPage.hpp"
 #include "ViewContext.hpp"
 
@@ -79,20 +80,23 @@ void SoundPageModel::recompute() {
     }
     std::vector<AppSoundRow> rows;
     QString permission = QStringLiteral("notAsked");
+    QString serverNote;
     if (router_) {
-        const AudioRouter& rules = router_->rules();
+        const AudioRouterState& rules = router_->state();
         permission = router_->permission();
-        const bool permitted = rules.permission() == AudioRouter::Status::granted;
-        for (const auto& app : rules.apps())
+        const bool permitted = rules.permission == AudioRouter::Status::granted;
+        for (const auto& app : rules.apps)
             rows.push_back(AppSoundRow::make(app, rules, permitted));
-        state.insert(QStringLiteral("pill"), qt(SoundPage::playingPill(rules.apps())));
+        state.insert(QStringLiteral("pill"), qt(SoundPage::playingPill(rules.apps)));
         QStringList outputs{QStringLiteral("Default output")};
-        for (const auto& o : rules.outputs())
+        for (const auto& o : rules.outputs)
             outputs.append(qt(o.name));
         state.insert(QStringLiteral("appOutputs"), outputs);
+        serverNote = qt(CompactSound::serverNote(rules.serverAnswering));
     }
     state.insert(QStringLiteral("permission"), permission);
     state.insert(QStringLiteral("hasApps"), !rows.empty());
+    state.insert(QStringLiteral("serverNote"), serverNote);
     apps_.update(std::move(rows));
     if (state == state_) return;
     state_ = std::move(state);
@@ -101,12 +105,19 @@ void SoundPageModel::recompute() {
 
 void SoundPageModel::chooseOutput(int index) {
     if (!monitor_ || !monitor_->snapshot() || !monitor_->snapshot()->sound) return;
-    const auto& outputs = monitor_->snapshot()->sound->outputs;
-    if (index < 0 || static_cast<std::size_t>(index) >= outputs.size()) return;
-    platform::AudioSystem& audio = audio_ ? *audio_ : platform::systemAudioSystem();
-    const AudioOutput device = outputs[static_cast<std::size_t>(index)];
-    SoundController::setOutput(device, audio);
-    monitor_->replaceSound(SoundController::read(audio));
+    SoundSnapshot sound = *monitor_->snapshot()->sound;
+    if (index < 0 || static_cast<std::size_t>(index) >= sound.outputs.size()) return;
+    const AudioOutput device = sound.outputs[static_cast<std::size_t>(index)];
+    // Shown at once; the server's own word follows with its change event (a read right after the write may
+    // still give the old default).
+    sound.output = device;
+    monitor_->replaceSound(std::move(sound));
+    platform::AudioSystem* audio = audio_;
+    auto set = [audio, device] { SoundController::setOutput(device, audio ? *audio : platform::systemAudioSystem()); };
+    if (monitor_->services().background)
+        monitor_->services().background(set);
+    else
+        set();
 }
 
 void SoundPageModel::setVolume(double value) {
@@ -118,40 +129,30 @@ void SoundPageModel::setMuted(bool muted) {
 }
 
 const AudioApp* SoundPageModel::findApp(const QString& appId) const {
-    if (!router_) return nullptr;
-    const std::string id = appId.toStdString();
-    for (const auto& app : router_->rules().apps())
-        if (app.id == id) return &app;
-    return nullptr;
+    return router_ ? router_->state().app(appId.toStdString()) : nullptr;
 }
 
 void SoundPageModel::setAppVolume(const QString& appId, double value) {
-    const AudioApp* found = findApp(appId);
-    if (!found) return;
-    const AudioApp app = *found;
-    AudioRouter& rules = router_->rules();
-    rules.setVolume(value, app);
-    if (rules.setting(app).muted) rules.setMuted(false, app);
+    if (!findApp(appId)) return;
+    const bool muted = router_->state().setting(appId.toStdString()).muted;
+    router_->setVolume(value, appId);
+    if (muted) router_->setMuted(false, appId);
 }
 
 void SoundPageModel::setAppMuted(const QString& appId, bool muted) {
-    const AudioApp* found = findApp(appId);
-    if (!found) return;
-    router_->rules().setMuted(muted, AudioApp(*found));
+    if (!findApp(appId)) return;
+    router_->setMuted(muted, appId);
 }
 
 void SoundPageModel::setAppOutput(const QString& appId, int index) {
-    const AudioApp* found = findApp(appId);
-    if (!found) return;
-    const AudioApp app = *found;
-    AudioRouter& rules = router_->rules();
+    if (!findApp(appId)) return;
     if (index <= 0) {
-        rules.setOutput(std::nullopt, app);
+        router_->setOutput(QString(), appId);
         return;
     }
-    const auto& outputs = rules.outputs();
+    const auto& outputs = router_->state().outputs;
     if (static_cast<std::size_t>(index) > outputs.size()) return;
-    rules.setOutput(outputs[static_cast<std::size_t>(index) - 1].uid, app);
+    router_->setOutput(qt(outputs[static_cast<std::size_t>(index) - 1].uid), appId);
 }
 
 void SoundPageModel::requestPermission() {

@@ -15,9 +15,10 @@ namespace tavrix::app {
 class AppAudioRouter;
 
 /// What the Sound page shows: the output (device, volume, mute) from the app model's snapshot and the apps
-/// with their own sound from the router, as one `state` map and the keyed `apps` rows. Tells the router when
-/// the page comes and goes. The output device is set through the sound controller, which may block for its
-/// fixed time-out.
+/// with their own sound from the router's published state, as one `state` map and the keyed `apps` rows;
+/// `serverNote` says when the sound server is not answering. Tells the router when the page comes and goes.
+/// Nothing here waits on the sound server: the router works on its own thread, and a new output device is
+/// shown at once and set in the background.
 class SoundPageModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -42,10 +43,10 @@ public:
     AppSoundRowsModel* apps() { return &apps_; }
     /// Tests: the audio system of models made from now on (none: the system's own).
     static void useByDefault(platform::AudioSystem* audio);
-    /// Where the output is set and read again (tests give a fake).
+    /// Where the output is set (tests give a fake).
     void setAudioSystem(platform::AudioSystem* audio) { audio_ = audio; }
 
-    /// Makes the output at `index` of the snapshot's list the default and reads the sound state again.
+    /// Makes the output at `index` of the snapshot's list the default; the snapshot shows it at once.
     Q_INVOKABLE void chooseOutput(int index);
     Q_INVOKABLE void setVolume(double value);
     Q_INVOKABLE void setMuted(bool muted);

@@ -13,10 +13,16 @@ AudioTapContext::AudioTapContext(platform::AudioSystem& audio, std::optional<std
 
 bool AudioTapContext::rescan() {
     if (!audio_.isReachable()) return false;
-    clients_ = audio_.clients();
-    streams_ = audio_.playbackStreams();
-    outputs_ = audio_.devices(platform::AudioScope::output);
-    defaultOutput_ = audio_.defaultDevice(platform::AudioScope::output);
+    auto clients = audio_.clients();
+    auto streams = audio_.playbackStreams();
+    auto outputs = audio_.devices(platform::AudioScope::output);
+    auto defaultOutput = audio_.defaultDevice(platform::AudioScope::output);
+    // A server that stopped answering midway gave empty lists, not its own: keep the last ones.
+    if (!audio_.isReachable()) return false;
+    clients_ = std::move(clients);
+    streams_ = std::move(streams);
+    outputs_ = std::move(outputs);
+    defaultOutput_ = defaultOutput;
     scanned_ = true;
     return true;
 }

@@ -17,6 +17,29 @@ bool sameIds(const std::vector<AudioApp>& a, const std::vector<AudioApp>& b) {
 
 } // namespace
 
+std::optional<std::string> appTargetOutput(const AppAudioSetting& s, const std::vector<AudioOutput>& outputs,
+                                           const std::optional<std::string>& defaultOutputUID) {
+    if (s.outputUID &&
+        std::any_of(outputs.begin(), outputs.end(), [&](const AudioOutput& o) { return o.uid == *s.outputUID; }))
+        return s.outputUID;
+    return defaultOutputUID;
+}
+
+AppAudioSetting AudioRouterState::setting(const std::string& appId) const {
+    auto it = settings.find(appId);
+    return it == settings.end() ? AppAudioSetting() : it->second;
+}
+
+double AudioRouterState::volume(const std::string& appId) const {
+    auto s = setting(appId);
+    return s.volumeOn(appTargetOutput(s, outputs, defaultOutputUID));
+}
+
+const AudioApp* AudioRouterState::app(const std::string& appId) const {
+    auto it = std::find_if(apps.begin(), apps.end(), [&](const AudioApp& a) { return a.id == appId; });
+    return it == apps.end() ? nullptr : &*it;
+}
+
 AudioRouter::AudioRouter(Environment environment)
     : env_(std::move(environment)), context_(env_.audio, env_.ledgerMirror) {
     if (!env_.permission) env_.permission = [&audio = env_.audio] { return AudioCapturePermission::status(audio); };
@@ -83,10 +106,12 @@ AppAudioSetting AudioRouter::setting(const AudioApp& app) const {
 }
 
 std::optional<std::string> AudioRouter::target(const AppAudioSetting& s) const {
-    if (s.outputUID &&
-        std::any_of(outputs_.begin(), outputs_.end(), [&](const AudioOutput& o) { return o.uid == *s.outputUID; }))
-        return s.outputUID;
-    return defaultOutputUID_;
+    return appTargetOutput(s, outputs_, defaultOutputUID_);
+}
+
+AudioRouterState AudioRouter::state() const {
+    return {apps_,     protectedApps_,    outputs_, permission_,     playing_,
+            defaultOutputUID_, nowPlayingWanted_, visible_, serverAnswering_, settings_};
 }
 
 float AudioRouter::gain(const AppAudioSetting& s) const {
@@ -162,6 +187,15 @@ float AudioRouter::liveLevel(const std::vector<std::string>& ids) {
             level = std::max(level, m->second->latestLevel());
     }
     return level;
+}
+
+std::map<std::string, float> AudioRouter::liveLevels() {
+    std::map<std::string, float> levels;
+    for (auto& [id, meter] : meters_)
+        levels[id] = meter->latestLevel();
+    for (auto& [id, tap] : taps_)
+        levels[id] = tap->latestLevel();
+    return levels;
 }
 
 // --- Permission and visibility ------------------------------------------------------------------------------------
@@ -266,8 +300,10 @@ void AudioRouter::runPass(std::uint64_t generation) {
     if (generation != loopGeneration_) return; // restarted from within this pass: the new loop runs on
     ++pass_;
     const bool pending = context_.ledger().hasPending();
-    const double pause =
-        !candidates_.empty() ? kFastPause : (tapActive || visible_ || pending) ? kActivePause : kIdlePause;
+    // A server that stopped answering is asked again soon, so its return shows.
+    const double pause = !candidates_.empty()                                       ? kFastPause
+                         : (tapActive || visible_ || pending || !serverAnswering_) ? kActivePause
+                                                                                    : kIdlePause;
     std::weak_ptr<bool> alive = alive_;
     loopTimer_ = env_.scheduler.after(Seconds(pause), [this, alive, generation] {
         if (auto a = alive.lock(); a && *a) runPass(generation);
@@ -282,6 +318,10 @@ bool AudioRouter::rescanServer() {
     scanOk_ = context_.rescan();
     scannedApps_ = scanOk_ ? AudioApps::all(context_.clients(), context_.streams(), *env_.lookup)
                            : std::vector<AudioApp>{};
+    if (scanOk_ != serverAnswering_) {
+        serverAnswering_ = scanOk_;
+        changed();
+    }
     return scanOk_;
 }
 

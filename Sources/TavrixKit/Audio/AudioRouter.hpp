@@ -20,6 +20,36 @@
 
 namespace tavrix {
 
+/// The output an app's sound goes to: its chosen output while that is listed, else the default output.
+std::optional<std::string> appTargetOutput(const AppAudioSetting& setting, const std::vector<AudioOutput>& outputs,
+                                           const std::optional<std::string>& defaultOutputUID);
+
+/// A copy of what the router publishes, taken on the router's thread and handed whole to the views, which
+/// read it on theirs.
+struct AudioRouterState {
+    using Status = AudioCapturePermission::Status;
+
+    std::vector<AudioApp> apps;
+    std::set<std::string> protectedApps;
+    std::vector<AudioOutput> outputs;
+    Status permission = Status::notAsked;
+    std::vector<AudioApp> playing;
+    std::optional<std::string> defaultOutputUID;
+    bool nowPlayingWanted = false;
+    bool visible = false;
+    /// False while the sound server cannot be reached or does not answer in time.
+    bool serverAnswering = true;
+    AppAudioSettings settings;
+
+    AppAudioSetting setting(const std::string& appId) const;
+    /// The app's volume on its target output.
+    double volume(const std::string& appId) const;
+    /// The listed app of that id, if any.
+    const AudioApp* app(const std::string& appId) const;
+
+    bool operator==(const AudioRouterState&) const = default;
+};
+
 /// Gives each app its own volume, mute state and output device, and finds the apps making sound now. The
 /// rules of the app's sound router, free of any view toolkit: every operation runs on the owner's thread (the
 /// app's main thread), pauses run on the scheduler, and every date is the scheduler's continuous clock.
@@ -78,6 +108,10 @@ public:
     const std::optional<std::string>& defaultOutputUID() const { return defaultOutputUID_; }
     bool nowPlayingWanted() const { return nowPlayingWanted_; }
     bool visible() const { return visible_; }
+    /// False while the sound server cannot be reached or does not answer in time (found at each reading).
+    bool serverAnswering() const { return serverAnswering_; }
+    /// A copy of everything above, with the settings.
+    AudioRouterState state() const;
     /// Called after any published value changed (also after a tap or meter came or went).
     void setOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
 
@@ -90,6 +124,8 @@ public:
     void setOutput(const std::optional<std::string>& outputUID, const AudioApp& app);
     /// The largest latest level of the apps' routing taps, else meters; 0 for none.
     float liveLevel(const std::vector<std::string>& ids);
+    /// The latest level of each app with a routing tap, else a meter.
+    std::map<std::string, float> liveLevels();
 
     void pageAppeared();
     void setVisible(bool visible);
@@ -153,6 +189,7 @@ private:
     std::map<std::string, MonoTime> lastSound_;
     bool nowPlayingWanted_ = false;
     bool visible_ = false;
+    bool serverAnswering_ = true;
 
     std::vector<AudioApp> scannedApps_;
     bool inPass_ = false;     ///< within one loop pass or one watcher call

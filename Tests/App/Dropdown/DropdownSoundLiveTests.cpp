@@ -176,8 +176,10 @@ protected:
         first.date = rig_.clock.now();
         monitor_->apply(first);
         monitor_->viewAppeared(Monitor::compact);
-        router_ = std::make_unique<AppAudioRouter>(*rig_.settings, rig_.scheduler, audio_, players_->folder(),
+        router_ = std::make_unique<AppAudioRouter>(*rig_.settings, audio_, players_->folder(),
                                                    players_->folder() / "audio-routes.json");
+        // The output picked in a panel shows once the server reports it, as the app wires it.
+        QObject::connect(router_.get(), &AppAudioRouter::devicesChanged, monitor_.get(), &Monitor::audioDevicesChanged);
     }
 
     void TearDown() override {
@@ -369,8 +371,8 @@ TEST_F(DropdownSoundLive, theSoundTabSetsTheOutputAndOneAppsStreamAlone) {
             return rowSlider && rowSlider->isEnabled();
         })) << "no row for player A";
         drag(host.window(), shownOfType(shown(host.root(), rowName), "QQuickSlider"), 0.9, 0.3, [] {});
+        EXPECT_TRUE(until([&] { return std::abs(router_->volume(idA) - 0.3) < 0.1; })) << router_->volume(idA);
         const double appSet = router_->volume(idA);
-        EXPECT_NEAR(appSet, 0.3, 0.1);
         EXPECT_TRUE(until([&] {
             auto s = stream(a);
             return s && !s->channels.empty() && std::abs(s->channels.front() - appSet) < 0.01; // a gain over the stream at full volume

@@ -10,13 +10,18 @@
 #include "Support/SoundServerTestSupport.hpp"
 #include "TavrixKit/Audio/SoundController.hpp"
 #include "TavrixKit/Platform/Linux/LinuxAudioSystem.hpp"
+#include "TavrixKit/Support/SerialWorker.hpp"
 #include "Theme.hpp"
+#include "SoundPage/InputHalfModel.hpp"
+#include "SoundPage/SoundPageModel.hpp"
+#include "ViewContext.hpp"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -132,8 +137,7 @@ TEST_F(SoundPageLive, listsThePlayersAndTheRecorderAndReachesTheRealStream) {
     LiveSnapshot first = rig.make(SampleDetail::full);
     first.date = rig.clock.now();
     monitor.apply(first);
-    AppAudioRouter router(*rig.settings, rig.scheduler, audio_, players_->folder(),
-                          players_->folder() / "audio-routes.json");
+    AppAudioRouter router(*rig.settings, audio_, players_->folder(), players_->folder() / "audio-routes.json");
 
     platform::FakeAppearance appearance;
     appearance.setAnimationsEnabled(false);
@@ -171,8 +175,9 @@ TEST_F(SoundPageLive, listsThePlayersAndTheRecorderAndReachesTheRealStream) {
         // Dragging A's slider sets A's own stream, on the server's cubic scale, and leaves B alone.
         QQuickItem* rowA = rowOf(host.root(), nameA);
         drag(host.window(), visibleItem(rowA, "appSlider"), 0.3);
-        const double set = router.volume(rowA->property("appId").toString());
-        EXPECT_NEAR(set, 0.3, 0.1);
+        const QString idA = rowA->property("appId").toString();
+        EXPECT_TRUE(until([&] { return std::abs(router.volume(idA) - 0.3) < 0.1; })) << router.volume(idA);
+        const double set = router.volume(idA);
         ASSERT_TRUE(until([&] {
             auto s = streamOf(a);
             return s && !s->channels.empty() && std::abs(s->channels.front() - set) < 0.01; // a gain over the stream at full volume
@@ -184,11 +189,119 @@ TEST_F(SoundPageLive, listsThePlayersAndTheRecorderAndReachesTheRealStream) {
         click(host.window(), visibleItem(rowA, "appMuteButton"));
         EXPECT_TRUE(until([&] { return streamOf(a)->muted; }));
         EXPECT_FALSE(streamOf(b)->muted);
-        EXPECT_TRUE(rowOf(host.root(), nameA)->property("muted").toBool());
+        EXPECT_TRUE(until([&] { return rowOf(host.root(), nameA)->property("muted").toBool(); }));
         click(host.window(), visibleItem(rowOf(host.root(), nameA), "appMuteButton"));
         EXPECT_TRUE(until([&] { return !streamOf(a)->muted; }));
     }
     router.shutdown();
     Theme::setShared(nullptr);
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+TEST(SoundPageStalledServer, theMainThreadNeverWaitsAndThePageSaysTheServerIsNotAnswering) {
+    TAVRIX_REQUIRE_SOUND_SERVER();
+    // A server of this test's own, since it is stopped for a while.
+    test::SoundPlayers players("tavrix-sound-page-stall");
+    test::PrivateSoundServer server(players.folder() / "server");
+    struct UseServer {
+        explicit UseServer(const std::string& address) {
+            if (const char* old = std::getenv("PULSE_SERVER")) before = old;
+            ::setenv("PULSE_SERVER", address.c_str(), 1);
+        }
+        ~UseServer() { ::setenv("PULSE_SERVER", before.c_str(), 1); }
+        std::string before;
+    } useServer(server.address());
+    platform::LinuxAudioSystem audio(server.address());
+    ASSERT_TRUE(test::eventually([&] { return audio.isReachable(); }, 5s));
+    players.add("T", "paplay", "Stall Player");
+    const pid_t player = players.play("T", "Stall Player");
+    ASSERT_TRUE(test::eventually([&] { return test::SoundPlayers::streamOf(audio, player).has_value(); }, 5s));
+
+    test::MonitorRig rig;
+    rig.make = [&](SampleDetail detail) {
+        auto s = test::MonitorRig::defaultSnapshot(detail);
+        s.sound = SoundController::read(audio);
+        return s;
+    };
+    auto services = rig.services();
+    services.post = [](std::function<void()> job) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(job), Qt::QueuedConnection);
+    };
+    SerialWorker background("tavrix.test"); // stopped before the audio system goes
+    services.background = [&](std::function<void()> job) { background.post(std::move(job)); };
+    Monitor monitor(services);
+    LiveSnapshot first = rig.make(SampleDetail::full);
+    first.date = rig.clock.now();
+    monitor.apply(first);
+    InputHalfModel::useByDefault(&audio, [] { return std::vector<std::string>{}; });
+    SoundPageModel::useByDefault(&audio);
+    AppAudioRouter router(*rig.settings, audio, players.folder(), players.folder() / "audio-routes.json");
+    router.start();
+
+    platform::FakeAppearance appearance;
+    appearance.setAnimationsEnabled(false);
+    Theme theme(&appearance);
+    Theme::setShared(&theme);
+    {
+        QQmlEngine engine;
+        prepareEngine(engine);
+        test::ViewHost host(engine);
+        ASSERT_TRUE(host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/SoundPage.qml"),
+                              {{"monitor", QVariant::fromValue(&monitor)},
+                               {"router", QVariant::fromValue(static_cast<QObject*>(&router))}}));
+        auto* model = host.root()->findChild<SoundPageModel*>(QStringLiteral("soundModel"));
+        ASSERT_NE(model, nullptr);
+        auto note = [&] { return model->state().value("serverNote").toString(); };
+        auto listed = [&] { return !model->apps()->rows().empty(); };
+
+        // The main thread's heartbeat: a 10 ms timer, and the longest gap between two of its ticks.
+        QTimer heartbeat;
+        heartbeat.setInterval(10);
+        auto last = std::chrono::steady_clock::now();
+        std::chrono::steady_clock::duration longest{};
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+            const auto now = std::chrono::steady_clock::now();
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+        auto until = [&](const std::function<bool()>& done, std::chrono::seconds within) {
+            const auto deadline = std::chrono::steady_clock::now() + within;
+            while (!done() && std::chrono::steady_clock::now() < deadline)
+                test::pump(10);
+            return done();
+        };
+        auto pumpFor = [&](std::chrono::milliseconds span) {
+            const auto end = std::chrono::steady_clock::now() + span;
+            while (std::chrono::steady_clock::now() < end)
+                test::pump(10);
+        };
+
+        // The player is listed and routed at a gain of its own, as the page's slider does.
+        ASSERT_TRUE(until(listed, 10s));
+        const QString id = qt(model->apps()->rows().front().id);
+        model->setAppVolume(id, 0.5);
+        ASSERT_TRUE(until([&] { return std::abs(router.volume(id) - 0.5) < 0.001; }, 5s));
+        EXPECT_EQ(note(), QString());
+
+        heartbeat.start();
+        last = std::chrono::steady_clock::now();
+        const auto stalled = std::chrono::steady_clock::now();
+        server.stall();
+        model->setAppVolume(id, 0.4); // a control used meanwhile waits on the router's thread, not here
+        model->setAppMuted(id, true);
+        const bool named = until([&] { return !note().isEmpty(); }, 5s);
+        pumpFor(std::chrono::duration_cast<std::chrono::milliseconds>(stalled + 5s - std::chrono::steady_clock::now()));
+        EXPECT_TRUE(named);
+        EXPECT_EQ(note(), QStringLiteral("The sound server isn't answering. Sound controls come back when it does."));
+        server.resume();
+        EXPECT_TRUE(until([&] { return note().isEmpty() && listed(); }, 15s)) << note().toStdString();
+        heartbeat.stop();
+        EXPECT_LE(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count(), 50 + 10);
+        EXPECT_TRUE(until([&] { return router.state().setting(id.toStdString()).muted; }, 5s));
+    }
+    router.shutdown();
+    background.stop();
+    InputHalfModel::useByDefault(nullptr, {});
+    SoundPageModel::useByDefault(nullptr);
+    Theme::setShared(nullptr);
 }

@@ -4,6 +4,7 @@
 
 #include "Audio/AppAudioRouter.hpp"
 #include "MonitorRig.hpp"
+#include "Shared/CompactSoundModel.hpp"
 #include "SoundPage/AppSoundRow.hpp"
 #include "SoundPage/InputHalfModel.hpp"
 #include "SoundPage/SoundPage.hpp"
@@ -103,7 +104,7 @@ TEST(SoundPage, appRowsFollowTheRouter) {
     w.addApp(100, "Player", 1, 10, true);
     w.addApp(101, "Chat", 2, 11, false);
     auto& router = w.make();
-    auto row = [&](const std::string& name) { return AppSoundRow::make(w.app(name), router.rules(), true); };
+    auto row = [&](const std::string& name) { return AppSoundRow::make(w.app(name), router.state(), true); };
 
     auto player = row("Player");
     EXPECT_EQ(player.status, "Playing");
@@ -112,7 +113,7 @@ TEST(SoundPage, appRowsFollowTheRouter) {
     EXPECT_EQ(player.outputIndex, 0);
     EXPECT_TRUE(player.enabled);
     EXPECT_EQ(row("Chat").status, "Silent");
-    EXPECT_FALSE(AppSoundRow::make(w.app("Chat"), router.rules(), false).enabled);
+    EXPECT_FALSE(AppSoundRow::make(w.app("Chat"), router.state(), false).enabled);
 
     // Volume 0, not muted: reads "Muted" and looks silent.
     router.rules().setVolume(0, w.app("Player"));
@@ -162,30 +163,77 @@ TEST(SoundPage, modelSendsRowChangesToTheRouter) {
     EXPECT_FALSE(router.rules().setting(w.app("Player")).outputUID);
 }
 
-TEST(SoundPage, choosingAnOutputReadsTheSoundAgain) {
+TEST(SoundPage, aServerThatDoesNotAnswerIsSaidInPlainWordsUntilItIsBack) {
+    RouterRig w;
+    w.addApp(100, "Player", 1, 10, true);
+    auto& router = w.make();
+    test::MonitorRig rig;
+    Monitor& monitor = rig.build();
+    SoundPageModel page;
+    page.setMonitor(&monitor);
+    page.setRouterObject(&router);
+    CompactSoundModel panel;
+    panel.setMonitor(&monitor);
+    panel.setRouterObject(&router);
+    const QString said = "The sound server isn't answering. Sound controls come back when it does.";
+
+    for (bool answering : {false, true, false, true}) {
+        w.audio.reachable = answering;
+        router.refresh(true);
+        EXPECT_EQ(router.serverAnswering(), answering);
+        EXPECT_EQ(page.state().value("serverNote").toString(), answering ? QString() : said);
+        EXPECT_EQ(panel.serverNote(), answering ? QString() : said);
+        EXPECT_EQ(page.apps()->rowCount(), answering ? 1 : 0);
+    }
+}
+
+TEST(SoundPage, aChosenOutputShowsAtOnceAndThenFollowsTheServersChangeEvents) {
     test::FakeAudioSystem audio;
     audio.outputs = {test::FakeAudioSystem::device(1, "Speakers", "speakers"),
                      test::FakeAudioSystem::device(2, "Headphones", "headphones")};
     audio.defaultOutput = 1;
+    audio.slowDefaults = true; // a read right after the write still gives the old default
     test::MonitorRig rig;
     rig.make = [&](SampleDetail detail) {
         auto s = test::MonitorRig::defaultSnapshot(detail);
         s.sound = SoundController::read(audio);
         return s;
     };
-    Monitor& monitor = rig.build();
+    auto services = rig.services();
+    services.readSound = [&] { return SoundController::read(audio); };
+    services.setOutput = [&](const AudioOutput& o) { SoundController::setOutput(o, audio); };
+    Monitor monitor(services);
     monitor.start();
     ASSERT_TRUE(monitor.snapshot() && monitor.snapshot()->sound);
     SoundPageModel model;
     model.setAudioSystem(&audio);
     model.setMonitor(&monitor);
-    EXPECT_EQ(model.state().value("outputIndex").toInt(), 0);
+    auto shown = [&] { return model.state().value("outputIndex").toInt(); };
+    EXPECT_EQ(shown(), 0);
+
+    // The page's picker: shown at once, not replaced by the stale read.
     model.chooseOutput(1);
-    EXPECT_EQ(audio.defaultOutput, 2u);
-    EXPECT_EQ(model.state().value("outputIndex").toInt(), 1);
+    EXPECT_EQ(audio.requestedDefault, 2u);
+    EXPECT_EQ(shown(), 1);
     EXPECT_EQ(model.state().value("outputAccessible").toString(), "Output device: Headphones");
+    // The server's change event brings its word, whichever way it went.
+    audio.defaultOutput = 2;
+    monitor.audioDevicesChanged();
+    EXPECT_EQ(shown(), 1);
+    audio.defaultOutput = 1;
+    monitor.audioDevicesChanged();
+    EXPECT_EQ(shown(), 0);
+
+    // The panels' picker (through the app model) does the same.
+    audio.requestedDefault.reset();
+    monitor.setOutput(2);
+    EXPECT_EQ(audio.requestedDefault, 2u);
+    EXPECT_EQ(shown(), 1);
+
     model.chooseOutput(5); // gone meanwhile: nothing happens
-    EXPECT_EQ(audio.defaultOutput, 2u);
+    monitor.setOutput(9);
+    EXPECT_EQ(audio.requestedDefault, 2u);
+    EXPECT_EQ(shown(), 1);
 }
 
 TEST(SoundPage, inputHalfReadsAtOnceAfterEachListingAndOnADeviceChange) {
