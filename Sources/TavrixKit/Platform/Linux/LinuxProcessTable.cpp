@@ -365,11 +365,11 @@ std::optional<ProcessUsage> LinuxProcessTable::usage(std::int32_t pid, bool) {
         // worth reading and its memory stayed put: its last figures stand until it is due on the revisit
         // round, which catches work too small to move stat. The counters are cumulative, so what a skipped
         // sample missed is counted, once, at the next reading.
-        // One that did not run at all since its last round did no I/O, and its memory moved only if the sizes
-        // in stat did (pages taken back by the system).
+        // One that did not run at all since its last round did no I/O (its counters move only as it runs), and
+        // its memory moved only if the sizes in stat did (pages taken back by the system).
         if (due) {
             if (!record->kernelThread) readFootprint(*record, *stat, record->ran);
-            readIO(*record);
+            if (record->ran || record->moved) readIO(*record);
             record->readAt = now_;
             record->childEnded = false;
             record->ran = false;

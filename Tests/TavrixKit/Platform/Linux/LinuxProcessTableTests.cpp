@@ -497,8 +497,8 @@ TEST(LinuxProcessTable, aProcessWhoseMainThreadDidNotRunIsNotReadAgain) {
     for (int second = 0; second < 10; ++second)
         tree.turn();
 
-    // Standing still again, it has its io read on the revisit round; its footprint stands while the sizes in
-    // stat do, and is read when they moved (pages taken back by the system).
+    // Standing still again, on the revisit round its io and footprint stand while the sizes in stat do (it did
+    // no I/O), and are read when they moved (pages taken back by the system).
     for (std::uint64_t resident : {100u, 80u}) {
         tree.io(900, resident * 10);
         tree.memory(900, resident * 5);
@@ -506,8 +506,9 @@ TEST(LinuxProcessTable, aProcessWhoseMainThreadDidNotRunIsNotReadAgain) {
         ProcessUsage u;
         for (int second = 0; second < 10; ++second)
             u = tree.turn()[900];
-        EXPECT_EQ(u.diskRead, resident * 10) << resident;
-        EXPECT_EQ(u.footprint, (resident == 100 ? 1000u : resident * 5) * 1024u) << resident;
+        const bool read = resident != 100;
+        EXPECT_EQ(u.diskRead, read ? resident * 10 : 0u) << resident;
+        EXPECT_EQ(u.footprint, (read ? resident * 5 : 1000u) * 1024u) << resident;
     }
 }
 
