@@ -147,6 +147,8 @@ void BM_ProcessTableTurn(benchmark::State& state) {
         moveBusyChildren();
         turn();
     }
+    const std::uint64_t statsBefore = table->statReadings(), ioBefore = table->ioReadings();
+    const std::uint64_t listingsBefore = files.listings();
     for (auto _ : state) {
         state.PauseTiming();
         moveBusyChildren();
@@ -156,6 +158,11 @@ void BM_ProcessTableTurn(benchmark::State& state) {
     }
     state.counters["processes"] = static_cast<double>(sample.size());
     state.counters["moved"] = static_cast<double>(movedCount);
+    // Per turn: stat lines, io files and fd folders read.
+    const double turns = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["stat"] = static_cast<double>(table->statReadings() - statsBefore) / turns;
+    state.counters["io"] = static_cast<double>(table->ioReadings() - ioBefore) / turns;
+    state.counters["fds"] = static_cast<double>(files.listings() - listingsBefore) / turns;
 }
 BENCHMARK(BM_ProcessTableTurn)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 

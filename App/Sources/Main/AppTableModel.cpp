@@ -77,6 +77,10 @@ void AppTableModel::setExpandable(bool on) {
     expandable_ = on;
     emit inputsChanged();
     rebuild();
+    // Kept rows compare their apps under the new setting alike: whether they open changed for all.
+    if (!rows_.empty())
+        emit dataChanged(index(0), index(static_cast<int>(rows_.size()) - 1),
+                         {CanOpenRole, OpenRole, HintRole, ProcessRowsRole});
 }
 
 void AppTableModel::setShowsProcessCount(bool on) {
@@ -125,20 +129,45 @@ void AppTableModel::rebuild() {
         next.push_back(std::move(row));
     }
 
-    columnsForQml_.clear();
+    QVariantList columns;
     for (std::size_t i = 0; i < columnList_.size(); ++i) {
         const AppColumn& column = columnList_[i];
-        columnsForQml_.append(QVariantMap{{QStringLiteral("id"), qt(column.id)},
-                                          {QStringLiteral("title"), qt(column.title)},
-                                          {QStringLiteral("width"), column.width},
-                                          {QStringLiteral("sorts"), i == 0}});
+        columns.append(QVariantMap{{QStringLiteral("id"), qt(column.id)},
+                                   {QStringLiteral("title"), qt(column.title)},
+                                   {QStringLiteral("width"), column.width},
+                                   {QStringLiteral("sorts"), i == 0}});
     }
     auto count = AppTable::countLine(appCount_, OpenApps::count(), columnList_);
-    countLine_ = count ? qt(*count) : QString();
+    QString countLine = count ? qt(*count) : QString();
+    const bool titleLineChanged = columns != columnsForQml_ || countLine != countLine_;
+    columnsForQml_ = std::move(columns);
+    countLine_ = std::move(countLine);
 
     // Rows follow their app: a new order moves them, so delegates keep their hover, opened rows and question.
-    replaceRows(rows_, std::move(next), [](const Row& row) { return row.app.id(); });
-    emit rowsChanged();
+    // A kept row reports only the roles whose values changed.
+    const std::string ownBundle = ViewContext::ownBundlePath().toStdString();
+    replaceRows(rows_, std::move(next), [](const Row& row) { return row.app.id(); },
+                [&](const Row& before, const Row& after) {
+                    const AppUsage& a = before.app;
+                    const AppUsage& b = after.app;
+                    QList<int> roles;
+                    if (a.name != b.name) roles << NameRole;
+                    if (a.note != b.note) roles << NoteRole;
+                    if (a.flag != b.flag) roles << FlagRole;
+                    if (a.bundlePath != b.bundlePath || appIconSymbol(a) != appIconSymbol(b)) roles << AppRole;
+                    if (before.cells != after.cells) roles << CellsRole;
+                    if (a.processCount != b.processCount) roles << ProcessLineRole;
+                    const bool couldOpen = AppTable::canOpen(a, expandable_);
+                    const bool canOpen = AppTable::canOpen(b, expandable_);
+                    const bool open = canOpen && expanded_.contains(qt(b.id()));
+                    if (couldOpen != canOpen) roles << CanOpenRole << OpenRole << HintRole;
+                    if (AppTable::offersQuit(a, ownBundle) != AppTable::offersQuit(b, ownBundle))
+                        roles << OffersQuitRole;
+                    if ((open || couldOpen != canOpen) && before.processRows != after.processRows)
+                        roles << ProcessRowsRole;
+                    return roles;
+                });
+    if (titleLineChanged) emit rowsChanged();
 }
 
 QString AppTableModel::countInfo() const {

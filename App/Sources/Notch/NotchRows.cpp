@@ -38,7 +38,9 @@ void NotchRows::setRows(const QVariantList& incoming) {
     }
     const int before = count();
     const bool same = target == rows_;
-    replaceRows(rows_, std::move(target), idOf, [](const QVariant& a, const QVariant& b) { return a == b; });
+    // A kept row keeps its id: only its map changed.
+    replaceRows(rows_, std::move(target), idOf,
+                [](const QVariant& a, const QVariant& b) { return a == b ? QList<int>{} : QList<int>{RowRole}; });
     if (count() != before) emit countChanged();
     if (!same) emit rowsChanged();
 }

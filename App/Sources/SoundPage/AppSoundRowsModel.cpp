@@ -36,7 +36,21 @@ QHash<int, QByteArray> AppSoundRowsModel::roleNames() const {
 
 void AppSoundRowsModel::update(std::vector<AppSoundRow> rows) {
     replaceRows(rows_, std::move(rows), [](const AppSoundRow& row) { return row.id; },
-                [](const AppSoundRow& a, const AppSoundRow& b) { return a == b; });
+                [](const AppSoundRow& a, const AppSoundRow& b) {
+                    QList<int> roles;
+                    if (a.name != b.name) roles << name;
+                    if (a.bundlePath != b.bundlePath) roles << bundlePath;
+                    if (a.status != b.status) roles << status;
+                    if (a.playing != b.playing) roles << playing;
+                    if (a.help != b.help) roles << help;
+                    if (a.muted != b.muted) roles << muted;
+                    if (a.silent != b.silent) roles << silent;
+                    if (a.slider != b.slider) roles << slider;
+                    if (a.level != b.level) roles << level;
+                    if (a.outputIndex != b.outputIndex) roles << outputIndex;
+                    if (a.enabled != b.enabled) roles << enabled;
+                    return roles;
+                });
 }
 
 } // namespace tavrix::app

@@ -11,6 +11,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -112,6 +113,46 @@ TEST(AppTableTexts, onlyOtherAppsWithABundleOfferQuit) {
     withChild.children.push_back(usage("child", 1));
     EXPECT_TRUE(AppTable::canOpen(withChild, true));
     EXPECT_FALSE(AppTable::canOpen(withChild, false));
+}
+
+TEST(AppTableModelRows, aTurnWithoutVisibleChangeTouchesNoRowAndAChangedFigureOnlyItsCells) {
+    LiveSnapshot snapshot = test::fixtureSnapshot();
+    const auto columns = SectionPage::columns().at(Section::Kind::cpu);
+    AppTableModel model;
+    model.setLimit(12);
+    model.setApps(snapshot.apps, columns, 14);
+    ASSERT_GT(model.rowCount(), 1);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
+    QSignalSpy layout(&model, &QAbstractItemModel::layoutChanged);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy titleLine(&model, &AppTableModel::rowsChanged);
+    auto rowSignals = [&] {
+        return changed.count() + inserted.count() + removed.count() + moved.count() + layout.count() +
+               reset.count() + titleLine.count();
+    };
+
+    // The same figures again, and a figure no column shows.
+    model.setApps(snapshot.apps, columns, 14);
+    auto unseen = snapshot.apps;
+    unseen[1].children.clear();
+    unseen[1].diskReadRate += 1;
+    model.setApps(unseen, columns, 14);
+    EXPECT_EQ(rowSignals(), 0);
+
+    // The top app's CPU moves: its row's cells, and nothing else.
+    auto busier = unseen;
+    const QString top = model.data(model.index(0), AppTableModel::IdRole).toString();
+    for (AppUsage& app : busier)
+        if (QString::fromStdString(app.id()) == top) app.cpu += 0.25;
+    model.setApps(busier, columns, 14);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), 0);
+    EXPECT_EQ(changed[0][1].value<QModelIndex>().row(), 0);
+    EXPECT_EQ(changed[0][2].value<QList<int>>(), QList<int>{AppTableModel::CellsRole});
+    EXPECT_EQ(rowSignals(), 1);
 }
 
 namespace {

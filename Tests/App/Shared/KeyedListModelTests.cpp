@@ -29,6 +29,12 @@ public:
         if (role == Qt::DisplayRole) return QString::fromStdString(row.id);
         return role == Qt::UserRole ? QVariant(row.value) : QVariant();
     }
+    /// Kept rows report the value's role when it changed.
+    void setByRoles(std::vector<Row> next) {
+        replaceRows(rows, std::move(next), [](const Row& r) { return r.id; }, [](const Row& a, const Row& b) {
+            return a.value == b.value ? QList<int>{} : QList<int>{Qt::UserRole};
+        });
+    }
     void set(std::vector<Row> next, bool compare) {
         auto id = [](const Row& r) { return r.id; };
         if (compare) {
@@ -93,6 +99,25 @@ TEST(KeyedListModel, onlyRowsWhoseContentChangedAreReportedWhenRowsCompare) {
     changed.clear();
     model.set({{"c", 3}, {"a", 1}, {"b", 5}}, false); // without a comparison every kept row is reported
     EXPECT_EQ(changed.count(), 3);
+}
+
+TEST(KeyedListModel, rowsComparedByRoleReportOnlyTheChangedRolesAndNothingWhenNothingChanged) {
+    Rows model;
+    model.setByRoles({{"a", 1}, {"b", 2}});
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
+
+    model.setByRoles({{"a", 1}, {"b", 2}});
+    EXPECT_EQ(changed.count() + inserted.count() + removed.count() + moved.count(), 0);
+
+    model.setByRoles({{"b", 7}, {"a", 1}});
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), 0);
+    EXPECT_EQ(changed[0][2].value<QList<int>>(), QList<int>{Qt::UserRole});
+    EXPECT_EQ(moved.count(), 1);
+    EXPECT_EQ(model.rows[0].value, 7);
 }
 
 } // namespace

@@ -68,7 +68,9 @@ std::filesystem::path processFolder(const std::filesystem::path& root, std::int3
 
 LinuxProcessFiles::LinuxProcessFiles(Options options)
     : root_(std::move(options.root)), uid_(options.uid.value_or(static_cast<std::uint32_t>(::getuid()))),
-      bootTime_(options.bootTime ? std::move(options.bootTime) : std::function<std::uint64_t()>(bootTimeNow)) {}
+      bootTime_(options.bootTime ? std::move(options.bootTime) : std::function<std::uint64_t()>(bootTimeNow)) {
+    if (root_ == "/") self_ = static_cast<std::int32_t>(::getpid());
+}
 
 LinuxProcessFiles::LinuxProcessFiles() : LinuxProcessFiles(Options{}) {}
 
@@ -149,9 +151,13 @@ void LinuxProcessFiles::list(std::int32_t pid, Entry& entry) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return; // gone, or not ours to read
     int dirFd = ::dirfd(dir);
+    // In this process, the process table's kept /proc files (thousands on a busy machine) are neither sockets
+    // nor devices: they are not looked at.
+    const bool self = pid == self_;
     while (dirent* item = ::readdir(dir)) {
         auto fd = lt::parseNumber<int>(item->d_name);
         if (!fd || *fd < 0) continue;
+        if (self && *fd >= LinuxProcessTable::firstKeptDescriptor) continue;
         char buffer[256];
         ssize_t n = ::readlinkat(dirFd, item->d_name, buffer, sizeof buffer);
         if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) continue; // closed meanwhile, or a long path

@@ -107,6 +107,7 @@ private:
 
     std::filesystem::path root_;
     std::uint32_t uid_ = 0;
+    std::int32_t self_ = 0; ///< this process, when root is the machine's own
     std::function<std::uint64_t()> bootTime_;
 
     mutable std::mutex mutex_;

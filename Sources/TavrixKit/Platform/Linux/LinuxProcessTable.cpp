@@ -45,8 +45,6 @@ struct RelativePath {
     }
 };
 
-/// The highest descriptor numbers are left to the table so the rest of the program keeps the low ones.
-constexpr int kFirstKeptDescriptor = 1024;
 /// The revisit round is spread over this many phases by pid, so processes met together (every process at the
 /// first sample, a batch started at once) do not all come due in the same sample.
 constexpr std::int64_t kRevisitPhases = 64;
@@ -271,6 +269,7 @@ LinuxProcessTable::~LinuxProcessTable() {
 
 void LinuxProcessTable::listPIDs(std::vector<std::int32_t>& pids) {
     pids.clear();
+    ended_.clear();
     ++round_;
     const std::int64_t now = nanoseconds(clock_->monotonicNow());
     interval_ = std::max<std::int64_t>(0, now - now_);
@@ -305,18 +304,40 @@ std::optional<ProcessUsage> LinuxProcessTable::usage(std::int32_t pid, bool) {
     Record* record = nullptr;
     bool fresh = false;
 
+    bool due = false;
     auto it = records_.find(pid);
     if (it != records_.end()) {
-        long n = readProcessFile(pid, "stat", it->second.statFd, true, statText, sizeof statText);
-        if (n > 0) stat = parseProcessStat({statText, static_cast<std::size_t>(n)});
-        if (stat && stat->startTicks == it->second.startTicks) {
-            record = &it->second;
-            const std::size_t hash = hashText(statText, n);
-            record->moved = hash != record->statHash;
-            record->statHash = hash;
-            record->parent = stat->ppid;
-            if (record->moved) noticeExec(*record, *stat);
+        Record& r = it->second;
+        due = revisitDue(r);
+        const bool still = stoodStill(r);
+        if (!still) r.ran = true;
+        if (still && !due) {
+            // It did not run: its stat line is the one read last.
+            stat = r.stat;
+            record = &r;
+            r.moved = false;
         } else {
+            ++statReadings_;
+            long n = readProcessFile(pid, "stat", r.statFd, true, statText, sizeof statText);
+            const std::size_t hash = n > 0 ? hashText(statText, n) : 0;
+            if (n > 0 && hash == r.statHash) {
+                stat = r.stat;
+                record = &r;
+                r.moved = false;
+            } else {
+                if (n > 0) stat = parseProcessStat({statText, static_cast<std::size_t>(n)});
+                if (stat && stat->startTicks == r.startTicks) {
+                    record = &r;
+                    r.moved = true;
+                    r.statHash = hash;
+                    r.parent = stat->ppid;
+                    noticeExec(r, *stat);
+                    r.stat = *stat;
+                    r.stat.comm = {};
+                }
+            }
+        }
+        if (!record) {
             // Gone, or the pid now belongs to a new process.
             endRecord(it);
             stat.reset();
@@ -333,9 +354,12 @@ std::optional<ProcessUsage> LinuxProcessTable::usage(std::int32_t pid, bool) {
             }
             return std::nullopt;
         }
+        ++statReadings_;
         auto started = startRecord(pid, *stat);
         started->second.statFd = fd;
         started->second.statHash = hashText(statText, n);
+        started->second.stat = *stat;
+        started->second.stat.comm = {};
         record = &started->second;
         fresh = true;
     }
@@ -345,11 +369,14 @@ std::optional<ProcessUsage> LinuxProcessTable::usage(std::int32_t pid, bool) {
         // worth reading and its memory stayed put: its last figures stand until it is due on the revisit
         // round, which catches work too small to move stat. The counters are cumulative, so what a skipped
         // sample missed is counted, once, at the next reading.
-        if (revisitDue(*record)) {
-            if (!record->kernelThread) readFootprint(*record, *stat, true);
-            readIO(*record);
+        // One that did not run at all since its last round did no I/O (its counters move only as it runs), and
+        // its memory moved only if the sizes in stat did (pages taken back by the system).
+        if (due) {
+            if (!record->kernelThread) readFootprint(*record, *stat, record->ran);
+            if (record->ran || record->moved) readIO(*record);
             record->readAt = now_;
             record->childEnded = false;
+            record->ran = false;
         } else if (record->moved || record->childEnded) {
             if (!record->kernelThread) readFootprint(*record, *stat, false);
             readIO(*record);
@@ -452,6 +479,35 @@ bool LinuxProcessTable::moved(std::int32_t pid) const {
     return it != records_.end() && it->second.moved;
 }
 
+bool LinuxProcessTable::stoodStill(Record& r) {
+    // Only the main thread shows in schedstat: a process with more threads may have run in the others. A
+    // process whose parent ended has a new parent in stat without having run; one whose child ended is read
+    // anyway.
+    if (r.schedDenied || r.stat.threads != 1 || r.childEnded) return false;
+    // One that moved at its latest reading likely moves again: its stat is read straight away. The schedstat
+    // line read last was read before that stat line, so while it stands still, so does stat.
+    if (r.moved) return false;
+    if (!ended_.empty() && std::find(ended_.begin(), ended_.end(), r.parent) != ended_.end()) return false;
+    char text[256];
+    long n = readProcessFile(r.pid, "schedstat", r.schedFd, true, text, sizeof text);
+    if (n <= 0 || text[0] == '0') {
+        // No such file (a kernel without it), or one that counts nothing (every process that exists has run):
+        // not asked for again. A process that ended fails here too, and then its stat does as well.
+        if (n < 0 && (errno == EMFILE || errno == ENFILE || errno == EINTR)) return false;
+        r.schedDenied = true;
+        if (r.schedFd >= 0) {
+            ::close(r.schedFd);
+            --openFiles_;
+            r.schedFd = -1;
+        }
+        return false;
+    }
+    const std::size_t hash = hashText(text, n);
+    const bool still = hash == r.schedHash;
+    r.schedHash = hash;
+    return still;
+}
+
 bool LinuxProcessTable::revisitDue(const Record& r) const {
     // Read now when waiting for the next sample (as far off as the last one was) would leave it unread for
     // longer than the revisit interval.
@@ -488,6 +544,7 @@ LinuxProcessTable::Records::iterator LinuxProcessTable::startRecord(std::int32_t
 
 void LinuxProcessTable::endRecord(Records::iterator it) {
     ProcessKey key{it->first, it->second.startTicks * nanosecondsPerTick_};
+    ended_.push_back(it->first);
     // Its parent's disk counters take in its own when the parent waits for it.
     if (auto parent = records_.find(it->second.parent); parent != records_.end() && parent != it)
         parent->second.childEnded = true;
@@ -497,7 +554,7 @@ void LinuxProcessTable::endRecord(Records::iterator it) {
 }
 
 void LinuxProcessTable::closeFiles(Record& r) {
-    for (int* fd : {&r.statFd, &r.ioFd}) {
+    for (int* fd : {&r.statFd, &r.ioFd, &r.schedFd}) {
         if (*fd >= 0) {
             ::close(*fd);
             --openFiles_;
@@ -546,8 +603,8 @@ long LinuxProcessTable::readProcessFile(std::int32_t pid, const char* name, int&
         total += static_cast<std::size_t>(n);
     }
     if (keep && options_.keepFilesOpen && openFiles_ < maxOpenFiles_) {
-        if (f < kFirstKeptDescriptor) {
-            int high = ::fcntl(f, F_DUPFD_CLOEXEC, kFirstKeptDescriptor);
+        if (f < LinuxProcessTable::firstKeptDescriptor) {
+            int high = ::fcntl(f, F_DUPFD_CLOEXEC, LinuxProcessTable::firstKeptDescriptor);
             if (high >= 0) {
                 ::close(f);
                 f = high;

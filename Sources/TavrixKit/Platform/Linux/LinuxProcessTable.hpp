@@ -3,8 +3,9 @@
 // The process table over /proc. One pass over /proc per sample; per process it reads stat (CPU time, start
 // time, threads, state, and the sizes that tell when the footprint must be read again from status), and io
 // (disk bytes) only when the stat line moved since the previous sample or the process is due on the revisit
-// round (every process at least every 10 s); stat and io stay open for long-lived processes and are re-read
-// with pread. exe, cmdline, cgroup and loginuid are read only for a process not seen before, or one that
+// round (every process at least every 10 s). A single-threaded process whose schedstat line (half the cost of
+// stat) stood still did not run, and its stat is not read either. stat, schedstat and io stay open for
+// long-lived processes and are re-read with pread. exe, cmdline, cgroup and loginuid are read only for a process not seen before, or one that
 // started another program. See docs/architecture/processes.md.
 
 #include "TavrixKit/Platform/Policy/DesktopEntries.hpp"
@@ -119,6 +120,9 @@ public:
     /// A process whose stat line stood still is not read further, but every process has its io and footprint
     /// read again at least this often.
     static constexpr std::chrono::nanoseconds revisitEvery = std::chrono::seconds(10);
+    /// The files the table keeps open get descriptors from this number up, so the rest of the program keeps
+    /// the low ones (and per-process work can tell the table's own files apart in this process).
+    static constexpr int firstKeptDescriptor = 1024;
 
     /// Told when the table meets a process for the first time and when it is gone, so that per-process work
     /// (scanning open files, say) can keep its own state per ProcessKey without listing /proc again.
@@ -149,6 +153,8 @@ public:
     bool moved(std::int32_t pid) const;
     /// How many times io was read since creation (to check the reading rules).
     std::uint64_t ioReadings() const { return ioReadings_; }
+    /// How many times a stat line was read since creation.
+    std::uint64_t statReadings() const { return statReadings_; }
     /// The /proc folder (a directory descriptor for openat), for per-process work that builds on the table.
     int procFolder() const { return procFd_; }
     /// Files the table keeps open now.
@@ -168,7 +174,9 @@ private:
         bool ownUser = true;
         int statFd = -1;
         int ioFd = -1;
+        int schedFd = -1;
         bool ioDenied = false;
+        bool schedDenied = false; ///< no schedstat to read (a kernel without it, a fixture tree)
         std::uint64_t footprint = 0;
         /// The sizes in stat when the footprint was last read: while they stand still, so does the footprint.
         std::uint64_t markVirtualBytes = 0;
@@ -178,6 +186,13 @@ private:
         std::int32_t parent = 0;
         /// The stat line at the latest reading, hashed: while it stands still the process did nothing.
         std::size_t statHash = 0;
+        /// Its figures at that reading (without the name, which is kept in `comm`).
+        ProcStat stat;
+        /// The schedstat line at the latest reading, hashed: the main thread's time on a CPU and its number of
+        /// turns. A single-threaded process whose line stands still has not run, so its stat line is the last.
+        std::size_t schedHash = 0;
+        /// It may have run since io and the footprint were last read on the revisit round.
+        bool ran = false;
         bool moved = true;
         /// When io and the footprint were last both read (nanoseconds on the monotonic clock).
         std::int64_t readAt = 0;
@@ -197,6 +212,9 @@ private:
     /// process just met (its uid tells whether it is ours).
     void readFootprint(Record& r, const ProcStat& stat, bool force, bool first = false);
     bool revisitDue(const Record& r) const;
+    /// Whether the process certainly did not run since the latest reading (checked through schedstat), so
+    /// that its stat line need not be read.
+    bool stoodStill(Record& r);
     void readIO(Record& r);
     void noticeExec(Record& r, const ProcStat& stat);
     bool readExecutable(std::int32_t pid, std::string& link);
@@ -213,6 +231,9 @@ private:
     std::int64_t now_ = 0;      ///< this listing's time, monotonic nanoseconds
     std::int64_t interval_ = 0; ///< from the previous listing to this one
     std::uint64_t ioReadings_ = 0;
+    std::uint64_t statReadings_ = 0;
+    /// Processes that ended at this listing: their children were handed to another parent without running.
+    std::vector<std::int32_t> ended_;
     Records records_;
     Observer* observer_ = nullptr;
     std::array<char, 32 * 1024> listing_{};

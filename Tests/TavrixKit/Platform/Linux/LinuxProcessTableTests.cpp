@@ -359,10 +359,12 @@ struct MovingTree {
         // In place: the table keeps stat and io open.
         std::ofstream(root / "proc" / std::to_string(pid) / file, std::ios::out | std::ios::trunc) << text;
     }
-    void stat(int pid, int parent, std::uint64_t cpuTicks, std::uint64_t start, std::uint64_t residentPages = 100) {
+    void stat(int pid, int parent, std::uint64_t cpuTicks, std::uint64_t start, std::uint64_t residentPages = 100,
+              int threads = 1) {
         write(pid, "stat",
               std::to_string(pid) + " (p) S " + std::to_string(parent) + " 1 1 0 -1 4194560 100 0 0 0 " +
-                  std::to_string(cpuTicks) + " 0 0 0 20 0 1 0 " + std::to_string(start) + " 4096000 " +
+                  std::to_string(cpuTicks) + " 0 0 0 20 0 " + std::to_string(threads) + " 0 " +
+                  std::to_string(start) + " 4096000 " +
                   std::to_string(residentPages) + " 18446744073709551615 1 1 0\n");
     }
     void io(int pid, std::uint64_t read, std::uint64_t written = 0) {
@@ -374,6 +376,8 @@ struct MovingTree {
         write(pid, "status", "Uid:\t1000\t1000\t1000\t1000\nRssAnon:\t" + std::to_string(anonKiB) +
                                  " kB\nRssShmem:\t0 kB\nVmSwap:\t0 kB\n");
     }
+    /// The main thread's time on a CPU, its wait and its number of turns.
+    void sched(int pid, const std::string& line) { write(pid, "schedstat", line + "\n"); }
     void end(int pid) const { fs::remove_all(root / "proc" / std::to_string(pid)); }
 
     /// One sample of the bare table: every listed process's usage.
@@ -449,6 +453,71 @@ TEST(LinuxProcessTable, aReusedPidOrAnEndedChildIsReadAtOnce) {
     EXPECT_EQ(usage[900].start, 7000 * nanosecondsPerTick());
     EXPECT_EQ(usage[900].diskRead, 42u);
     EXPECT_EQ(usage[900].footprint, 3000u * 1024u);
+}
+
+TEST(LinuxProcessTable, aProcessWhoseMainThreadDidNotRunIsNotReadAgain) {
+    MovingTree tree("schedstat");
+    // Each process gets a new stat line while its schedstat line stands still: only a single-threaded process
+    // with a schedstat that counts keeps its last line.
+    struct Case {
+        int pid;
+        int threads;
+        std::string sched;
+        bool keepsLastLine;
+    };
+    const std::vector<Case> cases{
+        {900, 1, "5000 10 7", true},
+        {901, 2, "5000 10 7", false}, // its other thread may have run
+        {902, 1, "0 0 0", false},     // a kernel that counts nothing
+        {903, 1, "", false},          // none at all
+    };
+    for (const Case& c : cases) {
+        tree.stat(c.pid, 1, 10, 5000, 100, c.threads);
+        if (!c.sched.empty()) tree.sched(c.pid, c.sched);
+        tree.io(c.pid, 0);
+        tree.memory(c.pid, 1000);
+    }
+    // A child whose parent ends: handed to another parent without running.
+    tree.stat(904, 905, 10, 5000);
+    tree.sched(904, "5000 10 7");
+    tree.stat(905, 1, 10, 5000);
+    for (int i = 0; i < 3; ++i)
+        tree.turn();
+
+    for (const Case& c : cases)
+        tree.stat(c.pid, 1, 20, 5000, 100, c.threads);
+    tree.stat(904, 1, 10, 5000);
+    tree.end(905);
+    auto usage = tree.turn();
+    const std::uint64_t tick = nanosecondsPerTick();
+    for (const Case& c : cases) {
+        EXPECT_EQ(usage[c.pid].cpuTime, (c.keepsLastLine ? 10 : 20) * tick) << c.pid;
+        EXPECT_FALSE(tree.table->moved(c.pid) && c.keepsLastLine) << c.pid;
+    }
+    EXPECT_EQ(usage[904].parent, 1);
+
+    // Once it ran, its stat line is read at once.
+    tree.sched(900, "5100 10 8");
+    EXPECT_EQ(tree.turn()[900].cpuTime, 20 * tick);
+    EXPECT_TRUE(tree.table->moved(900));
+
+    // A round passes, which reads it in full since it ran.
+    for (int second = 0; second < 10; ++second)
+        tree.turn();
+
+    // Standing still again, on the revisit round its io and footprint stand while the sizes in stat do (it did
+    // no I/O), and are read when they moved (pages taken back by the system).
+    for (std::uint64_t resident : {100u, 80u}) {
+        tree.io(900, resident * 10);
+        tree.memory(900, resident * 5);
+        tree.stat(900, 1, 20, 5000, resident);
+        ProcessUsage u;
+        for (int second = 0; second < 10; ++second)
+            u = tree.turn()[900];
+        const bool read = resident != 100;
+        EXPECT_EQ(u.diskRead, read ? resident * 10 : 0u) << resident;
+        EXPECT_EQ(u.footprint, (read ? resident * 5 : 1000u) * 1024u) << resident;
+    }
 }
 
 TEST(LinuxProcessTable, theSamplerCountsEveryByteOnceAcrossSkippedSamples) {
