@@ -20,6 +20,7 @@
 #include "Platform/BoottimeScheduler.hpp"
 #include "Platform/GlobalHotKeyX11.hpp"
 #include "Platform/OpenAppsX11.hpp"
+#include "Platform/X11AppWindows.hpp"
 #include "Platform/WindowManager.hpp"
 #include "Settings/LoginItemSwitch.hpp"
 #include "Settings/SettingsModel.hpp"
@@ -135,7 +136,10 @@ void AppModel::makeSystemServices() {
     power_ = platform::makePowerMode();
     thermal_ = platform::makeThermalStatus();
     bluetoothControl_ = platform::makeBluetoothControl();
-    apps_ = platform::makeAppTermination();
+    // An app is asked to quit through its windows where this program can reach them (X11); on Wayland no
+    // client may close another's window, so apps get SIGTERM there.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) appWindows_ = std::make_unique<X11AppWindows>();
+    apps_ = platform::makeAppTermination(appWindows_.get());
     loginItem_ = platform::makeLoginItem();
 }
 
