@@ -4,6 +4,7 @@
 #include "Shared/DeviceKind.hpp"
 #include "Audio/AppAudioRouter.hpp"
 #include "Shared/MacInfo.hpp"
+#include "Shared/StoreStatus.hpp"
 #include "Main/PageSelection.hpp"
 #include "Main/WindowRequests.hpp"
 #include "MarkImages.hpp"
@@ -111,6 +112,13 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
 
 void AppModel::makeSettings() {
     settings_ = makeFileSettingsStore(defaultSettingsPath());
+    // Trouble with the settings file shows in the settings window, not only in the log.
+    StoreStatus::shared().setSettingsStatus(settings_->status());
+    subscriptions_.push_back(settings_->observeStatus([store = settings_.get()] {
+        QMetaObject::invokeMethod(
+            &StoreStatus::shared(), [text = store->status()] { StoreStatus::shared().setSettingsStatus(text); },
+            Qt::QueuedConnection);
+    }));
     ViewContext::setSettings(settings_.get());
     PageSelection::setSharedStore(settings_.get());
     settingsModel_ = std::make_unique<SettingsModel>(*settings_);
@@ -130,6 +138,10 @@ void AppModel::makeSystemServices() {
     });
     engine_sampler_ = std::make_unique<MonitorEngine>(makeSystemEngineSources());
     history_ = HistoryStore::create(HistoryStore::defaultURL());
+    history_->onStatusChange([](const HistoryStatus& status) {
+        QMetaObject::invokeMethod(
+            &StoreStatus::shared(), [status] { StoreStatus::shared().setHistoryStatus(status); }, Qt::QueuedConnection);
+    });
     notifications_ = platform::makeNotifications();
     path_ = makeSystemPathMonitor();
     crashes_ = makeSystemCrashScanner(std::chrono::system_clock::now());
