@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,14 +110,16 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name) {
     return a;
 }
 
-/// How many windows the root window's property `name` lists (the window manager's check window, its clients).
-std::size_t listed(const std::string& display, const char* name) {
+/// How many windows the root window's property `name` lists (the window manager's check window, its clients);
+/// absent without the property.
+std::optional<std::size_t> listed(const std::string& display, const char* name) {
     xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
-    std::size_t n = 0;
+    std::optional<std::size_t> n;
     if (!xcb_connection_has_error(c)) {
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
         auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom(c, name), XCB_ATOM_WINDOW, 0, 64), nullptr);
-        if (reply) n = static_cast<std::size_t>(xcb_get_property_value_length(reply)) / 4;
+        if (reply && reply->type == XCB_ATOM_WINDOW)
+            n = static_cast<std::size_t>(xcb_get_property_value_length(reply)) / 4;
         std::free(reply);
     }
     xcb_disconnect(c);
@@ -163,19 +166,21 @@ TEST(X11AppWindows, anAppIsAskedThroughItsWindowsAndOnlyAnAppWithoutOneGetsSIGTE
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.windowManager && !openbox) continue;
-        tavrix::test::Xvfb server;
+        // Without a reset when its last client goes: the window manager may connect just then.
+        tavrix::test::Xvfb server("640x480x24", {"-noreset"});
         ASSERT_TRUE(server.ready()) << "Xvfb did not start";
         std::optional<Child> manager;
         if (c.windowManager) {
             manager.emplace(std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"}, server.display(),
                             std::vector<std::string>{"XDG_CONFIG_HOME=" + (folder / "config").string(),
                                                      "XDG_CACHE_HOME=" + (folder / "cache").string()});
-            ASSERT_TRUE(tavrix::test::waitUntil([&] { return listed(server.display(), "_NET_SUPPORTING_WM_CHECK") > 0; }, 10s));
+            // Its client list appears once it has taken the windows already there: from then on it manages new ones.
+            ASSERT_TRUE(tavrix::test::waitUntil([&] { return listed(server.display(), "_NET_CLIENT_LIST").has_value(); }, 10s));
         }
         Child client({TAVRIX_X11_WINDOW_CLIENT, c.mode}, server.display());
         ASSERT_EQ(client.line(), "ready");
         if (c.windowManager && std::string(c.mode) != "none")
-            ASSERT_TRUE(tavrix::test::waitUntil([&] { return listed(server.display(), "_NET_CLIENT_LIST") > 0; }, 5s));
+            ASSERT_TRUE(tavrix::test::waitUntil([&] { return listed(server.display(), "_NET_CLIENT_LIST").value_or(0) > 0; }, 5s));
 
         X11AppWindows windows(server.display());
         platform::LinuxAppTermination termination(
