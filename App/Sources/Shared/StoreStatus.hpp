@@ -51,7 +51,8 @@ signals:
     void changed();
 
 private:
-    using QObject::QObject;
+    // One for the process: QML gets it through `create`.
+    StoreStatus() = default;
 
     QString settingsText_;
     QString historyText_;

@@ -411,9 +411,11 @@ TEST(InsightsPageModel, historyThatIsOffIsSaidWithItsReasonInsteadOfWarmingUp) {
     }
 
     // Seven days and more: no warming-up card, but history that is off still says so.
+    StoreStatus::shared().setHistoryStatus({HistoryStatus::State::off, "History is off for this run: no folder."});
     h.rig.advance(60);
     h.answer(1, 9);
     EXPECT_TRUE(model.noticeShown());
+    EXPECT_EQ(model.noticeTitle(), "History is off");
     StoreStatus::shared().setHistoryStatus({HistoryStatus::State::recording, ""});
     EXPECT_FALSE(model.noticeShown());
 }

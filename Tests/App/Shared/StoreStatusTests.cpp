@@ -63,3 +63,4 @@ TEST(StoreStatus, tellsItsViewsOnlyWhenATextChanges) {
     EXPECT_EQ(changes, 4);
     QObject::disconnect(connection);
 }
+

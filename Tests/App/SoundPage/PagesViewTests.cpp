@@ -218,7 +218,7 @@ TEST_F(PageViews, insightsPageStates) {
         if (*c.off) {
             EXPECT_EQ(findItem(host.root(), "noticeTitle")->property("text").toString(), "History is off");
             EXPECT_EQ(findItem(host.root(), "noticeText")->property("text").toString(), c.off);
-            EXPECT_FALSE(findItem(host.root(), "warmingUpDay")->isVisible());
+            EXPECT_EQ(findItem(host.root(), "warmingUpDay"), nullptr); // no day count
         }
     }
     StoreStatus::shared().setHistoryStatus({HistoryStatus::State::recording, ""});
