@@ -4,6 +4,7 @@
 #include "ViewContext.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 
 namespace tavrix::app {
@@ -246,6 +247,7 @@ void AlertCenter::setAuthorization(Authorization value) {
 
 void AlertCenter::setLastError(std::string error) {
     if (lastError_ == error) return;
+    std::fprintf(stderr, "Tavrix: notifications: %s\n", error.c_str());
     lastError_ = std::move(error);
     emit lastErrorChanged();
 }
@@ -269,7 +271,13 @@ QString AlertCenter::pendingSectionText() const {
 }
 
 QString AlertCenter::lastErrorText() const {
-    return lastError_ ? qt(*lastError_) : QString();
+    return shownError(lastError_);
+}
+
+QString AlertCenter::shownError(const std::optional<std::string>& error) {
+    // The server's texts name buses, interfaces and service files: words for the log, not for the user.
+    if (!error) return {};
+    return QStringLiteral("Notifications are off for Tavrix");
 }
 
 } // namespace tavrix::app

@@ -94,7 +94,10 @@ public:
 
     QString pendingSectionText() const;
     int authorizationValue() const { return static_cast<int>(authorization_); }
+    /// What the settings window shows of `lastError`: the plain sentence, never the notification server's
+    /// own text (that goes to the log).
     QString lastErrorText() const;
+    static QString shownError(const std::optional<std::string>& error);
 
 signals:
     void pendingSectionChanged();

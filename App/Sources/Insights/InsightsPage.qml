@@ -90,10 +90,11 @@ Item {
                 }
             }
 
-            // Warming up
+            // Warming up, or history is off
             Card {
+                objectName: "insightsNotice"
                 width: parent.width
-                visible: insights.hasReport && insights.warmingUpDay > 0
+                visible: insights.noticeShown
                 implicitHeight: warm.implicitHeight + 32
                 Row {
                     id: warm
@@ -119,20 +120,23 @@ Item {
                         width: parent.width - 40 - 120 - 28
                         spacing: 3
                         PlainText {
-                            text: "Insights are warming up"
+                            objectName: "noticeTitle"
+                            text: insights.noticeTitle
                             font.pixelSize: 14
                             font.weight: Font.DemiBold
                         }
                         PlainText {
                             width: parent.width
                             wrapMode: Text.WordWrap
-                            text: "Your first full report appears after 7 days of use. Here’s what Tavrix has seen so far."
+                            objectName: "noticeText"
+                            text: insights.noticeText
                             font.pixelSize: Math.round(12.5)
                             color: Theme.secondary
                         }
                     }
                     Column {
                         anchors.verticalCenter: parent.verticalCenter
+                        visible: insights.warmingUpDay > 0
                         spacing: 4
                         Rectangle {
                             width: 120

@@ -3,6 +3,7 @@
 #include "Insights/Finding.hpp"
 #include "Insights/InsightsPage.hpp"
 #include "Monitor.hpp"
+#include "Shared/StoreStatus.hpp"
 #include "ViewContext.hpp"
 
 #include <QCoreApplication>
@@ -21,7 +22,9 @@ QVariantList barsForQml(const std::vector<InsightsPage::Bar>& bars) {
 
 } // namespace
 
-InsightsPageModel::InsightsPageModel(QObject* parent) : QObject(parent) {}
+InsightsPageModel::InsightsPageModel(QObject* parent) : QObject(parent) {
+    connect(&StoreStatus::shared(), &StoreStatus::changed, this, &InsightsPageModel::reportChanged);
+}
 
 InsightsPageModel::~InsightsPageModel() {
     cancelTimer();
@@ -140,8 +143,27 @@ void InsightsPageModel::open(const QString& section) {
     emit navigate(section);
 }
 
+QString InsightsPageModel::historyOff() const {
+    return StoreStatus::shared().historyOffText();
+}
+
+bool InsightsPageModel::noticeShown() const {
+    return report_ && (!historyOff().isEmpty() || warmingUpDay() > 0);
+}
+
+QString InsightsPageModel::noticeTitle() const {
+    if (!historyOff().isEmpty()) return QStringLiteral("History is off");
+    return QStringLiteral("Insights are warming up");
+}
+
+QString InsightsPageModel::noticeText() const {
+    const QString off = historyOff();
+    if (!off.isEmpty()) return off;
+    return QStringLiteral("Your first full report appears after 7 days of use. Here’s what Tavrix has seen so far.");
+}
+
 int InsightsPageModel::warmingUpDay() const {
-    if (!report_) return 0;
+    if (!report_ || !historyOff().isEmpty()) return 0;
     return InsightsPage::warmingUpDay(report_->daysOfData).value_or(0);
 }
 

@@ -29,8 +29,13 @@ class InsightsPageModel : public QObject {
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
     Q_PROPERTY(int days READ days WRITE setDays NOTIFY daysChanged)
     Q_PROPERTY(bool hasReport READ hasReport NOTIFY reportChanged)
+    /// The warming-up card's day, 1 to 7; 0 without the card, and while history is off.
     Q_PROPERTY(int warmingUpDay READ warmingUpDay NOTIFY reportChanged)
     Q_PROPERTY(QString warmingUpText READ warmingUpText NOTIFY reportChanged)
+    /// The card above the report: while history is off it says so and why, else it is the warming-up card.
+    Q_PROPERTY(bool noticeShown READ noticeShown NOTIFY reportChanged)
+    Q_PROPERTY(QString noticeTitle READ noticeTitle NOTIFY reportChanged)
+    Q_PROPERTY(QString noticeText READ noticeText NOTIFY reportChanged)
     Q_PROPERTY(QVariantList summary READ summary NOTIFY reportChanged)
     Q_PROPERTY(QVariantList findings READ findings NOTIFY reportChanged)
     Q_PROPERTY(QVariantList apps READ apps NOTIFY reportChanged)
@@ -57,6 +62,11 @@ public:
     const std::optional<InsightsReport>& report() const { return report_; }
     int warmingUpDay() const;
     QString warmingUpText() const;
+    bool noticeShown() const;
+    QString noticeTitle() const;
+    QString noticeText() const;
+    /// Why history is off for this run (the store's sentence); empty while it records.
+    QString historyOff() const;
     QVariantList summary() const;
     QVariantList findings() const;
     QVariantList apps() const;

@@ -4,6 +4,7 @@
 #include "Shared/DeviceKind.hpp"
 #include "Audio/AppAudioRouter.hpp"
 #include "Shared/MacInfo.hpp"
+#include "Shared/StoreStatus.hpp"
 #include "Main/PageSelection.hpp"
 #include "Main/WindowRequests.hpp"
 #include "MarkImages.hpp"
@@ -20,6 +21,7 @@
 #include "Platform/BoottimeScheduler.hpp"
 #include "Platform/GlobalHotKeyX11.hpp"
 #include "Platform/OpenAppsX11.hpp"
+#include "Platform/X11AppWindows.hpp"
 #include "Platform/WindowManager.hpp"
 #include "Settings/LoginItemSwitch.hpp"
 #include "Settings/SettingsModel.hpp"
@@ -110,6 +112,13 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
 
 void AppModel::makeSettings() {
     settings_ = makeFileSettingsStore(defaultSettingsPath());
+    // Trouble with the settings file shows in the settings window, not only in the log.
+    StoreStatus::shared().setSettingsStatus(settings_->status());
+    subscriptions_.push_back(settings_->observeStatus([store = settings_.get()] {
+        QMetaObject::invokeMethod(
+            &StoreStatus::shared(), [text = store->status()] { StoreStatus::shared().setSettingsStatus(text); },
+            Qt::QueuedConnection);
+    }));
     ViewContext::setSettings(settings_.get());
     PageSelection::setSharedStore(settings_.get());
     settingsModel_ = std::make_unique<SettingsModel>(*settings_);
@@ -128,13 +137,20 @@ void AppModel::makeSystemServices() {
     });
     engine_sampler_ = std::make_unique<MonitorEngine>(makeSystemEngineSources());
     history_ = HistoryStore::create(HistoryStore::defaultURL());
+    history_->onStatusChange([](const HistoryStatus& status) {
+        QMetaObject::invokeMethod(
+            &StoreStatus::shared(), [status] { StoreStatus::shared().setHistoryStatus(status); }, Qt::QueuedConnection);
+    });
     notifications_ = platform::makeNotifications();
     path_ = makeSystemPathMonitor();
     crashes_ = makeSystemCrashScanner(std::chrono::system_clock::now());
     power_ = platform::makePowerMode();
     thermal_ = platform::makeThermalStatus();
     bluetoothControl_ = platform::makeBluetoothControl();
-    apps_ = platform::makeAppTermination();
+    // An app is asked to quit through its windows where this program can reach them (X11); on Wayland no
+    // client may close another's window, so apps get SIGTERM there.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) appWindows_ = std::make_unique<X11AppWindows>();
+    apps_ = platform::makeAppTermination(appWindows_.get());
     loginItem_ = platform::makeLoginItem();
 }
 

@@ -24,6 +24,7 @@ class SettingsStore;
 namespace platform {
 class Appearance;
 class AppTermination;
+class AppWindows;
 class BluetoothControl;
 class LoginItem;
 class Notifications;
@@ -107,8 +108,10 @@ private:
     QQmlEngine& engine_;
     std::unique_ptr<SettingsStore> settings_;
     std::unique_ptr<SettingsModel> settingsModel_;
-    // Outlives the background worker, which may still run a login-item request.
+    // These outlive the background worker, which may still run a login-item request or quit an app.
     std::unique_ptr<platform::LoginItem> loginItem_;
+    std::unique_ptr<platform::AppWindows> appWindows_;
+    std::unique_ptr<platform::AppTermination> apps_;
     std::unique_ptr<platform::Appearance> appearance_;
     std::unique_ptr<Theme> theme_;
     std::unique_ptr<SerialWorker> background_;
@@ -120,7 +123,6 @@ private:
     std::unique_ptr<platform::PowerMode> power_;
     std::unique_ptr<platform::ThermalStatus> thermal_;
     std::unique_ptr<platform::BluetoothControl> bluetoothControl_;
-    std::unique_ptr<platform::AppTermination> apps_;
     std::unique_ptr<AlertCenter> alerts_;
     std::unique_ptr<AppAudioRouter> router_;
     struct RouterHook;

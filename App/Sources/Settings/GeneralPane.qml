@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Layouts
 import Tavrix.UI
 
-// How the app starts, how often the live views refresh, and the global shortcut.
+// How the app starts, how often the live views refresh, and the global shortcut; above them, while the
+// settings cannot be read or saved, why.
 ColumnLayout {
     id: root
 
@@ -10,6 +11,27 @@ ColumnLayout {
 
     LoginItemSwitch {
         id: login
+    }
+
+    SettingsSection {
+        objectName: "settingsTrouble"
+        visible: StoreStatus.settingsText.length > 0
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 10
+            SymbolIcon {
+                Layout.alignment: Qt.AlignTop
+                symbol: "exclamationmark.triangle.fill"
+                size: 14
+                color: Theme.warning
+            }
+            PlainText {
+                objectName: "settingsStatus"
+                text: StoreStatus.settingsText
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+        }
     }
 
     SettingsSection {

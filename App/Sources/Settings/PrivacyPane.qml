@@ -44,6 +44,25 @@ ColumnLayout {
                 onToggled: Settings.set("keepHistory", checked)
             }
         }
+        RowLayout {
+            objectName: "historyTrouble"
+            visible: StoreStatus.historyText.length > 0
+            Layout.fillWidth: true
+            spacing: 10
+            SymbolIcon {
+                Layout.alignment: Qt.AlignTop
+                symbol: "exclamationmark.triangle.fill"
+                size: 14
+                color: Theme.warning
+            }
+            PlainText {
+                objectName: "historyStatus"
+                text: StoreStatus.historyText
+                color: Theme.secondary
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+        }
         ValueRow {
             title: "Delete history"
             PillButton {

@@ -2,8 +2,10 @@
 
 // Asking a running app to quit. On Linux (Platform/Linux/LinuxAppTermination.hpp) an app is named by its
 // desktop file, which must exist and parse; its processes are the user's own that count under that app, and
-// the roots among them (whose parent is not in the app) get SIGTERM, never SIGKILL, each through a pidfd
-// opened after checking that the pid still has the start time it was found with.
+// the app is asked to close its top-level windows, as the desktop's close button does, so that it can ask to
+// save unsaved work; only an app without a window that can be asked gets SIGTERM, sent to the roots among its
+// processes (whose parent is not in the app), never SIGKILL. Every pid is held or asked only after checking
+// that it still has the start time it was found with.
 
 #include <memory>
 #include <string>
@@ -26,6 +28,9 @@ public:
     virtual std::shared_ptr<Ending> terminate(const std::string& appId, const std::string& ownAppId) = 0;
 };
 
-std::unique_ptr<AppTermination> makeAppTermination();
+class AppWindows;
+
+/// `windows` (kept by the caller, may be null: no window can be closed, as on Wayland) asks the windows to close.
+std::unique_ptr<AppTermination> makeAppTermination(AppWindows* windows = nullptr);
 
 } // namespace tavrix::platform

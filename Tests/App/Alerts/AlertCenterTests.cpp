@@ -170,6 +170,8 @@ TEST(AlertCenter, sendTestAnswersByTheNotchAndThePermission) {
     center.requestAuthorization();
     EXPECT_EQ(center.authorization(), AlertCenter::Authorization::denied);
     EXPECT_EQ(center.lastError(), "org.freedesktop.DBus.Error.ServiceUnknown");
+    // The server's own words stay in the log; the window shows the plain sentence.
+    EXPECT_EQ(center.lastErrorText(), "Notifications are off for Tavrix");
 }
 
 TEST(AlertCenter, aRefusedNotificationLeavesItsErrorAndBadMemoryStartsEmpty) {
@@ -180,4 +182,6 @@ TEST(AlertCenter, aRefusedNotificationLeavesItsErrorAndBadMemoryStartsEmpty) {
     EXPECT_TRUE(center.rules().memory.active.empty());
     center.check(lowDevice());
     EXPECT_EQ(center.lastError(), "too many");
+    EXPECT_EQ(center.lastErrorText(), "Notifications are off for Tavrix");
+    EXPECT_EQ(AlertCenter::shownError(std::nullopt), "");
 }

@@ -3,6 +3,7 @@
 #include "Insights/InsightsPage.hpp"
 #include "Insights/InsightsPageModel.hpp"
 #include "MonitorRig.hpp"
+#include "Shared/StoreStatus.hpp"
 #include "TestSettings.hpp"
 
 #include <QLocale>
@@ -373,4 +374,48 @@ TEST(InsightsPageModel, withoutAStoreTheReportNeverComes) {
     model.setActive(true);
     h.rig.advance(300);
     EXPECT_FALSE(model.hasReport());
+}
+
+TEST(InsightsPageModel, historyThatIsOffIsSaidWithItsReasonInsteadOfWarmingUp) {
+    InsightsRig h;
+    Monitor& monitor = h.build();
+    InsightsPageModel model;
+    model.setMonitor(&monitor);
+    model.setActive(true);
+    EXPECT_FALSE(model.noticeShown()); // no report yet
+    h.answer(0, 0); // an empty report: what an off store gives
+
+    struct Case {
+        HistoryStatus status;
+        bool shown;
+        const char* title;
+        const char* text;
+        int day;
+    };
+    const Case cases[] = {
+        {{HistoryStatus::State::recording, ""}, true, "Insights are warming up",
+         "Your first full report appears after 7 days of use. Here\u2019s what Tavrix has seen so far.", 1},
+        {{HistoryStatus::State::off, "History is off for this run: the folder cannot be written."}, true,
+         "History is off", "History is off for this run: the folder cannot be written.", 0},
+        {{HistoryStatus::State::failing, "The history cannot be written (disk full)."}, true,
+         "Insights are warming up",
+         "Your first full report appears after 7 days of use. Here\u2019s what Tavrix has seen so far.", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        StoreStatus::shared().setHistoryStatus(c.status);
+        EXPECT_EQ(model.noticeShown(), c.shown);
+        EXPECT_EQ(model.noticeTitle(), QString::fromUtf8(c.title));
+        EXPECT_EQ(model.noticeText(), QString::fromUtf8(c.text));
+        EXPECT_EQ(model.warmingUpDay(), c.day);
+    }
+
+    // Seven days and more: no warming-up card, but history that is off still says so.
+    StoreStatus::shared().setHistoryStatus({HistoryStatus::State::off, "History is off for this run: no folder."});
+    h.rig.advance(60);
+    h.answer(1, 9);
+    EXPECT_TRUE(model.noticeShown());
+    EXPECT_EQ(model.noticeTitle(), "History is off");
+    StoreStatus::shared().setHistoryStatus({HistoryStatus::State::recording, ""});
+    EXPECT_FALSE(model.noticeShown());
 }

@@ -7,6 +7,9 @@
 #include "Settings/CardOrder.hpp"
 #include "Settings/HistorySize.hpp"
 #include "Settings/NotchPaneRules.hpp"
+#include "Shared/StoreStatus.hpp"
+
+#include <QDir>
 
 #include <QAccessible>
 #include <fstream>
@@ -341,4 +344,67 @@ TEST(SettingsWindowAbout, versionSupportMailAndUpdateLine) {
     ASSERT_EQ(rig.opened.size(), 1u);
     EXPECT_EQ(rig.opened[0].scheme(), "mailto");
     EXPECT_EQ(rig.opened[0].path().toStdString(), BuildInfo::supportAddress());
+}
+
+TEST(SettingsWindowTrouble, theStoresTroubleShowsInItsPaneAndNoServerTextReachesTheAlertsPane) {
+    test::SettingsWindowRig rig;
+    rig.rig.notifications.serverError =
+        "The name org.freedesktop.Notifications was not provided by any .service files";
+    rig.rig.alerts->requestAuthorization();
+    const std::string settingsTrouble =
+        "Settings could not be saved: No space left on device. The changes are kept and saved as soon as that works again.";
+    const std::string historyTrouble = "History is off for this run: the history folder cannot be written.";
+    const QString folder = test::screenshotFolder() + "/settings";
+    QDir().mkpath(folder);
+
+    struct Case {
+        const char* tab;
+        const char* row;   // shown only while there is trouble
+        const char* text;  // the row's text
+        const char* shot;
+    };
+    const Case cases[] = {
+        {"general", "settingsTrouble", "settingsStatus", "general-trouble"},
+        {"privacy", "historyTrouble", "historyStatus", "privacy-trouble"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tab);
+        rig.rig.settings->set("settingsTab", c.tab);
+        StoreStatus::shared().setSettingsStatus("");
+        StoreStatus::shared().setHistoryStatus({HistoryStatus::State::recording, ""});
+        auto host = rig.open();
+        ASSERT_TRUE(host);
+        host->render(50);
+        ASSERT_TRUE(rig.find(*host, c.row));
+        EXPECT_FALSE(rig.find(*host, c.row)->isVisible());
+
+        StoreStatus::shared().setSettingsStatus(settingsTrouble);
+        StoreStatus::shared().setHistoryStatus({HistoryStatus::State::off, historyTrouble});
+        test::pump(20);
+        EXPECT_TRUE(rig.find(*host, c.row)->isVisible());
+        EXPECT_EQ(rig.find(*host, c.text)->property("text").toString().toStdString(),
+                  std::string(c.tab) == "general" ? settingsTrouble : historyTrouble);
+        for (bool dark : {false, true}) {
+            rig.appearance.setColorScheme(dark ? platform::ColorScheme::dark : platform::ColorScheme::light);
+            rig.theme.refresh();
+            test::SettingsWindowRig::fit(*host);
+            EXPECT_TRUE(host->render(100).save(folder + "/" + c.shot + (dark ? "-dark" : "-light") + ".png"));
+        }
+        rig.appearance.setColorScheme(platform::ColorScheme::light);
+        rig.theme.refresh();
+    }
+    StoreStatus::shared().setSettingsStatus("");
+    StoreStatus::shared().setHistoryStatus({HistoryStatus::State::recording, ""});
+
+    // The server's words stay in the log: the test row says the plain sentence.
+    rig.rig.settings->set("settingsTab", "alerts");
+    auto host = rig.open();
+    ASSERT_TRUE(host);
+    host->render(50);
+    EXPECT_EQ(rig.find(*host, "testRow")->property("detail").toString(), "Notifications are off for Tavrix");
+    for (bool dark : {false, true}) {
+        rig.appearance.setColorScheme(dark ? platform::ColorScheme::dark : platform::ColorScheme::light);
+        rig.theme.refresh();
+        EXPECT_TRUE(host->render(100).save(folder + "/alerts-no-server" + (dark ? "-dark" : "-light") + ".png"));
+    }
 }

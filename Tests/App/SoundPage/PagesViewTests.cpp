@@ -8,6 +8,7 @@
 #include "MonitorRig.hpp"
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
+#include "Shared/StoreStatus.hpp"
 #include "SoundPage/InputHalfModel.hpp"
 #include "SoundPage/SoundPageModel.hpp"
 #include "Support/FakeAppearance.hpp"
@@ -191,13 +192,17 @@ TEST_F(PageViews, insightsPageStates) {
         const char* name;
         bool store;
         std::optional<InsightsReport> report;
+        const char* off = ""; // why history is off
     } cases[] = {
         {"no-report", false, std::nullopt},
         {"warming-up", true, fullReport(30, 2.4)},
         {"full", true, fullReport(30, 30)},
         {"empty", true, InsightsReport{}},
+        {"history-off", true, InsightsReport{}, "History is off for this run: the history folder cannot be written."},
     };
     for (const auto& c : cases) {
+        StoreStatus::shared().setHistoryStatus(
+            {*c.off ? HistoryStatus::State::off : HistoryStatus::State::recording, c.off});
         InsightsRig h;
         h.store = c.store;
         h.next = c.report;
@@ -210,7 +215,13 @@ TEST_F(PageViews, insightsPageStates) {
         ASSERT_NE(model, nullptr);
         EXPECT_EQ(model->hasReport(), c.report.has_value()) << c.name;
         EXPECT_EQ(findItem(host.root(), "deleteHistoryButton") != nullptr, c.report.has_value()) << c.name;
+        if (*c.off) {
+            EXPECT_EQ(findItem(host.root(), "noticeTitle")->property("text").toString(), "History is off");
+            EXPECT_EQ(findItem(host.root(), "noticeText")->property("text").toString(), c.off);
+            EXPECT_EQ(findItem(host.root(), "warmingUpDay"), nullptr); // no day count
+        }
     }
+    StoreStatus::shared().setHistoryStatus({HistoryStatus::State::recording, ""});
 }
 
 TEST_F(PageViews, insightsPeriodDeleteAndOpen) {

@@ -1,5 +1,6 @@
 #include "TavrixKit/Platform/Linux/LinuxAppTermination.hpp"
 
+#include "TavrixKit/Platform/AppWindows.hpp"
 #include "TavrixKit/Platform/Linux/LinuxProcessFiles.hpp"
 #include "TavrixKit/Platform/Linux/LinuxSysfs.hpp"
 #include "TavrixKit/Platform/Linux/LinuxText.hpp"
@@ -84,7 +85,8 @@ std::vector<AppProcess> rootProcesses(const std::vector<AppProcess>& processes) 
     return roots;
 }
 
-LinuxAppTermination::LinuxAppTermination(AppOf appOf) : appOf_(std::move(appOf)) {
+LinuxAppTermination::LinuxAppTermination(AppOf appOf, AppWindows* windows)
+    : appOf_(std::move(appOf)), windows_(windows) {
     if (!appOf_) {
         appOf_ = [](std::int32_t pid) -> std::optional<std::string> {
             auto origin = processOrigin(pid);
@@ -111,24 +113,43 @@ std::shared_ptr<AppTermination::Ending> LinuxAppTermination::terminate(const std
         if (auto process = readProcess(*pid)) members.push_back(*process);
     }
 
+    // The pidfds hold whichever process has the pid now: each must still be the one we examined.
     std::vector<int> fds;
     for (const auto& root : rootProcesses(members)) {
         int fd = pidfdOpen(root.pid);
         if (fd < 0) continue;
-        // The pidfd holds whichever process has the pid now: it must still be the one we examined.
         auto now = readProcess(root.pid);
-        if (!now || now->start != root.start || pidfdSignal(fd, SIGTERM) != 0) {
+        if (!now || now->start != root.start) {
             ::close(fd);
             continue;
         }
         fds.push_back(fd);
     }
     if (fds.empty()) return nullptr;
+
+    // First ask as the desktop does, so that unsaved work is not lost; a signal only for an app without windows.
+    int asked = 0;
+    if (windows_) {
+        std::vector<std::int32_t> pids;
+        for (const auto& member : members) {
+            auto now = readProcess(member.pid);
+            if (now && now->start == member.start) pids.push_back(member.pid);
+        }
+        if (!pids.empty()) asked = windows_->askToClose(pids);
+    }
+    if (asked == 0) {
+        std::erase_if(fds, [](int fd) {
+            if (pidfdSignal(fd, SIGTERM) == 0) return false;
+            ::close(fd);
+            return true;
+        });
+        if (fds.empty()) return nullptr;
+    }
     return std::make_shared<PidfdEnding>(std::move(fds));
 }
 
-std::unique_ptr<AppTermination> makeAppTermination() {
-    return std::make_unique<LinuxAppTermination>();
+std::unique_ptr<AppTermination> makeAppTermination(AppWindows* windows) {
+    return std::make_unique<LinuxAppTermination>(LinuxAppTermination::AppOf{}, windows);
 }
 
 } // namespace tavrix::platform

@@ -24,17 +24,19 @@ struct AppProcess {
 /// The processes among `processes` whose parent is not one of them.
 std::vector<AppProcess> rootProcesses(const std::vector<AppProcess>& processes);
 
-/// Quits an app by sending SIGTERM, through pidfds, to the roots of its processes among this user's own.
+/// Quits an app among this user's own processes: asks its windows to close through `windows`, or, when it has
+/// none that can be asked (or there is no `windows`), sends SIGTERM through pidfds to the roots of its processes.
 class LinuxAppTermination final : public AppTermination {
 public:
     /// Whom a process counts under; by default the process table's classification.
     using AppOf = std::function<std::optional<std::string>(std::int32_t pid)>;
 
-    explicit LinuxAppTermination(AppOf appOf = {});
+    explicit LinuxAppTermination(AppOf appOf = {}, AppWindows* windows = nullptr);
     std::shared_ptr<Ending> terminate(const std::string& appId, const std::string& ownAppId) override;
 
 private:
     AppOf appOf_;
+    AppWindows* windows_;
 };
 
 } // namespace tavrix::platform

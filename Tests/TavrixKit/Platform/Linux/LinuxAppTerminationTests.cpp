@@ -1,4 +1,5 @@
 #include "TavrixKit/Platform/Linux/LinuxAppTermination.hpp"
+#include "TavrixKit/Platform/AppWindows.hpp"
 
 #include <gtest/gtest.h>
 
@@ -57,5 +58,62 @@ TEST(LinuxAppTermination, asksTheAppsOwnProcessToEndOnlyForAReadableDesktopEntry
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
     EXPECT_TRUE(ending->ended());
     EXPECT_FALSE(termination.terminate(entry.string(), "")); // nothing of it runs any more
+    fs::remove_all(folder);
+}
+
+namespace {
+
+/// Windows that answer as many close requests as the test says, and remember whose were asked.
+struct FakeWindows final : AppWindows {
+    int windows = 0;
+    std::vector<std::vector<std::int32_t>> asked;
+    int askToClose(const std::vector<std::int32_t>& pids) override {
+        asked.push_back(pids);
+        return windows;
+    }
+};
+
+} // namespace
+
+TEST(LinuxAppTermination, anAppWithAWindowIsAskedToCloseItAndOnlyAnAppWithoutOneGetsSIGTERM) {
+    std::string pattern = (fs::temp_directory_path() / "tavrix-quit-XXXXXX").string();
+    ASSERT_TRUE(::mkdtemp(pattern.data()));
+    fs::path folder = pattern;
+    fs::path entry = folder / "sleeper.desktop";
+    std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Sleeper\nExec=sleep\n";
+
+    for (int windows : {1, 0}) {
+        SCOPED_TRACE(windows);
+        pid_t child = -1;
+        const char* argv[] = {"/bin/sleep", "60", nullptr};
+        ASSERT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+        FakeWindows fake;
+        fake.windows = windows;
+        LinuxAppTermination termination(
+            [&](std::int32_t pid) -> std::optional<std::string> {
+                if (pid == child) return entry.string();
+                return std::nullopt;
+            },
+            &fake);
+
+        auto ending = termination.terminate(entry.string(), "");
+        ASSERT_TRUE(ending);
+        ASSERT_EQ(fake.asked.size(), 1u);
+        EXPECT_EQ(fake.asked[0], std::vector<std::int32_t>{child});
+        int status = 0;
+        if (windows > 0) {
+            // Asked through its window: no signal, and it runs on until it closes.
+            std::this_thread::sleep_for(50ms);
+            EXPECT_EQ(::waitpid(child, &status, WNOHANG), 0);
+            EXPECT_FALSE(ending->ended());
+            ::kill(child, SIGKILL);
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+        } else {
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFSIGNALED(status));
+            EXPECT_EQ(WTERMSIG(status), SIGTERM);
+        }
+        EXPECT_TRUE(ending->ended());
+    }
     fs::remove_all(folder);
 }
