@@ -104,6 +104,11 @@ Item {
             hoverEnabled: true
             onClicked: appButton.clicked()
         }
+        NotchTip {
+            objectName: "notchAppTip"
+            shown: appButton.hovering
+            text: "Open Tavrix"
+        }
     }
 
     // The settings button: a gear that turns while hovered; opens the notch settings.
@@ -139,6 +144,11 @@ Item {
             anchors.fill: parent
             hoverEnabled: true
             onClicked: settingsButton.clicked()
+        }
+        NotchTip {
+            objectName: "notchSettingsTip"
+            shown: settingsButton.hovering
+            text: "Settings"
         }
     }
 

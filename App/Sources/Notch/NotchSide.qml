@@ -42,6 +42,16 @@ Item {
         visible: side.kind === "ring" || side.kind === "graph"
         spacing: 6
 
+        // The figure's name, value and unit while the pointer rests on it.
+        HoverHandler {
+            id: ringHover
+        }
+        NotchTip {
+            objectName: "sideTip"
+            shown: ringHover.hovered
+            text: side.tooltip
+        }
+
         WingRing {
             anchors.verticalCenter: parent.verticalCenter
             visible: side.kind === "ring"
