@@ -11,6 +11,7 @@
 #include "MenuBar/PanelPopup.hpp"
 #include "Notch/NotchController.hpp"
 #include "Notch/NotchPanel.hpp"
+#include "Notch/NotchWiring.hpp"
 #include "Notch/NotchSettings.hpp"
 #include "Platform/Screens.hpp"
 #include "Monitor.hpp"
@@ -240,7 +241,6 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
         notchContext.insert(QStringLiteral("settings"), QVariant::fromValue(static_cast<QObject*>(notchSettings_.get())));
         notchPanel_->attach(notch_->model(), notchContext);
     }
-    connect(monitor_.get(), &Monitor::bluetoothChanged, notch_.get(), [this] { notch_->bluetoothChanged(); });
     for (const char* key : {"notchEnabled", "notchValues", "notchPeek", "notchAlerts", "notchLabels", "notchStyle"}) {
         subscriptions_.push_back(settings_->observe(key, [self](const auto&...) {
             if (self) QMetaObject::invokeMethod(self.data(), [self] { if (self && self->notch_->hasServices()) self->notch_->layout(); }, Qt::QueuedConnection);
@@ -356,11 +356,7 @@ void AppModel::startNotch() {
     NotchServices services;
     services.viewAppeared = [this] { monitor_->viewAppeared(Monitor::compact); };
     services.viewDisappeared = [this] { monitor_->viewDisappeared(Monitor::compact); };
-    services.refreshBluetooth = [this] { monitor_->refreshBluetooth(); };
-    services.noDevices = [this] {
-        const auto& bluetooth = monitor_->bluetooth();
-        return !bluetooth || bluetooth->connected.empty();
-    };
+    wireBluetooth(services, *monitor_, *notch_);
     services.setNowPlayingWanted = [this](bool wanted) { router_->setNowPlayingWanted(wanted); };
     services.soundPageAppeared = [this] { router_->pageAppeared(); };
     services.soundPageGone = [this] { router_->setVisible(false); };

@@ -8,6 +8,7 @@
 #include "Notch/NotchController.hpp"
 #include "Notch/NotchModel.hpp"
 #include "Notch/NotchSettings.hpp"
+#include "Notch/NotchWiring.hpp"
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
 #include "SteppedAnimations.hpp"
@@ -96,6 +97,7 @@ struct ViewRig {
         NotchServices services;
         services.quit = [this](const std::string& b) { calls << "quit " + QString::fromStdString(b); };
         services.quitWithToast = [this](const std::string& id) { calls << "quitApp " + QString::fromStdString(id); };
+        wireBluetooth(services, *monitorRig.monitor, *controller);
         controller->start(
             std::move(services), [this](const std::string& s) { calls << "open " + QString::fromStdString(s); },
             [this] { calls << "settings"; });
@@ -229,6 +231,7 @@ TEST(NotchViews, openedPanelPages) {
         // The dots switch pages.
         click(r.host.window(), find(r.host.root(), QStringLiteral("notchDotMore")));
         EXPECT_EQ(r.notch().page(), 1);
+        EXPECT_EQ(r.notch().shapeSize().height(), 32 + 132); // no devices: the short shape
         r.shoot(QStringLiteral("more"));
         // Devices connecting while the page is shown join it beside the other figures.
         BluetoothSnapshot bluetooth;
@@ -245,6 +248,7 @@ TEST(NotchViews, openedPanelPages) {
         r.monitorRig.monitor->refreshBluetooth();
         for (int i = 0; i < 50 && !find(r.host.root(), QStringLiteral("device:Mouse")); ++i) r.settle(); // it fades in
         EXPECT_TRUE(find(r.host.root(), QStringLiteral("device:Mouse")));
+        EXPECT_EQ(r.notch().shapeSize().height(), 32 + 274); // the shape grew for the devices card
         test::pump(800); // the card's slide follows the other card's width: let both end
         r.shoot(QStringLiteral("more-devices"));
         click(r.host.window(), find(r.host.root(), QStringLiteral("moreFigure_gpu")));
@@ -357,7 +361,27 @@ TEST(NotchViews, soundCardSlidersAndMutesReachTheVolumeAndTheRouter) {
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 
+TEST(NotchViews, restWhilePairPlays) {
+    test::MessageCollector messages;
+    {
+        SoundRig sound;
+        sound.addApp(101, "Browser", 2, 51, true);
+        sound.router->pageAppeared();
+        ViewRig r;
+        ASSERT_TRUE(r.load(sound.router.get()));
+        r.settle();
+        EXPECT_EQ(r.notch().playingCount(), 2);
+        // Both sides hold figures: the left side shows the two as a pair, the right side the playing app.
+        EXPECT_TRUE(find(r.host.root(), QStringLiteral("restCompactPair")));
+        r.shoot(QStringLiteral("rest-playing-pair"));
+        r.monitorRig.settings->set("notchStyle", "numbers");
+        r.settle();
+        r.shoot(QStringLiteral("rest-playing-pair-numbers"));
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
 
+namespace {
 
 QList<QQuickItem*> allNamed(QQuickItem* root, const QString& name) {
     return test::findItems(root, [&](QQuickItem* i) { return i->objectName() == name; });
