@@ -480,9 +480,11 @@ TEST(NotchLive, withoutANotchNothingIsMappedAndTheTestAlertIsANotification) {
 
 namespace {
 
-/// Clicks at `at` on the root window through XTest, as a user would.
-void clickAt(xcb_connection_t* connection, QPoint at) {
+/// Clicks at `at` on the root window through XTest, as a user would: the pointer comes, and once `ready`
+/// (the window there takes the pointer) the button goes down and up.
+void clickAt(xcb_connection_t* connection, QPoint at, const std::function<bool()>& ready = [] { return true; }) {
     movePointer(connection, at.x(), at.y());
+    test::pumpUntil(ready, 2s);
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     for (std::uint8_t type : {std::uint8_t(XCB_BUTTON_PRESS), std::uint8_t(XCB_BUTTON_RELEASE)})
         xcb_test_fake_input(connection, type, 1, XCB_CURRENT_TIME, screen->root, 0, 0, 0);
@@ -578,21 +580,25 @@ TEST(NotchLiveMenuHelper, choosesEveryOutputOfEveryMenu) {
                               QStringLiteral("Headphones"), QStringLiteral("HDMI Display"), QStringLiteral("USB Headset")};
     const QStringList uids{QString(), QStringLiteral("speakers"), QStringLiteral("headphones"), QStringLiteral("hdmi"),
                            QStringLiteral("usb")};
-    const QStringList apps{QStringLiteral("Player"), QStringLiteral("Browser"), QStringLiteral("Caller")};
     const QRect screen(0, 0, kScreenWidth, kScreenHeight);
     for (int row = 0; row < buttons.size(); ++row) {
-        const QString app = QString::fromStdString(test::AudioTestWorld::id(apps.value(row).toStdString()));
+        QString app;
+        for (QQuickItem* i = buttons[row]; i && app.isEmpty(); i = i->parentItem())
+            if (i->objectName().startsWith(QLatin1String("notchSoundApp:"))) app = i->objectName().mid(14);
         // The last entry first, so that every choice changes the app's output.
         for (int entry = static_cast<int>(entries.size()) - 1; entry >= 0; --entry) {
             const QString where = QStringLiteral("row %1, %2: ").arg(row).arg(entries[entry]);
-            clickAt(x, globalRect(buttons[row]).center());
+            // The panel takes the pointer again once it has seen it come back over its shape.
+            clickAt(x, globalRect(buttons[row]).center(), [&] { return !panel.ignoresMouse(); });
             QQuickWindow* menu = nullptr;
             test::pumpUntil([&] { return (menu = openMenu()) != nullptr; }, 3s);
             if (!menu) {
                 problems << where + "no menu";
                 continue;
             }
-            test::pump(50);
+            // Mapped and drawn before it is clicked, as a user would see it first.
+            test::pumpUntil([&] { return menu->isExposed(); }, 3s);
+            test::pump(150);
             if (!screen.contains(menu->geometry())) problems << where + "the menu runs off the screen";
             QList<QQuickItem*> choice;
             collect(menu->contentItem(), QStringLiteral("choice:") + entries[entry], choice);
@@ -626,6 +632,7 @@ TEST(NotchLiveMenuHelper, choosesEveryOutputOfEveryMenu) {
         }
     }
     // The menu gone and the pointer away, the panel closes.
+    movePointer(x, 20, kScreenHeight - 100);
     test::pump(200);
     rig.advance(1.0);
     test::pump(100);

@@ -49,10 +49,13 @@ Item {
         menu.x = Math.max(left, Math.min(below.x - menu.width, right - menu.width));
         menu.y = Math.max(top, y);
         menu.wasActive = false;
+        lostFocus.stop();
         menu.show();
         menu.requestActivate();
     }
     function closeMenu() {
+        lostFocus.stop();
+        menu.wasActive = false;
         if (menu.visible) menu.hide();
     }
 
@@ -167,10 +170,17 @@ Item {
         width: list.implicitWidth + 10
         height: list.implicitHeight + 10
         visible: false
-        // Another window taking the keyboard closes the menu, as a click elsewhere does.
+        // Another window taking the keyboard closes the menu, as a click elsewhere does. A focus change that
+        // arrives late from the menu's last showing is followed by the menu taking the focus back, so the
+        // menu closes only when it stays without it.
         onActiveChanged: {
             if (active) wasActive = true;
-            else if (wasActive) root.closeMenu();
+            else if (wasActive) lostFocus.restart();
+        }
+        Timer {
+            id: lostFocus
+            interval: 150
+            onTriggered: if (!menu.active && menu.wasActive) root.closeMenu()
         }
 
         Rectangle {
