@@ -17,6 +17,7 @@
 #include "Support/FakeScreens.hpp"
 #include "Theme.hpp"
 #include "ViewContext.hpp"
+#include "Waiting.hpp"
 
 #include <QDir>
 #include <QMouseEvent>
@@ -366,7 +367,7 @@ TEST(NotchViews, restWhilePairPlays) {
     {
         SoundRig sound;
         sound.addApp(101, "Browser", 2, 51, true);
-        sound.router->pageAppeared();
+        sound.router->setNowPlayingWanted(true);
         ViewRig r;
         ASSERT_TRUE(r.load(sound.router.get()));
         r.settle();
@@ -492,9 +493,7 @@ TEST(NotchViews, restMotionPlaysOnTheAnimationClock) {
     test::MessageCollector messages;
     {
         test::SteppedAnimations clock;
-        SoundRig sound;
-        sound.setPlaying(50, false);
-        sound.router->pageAppeared();
+        SoundRig sound; // the player plays, but nobody asks what is playing yet
         ViewRig r;
         ASSERT_TRUE(r.load(sound.router.get()));
         clock.step(500);
@@ -513,8 +512,7 @@ TEST(NotchViews, restMotionPlaysOnTheAnimationClock) {
         EXPECT_DOUBLE_EQ(label->scale(), 0.8);
 
         // Sound starts: the single figure leaves and the pair comes, each scaling between 0.9 and 1 while fading.
-        sound.setPlaying(50, true);
-        sound.router->pageAppeared();
+        sound.router->setNowPlayingWanted(true);
         QQuickItem* pair = nullptr;
         for (QQuickItem* i : allNamed(r.host.root(), QStringLiteral("restCompactPair"))) pair = i;
         ASSERT_TRUE(pair);
@@ -533,12 +531,55 @@ TEST(NotchViews, restMotionPlaysOnTheAnimationClock) {
         r.appearance.setAnimationsEnabled(false);
         QCoreApplication::processEvents();
         r.monitorRig.settings->set("notchLabels", true);
-        sound.setPlaying(50, false);
-        sound.router->pageAppeared();
+        sound.router->setNowPlayingWanted(false);
         QCoreApplication::processEvents();
         EXPECT_DOUBLE_EQ(label->scale(), 1);
         EXPECT_DOUBLE_EQ(left->opacity(), 1);
         EXPECT_FALSE(pair->isVisible());
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+TEST(NotchViews, aButtonTakesPressesOnlyOnItsCapsuleAndShowsItsHelpTag) {
+    test::MessageCollector messages;
+    {
+        ViewRig r;
+        ASSERT_TRUE(r.host.loadText(R"(
+import QtQuick
+import Tavrix.UI
+Item {
+    width: 200
+    height: 60
+    property int clicks: 0
+    NotchButton { objectName: "wide"; x: 10; y: 10; width: 80; text: "Show"; help: "Show it"; onClicked: parent.clicks += 1 }
+    NotchButton { objectName: "round"; x: 110; y: 10; circle: true; symbol: "xmark"; help: "Close"; onClicked: parent.clicks += 100 }
+}
+)"));
+        r.host.render(50);
+        struct Case {
+            QPointF at;
+            int clicks;
+        } cases[] = {
+            {{50, 24}, 1},    // the wide capsule's middle
+            {{12, 24}, 1},    // near its left end, inside the round cap
+            {{11, 11}, 0},    // its corner, outside the cap
+            {{89, 37}, 0},    // the opposite corner
+            {{124, 24}, 100}, // the round button's centre
+            {{111, 11}, 0},   // its corner
+        };
+        for (const auto& c : cases) {
+            r.host.root()->setProperty("clicks", 0);
+            test::clickAt(r.host.window(), c.at);
+            EXPECT_EQ(r.host.root()->property("clicks").toInt(), c.clicks) << c.at.x() << "," << c.at.y();
+        }
+        // Resting on a button shows its help tag.
+        test::moveMouse(r.host.window(), QPointF(124, 24));
+        QObject* tip = nullptr;
+        EXPECT_TRUE(test::pumpUntil([&] {
+            for (QObject* o : r.host.root()->findChildren<QObject*>())
+                if (o->property("text").toString() == QLatin1String("Close") && o->property("visible").toBool()) tip = o;
+            return tip != nullptr;
+        }, std::chrono::milliseconds(2000)));
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
