@@ -75,6 +75,7 @@ Item {
                 circle: true
                 symbol: "xmark"
                 accessibleName: "Close alert"
+                help: "Close"
                 onClicked: if (root.actions) root.actions.close()
             }
         }

@@ -9,6 +9,12 @@ Item {
     property real fraction: 0
     property color color: "white"
     property bool flowing: false
+    /// Added to each colour channel of the whole bar (a hovered figure lifts its bar by 0.08).
+    property real brightness: 0
+
+    function lifted(c) {
+        return Qt.rgba(Math.min(1, c.r + brightness), Math.min(1, c.g + brightness), Math.min(1, c.b + brightness), c.a);
+    }
 
     implicitWidth: 44
     implicitHeight: 4
@@ -36,7 +42,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: height / 2
-        color: NotchStyle.track
+        color: root.lifted(NotchStyle.track)
     }
 
     Rectangle {
@@ -44,13 +50,15 @@ Item {
         height: parent.height
         width: 0
         radius: height / 2
-        color: root.color
+        color: root.lifted(root.color)
         clip: true
 
-        // The charging sweep: a soft light passing through the filled part.
+        // The charging sweep: a soft light passing through the filled part, a third of it wide (24 at least).
         Rectangle {
+            id: sweep
+            objectName: "chargeSweep"
             visible: root.flowing && !Theme.reduceMotion
-            width: Math.max(8, parent.width * 0.35)
+            width: Math.max(24, parent.width * 0.35)
             height: parent.height
             gradient: Gradient {
                 orientation: Gradient.Horizontal
@@ -60,7 +68,7 @@ Item {
             }
             NumberAnimation on x {
                 running: root.flowing && !Theme.reduceMotion
-                from: -fill.width * 0.35
+                from: -sweep.width
                 to: fill.width
                 duration: 1600
                 loops: Animation.Infinite

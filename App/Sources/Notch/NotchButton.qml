@@ -10,6 +10,8 @@ Item {
     property bool primary: false
     property bool circle: false
     property string accessibleName: text
+    /// The help tag shown while the pointer rests on the button; none when empty.
+    property string help
     signal clicked()
 
     readonly property bool pressed: area.pressed
@@ -21,6 +23,18 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: accessibleName
     Accessible.onPressAction: root.clicked()
+
+    // The capsule's own shape, for the hit area (the drawn capsule shrinks while pressed).
+    QtObject {
+        id: capsule
+        function contains(point: point): bool {
+            const r = root.height / 2;
+            const x = Math.max(r, Math.min(root.width - r, point.x));
+            const dx = point.x - x;
+            const dy = point.y - r;
+            return point.y >= 0 && point.y <= root.height && dx * dx + dy * dy <= r * r;
+        }
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -49,10 +63,16 @@ Item {
         }
     }
 
+    // The capsule is the hit area: a press in a corner outside it goes to what lies below.
     MouseArea {
         id: area
         anchors.fill: parent
         hoverEnabled: true
+        containmentMask: capsule
         onClicked: root.clicked()
+    }
+    NotchTip {
+        shown: root.hovering
+        text: root.help
     }
 }

@@ -15,6 +15,49 @@ Item {
     readonly property real notchHeight: notch ? notch.notchSize.height : 32
     readonly property string detail: notch ? notch.detail : ""
     readonly property var spring: Theme.reduceMotion ? ({ duration: 0, curve: [] }) : NotchStyle.spring
+    /// The figure whose page is shown, kept while the page slides away.
+    property string shownDetail: detail
+
+    // A figure's page slides in from the trailing edge while fading, over the pager, which drifts 24 points
+    // to the left, shrinks to 98 % and fades; going back, the page slides out and the pager fades in from
+    // 24 points to the left. Under reduce motion the two simply switch.
+    onDetailChanged: {
+        if (detail !== "") shownDetail = detail;
+        toPage.stop();
+        toPager.stop();
+        if (Theme.reduceMotion) {
+            pages.opacity = detail === "" ? 1 : 0;
+            pages.drift = 0;
+            pages.scale = 1;
+            statPage.opacity = detail === "" ? 0 : 1;
+            statPage.slide = 0;
+            return;
+        }
+        if (detail !== "") toPage.start();
+        else {
+            pages.scale = 1;
+            toPager.start();
+        }
+    }
+    Component.onCompleted: {
+        pages.opacity = detail === "" ? 1 : 0;
+        statPage.opacity = detail === "" ? 0 : 1;
+    }
+    ParallelAnimation {
+        id: toPage
+        NumberAnimation { target: pages; property: "opacity"; to: 0; duration: root.spring.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: root.spring.curve }
+        NumberAnimation { target: pages; property: "drift"; to: -24; duration: root.spring.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: root.spring.curve }
+        NumberAnimation { target: pages; property: "scale"; to: 0.98; duration: root.spring.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: root.spring.curve }
+        NumberAnimation { target: statPage; property: "opacity"; from: 0; to: 1; duration: root.spring.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: root.spring.curve }
+        NumberAnimation { target: statPage; property: "slide"; from: statPage.width; to: 0; duration: root.spring.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: root.spring.curve }
+    }
+    ParallelAnimation {
+        id: toPager
+        NumberAnimation { target: pages; property: "opacity"; from: 0; to: 1; duration: root.spring.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: root.spring.curve }
+        NumberAnimation { target: pages; property: "drift"; from: -24; to: 0; duration: root.spring.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: root.spring.curve }
+        NumberAnimation { target: statPage; property: "opacity"; to: 0; duration: root.spring.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: root.spring.curve }
+        NumberAnimation { target: statPage; property: "slide"; to: statPage.width; duration: root.spring.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: root.spring.curve }
+    }
 
     // The app button: the product and a small arrow; opens the main window.
     Item {
@@ -61,6 +104,11 @@ Item {
             hoverEnabled: true
             onClicked: appButton.clicked()
         }
+        NotchTip {
+            objectName: "notchAppTip"
+            shown: appButton.hovering
+            text: "Open Tavrix"
+        }
     }
 
     // The settings button: a gear that turns while hovered; opens the notch settings.
@@ -97,6 +145,11 @@ Item {
             hoverEnabled: true
             onClicked: settingsButton.clicked()
         }
+        NotchTip {
+            objectName: "notchSettingsTip"
+            shown: settingsButton.hovering
+            text: "Settings"
+        }
     }
 
     Item {
@@ -107,8 +160,14 @@ Item {
 
         // The pager: Home and More, one page at a time.
         Column {
-            anchors.fill: parent
-            visible: root.detail === ""
+            id: pages
+            objectName: "notchPages"
+            /// How far the pager has drifted to the left (negative) while a figure's page comes in.
+            property real drift: 0
+            width: parent.width
+            height: parent.height
+            x: drift
+            visible: root.detail === "" || toPage.running
             spacing: 8
 
             ListView {
@@ -127,8 +186,12 @@ Item {
                 onCurrentIndexChanged: if (root.notch && root.notch.page !== currentIndex) root.notch.page = currentIndex
                 delegate: Item {
                     required property int index
+                    /// Where the page stands in the scroll: 0 in view, -1 or 1 fully out to either side.
+                    readonly property real phase: Math.max(-1, Math.min(1, (x - pager.contentX) / Math.max(1, pager.width)))
                     width: pager.width
                     height: pager.height
+                    opacity: 1 - 0.6 * Math.abs(phase)
+                    scale: 1 - 0.04 * Math.abs(phase)
                     NotchHome {
                         visible: index === 0
                         x: 20
@@ -196,11 +259,16 @@ Item {
         }
 
         NotchStatPage {
-            anchors.fill: parent
-            anchors.leftMargin: 20
-            anchors.rightMargin: 20
-            visible: root.detail !== ""
-            stat: root.detail !== "" ? root.detail : "cpu"
+            id: statPage
+            objectName: "statPage"
+            /// How far the page stands right of its place while it slides.
+            property real slide: 0
+            x: 20 + slide
+            width: parent.width - 40
+            height: parent.height
+            opacity: 0
+            visible: root.detail !== "" || toPager.running
+            stat: root.shownDetail !== "" ? root.shownDetail : "cpu"
             monitor: root.monitor
             actions: root.actions
             onBack: if (root.notch) root.notch.detail = ""

@@ -28,48 +28,79 @@ Item {
 
     implicitHeight: 32
 
+    // A left variant enters and leaves by scaling from and to 0.9 about its centre while fading.
+    component Variant: Item {
+        id: variant
+        property bool shown: false
+        readonly property var spring: Theme.reduceMotion ? ({ duration: 0, curve: [] }) : NotchStyle.spring
+        anchors.centerIn: parent
+        width: childrenRect.width
+        height: childrenRect.height
+        visible: opacity > 0
+        opacity: shown ? 1 : 0
+        scale: shown ? 1 : 0.9
+        Behavior on opacity { NumberAnimation { duration: variant.spring.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: variant.spring.curve } }
+        Behavior on scale { NumberAnimation { duration: variant.spring.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: variant.spring.curve } }
+    }
+
     Item {
         id: leftPart
         width: root.leftWidth
         height: parent.height
         clip: true
 
-        NotchSide {
-            anchors.centerIn: parent
-            visible: !root.playing || root.whilePlaying !== ""
-            stored: root.playing ? root.whilePlaying : root.leftStored
-            monitor: root.monitor
-            gauges: root.gauges
-            labels: root.labels
-            leading: true
-        }
-
-        Row {
-            anchors.centerIn: parent
-            visible: root.playing && root.whilePlaying === ""
-            spacing: 8
+        Variant {
+            objectName: "restLeft"
+            shown: !root.playing
             NotchSide {
-                anchors.verticalCenter: parent.verticalCenter
                 stored: root.leftStored
                 monitor: root.monitor
                 gauges: root.gauges
-                labels: false
-                leading: false
+                labels: root.labels
+                leading: true
             }
-            Rectangle {
-                anchors.verticalCenter: parent.verticalCenter
-                visible: !root.gauges && root.bothFigures
-                width: 1
-                height: 12
-                color: Qt.rgba(1, 1, 1, 0.28)
-            }
+        }
+
+        Variant {
+            objectName: "restLeftPlaying"
+            shown: root.playing && root.whilePlaying !== ""
             NotchSide {
-                anchors.verticalCenter: parent.verticalCenter
-                stored: root.rightStored
+                stored: root.whilePlaying
                 monitor: root.monitor
                 gauges: root.gauges
-                labels: false
-                leading: false
+                labels: root.labels
+                leading: true
+            }
+        }
+
+        Variant {
+            objectName: "restCompactPair"
+            shown: root.playing && root.whilePlaying === ""
+            Row {
+                spacing: 8
+                NotchSide {
+                    anchors.verticalCenter: parent.verticalCenter
+                    stored: root.leftStored
+                    monitor: root.monitor
+                    gauges: root.gauges
+                    labels: false
+                    leading: false
+                }
+                Rectangle {
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: !root.gauges && root.bothFigures
+                    width: 1
+                    height: 12
+                    color: Qt.rgba(1, 1, 1, 0.28)
+                }
+                NotchSide {
+                    anchors.verticalCenter: parent.verticalCenter
+                    stored: root.rightStored
+                    monitor: root.monitor
+                    gauges: root.gauges
+                    labels: false
+                    leading: false
+                }
             }
         }
     }

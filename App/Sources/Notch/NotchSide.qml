@@ -42,6 +42,16 @@ Item {
         visible: side.kind === "ring" || side.kind === "graph"
         spacing: 6
 
+        // The figure's name, value and unit while the pointer rests on it.
+        HoverHandler {
+            id: ringHover
+        }
+        NotchTip {
+            objectName: "sideTip"
+            shown: ringHover.hovered
+            text: side.tooltip
+        }
+
         WingRing {
             anchors.verticalCenter: parent.verticalCenter
             visible: side.kind === "ring"
@@ -58,13 +68,24 @@ Item {
             color: side.color
             fillOpacity: 0.26
         }
+        // The short label comes and goes by scaling from and to 0.8 about its edge nearer the notch's
+        // outside, while fading.
         PlainText {
+            id: label
+            objectName: "sideLabel"
+            readonly property bool shown: root.labels && side.label !== ""
+            readonly property var spring: Theme.reduceMotion ? ({ duration: 0, curve: [] }) : NotchStyle.spring
             anchors.verticalCenter: parent.verticalCenter
-            visible: root.labels && side.label !== ""
+            visible: opacity > 0
+            opacity: shown ? 1 : 0
+            scale: shown ? 1 : 0.8
+            transformOrigin: root.leading ? Item.Left : Item.Right
             text: side.label
             font.pixelSize: 11
             font.weight: Font.DemiBold
             color: NotchStyle.muted
+            Behavior on opacity { NumberAnimation { duration: label.spring.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: label.spring.curve } }
+            Behavior on scale { NumberAnimation { duration: label.spring.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: label.spring.curve } }
         }
     }
 

@@ -38,7 +38,7 @@ Rectangle {
                 font.weight: Font.DemiBold
                 color: "white"
             }
-            DropdownOutputMenu {
+            NotchOutputMenu {
                 objectName: "notchOutput"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
@@ -92,7 +92,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 34
                 horizontalAlignment: Text.AlignRight
-                text: (sound.volumeEnabled || sound.dragging ? Math.round(sound.sliderValue * 100) : "\u2013") + "%"
+                text: NotchSoundText.volumePercent(sound.volumeEnabled || sound.dragging, sound.sliderValue)
                 font.pixelSize: 11
                 color: NotchStyle.muted
             }

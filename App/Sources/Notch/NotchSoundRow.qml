@@ -83,7 +83,8 @@ Row {
         onChange: value => root.change(value)
         onStep: value => root.change(value)
     }
-    DropdownOutputMenu {
+    NotchOutputMenu {
+        objectName: "notchAppOutput"
         anchors.verticalCenter: parent.verticalCenter
         width: 30
         maximumWidth: 30

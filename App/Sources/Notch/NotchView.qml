@@ -35,7 +35,10 @@ Item {
     onRightSettingChanged: keepInStep()
     onGaugesChanged: keepInStep()
     onPlayingChanged: keepInStep()
-    Component.onCompleted: keepInStep()
+    Component.onCompleted: {
+        keepInStep();
+        showContent();
+    }
 
     Item {
         id: shape
@@ -59,23 +62,79 @@ Item {
             antialiasing: true
         }
 
-        Loader {
-            id: content
-            anchors.fill: parent
-            opacity: 0
-            sourceComponent: root.mode === "open" ? openContent : root.mode === "alert" ? alertContent : restContent
-            onLoaded: {
-                opacity = 0;
-                fadeIn.restart();
-            }
-            // Each new content fades in with an ease-out of 0.2 s after 0.15 s.
-            SequentialAnimation {
-                id: fadeIn
-                PauseAnimation { duration: Theme.reduceMotion ? 0 : 150 }
-                NumberAnimation { target: content; property: "opacity"; to: 1; duration: Theme.reduceMotion ? 0 : 200; easing.type: Easing.OutQuad }
+        // What stands in the shape: the rest row, the banner of one alert, or the opened panel. A new mode, or
+        // an alert with another key, fades the old content out and the new one in, each with an ease-out of
+        // 0.2 s after 0.15 s, so that a closing panel's content stays while the shape shrinks around it.
+        Repeater {
+            id: slots
+            model: 2
+            onItemAdded: root.showContent()
+            Loader {
+                id: slot
+                required property int index
+                objectName: "notchContent"
+                /// The content's identity ("rest", "open", or "alert:" and the alert's key).
+                property string key: ""
+                /// The alert it shows, kept as it came: a leaving banner keeps its text.
+                property var alert: ({})
+                readonly property bool leaving: root.currentSlot !== index
+                anchors.fill: parent
+                opacity: 0
+                readonly property bool holding: sourceComponent !== null && sourceComponent !== undefined
+                visible: holding
+                enabled: !leaving
+                z: leaving ? 0 : 1
+
+                function take(newKey, component) {
+                    fadeOut.stop();
+                    key = newKey;
+                    alert = root.mode === "alert" && root.notch ? root.notch.alert : ({});
+                    opacity = Theme.reduceMotion ? 1 : 0;
+                    sourceComponent = component;
+                    if (!Theme.reduceMotion) fadeIn.restart();
+                }
+                function drop() {
+                    fadeIn.stop();
+                    if (!holding) return;
+                    if (Theme.reduceMotion) clear();
+                    else fadeOut.restart();
+                }
+                function clear() {
+                    sourceComponent = null;
+                    key = "";
+                }
+
+                SequentialAnimation {
+                    id: fadeIn
+                    PauseAnimation { duration: 150 }
+                    NumberAnimation { target: slot; property: "opacity"; to: 1; duration: 200; easing.type: Easing.OutQuad }
+                }
+                SequentialAnimation {
+                    id: fadeOut
+                    PauseAnimation { duration: 150 }
+                    NumberAnimation { target: slot; property: "opacity"; to: 0; duration: 200; easing.type: Easing.OutQuad }
+                    ScriptAction { script: slot.clear() }
+                }
             }
         }
     }
+
+    /// Which of the two content slots holds the current content; the other holds the leaving one.
+    property int currentSlot: 0
+    readonly property string contentKey: mode === "alert" ? "alert:" + (notch && notch.alert ? notch.alert.key : "")
+                                                           : mode
+    function showContent() {
+        if (slots.count < 2 || !slots.itemAt(0) || !slots.itemAt(1)) return;
+        const current = slots.itemAt(currentSlot);
+        if (current.key === contentKey && current.holding) return;
+        const component = mode === "open" ? openContent : mode === "alert" ? alertContent : restContent;
+        if (current.holding) {
+            current.drop();
+            currentSlot = 1 - currentSlot;
+        }
+        slots.itemAt(currentSlot).take(contentKey, component);
+    }
+    onContentKeyChanged: showContent()
 
     Component {
         id: restContent
@@ -101,7 +160,7 @@ Item {
     Component {
         id: alertContent
         NotchBanner {
-            alert: root.notch ? root.notch.alert : ({})
+            alert: parent ? parent.alert : ({})
             topInset: root.notchHeight + 2
             actions: root.actions
         }

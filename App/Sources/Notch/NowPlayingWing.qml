@@ -29,7 +29,14 @@ Item {
         interval: 3000
         repeat: true
         running: root.visible && root.apps.length > 1
-        onTriggered: root.turn += 1
+        onTriggered: root.advance()
+    }
+
+    /// The next app's turn.
+    function advance() {
+        const old = shown ? shown.bundlePath : "";
+        turn += 1;
+        icon.turned(old);
     }
 
     Accessible.name: {
@@ -43,27 +50,50 @@ Item {
         anchors.centerIn: parent
         spacing: 6
 
+        // The shown app's icon; at each turn the old one scales to 0.8 and fades out while the next one comes
+        // in from 0.8 (ease-in-out, 0.35 s). Under reduce motion the icon simply changes.
         Item {
             id: icon
             width: 16
             height: 16
-            // The next app's icon comes in by scale and fade; under reduce motion it simply changes.
-            ParallelAnimation {
-                id: arrive
-                NumberAnimation { target: icon; property: "scale"; from: 0.6; to: 1; duration: 350; easing.type: Easing.InOutQuad }
-                NumberAnimation { target: icon; property: "opacity"; from: 0; to: 1; duration: 350; easing.type: Easing.InOutQuad }
+            readonly property string current: root.shown ? root.shown.bundlePath : ""
+            function iconSource(path) {
+                return path !== "" ? "image://appicon/" + encodeURIComponent(path) : "";
             }
-            Connections {
-                target: root
-                function onTurnChanged() {
-                    if (Theme.reduceMotion || root.turn === 0) return;
-                    arrive.restart();
+            /// The turn moved on from the app whose icon was `old`.
+            function turned(old) {
+                turnOver.stop();
+                if (Theme.reduceMotion) {
+                    outgoing.opacity = 0;
+                    incoming.opacity = 1;
+                    incoming.scale = 1;
+                    return;
                 }
+                outgoing.source = icon.iconSource(old);
+                turnOver.start();
+            }
+            ParallelAnimation {
+                id: turnOver
+                NumberAnimation { target: incoming; property: "scale"; from: 0.8; to: 1; duration: 350; easing.type: Easing.InOutQuad }
+                NumberAnimation { target: incoming; property: "opacity"; from: 0; to: 1; duration: 350; easing.type: Easing.InOutQuad }
+                NumberAnimation { target: outgoing; property: "scale"; from: 1; to: 0.8; duration: 350; easing.type: Easing.InOutQuad }
+                NumberAnimation { target: outgoing; property: "opacity"; from: 1; to: 0; duration: 350; easing.type: Easing.InOutQuad }
             }
             Image {
+                id: outgoing
+                objectName: "leavingIcon"
                 anchors.fill: parent
-                visible: root.shown && root.shown.bundlePath !== ""
-                source: visible ? "image://appicon/" + encodeURIComponent(root.shown.bundlePath) : ""
+                opacity: 0
+                visible: opacity > 0 && source !== ""
+                sourceSize: Qt.size(32, 32)
+                smooth: true
+            }
+            Image {
+                id: incoming
+                objectName: "playingIcon"
+                anchors.fill: parent
+                visible: icon.current !== ""
+                source: icon.iconSource(icon.current)
                 sourceSize: Qt.size(32, 32)
                 smooth: true
             }

@@ -34,4 +34,9 @@ Item {
         hoverEnabled: true
         onClicked: root.clicked()
     }
+    NotchTip {
+        objectName: "quitXTip"
+        shown: root.hovering
+        text: "Quit " + root.name
+    }
 }

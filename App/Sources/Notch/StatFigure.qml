@@ -92,6 +92,8 @@ Item {
             fraction: figure.barFraction
             color: figure.barColor.dark
             flowing: figure.powered
+            brightness: root.hovering ? 0.08 : 0
+            Behavior on brightness { NumberAnimation { duration: root.hoverCurve.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: root.hoverCurve.curve } }
             transform: Scale {
                 origin.y: 2
                 yScale: root.hovering ? 1.6 : 1

@@ -12,6 +12,7 @@
 #include "Tray/PanelPopup.hpp"
 #include "Notch/NotchController.hpp"
 #include "Notch/NotchPanel.hpp"
+#include "Notch/NotchWiring.hpp"
 #include "Shared/NotchSettings.hpp"
 #include "Platform/Screens.hpp"
 #include "Monitor.hpp"
@@ -286,7 +287,6 @@ void AppModel::makeNotch(const QVariantMap& context) {
     notchContext.insert(QStringLiteral("actions"), QVariant::fromValue(static_cast<QObject*>(notch_.get())));
     notchContext.insert(QStringLiteral("settings"), QVariant::fromValue(static_cast<QObject*>(notchSettings_.get())));
     notchPanel_->attach(notch_->model(), notchContext);
-    connect(monitor_.get(), &Monitor::bluetoothChanged, notch_.get(), [this] { notch_->bluetoothChanged(); });
     QPointer<AppModel> self(this);
     for (const char* key : {"notchEnabled", "notchValues", "notchPeek", "notchAlerts", "notchLabels", "notchStyle"}) {
         subscriptions_.push_back(settings_->observe(key, [self](const auto&...) {
@@ -414,11 +414,7 @@ void AppModel::startNotch() {
     NotchServices services;
     services.viewAppeared = [this] { monitor_->viewAppeared(Monitor::compact); };
     services.viewDisappeared = [this] { monitor_->viewDisappeared(Monitor::compact); };
-    services.refreshBluetooth = [this] { monitor_->refreshBluetooth(); };
-    services.noDevices = [this] {
-        const auto& bluetooth = monitor_->bluetooth();
-        return !bluetooth || bluetooth->connected.empty();
-    };
+    wireBluetooth(services, *monitor_, *notch_);
     services.setNowPlayingWanted = [this](bool wanted) { router_->setNowPlayingWanted(wanted); };
     services.soundPageAppeared = [this] { router_->pageAppeared(); };
     services.soundPageGone = [this] { router_->setVisible(false); };

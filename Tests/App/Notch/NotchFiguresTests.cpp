@@ -1,6 +1,7 @@
 #include "Fixtures.hpp"
 #include "Notch/LevelMeter.hpp"
 #include "Notch/NotchBarMotion.hpp"
+#include "Notch/NotchSoundText.hpp"
 #include "Shared/NotchPrefs.hpp"
 #include "Shared/NotchStat.hpp"
 #include "Notch/StatFigureModel.hpp"
@@ -212,6 +213,16 @@ TEST(NotchPrefs, whatTheLeftSideShowsWhilePlaying) {
         {"icon", "icon", "icon"},        {"none", "icon", "icon"}, {"none", "none", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(NotchPrefs::whilePlaying(c.left, c.right), c.result) << c.left << "/" << c.right;
+}
+
+TEST(NotchSoundCard, percentIsTheLevelWithNoDecimals) {
+    // printf's rounding: an exact half goes to the even digit, as the Sound page writes it.
+    struct Case {
+        std::optional<double> level;
+        const char* text;
+    } cases[] = {{0.374, "37%"}, {1.0, "100%"}, {0.0, "0%"}, {0.125, "12%"}, {0.875, "88%"}, {std::nullopt, "\u2013%"}};
+    for (const auto& c : cases) EXPECT_EQ(NotchSoundText::percent(c.level), c.text) << c.level.value_or(-1);
+    EXPECT_EQ(NotchSoundText::volumePercent(false, 0.5), QStringLiteral("\u2013%"));
 }
 
 TEST(NotchFigure, batteryStatesColourTheBar) {

@@ -4,7 +4,11 @@
 // inside. The test alert, sent by the real controller, panel and alert centre in a process of their own: a
 // banner in the notch, or without a notch a notification to python3-dbusmock's notification server.
 // Skipped where Xvfb, trayer or the portal's tools are missing.
+// The fake sound server names a member `emit`: it comes before Qt defines that word.
+#include "TavrixKit/Audio/AudioTestWorld.hpp"
+
 #include "Alerts/AlertCenter.hpp"
+#include "Audio/AppAudioRouter.hpp"
 #include "Fixtures.hpp"
 #include "LiveProgram.hpp"
 #include "MonitorRig.hpp"
@@ -22,9 +26,11 @@
 #include "XvfbServer.hpp"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QImage>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <gtest/gtest.h>
 
@@ -473,4 +479,184 @@ TEST(NotchLive, withoutANotchNothingIsMappedAndTheTestAlertIsANotification) {
         nothingAtTheTop(QStringLiteral("xvfb-none-light"));
     }
     xcb_disconnect(x);
+}
+
+namespace {
+
+/// Clicks at `at` on the root window through XTest, as a user would: the pointer comes, and once `ready`
+/// (the window there takes the pointer) the button goes down and up.
+void clickAt(xcb_connection_t* connection, QPoint at, const std::function<bool()>& ready = [] { return true; }) {
+    movePointer(connection, at.x(), at.y());
+    test::pumpUntil(ready, 2s);
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    for (std::uint8_t type : {std::uint8_t(XCB_BUTTON_PRESS), std::uint8_t(XCB_BUTTON_RELEASE)})
+        xcb_test_fake_input(connection, type, 1, XCB_CURRENT_TIME, screen->root, 0, 0, 0);
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+void collect(QQuickItem* root, const QString& name, QList<QQuickItem*>& out) {
+    if (!root || !root->isVisible()) return;
+    if (root->objectName() == name) out.append(root);
+    for (QQuickItem* child : root->childItems()) collect(child, name, out);
+}
+
+QRect globalRect(QQuickItem* item) {
+    return QRectF(item->mapToGlobal(QPointF(0, 0)), item->size()).toAlignedRect();
+}
+
+/// The output menu on screen, if one is.
+QQuickWindow* openMenu() {
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+        if (w->isVisible() && w->objectName() == QLatin1String("notchOutputMenu")) return qobject_cast<QQuickWindow*>(w);
+    return nullptr;
+}
+
+} // namespace
+
+// Run by the sound menu test in a process of its own, on its X server: the real notch panel and controller
+// with three apps and four outputs on a stand-in sound server. It opens the notch and every menu and clicks
+// every entry through XTest, so an entry the panel's shape cuts off cannot be chosen; it writes what went
+// wrong (nothing, when all is well) to "report" in the folder it is given.
+TEST(NotchLiveMenuHelper, choosesEveryOutputOfEveryMenu) {
+    const char* folder = std::getenv("TAVRIX_NOTCH_MENU_HELPER");
+    if (!folder) GTEST_SKIP() << "runs inside the NotchLive sound menu test";
+    const fs::path dir = folder;
+    QStringList problems;
+
+    platform::FakeAppearance appearance;
+    appearance.setColorScheme(platform::ColorScheme::light);
+    Theme theme{&appearance};
+    Theme::setShared(&theme);
+    test::MonitorRig rig;
+    rig.build();
+    test::AudioTestWorld world;
+    world.audio.outputs.push_back(test::FakeAudioSystem::device(3, "HDMI Display", "hdmi"));
+    world.audio.outputs.push_back(test::FakeAudioSystem::device(4, "USB Headset", "usb"));
+    world.addApp(100, "Player", 1, 50, true);
+    world.addApp(101, "Browser", 2, 51, true);
+    world.addApp(102, "Caller", 3, 52, false);
+    {
+        LiveSnapshot s = test::fixtureSnapshot();
+        for (const auto& device : world.audio.outputs)
+            s.sound->outputs.push_back({device.info.id, device.info.name.value_or(""), device.info.uid.value_or("")});
+        s.sound->output = s.sound->outputs.front();
+        rig.monitor->apply(std::move(s));
+    }
+    test::VirtualScheduler audioScheduler;
+    auto store = makeMemorySettingsStore();
+    AudioRouter::Environment audioEnv{world.audio, audioScheduler, *store};
+    audioEnv.post = [](std::function<void()> job) { job(); };
+    audioEnv.permission = [] { return AudioRouter::Status::granted; };
+    audioEnv.lookup = world.lookup();
+    AppAudioRouter router(std::move(audioEnv));
+    router.pageAppeared();
+
+    QQmlEngine engine;
+    prepareEngine(engine);
+    auto screens = makeSystemScreens();
+    NotchPanel panel(engine);
+    NotchSettings settings(*rig.settings);
+    NotchController controller(*screens, panel, rig.scheduler, *rig.settings);
+    panel.attach(controller.model(), {{"monitor", QVariant::fromValue(rig.monitor.get())},
+                                      {"router", QVariant::fromValue(static_cast<QObject*>(&router))},
+                                      {"notch", QVariant::fromValue(controller.modelObject())},
+                                      {"actions", QVariant::fromValue(static_cast<QObject*>(&controller))},
+                                      {"settings", QVariant::fromValue(static_cast<QObject*>(&settings))}});
+    controller.start(NotchServices{}, {}, {});
+    const auto isOpen = [&] { return controller.model().mode().kind == NotchModel::Mode::open; };
+
+    xcb_connection_t* x = xcb_connect(nullptr, nullptr);
+    const QRectF notch = controller.notchRect();
+    // The pointer resting on the notch opens it (the controller's waits run on the rig's clock).
+    movePointer(x, static_cast<int>(notch.center().x()), 10);
+    test::pumpUntil([&] {
+        rig.advance(0.1);
+        return isOpen();
+    }, 5s);
+    test::pump(900); // grown, and the content faded in
+    if (!isOpen()) problems << "the notch did not open";
+
+    QList<QQuickItem*> buttons;
+    if (panel.window()) collect(panel.window()->contentItem(), QStringLiteral("notchAppOutput"), buttons);
+    if (buttons.size() != 3) problems << QStringLiteral("%1 app output menus, not 3").arg(buttons.size());
+    const QStringList entries{QStringLiteral("Same as the computer"), QStringLiteral("Speakers"),
+                              QStringLiteral("Headphones"), QStringLiteral("HDMI Display"), QStringLiteral("USB Headset")};
+    const QStringList uids{QString(), QStringLiteral("speakers"), QStringLiteral("headphones"), QStringLiteral("hdmi"),
+                           QStringLiteral("usb")};
+    const QRect screen(0, 0, kScreenWidth, kScreenHeight);
+    for (int row = 0; row < buttons.size(); ++row) {
+        QString app;
+        for (QQuickItem* i = buttons[row]; i && app.isEmpty(); i = i->parentItem())
+            if (i->objectName().startsWith(QLatin1String("notchSoundApp:"))) app = i->objectName().mid(14);
+        // The last entry first, so that every choice changes the app's output.
+        for (int entry = static_cast<int>(entries.size()) - 1; entry >= 0; --entry) {
+            const QString where = QStringLiteral("row %1, %2: ").arg(row).arg(entries[entry]);
+            // The panel takes the pointer again once it has seen it come back over its shape.
+            clickAt(x, globalRect(buttons[row]).center(), [&] { return !panel.ignoresMouse(); });
+            QQuickWindow* menu = nullptr;
+            test::pumpUntil([&] { return (menu = openMenu()) != nullptr; }, 3s);
+            if (!menu) {
+                problems << where + "no menu";
+                continue;
+            }
+            // Mapped and drawn before it is clicked, as a user would see it first.
+            test::pumpUntil([&] { return menu->isExposed(); }, 3s);
+            test::pump(150);
+            if (!screen.contains(menu->geometry())) problems << where + "the menu runs off the screen";
+            QList<QQuickItem*> choice;
+            collect(menu->contentItem(), QStringLiteral("choice:") + entries[entry], choice);
+            if (choice.size() != 1) {
+                problems << where + "not in the menu";
+                menu->hide();
+                continue;
+            }
+            if (!menu->geometry().contains(globalRect(choice[0]))) problems << where + "outside its window";
+            if (row == buttons.size() - 1 && entry == 0) {
+                // With the menu open the panel stays open, wherever the pointer goes.
+                movePointer(x, 20, kScreenHeight - 100);
+                test::pump(200);
+                rig.advance(1.0);
+                test::pump(100);
+                if (!isOpen()) problems << "the panel closed under its open menu";
+                for (bool dark : {false, true}) {
+                    appearance.setColorScheme(dark ? platform::ColorScheme::dark : platform::ColorScheme::light);
+                    test::pump(400);
+                    grabRoot(x, kScreenHeight / 2)
+                        .save(shots() + QStringLiteral("/xvfb-sound-menu-%1.png").arg(dark ? "dark" : "light"));
+                }
+            }
+            clickAt(x, globalRect(choice[0]).center());
+            test::pumpUntil([&] {
+                return router.setting(app).value(QStringLiteral("outputUID")).toString() == uids[entry];
+            }, 3s);
+            const QString chosen = router.setting(app).value(QStringLiteral("outputUID")).toString();
+            if (chosen != uids[entry]) problems << where + "not chosen (" + chosen + ")";
+            if (openMenu()) problems << where + "the menu stayed open";
+        }
+    }
+    // The menu gone and the pointer away, the panel closes.
+    movePointer(x, 20, kScreenHeight - 100);
+    test::pump(200);
+    rig.advance(1.0);
+    test::pump(100);
+    if (isOpen()) problems << "the panel stayed open without a menu";
+
+    xcb_disconnect(x);
+    writeFile(dir / "report", problems.join('\n').toStdString());
+    Theme::setShared(nullptr);
+}
+
+TEST(NotchLive, everyOutputOfEverySoundMenuCanBeChosen) {
+    if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    tavrix::test::Xvfb server("1280x800x24", {"-wr"});
+    ASSERT_TRUE(server.ready()) << "Xvfb did not start";
+    Home home;
+    Child helper({fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=NotchLiveMenuHelper.*"},
+                 home.environment(server.display(),
+                                  {"TAVRIX_NOTCH_MENU_HELPER=" + home.path.string(), "TAVRIX_NOTCH=200x32",
+                                   "QT_SCALE_FACTOR=1"}));
+    ASSERT_TRUE(helper.started());
+    EXPECT_EQ(helper.wait(90s), std::optional<int>(0));
+    ASSERT_TRUE(fs::exists(home.path / "report")) << "the helper wrote no report";
+    EXPECT_EQ(readFile(home.path / "report"), "");
 }

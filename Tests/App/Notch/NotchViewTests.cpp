@@ -6,15 +6,18 @@
 #include "Fixtures.hpp"
 #include "MonitorRig.hpp"
 #include "Notch/NotchController.hpp"
+#include "Notch/NotchWiring.hpp"
 #include "Shared/NotchModel.hpp"
 #include "Shared/NotchSettings.hpp"
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
+#include "SteppedAnimations.hpp"
 #include "Support/FakeAppearance.hpp"
 #include "Support/FakeNotchHost.hpp"
 #include "Support/FakeScreens.hpp"
 #include "Theme.hpp"
 #include "ViewContext.hpp"
+#include "Waiting.hpp"
 
 #include <QDir>
 #include <QMouseEvent>
@@ -95,6 +98,7 @@ struct ViewRig {
         NotchServices services;
         services.quit = [this](const std::string& b) { calls << "quit " + QString::fromStdString(b); };
         services.quitWithToast = [this](const std::string& id) { calls << "quitApp " + QString::fromStdString(id); };
+        wireBluetooth(services, *monitorRig.monitor, *controller);
         controller->start(
             std::move(services), [this](const std::string& s) { calls << "open " + QString::fromStdString(s); },
             [this] { calls << "settings"; });
@@ -228,6 +232,7 @@ TEST(NotchViews, openedPanelPages) {
         // The dots switch pages.
         click(r.host.window(), find(r.host.root(), QStringLiteral("notchDotMore")));
         EXPECT_EQ(r.notch().page(), 1);
+        EXPECT_EQ(r.notch().shapeSize().height(), 32 + 132); // no devices: the short shape
         r.shoot(QStringLiteral("more"));
         // Devices connecting while the page is shown join it beside the other figures.
         BluetoothSnapshot bluetooth;
@@ -244,6 +249,7 @@ TEST(NotchViews, openedPanelPages) {
         r.monitorRig.monitor->refreshBluetooth();
         for (int i = 0; i < 50 && !find(r.host.root(), QStringLiteral("device:Mouse")); ++i) r.settle(); // it fades in
         EXPECT_TRUE(find(r.host.root(), QStringLiteral("device:Mouse")));
+        EXPECT_EQ(r.notch().shapeSize().height(), 32 + 274); // the shape grew for the devices card
         test::pump(800); // the card's slide follows the other card's width: let both end
         r.shoot(QStringLiteral("more-devices"));
         click(r.host.window(), find(r.host.root(), QStringLiteral("moreFigure_gpu")));
@@ -352,6 +358,228 @@ TEST(NotchViews, soundCardSlidersAndMutesReachTheVolumeAndTheRouter) {
             EXPECT_TRUE(r.host.render(300).save(test::screenshotFolder() +
                                                 QStringLiteral("/notch/home-sound-%1.png").arg(dark ? "dark" : "light")));
         }
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+TEST(NotchViews, restWhilePairPlays) {
+    test::MessageCollector messages;
+    {
+        SoundRig sound;
+        sound.addApp(101, "Browser", 2, 51, true);
+        sound.router->setNowPlayingWanted(true);
+        ViewRig r;
+        ASSERT_TRUE(r.load(sound.router.get()));
+        r.settle();
+        EXPECT_EQ(r.notch().playingCount(), 2);
+        // Both sides hold figures: the left side shows the two as a pair, the right side the playing app.
+        EXPECT_TRUE(find(r.host.root(), QStringLiteral("restCompactPair")));
+        r.shoot(QStringLiteral("rest-playing-pair"));
+        r.monitorRig.settings->set("notchStyle", "numbers");
+        r.settle();
+        r.shoot(QStringLiteral("rest-playing-pair-numbers"));
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+namespace {
+
+QList<QQuickItem*> allNamed(QQuickItem* root, const QString& name) {
+    return test::findItems(root, [&](QQuickItem* i) { return i->objectName() == name; });
+}
+
+/// The content slots that hold something, by key, with their opacity.
+QMap<QString, double> contents(QQuickItem* root) {
+    QMap<QString, double> out;
+    for (QQuickItem* slot : allNamed(root, QStringLiteral("notchContent")))
+        if (slot->property("holding").toBool()) out[slot->property("key").toString()] = slot->opacity();
+    return out;
+}
+
+} // namespace
+
+TEST(NotchViews, motionPlaysOnTheAnimationClockAndLandsAtOnceUnderReduceMotion) {
+    test::MessageCollector messages;
+    {
+        test::SteppedAnimations clock;
+        ViewRig r;
+        ASSERT_TRUE(r.load());
+        clock.step(400);
+        const QString a = QStringLiteral("alert:appCPU|/editor"), b = QStringLiteral("alert:appCrashed|Editor");
+
+        // A new alert key fades the old banner out and the new one in: both wait 0.15 s, then fade for 0.2 s.
+        ASSERT_TRUE(r.controller->show(alert(true)));
+        clock.step(400);
+        EXPECT_EQ(contents(r.host.root()), (QMap<QString, double>{{a, 1.0}}));
+        ASSERT_TRUE(r.controller->show(alert(false)));
+        clock.step(100);
+        EXPECT_EQ(contents(r.host.root()), (QMap<QString, double>{{a, 1.0}, {b, 0.0}}));
+        clock.step(150);
+        auto halfway = contents(r.host.root());
+        EXPECT_GT(halfway.value(a), 0.05);
+        EXPECT_LT(halfway.value(a), 0.95);
+        EXPECT_GT(halfway.value(b), 0.05);
+        EXPECT_LT(halfway.value(b), 0.95);
+        clock.step(200);
+        EXPECT_EQ(contents(r.host.root()), (QMap<QString, double>{{b, 1.0}}));
+        // The same key again keeps the banner as it is.
+        ASSERT_TRUE(r.controller->show(alert(false)));
+        clock.step(16);
+        EXPECT_EQ(contents(r.host.root()), (QMap<QString, double>{{b, 1.0}}));
+
+        // Closing the banner and opening the panel: the old content stays while the shape changes, then fades.
+        r.controller->close();
+        clock.step(100);
+        EXPECT_EQ(contents(r.host.root()), (QMap<QString, double>{{b, 1.0}, {QStringLiteral("rest"), 0.0}}));
+        clock.step(300);
+        EXPECT_EQ(contents(r.host.root()), (QMap<QString, double>{{QStringLiteral("rest"), 1.0}}));
+        r.open();
+        clock.step(100);
+        EXPECT_EQ(contents(r.host.root()).value(QStringLiteral("rest"), -1), 1.0);
+        clock.step(400);
+        EXPECT_EQ(contents(r.host.root()), (QMap<QString, double>{{QStringLiteral("open"), 1.0}}));
+
+        // A figure's page slides in from the trailing edge while the pager drifts left, shrinks and fades.
+        QQuickItem* pages = find(r.host.root(), QStringLiteral("notchPages"));
+        ASSERT_TRUE(pages);
+        r.notch().setDetail(NotchStat::memory);
+        QQuickItem* page = find(r.host.root(), QStringLiteral("statBack"));
+        ASSERT_TRUE(page);
+        while (page && page->objectName() != QLatin1String("statPage")) page = page->parentItem();
+        clock.step(80);
+        EXPECT_LT(pages->x(), -1);
+        EXPECT_LT(pages->scale(), 1);
+        EXPECT_GT(pages->opacity(), 0);
+        clock.step(800);
+        EXPECT_FALSE(pages->isVisible());
+        EXPECT_DOUBLE_EQ(pages->scale(), 0.98);
+        EXPECT_DOUBLE_EQ(pages->x(), -24);
+        ASSERT_TRUE(page);
+        EXPECT_DOUBLE_EQ(page->x(), 20);
+        EXPECT_DOUBLE_EQ(page->opacity(), 1);
+        // Back: the page slides out and the pager comes in from the left at full size.
+        r.notch().setDetail(std::nullopt);
+        clock.step(80);
+        EXPECT_TRUE(pages->isVisible());
+        EXPECT_DOUBLE_EQ(pages->scale(), 1);
+        EXPECT_LT(pages->x(), -1);
+        EXPECT_GT(page->x(), 21);
+        EXPECT_TRUE(page->isVisible());
+        clock.step(800);
+        EXPECT_DOUBLE_EQ(pages->x(), 0);
+        EXPECT_DOUBLE_EQ(pages->opacity(), 1);
+        EXPECT_FALSE(page->isVisible());
+
+        // Under reduce motion every change lands at once.
+        r.appearance.setAnimationsEnabled(false);
+        QCoreApplication::processEvents();
+        r.notch().setDetail(NotchStat::cpu);
+        EXPECT_FALSE(pages->isVisible());
+        EXPECT_DOUBLE_EQ(page->x(), 20);
+        EXPECT_DOUBLE_EQ(page->opacity(), 1);
+        r.notch().setDetail(std::nullopt);
+        EXPECT_DOUBLE_EQ(pages->opacity(), 1);
+        EXPECT_DOUBLE_EQ(pages->x(), 0);
+        EXPECT_FALSE(page->isVisible());
+        ASSERT_TRUE(r.controller->show(alert(true)));
+        EXPECT_EQ(contents(r.host.root()), (QMap<QString, double>{{a, 1.0}}));
+        r.controller->close();
+        EXPECT_EQ(contents(r.host.root()), (QMap<QString, double>{{QStringLiteral("rest"), 1.0}}));
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+TEST(NotchViews, restMotionPlaysOnTheAnimationClock) {
+    test::MessageCollector messages;
+    {
+        test::SteppedAnimations clock;
+        SoundRig sound; // the player plays, but nobody asks what is playing yet
+        ViewRig r;
+        ASSERT_TRUE(r.load(sound.router.get()));
+        clock.step(500);
+        QQuickItem* left = find(r.host.root(), QStringLiteral("restLeft"));
+        ASSERT_TRUE(left);
+        // The ring's label leaves by shrinking to 0.8 toward the notch's outside while fading.
+        QQuickItem* label = find(left, QStringLiteral("sideLabel"));
+        ASSERT_TRUE(label);
+        r.monitorRig.settings->set("notchLabels", false);
+        clock.step(100);
+        EXPECT_LT(label->scale(), 0.99);
+        EXPECT_GT(label->scale(), 0.8);
+        EXPECT_GT(label->opacity(), 0.01);
+        clock.step(600);
+        EXPECT_FALSE(label->isVisible());
+        EXPECT_DOUBLE_EQ(label->scale(), 0.8);
+
+        // Sound starts: the single figure leaves and the pair comes, each scaling between 0.9 and 1 while fading.
+        sound.router->setNowPlayingWanted(true);
+        QQuickItem* pair = nullptr;
+        for (QQuickItem* i : allNamed(r.host.root(), QStringLiteral("restCompactPair"))) pair = i;
+        ASSERT_TRUE(pair);
+        clock.step(60);
+        EXPECT_GT(left->opacity(), 0.01);
+        EXPECT_LT(left->scale(), 1);
+        EXPECT_GT(pair->opacity(), 0.01);
+        EXPECT_LT(pair->scale(), 1);
+        EXPECT_GT(pair->scale(), 0.9 - 1e-9);
+        clock.step(700);
+        EXPECT_FALSE(left->isVisible());
+        EXPECT_DOUBLE_EQ(pair->scale(), 1);
+        EXPECT_DOUBLE_EQ(pair->opacity(), 1);
+
+        // Reduce motion: the label comes back and the sides switch at once.
+        r.appearance.setAnimationsEnabled(false);
+        QCoreApplication::processEvents();
+        r.monitorRig.settings->set("notchLabels", true);
+        sound.router->setNowPlayingWanted(false);
+        QCoreApplication::processEvents();
+        EXPECT_DOUBLE_EQ(label->scale(), 1);
+        EXPECT_DOUBLE_EQ(left->opacity(), 1);
+        EXPECT_FALSE(pair->isVisible());
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+TEST(NotchViews, aButtonTakesPressesOnlyOnItsCapsuleAndShowsItsHelpTag) {
+    test::MessageCollector messages;
+    {
+        ViewRig r;
+        ASSERT_TRUE(r.host.loadText(R"(
+import QtQuick
+import Tavrix.UI
+Item {
+    width: 200
+    height: 60
+    property int clicks: 0
+    NotchButton { objectName: "wide"; x: 10; y: 10; width: 80; text: "Show"; help: "Show it"; onClicked: parent.clicks += 1 }
+    NotchButton { objectName: "round"; x: 110; y: 10; circle: true; symbol: "xmark"; help: "Close"; onClicked: parent.clicks += 100 }
+}
+)"));
+        r.host.render(50);
+        struct Case {
+            QPointF at;
+            int clicks;
+        } cases[] = {
+            {{50, 24}, 1},    // the wide capsule's middle
+            {{12, 24}, 1},    // near its left end, inside the round cap
+            {{11, 11}, 0},    // its corner, outside the cap
+            {{89, 37}, 0},    // the opposite corner
+            {{124, 24}, 100}, // the round button's centre
+            {{111, 11}, 0},   // its corner
+        };
+        for (const auto& c : cases) {
+            r.host.root()->setProperty("clicks", 0);
+            test::clickAt(r.host.window(), c.at);
+            EXPECT_EQ(r.host.root()->property("clicks").toInt(), c.clicks) << c.at.x() << "," << c.at.y();
+        }
+        // Resting on a button shows its help tag.
+        test::moveMouse(r.host.window(), QPointF(124, 24));
+        QObject* tip = nullptr;
+        EXPECT_TRUE(test::pumpUntil([&] {
+            for (QObject* o : r.host.root()->findChildren<QObject*>())
+                if (o->property("text").toString() == QLatin1String("Close") && o->property("visible").toBool()) tip = o;
+            return tip != nullptr;
+        }, std::chrono::milliseconds(2000)));
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
