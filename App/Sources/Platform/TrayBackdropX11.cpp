@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 namespace tavrix::app::TrayBackdropX11 {
 
 namespace {
@@ -63,6 +65,14 @@ QImage grab(xcb_connection_t* c, const xcb_screen_t* screen, const QRect& rect) 
     return out;
 }
 
+// Whether `window` is one of this process's own (its _NET_WM_PID, as Qt and the toolkits set it).
+bool ours(xcb_connection_t* c, xcb_window_t window) {
+    Reply<xcb_get_property_reply_t> pid(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, atom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1), nullptr));
+    if (!pid || pid->format != 32 || xcb_get_property_value_length(pid.get()) < 4) return false;
+    return *static_cast<const std::uint32_t*>(xcb_get_property_value(pid.get())) == static_cast<std::uint32_t>(::getpid());
+}
+
 } // namespace
 
 TrayPixelsX11 read(const QRect& icon) {
@@ -97,10 +107,14 @@ TrayPixelsX11 read(const QRect& icon) {
                                   static_cast<std::int16_t>(centre.y())),
         nullptr));
     if (!under || under->child == XCB_WINDOW_NONE) return out;
+    // Until the host has embedded the icon its geometry is not yet in the tray, and what lies under it may be
+    // one of our own windows (not yet drawn): read nothing rather than the wrong pixels.
+    if (ours(c.get(), under->child)) return out;
     Reply<xcb_get_geometry_reply_t> panel(
         xcb_get_geometry_reply(c.get(), xcb_get_geometry(c.get(), under->child), nullptr));
     if (!panel) return out;
     const QRect panelRect(panel->x + panel->border_width, panel->y + panel->border_width, panel->width, panel->height);
+    if (!panelRect.contains(icon)) return out;
     const QRect band = icon.adjusted(-kBandReach, -kBandReach, kBandReach, kBandReach)
                            .intersected(panelRect)
                            .intersected(QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels));

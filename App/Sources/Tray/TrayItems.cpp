@@ -15,6 +15,7 @@ namespace {
 // then once a minute.
 constexpr int kSettleMs = 1500;
 constexpr int kRereadMs = 60000;
+constexpr int kUnreadRetries = 20;
 } // namespace
 
 TrayItems::TrayItems(const SettingsStore& settings, LookFor lookFor, QObject* parent)
@@ -70,7 +71,10 @@ void TrayItems::readTray() {
         dark = TrayBackdropRules::darkFromPixels(tray.pixels, icons);
     }
     setTrayDark(dark);
-    if (!entries_.empty()) trayReading_.start(kRereadMs);
+    // A tray that could not be read yet (the host still embedding the icons) is read again soon, for a while;
+    // a host that never shows its pixels (a StatusNotifier host, Wayland) is then asked only now and then.
+    unreadTries_ = dark ? 0 : unreadTries_ + 1;
+    if (!entries_.empty()) trayReading_.start(!dark && unreadTries_ < kUnreadRetries ? kSettleMs : kRereadMs);
 }
 
 std::vector<MenuBarItemId> TrayItems::shown() const {

@@ -77,6 +77,7 @@ private:
     LookFor lookFor_;
     TrayBackdrop backdrop_;
     QTimer trayReading_;
+    int unreadTries_ = 0; ///< readings in a row that found no tray to read
     std::map<std::string, Entry> entries_;
     int iconUpdates_ = 0;
 };

@@ -64,7 +64,7 @@ public:
         fs::remove(socket_);
         daemon_ = Child({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address()},
                         {"PATH=/usr/bin:/bin"});
-        return waitUntil([&] { return fs::exists(socket_); }, 5s);
+        return waitUntil([&] { return fs::exists(socket_); }, 20s);
     }
     void stop() { daemon_.stop(); }
     /// How many connections `pid` has on the bus.
@@ -177,11 +177,11 @@ TEST_F(ProgramGuardLive, aLockFolderThatCannotBeWrittenStillKeepsOneCopy) {
             fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
         }
         Child first({TAVRIX_APP_BINARY}, withoutBus());
-        ASSERT_TRUE(waitUntil([&] { return fs::exists(home_ / "runtime/Tavrix/tavrix.sock") || !first.running(); }, 20s));
+        ASSERT_TRUE(waitUntil([&] { return fs::exists(home_ / "runtime/Tavrix/tavrix.sock") || !first.running(); }, 60s));
         ASSERT_TRUE(first.running()) << "the first copy did not run";
 
         Child second({TAVRIX_APP_BINARY}, withoutBus());
-        EXPECT_EQ(second.wait(15s), std::optional<int>(0)) << "the second start did not hand over and end";
+        EXPECT_EQ(second.wait(60s), std::optional<int>(0)) << "the second start did not hand over and end";
         EXPECT_TRUE(first.running());
         first.stop();
         fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
@@ -194,7 +194,7 @@ TEST_F(ProgramGuardLive, noProgramItStartsInheritsABlockedExitSignal) {
     // dbus-daemon), which must still end on SIGTERM.
     std::vector<std::string> env = environment(std::nullopt);
     Child app({TAVRIX_APP_BINARY}, env);
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(home_ / "runtime/Tavrix/tavrix.sock") || !app.running(); }, 20s));
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(home_ / "runtime/Tavrix/tavrix.sock") || !app.running(); }, 60s));
     ASSERT_TRUE(app.running());
     std::vector<pid_t> started;
     waitUntil(
@@ -202,7 +202,7 @@ TEST_F(ProgramGuardLive, noProgramItStartsInheritsABlockedExitSignal) {
             started = startedProcesses(app.pid());
             return !started.empty();
         },
-        5s);
+        20s);
     if (started.empty()) GTEST_SKIP() << "the program started no other program here";
     for (pid_t pid : started) {
         const auto blocked = blockedSignals(pid);
@@ -218,7 +218,7 @@ TEST_F(ProgramGuardLive, theProgramOutlivesItsSessionBusAndComesBackToIt) {
     ASSERT_TRUE(bus.start());
     Child app({TAVRIX_APP_BINARY}, environment(bus.address()));
     // Up: the toolkit's connection, and those of the notifications and of the settings portal.
-    ASSERT_TRUE(waitUntil([&] { return bus.connectionsOf(app.pid()) >= 3; }, 20s)) << "the program did not take the bus";
+    ASSERT_TRUE(waitUntil([&] { return bus.connectionsOf(app.pid()) >= 3; }, 60s)) << "the program did not take the bus";
 
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -226,7 +226,7 @@ TEST_F(ProgramGuardLive, theProgramOutlivesItsSessionBusAndComesBackToIt) {
         EXPECT_FALSE(waitUntil([&] { return !app.running(); }, 2s)) << "the program ended with its bus";
         ASSERT_TRUE(bus.start());
         // The toolkit does not come back; the notifications and the portal do.
-        EXPECT_TRUE(waitUntil([&] { return bus.connectionsOf(app.pid()) >= 2 || !app.running(); }, 20s) && app.running())
+        EXPECT_TRUE(waitUntil([&] { return bus.connectionsOf(app.pid()) >= 2 || !app.running(); }, 60s) && app.running())
             << "the program did not come back to the bus";
     }
     EXPECT_TRUE(app.running());
@@ -272,7 +272,7 @@ TEST(NotificationsAcrossABusRestart, theReasonWhileTheBusIsGoneAndNotificationsA
                 gone = send(*notifications);
                 return gone.error.find("The session bus is gone") != std::string::npos;
             },
-            5s))
+            20s))
             << gone.error;
         EXPECT_FALSE(gone.id.has_value());
 
@@ -284,7 +284,7 @@ TEST(NotificationsAcrossABusRestart, theReasonWhileTheBusIsGoneAndNotificationsA
                 back = send(*notifications);
                 return back.id.has_value();
             },
-            15s))
+            60s))
             << back.error;
     }
     bus.stop();

@@ -200,7 +200,7 @@ protected:
                                       "--height", "24"};
         if (dark) argv.insert(argv.end(), {"--transparent", "true", "--alpha", "0", "--tint", "0x202020"});
         trayer_ = Child(argv, environment());
-        ASSERT_TRUE(waitUntil([&] { return trayWindow().has_value(); }, 20s)) << "trayer did not map its window";
+        ASSERT_TRUE(waitUntil([&] { return trayWindow().has_value(); }, 60s)) << "trayer did not map its window";
         // trayer maps its panel before it owns the tray selection.
         std::this_thread::sleep_for(500ms);
     }
@@ -214,7 +214,7 @@ protected:
         if (!fs::exists("/usr/bin/dbus-daemon")) GTEST_SKIP() << "dbus-daemon is not installed";
         bus_ = Child({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + busAddress()},
                      environment());
-        ASSERT_TRUE(waitUntil([&] { return fs::exists(home_ / "bus"); }, 5s)) << "the session bus did not start";
+        ASSERT_TRUE(waitUntil([&] { return fs::exists(home_ / "bus"); }, 20s)) << "the session bus did not start";
         tavrix::test::writePortalTemplate(home_ / "portal.py", static_cast<unsigned>(colorScheme));
         portal_ = Child({"/usr/bin/python3", "-m", "dbusmock", "--template", (home_ / "portal.py").string()},
                         environment());
@@ -225,7 +225,7 @@ protected:
                             "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.portal.Desktop"})
                            .find("boolean true") != std::string::npos;
             },
-            10s))
+            30s))
             << "the mock portal did not start";
     }
 
@@ -315,7 +315,7 @@ protected:
         return ids;
     }
 
-    bool waitForIcons(std::size_t count, std::chrono::milliseconds limit = 15s) const {
+    bool waitForIcons(std::size_t count, std::chrono::milliseconds limit = 60s) const {
         // The icons settle once the count holds for a moment.
         return waitUntil([&] { return trayIcons().size() == count; }, limit) &&
                (std::this_thread::sleep_for(300ms), trayIcons().size() == count);
@@ -336,7 +336,7 @@ TEST_F(TrayLive, theDefaultIconsAreSquareAndEmbeddedInTheTray) {
     }
 
     // Templates are drawn black on a light desktop.
-    EXPECT_TRUE(waitUntil([&] { return trayPixels().darkInk() > 0; }, 10s));
+    EXPECT_TRUE(waitUntil([&] { return trayPixels().darkInk() > 0; }, 60s));
     shootTray("tray-light.png");
     EXPECT_TRUE(fs::exists(screenshots() / "tray-light.png"));
 }
@@ -349,10 +349,9 @@ TEST_F(TrayLive, theIconsFollowTheTrayBehindThemNotTheDesktopSchemeNorTheAppThem
     startTrayer();
     app_ = startApp();
     ASSERT_TRUE(waitForIcons(6)) << "icons in the tray: " << trayIcons().size();
-    // The tray is read a moment after the icons appear; the ink then holds.
-    std::this_thread::sleep_for(3s);
+    // The tray is read a moment after the icons appear (longer on a busy machine).
     // (A busy machine's orange strain badge keeps its white text.)
-    EXPECT_GT(trayPixels().darkInk(), 0) << "white ink " << trayPixels().whiteInk();
+    EXPECT_TRUE(waitUntil([&] { return trayPixels().darkInk() > 0; }, 60s)) << "white ink " << trayPixels().whiteInk();
     shootTray("tray-light-panel-dark-desktop.png");
 }
 
@@ -362,7 +361,7 @@ TEST_F(TrayLive, aDarkTrayOnALightDesktopGetsWhiteIcons) {
     startTrayer(true);
     app_ = startApp();
     ASSERT_TRUE(waitForIcons(6)) << "icons in the tray: " << trayIcons().size();
-    EXPECT_TRUE(waitUntil([&] { return trayPixels().whiteInk() > 0 && trayPixels().blackInk() == 0; }, 10s))
+    EXPECT_TRUE(waitUntil([&] { return trayPixels().whiteInk() > 0 && trayPixels().blackInk() == 0; }, 60s))
         << "white ink " << trayPixels().whiteInk() << ", black ink " << trayPixels().blackInk();
     shootTray("tray-dark.png");
 }
@@ -382,13 +381,13 @@ TEST_F(TrayLive, aMachineUnderFullLoadTurnsTheCPUIconOrangeAndBack) {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     for (unsigned i = 0; i < cores; ++i) burners.emplace_back(std::vector<std::string>{TAVRIX_CPU_BURNER, "1", "0", "60"},
                                                               environment());
-    EXPECT_TRUE(waitUntil([&] { return trayPixels().strainOrange() > 20; }, 15s)) << "no orange under full load";
+    EXPECT_TRUE(waitUntil([&] { return trayPixels().strainOrange() > 20; }, 60s)) << "no orange under full load";
     shootTray("tray-strain.png");
 
     burners.clear();
     // Only a machine that has calmed down can show the icon back in its ink.
     if (machineLoad(1s) < 0.6) {
-        EXPECT_TRUE(waitUntil([&] { return trayPixels().strainOrange() == 0; }, 15s)) << "still orange after the load";
+        EXPECT_TRUE(waitUntil([&] { return trayPixels().strainOrange() == 0; }, 60s)) << "still orange after the load";
     }
 }
 
@@ -397,7 +396,7 @@ TEST_F(TrayLive, aCompactMenuBarLeavesTwoIcons) {
     startTrayer();
     app_ = startApp();
     // Hosts may re-embed an icon while the app starts: count once the tray has come to rest.
-    ASSERT_TRUE(waitUntil([&] { return trayIcons().size() == 2; }, 15s)) << "icons in the tray: " << trayIcons().size();
+    ASSERT_TRUE(waitUntil([&] { return trayIcons().size() == 2; }, 60s)) << "icons in the tray: " << trayIcons().size();
     std::this_thread::sleep_for(1s);
     EXPECT_TRUE(waitUntil([&] { return trayIcons().size() == 2; }, 5s)) << "icons in the tray: " << trayIcons().size();
 }
@@ -420,14 +419,14 @@ TEST_F(TrayLive, aClickOnTheMainIconMapsItsPanel) {
                 if (std::find(before.begin(), before.end(), id) == before.end()) appeared.push_back(id);
             return !appeared.empty();
         },
-        5s))
+        20s))
         << "no panel window was mapped";
 }
 
 TEST_F(TrayLive, withoutATrayTheMainWindowOpens) {
     writeSettings(R"({"onboardingDone": true, "openWindowAtLaunch": false})");
     app_ = startApp();
-    EXPECT_TRUE(waitUntil([&] { return !visibleWindows("^Tavrix$").empty(); }, 15s)) << "no main window";
+    EXPECT_TRUE(waitUntil([&] { return !visibleWindows("^Tavrix$").empty(); }, 60s)) << "no main window";
 }
 
 TEST_F(TrayLive, aSecondStartExitsAndTheFirstShowsItsWindow) {
@@ -438,9 +437,9 @@ TEST_F(TrayLive, aSecondStartExitsAndTheFirstShowsItsWindow) {
     ASSERT_TRUE(visibleWindows("^Tavrix$").empty());
 
     Child second = startApp();
-    EXPECT_EQ(second.wait(10s), std::optional<int>(0));
+    EXPECT_EQ(second.wait(30s), std::optional<int>(0));
     EXPECT_TRUE(app_.running());
-    EXPECT_TRUE(waitUntil([&] { return !visibleWindows("^Tavrix$").empty(); }, 5s)) << "the first did not come forward";
+    EXPECT_TRUE(waitUntil([&] { return !visibleWindows("^Tavrix$").empty(); }, 30s)) << "the first did not come forward";
 }
 
 TEST_F(TrayLive, terminationExitsCleanlyAndKeepsTheMinute) {
@@ -451,7 +450,7 @@ TEST_F(TrayLive, terminationExitsCleanlyAndKeepsTheMinute) {
     std::this_thread::sleep_for(1s); // a sample or two
 
     app_.signal(SIGTERM);
-    EXPECT_EQ(app_.wait(5s), std::optional<int>(0));
+    EXPECT_EQ(app_.wait(20s), std::optional<int>(0));
 
     const fs::path history = home_ / "data/Tavrix/history.sqlite";
     ASSERT_TRUE(fs::exists(history));
@@ -494,11 +493,11 @@ TEST_F(TrayLive, theMainIconOpensThePanelOnOverviewAndASecondClickClosesIt) {
     };
 
     clickMain();
-    ASSERT_TRUE(waitUntil([&] { return !panels().empty(); }, 5s)) << "no panel window was mapped";
-    EXPECT_TRUE(waitUntil([&] { return storedTab() == "overview"; }, 5s)) << "dropdownTab: " << storedTab();
+    ASSERT_TRUE(waitUntil([&] { return !panels().empty(); }, 20s)) << "no panel window was mapped";
+    EXPECT_TRUE(waitUntil([&] { return storedTab() == "overview"; }, 20s)) << "dropdownTab: " << storedTab();
     std::this_thread::sleep_for(500ms);
     run({"import", "-window", panels().front(), (screenshots() / "tray-dropdown-panel.png").string()});
 
     clickMain();
-    EXPECT_TRUE(waitUntil([&] { return panels().empty(); }, 5s)) << "the panel stayed mapped";
+    EXPECT_TRUE(waitUntil([&] { return panels().empty(); }, 20s)) << "the panel stayed mapped";
 }

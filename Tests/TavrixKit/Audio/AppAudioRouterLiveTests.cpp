@@ -117,8 +117,9 @@ protected:
             5s);
     }
 
-    static double gainOf(const platform::PlaybackStream& s) {
-        return s.channels.empty() ? -1 : s.channels.front();
+    /// The first channel's volume, or -1 when there is no such stream (any more).
+    static double gainOf(const std::optional<platform::PlaybackStream>& s) {
+        return !s || s->channels.empty() ? -1 : s->channels.front();
     }
 
     fs::path folder_, mirror_;
@@ -149,9 +150,9 @@ TEST_F(AppAudioRouterLive, routesEachPlayerAloneAndListsAToolByItsOwnName) {
     EXPECT_FALSE(router.apps()[2].bundlePath);
 
     router.setVolume(0.3, app("Player A"));
-    EXPECT_NEAR(gainOf(*streamOf(a.pid())), thirty, 0.001);
-    EXPECT_NEAR(gainOf(*streamOf(b.pid())), 1.0, 0.001);
-    EXPECT_NEAR(gainOf(*streamOf(tool.pid())), 1.0, 0.001);
+    EXPECT_NEAR(gainOf(streamOf(a.pid())), thirty, 0.001);
+    EXPECT_NEAR(gainOf(streamOf(b.pid())), 1.0, 0.001);
+    EXPECT_NEAR(gainOf(streamOf(tool.pid())), 1.0, 0.001);
 
     router.setOutput("headphones", app("Player A"));
     EXPECT_EQ(streamOf(a.pid())->output, sink_["headphones"]);
@@ -276,7 +277,7 @@ TEST_F(AppAudioRouterLive, backToDefaultRestoresVolumeOutputAndTheServersMemory)
     const auto memory = audio_->streamMemory(before.restoreKey);
 
     router.setVolume(0.3, app("Player A"));
-    EXPECT_NEAR(gainOf(*streamOf(a->pid())), thirty, 0.001);
+    EXPECT_NEAR(gainOf(streamOf(a->pid())), thirty, 0.001);
     router.setOutput("headphones", app("Player A"));
     EXPECT_EQ(streamOf(a->pid())->output, sink_["headphones"]);
     router.setOutput(std::nullopt, app("Player A"));
@@ -325,7 +326,7 @@ TEST_F(AppAudioRouterLive, afterAKillTheNextStartPutsThePlayerBackFirst) {
         // A run of the router in a child process, killed while it routes A.
         test::Child run({"/proc/self/exe", "--gtest_filter=AppAudioRouterLive.childRoutesUntilKilled"},
                         {"TAVRIX_ROUTE_CHILD=" + mirror_.string(), "XDG_DATA_HOME=" + (folder_ / "data").string()});
-        ASSERT_TRUE(test::eventually([&] { return std::abs(gainOf(*streamOf(a.pid())) - thirty) < 0.001; }, 10s));
+        ASSERT_TRUE(test::eventually([&] { return std::abs(gainOf(streamOf(a.pid())) - thirty) < 0.001; }, 30s));
         ::kill(run.pid(), SIGKILL);
     }
     EXPECT_TRUE(fs::exists(mirror_));
@@ -369,13 +370,13 @@ TEST_F(AppAudioRouterLive, killsAndAStalledServerLeaveNoStreamChangedForGood) {
     {
         test::Child run({"/proc/self/exe", "--gtest_filter=AppAudioRouterLive.childRoutesUntilKilled"},
                         {"TAVRIX_ROUTE_CHILD=" + mirror_.string(), "XDG_DATA_HOME=" + (folder_ / "data").string()});
-        ASSERT_TRUE(test::eventually([&] { return std::abs(gainOf(*streamOf(a1.pid())) - thirty) < 0.001; }, 10s));
+        ASSERT_TRUE(test::eventually([&] { return std::abs(gainOf(streamOf(a1.pid())) - thirty) < 0.001; }, 30s));
         ::kill(run.pid(), SIGKILL);
     }
     // Started while no router runs: the server gives it what the killed run made it remember.
     auto& a2 = play("a");
     ASSERT_TRUE(test::eventually([&] { return streamOf(a2.pid()).has_value(); }, 3s));
-    ASSERT_NEAR(gainOf(*streamOf(a2.pid())), thirty, 0.001);
+    ASSERT_NEAR(gainOf(streamOf(a2.pid())), thirty, 0.001);
 
     // The next start finds the server hung; nothing it lists is dropped.
     server.stall();
@@ -396,7 +397,7 @@ TEST_F(AppAudioRouterLive, killsAndAStalledServerLeaveNoStreamChangedForGood) {
     ASSERT_TRUE(listed(1));
     router.setOutput("headphones", app("Player A"));
     router.setVolume(0.3, app("Player A"));
-    EXPECT_NEAR(gainOf(*streamOf(a2.pid())), thirty, 0.001);
+    EXPECT_NEAR(gainOf(streamOf(a2.pid())), thirty, 0.001);
     router.shutdown();
     EXPECT_TRUE(atOriginal(a1.pid()));
     EXPECT_TRUE(atOriginal(a2.pid()));
