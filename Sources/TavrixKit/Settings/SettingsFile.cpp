@@ -1,6 +1,7 @@
 #include "TavrixKit/Settings/SettingsFile.hpp"
 
 #include "TavrixKit/Settings/SettingsStore.hpp"
+#include "TavrixKit/Support/SafeFiles.hpp"
 
 #include <cerrno>
 #include <cstdint>
@@ -16,20 +17,6 @@ namespace tavrix {
 namespace fs = std::filesystem;
 
 namespace {
-
-/// 0 when all of `data` was written, else the error.
-int writeAll(SettingsFileCalls& calls, int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = calls.write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (n == 0) return EIO;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return 0;
-}
 
 std::string temporaryPrefix(const fs::path& file) {
     std::string prefix(".");

@@ -17,20 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-/// 0 when all of `data` was written, else the error.
-int writeAll(FileCalls& calls, int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = calls.write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (n == 0) return EIO;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return 0;
-}
-
 /// Six random letters or digits for a temporary file's name.
 std::string randomSuffix() {
     static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -207,6 +193,20 @@ OwnFileWrite replaceOwnFile(FileCalls& calls, const fs::path& file, std::string_
 }
 
 } // namespace
+
+int writeAll(FileCalls& calls, int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = calls.write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return EIO;
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
 
 FileRead readWholeFile(FileCalls& calls, const fs::path& file, std::size_t maxSize) {
     using Outcome = FileRead::Outcome;

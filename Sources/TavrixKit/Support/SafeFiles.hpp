@@ -15,6 +15,9 @@
 
 namespace tavrix {
 
+/// Writes all of `data` to `fd`, going on after short writes and interruptions: 0, else the error.
+int writeAll(FileCalls& calls, int fd, std::string_view data);
+
 /// What reading a file whole gave.
 struct FileRead {
     enum class Outcome {

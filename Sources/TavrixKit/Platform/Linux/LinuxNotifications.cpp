@@ -27,6 +27,21 @@ std::string describe(const sdbus::Error* error) {
     return error->getMessage().empty() ? error->getName() : error->getMessage();
 }
 
+/// Makes a call on `proxy` under the shared lock: why it could not go out (the bus gone, or the call refused),
+/// or nothing once it is on its way.
+template <class Call>
+std::optional<std::string> callOn(std::shared_mutex& mutex, const std::unique_ptr<sdbus::IProxy>& proxy,
+                                  const std::string& lost, Call&& call) {
+    std::shared_lock lock(mutex);
+    if (!proxy) return lost;
+    try {
+        call(*proxy);
+    } catch (const sdbus::Error& error) {
+        return describe(&error);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::unique_ptr<LinuxNotifications> LinuxNotifications::create(std::chrono::milliseconds timeout) {
@@ -84,77 +99,47 @@ void LinuxNotifications::setActionHandler(std::function<void(std::uint32_t, std:
 }
 
 void LinuxNotifications::checkServer(std::function<void(std::optional<std::string>)> done) {
-    std::optional<std::string> failure;
-    {
-        std::shared_lock lock(proxyMutex_);
-        if (!server_) {
-            failure = lost_;
-        } else {
-            try {
-                server_->callMethodAsync("GetServerInformation")
-                    .onInterface(kInterface)
-                    .withTimeout(timeout_)
-                    .uponReplyInvoke([done](const sdbus::Error* error, std::string, std::string, std::string,
-                                            std::string) {
-                        safely([&] { done(error ? std::optional(describe(error)) : std::nullopt); });
-                    });
-            } catch (const sdbus::Error& error) {
-                failure = describe(&error);
-            }
-        }
-    }
+    const std::optional<std::string> failure = callOn(proxyMutex_, server_, lost_, [&](sdbus::IProxy& proxy) {
+        proxy.callMethodAsync("GetServerInformation")
+            .onInterface(kInterface)
+            .withTimeout(timeout_)
+            .uponReplyInvoke([done](const sdbus::Error* error, std::string, std::string, std::string,
+                                    std::string) {
+                safely([&] { done(error ? std::optional(describe(error)) : std::nullopt); });
+            });
+    });
     if (failure) done(failure);
 }
 
 void LinuxNotifications::notify(const Message& message, std::function<void(Sent)> done) {
-    std::optional<std::string> failure;
-    {
-        std::shared_lock lock(proxyMutex_);
-        if (!bus_) {
-            failure = lost_;
-        } else {
-            try {
-                bus_->callMethodAsync("GetNameOwner")
-                    .onInterface("org.freedesktop.DBus")
-                    .withTimeout(timeout_)
-                    .withArguments(std::string(kName))
-                    .uponReplyInvoke([this, message, done](const sdbus::Error* error, std::string owner) {
-                        if (error) {
-                            safely([&] { done(Sent{std::nullopt, describe(error)}); });
-                            return;
-                        }
-                        send(message, owner, done);
-                    });
-            } catch (const sdbus::Error& error) {
-                failure = describe(&error);
-            }
-        }
-    }
+    const std::optional<std::string> failure = callOn(proxyMutex_, bus_, lost_, [&](sdbus::IProxy& proxy) {
+        proxy.callMethodAsync("GetNameOwner")
+            .onInterface("org.freedesktop.DBus")
+            .withTimeout(timeout_)
+            .withArguments(std::string(kName))
+            .uponReplyInvoke([this, message, done](const sdbus::Error* error, std::string owner) {
+                if (error) {
+                    safely([&] { done(Sent{std::nullopt, describe(error)}); });
+                    return;
+                }
+                send(message, owner, done);
+            });
+    });
     if (failure) done(Sent{std::nullopt, *failure});
 }
 
 // On the bus thread, from the answer to GetNameOwner.
 void LinuxNotifications::send(const Message& message, const std::string& owner, std::function<void(Sent)> done) {
-    std::optional<std::string> failure;
-    {
-        std::shared_lock lock(proxyMutex_);
-        if (!server_) {
-            failure = lost_;
-        } else {
-            try {
-                server_->callMethodAsync("GetCapabilities")
-                    .onInterface(kInterface)
-                    .withTimeout(timeout_)
-                    .uponReplyInvoke([this, message, owner, done](const sdbus::Error* error,
-                                                                  std::vector<std::string> caps) {
-                        notifyWith(message, owner, !error && std::find(caps.begin(), caps.end(), "actions") != caps.end(),
-                                   done);
-                    });
-            } catch (const sdbus::Error& error) {
-                failure = describe(&error);
-            }
-        }
-    }
+    const std::optional<std::string> failure = callOn(proxyMutex_, server_, lost_, [&](sdbus::IProxy& proxy) {
+        proxy.callMethodAsync("GetCapabilities")
+            .onInterface(kInterface)
+            .withTimeout(timeout_)
+            .uponReplyInvoke([this, message, owner, done](const sdbus::Error* error,
+                                                          std::vector<std::string> caps) {
+                notifyWith(message, owner, !error && std::find(caps.begin(), caps.end(), "actions") != caps.end(),
+                           done);
+            });
+    });
     if (failure) safely([&] { done(Sent{std::nullopt, *failure}); });
 }
 
@@ -167,39 +152,29 @@ void LinuxNotifications::notifyWith(const Message& message, const std::string& o
         if (message.quitAction) list.insert(list.end(), {"quit", "Quit"});
     }
     std::map<std::string, sdbus::Variant> hints{{"sound-name", sdbus::Variant(std::string("message-new-instant"))}};
-    std::optional<std::string> failure;
-    {
-        std::shared_lock lock(proxyMutex_);
-        if (!server_) {
-            failure = lost_;
-        } else {
-            try {
-                server_->callMethodAsync("Notify")
-                    .onInterface(kInterface)
-                    .withTimeout(timeout_)
-                    .withArguments(std::string("Tavrix"), std::uint32_t{0}, std::string(), message.summary,
-                                   message.body, list, hints, std::int32_t{-1})
-                    .uponReplyInvoke([this, owner, done](const sdbus::Error* error, std::uint32_t id) {
-                        if (error) {
-                            safely([&] { done(Sent{std::nullopt, describe(error)}); });
-                            return;
-                        }
-                        {
-                            std::lock_guard lock(mutex_);
-                            if (!owners_.contains(id)) order_.push_back(id);
-                            owners_[id] = owner;
-                            while (order_.size() > remembered) {
-                                owners_.erase(order_.front());
-                                order_.erase(order_.begin());
-                            }
-                        }
-                        safely([&] { done(Sent{id, {}}); });
-                    });
-            } catch (const sdbus::Error& error) {
-                failure = describe(&error);
-            }
-        }
-    }
+    const std::optional<std::string> failure = callOn(proxyMutex_, server_, lost_, [&](sdbus::IProxy& proxy) {
+        proxy.callMethodAsync("Notify")
+            .onInterface(kInterface)
+            .withTimeout(timeout_)
+            .withArguments(std::string("Tavrix"), std::uint32_t{0}, std::string(), message.summary,
+                           message.body, list, hints, std::int32_t{-1})
+            .uponReplyInvoke([this, owner, done](const sdbus::Error* error, std::uint32_t id) {
+                if (error) {
+                    safely([&] { done(Sent{std::nullopt, describe(error)}); });
+                    return;
+                }
+                {
+                    std::lock_guard lock(mutex_);
+                    if (!owners_.contains(id)) order_.push_back(id);
+                    owners_[id] = owner;
+                    while (order_.size() > remembered) {
+                        owners_.erase(order_.front());
+                        order_.erase(order_.begin());
+                    }
+                }
+                safely([&] { done(Sent{id, {}}); });
+            });
+    });
     if (failure) safely([&] { done(Sent{std::nullopt, *failure}); });
 }
 
