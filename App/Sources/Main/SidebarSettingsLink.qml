@@ -13,6 +13,8 @@ T.AbstractButton {
     topPadding: 12
     bottomPadding: 12
     Accessible.name: "Settings"
+    // Qt 6.4's buttons take no press from assistive tools by themselves.
+    Accessible.onPressAction: root.clicked()
 
     onClicked: WindowRequests.openSettings()
 

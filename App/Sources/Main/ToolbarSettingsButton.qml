@@ -11,6 +11,8 @@ T.AbstractButton {
     implicitHeight: 28
     hoverEnabled: true
     Accessible.name: "Settings"
+    // Qt 6.4's buttons take no press from assistive tools by themselves.
+    Accessible.onPressAction: root.clicked()
     ToolTip.visible: hovered
     ToolTip.delay: 700
     ToolTip.text: "Settings (Ctrl+,)"

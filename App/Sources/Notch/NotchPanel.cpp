@@ -1,6 +1,7 @@
 #include "Notch/NotchPanel.hpp"
 
 #include "Shared/NotchModel.hpp"
+#include "Platform/DisplayServer.hpp"
 #include "Platform/ViewLoader.hpp"
 
 #include <QCursor>
@@ -59,7 +60,8 @@ bool NotchPanel::popupOpen() const {
 }
 
 void NotchPanel::makePanel() {
-    if (window_) return;
+    // Off X11 there is no panel: a Wayland compositor neither keeps it in place nor tells where the pointer is.
+    if (window_ || !DisplayServer::notchPanel(DisplayServer::current())) return;
     auto* window = new QQuickWindow();
     window->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint |
                      Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput);
@@ -80,7 +82,7 @@ std::optional<QPoint> NotchPanel::nativePointer() {
         // Qt's own connection hands each reply over from its event thread; a poll at rest should cost one
         // request and its reply, so the panel asks on a connection of its own (to the display Qt uses).
         connectionTried_ = true;
-        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        if (DisplayServer::x11()) {
             int screenNumber = 0;
             xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
             auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
@@ -146,6 +148,7 @@ void NotchPanel::setIgnoresMouse(bool ignores) {
 }
 
 void NotchPanel::watchPointer(std::function<void()> moved) {
+    if (!DisplayServer::notchPanel(DisplayServer::current())) return; // no pointer to poll off X11
     moved_ = std::move(moved);
     lastNative_ = nativePointer();
     last_ = pointer();

@@ -22,7 +22,7 @@ class NotchModel;
 /// takes focus, holding the notch view. Its bounding shape follows the black shape (so nothing shows
 /// beside it without a compositor); while it ignores the pointer its input region is empty. The pointer is
 /// polled every 50 ms while watched, on X11 over a connection of the panel's own: one request and its reply,
-/// with no other thread to wake.
+/// with no other thread to wake. On Wayland it makes no panel and polls nothing.
 class NotchPanel final : public QObject, public NotchHost {
     Q_OBJECT
 public:

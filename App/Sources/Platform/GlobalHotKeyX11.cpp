@@ -1,6 +1,7 @@
 #include "GlobalHotKeyX11.hpp"
 
-#include <QGuiApplication>
+#include "Platform/DisplayServer.hpp"
+
 #include <QSocketNotifier>
 
 #include <xcb/xcb.h>
@@ -19,11 +20,6 @@ constexpr std::uint16_t kSuper = XCB_MOD_MASK_4;
 constexpr std::uint16_t kNumLock = XCB_MOD_MASK_2;
 constexpr std::uint16_t kCapsLock = XCB_MOD_MASK_LOCK;
 constexpr std::array<std::uint16_t, 4> kLockVariants{0, kNumLock, kCapsLock, kNumLock | kCapsLock};
-
-bool onWayland() {
-    if (QGuiApplication::instance() && QGuiApplication::platformName().startsWith("wayland")) return true;
-    return std::getenv("WAYLAND_DISPLAY") && !std::getenv("DISPLAY");
-}
 
 } // namespace
 
@@ -71,7 +67,8 @@ void GlobalHotKeyX11::shutdown() {
 
 bool GlobalHotKeyX11::connect() {
     if (connection_) return true;
-    if (display_.empty() && onWayland()) return false;
+    // $DISPLAY only where the app itself is on X11: on Wayland it is XWayland, whose keys are not the session's.
+    if (display_.empty() && !DisplayServer::x11()) return false;
     int screenNumber = 0;
     xcb_connection_t* connection = xcb_connect(display_.empty() ? nullptr : display_.c_str(), &screenNumber);
     if (xcb_connection_has_error(connection)) {

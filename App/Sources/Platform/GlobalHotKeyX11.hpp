@@ -14,7 +14,8 @@ struct xcb_connection_t;
 namespace tavrix::app {
 
 /// The app-wide shortcut Alt+Super+M: a key grab on the X11 root window (also with NumLock and CapsLock on)
-/// that runs one action on the main thread. Absent on Wayland and without an X display. A grab that another
+/// that runs one action on the main thread. Absent off X11 (Wayland has no grab for a client) and without an X
+/// display. A grab that another
 /// client holds fails silently; the shortcut then does nothing.
 class GlobalHotKeyX11 : public QObject {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "Platform/OpenAppsX11.hpp"
 
-#include <QGuiApplication>
+#include "Platform/DisplayServer.hpp"
+
 #include <QSocketNotifier>
 
 #include <xcb/xcb.h>
@@ -15,11 +16,6 @@
 namespace tavrix::app {
 
 namespace {
-
-bool onWayland() {
-    if (QGuiApplication::instance() && QGuiApplication::platformName().startsWith("wayland")) return true;
-    return std::getenv("WAYLAND_DISPLAY") && !std::getenv("DISPLAY");
-}
 
 /// Frees an xcb reply when it goes.
 struct Free {
@@ -73,7 +69,8 @@ std::uint32_t OpenAppsX11::atom(const char* name) {
 
 bool OpenAppsX11::start(const std::string& display) {
     if (connection_) return true;
-    if (display.empty() && onWayland()) return false;
+    // $DISPLAY only where the app itself is on X11: XWayland lists no Wayland app's window.
+    if (display.empty() && !DisplayServer::x11()) return false;
     int screenNumber = 0;
     xcb_connection_t* connection = xcb_connect(display.empty() ? nullptr : display.c_str(), &screenNumber);
     if (xcb_connection_has_error(connection)) {

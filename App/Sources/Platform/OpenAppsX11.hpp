@@ -37,7 +37,8 @@ class OpenAppsX11 : public QObject {
 public:
     static OpenAppsX11& shared();
 
-    /// Connects to `display` (empty: $DISPLAY) and counts; false when there is no X server to ask.
+    /// Connects to `display` (empty: $DISPLAY, only when the app is on X11) and counts; false when there is no X
+    /// server to ask.
     bool start(const std::string& display = {});
     void stop();
     std::optional<std::int64_t> count() const { return count_; }

@@ -1,5 +1,7 @@
 #include "Platform/ScreensLinux.hpp"
 
+#include "Platform/DisplayServer.hpp"
+
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QScreen>
@@ -13,8 +15,7 @@ Q_LOGGING_CATEGORY(screensLog, "tavrix.screens")
 
 ScreensLinux::ScreensLinux(std::optional<QString> notchRequest, QObject* parent)
     : Screens(parent), request_(std::move(notchRequest)) {
-    if (request_ && QGuiApplication::platformName() != QLatin1String("xcb") &&
-        QGuiApplication::platformName() != QLatin1String("offscreen")) {
+    if (request_ && !DisplayServer::notchPanel(DisplayServer::current())) {
         qCInfo(screensLog, "TAVRIX_NOTCH is ignored on %s: the notch panel needs X11",
                qUtf8Printable(QGuiApplication::platformName()));
         request_.reset();

@@ -1,6 +1,6 @@
 #include "Platform/TrayBackdropX11.hpp"
 
-#include <QGuiApplication>
+#include "Platform/DisplayServer.hpp"
 
 #include <xcb/xcb.h>
 
@@ -77,7 +77,7 @@ bool ours(xcb_connection_t* c, xcb_window_t window) {
 
 TrayPixelsX11 read(const QRect& icon) {
     TrayPixelsX11 out;
-    if (!QGuiApplication::instance() || QGuiApplication::platformName() != QLatin1String("xcb")) return out;
+    if (!DisplayServer::x11()) return out;
     int screenNumber = 0;
     std::unique_ptr<xcb_connection_t, Disconnect> c(xcb_connect(nullptr, &screenNumber));
     if (xcb_connection_has_error(c.get())) return out;

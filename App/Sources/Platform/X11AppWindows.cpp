@@ -1,5 +1,7 @@
 #include "Platform/X11AppWindows.hpp"
 
+#include "Platform/DisplayServer.hpp"
+
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -103,10 +105,11 @@ std::vector<std::uint32_t> windowsToClose(const std::vector<TopWindow>& windows,
     return out;
 }
 
-X11AppWindows::X11AppWindows(std::string display) : display_(std::move(display)) {}
+X11AppWindows::X11AppWindows(std::string display)
+    : display_(std::move(display)), reachable_(!display_.empty() || DisplayServer::x11()) {}
 
 int X11AppWindows::askToClose(const std::vector<std::int32_t>& pids) {
-    if (pids.empty()) return 0;
+    if (pids.empty() || !reachable_) return 0;
     int screenNumber = 0;
     xcb_connection_t* c = xcb_connect(display_.empty() ? nullptr : display_.c_str(), &screenNumber);
     std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> connection(c, xcb_disconnect);

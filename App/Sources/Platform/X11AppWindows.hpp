@@ -30,12 +30,14 @@ std::vector<std::uint32_t> windowsToClose(const std::vector<TopWindow>& windows,
 /// few round trips: call it off the GUI thread.
 class X11AppWindows final : public platform::AppWindows {
 public:
-    /// `display` empty: $DISPLAY.
+    /// `display` empty: $DISPLAY, and only when the app itself is on X11 (on Wayland no window is asked, as
+    /// XWayland holds no Wayland app's window). Made on the main thread.
     explicit X11AppWindows(std::string display = {});
     int askToClose(const std::vector<std::int32_t>& pids) override;
 
 private:
     std::string display_;
+    bool reachable_ = false;
 };
 
 } // namespace tavrix::app

@@ -1,5 +1,7 @@
 #include "Platform/X11Desktops.hpp"
 
+#include "Platform/DisplayServer.hpp"
+
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -72,7 +74,7 @@ bool moveToCurrent(xcb_connection_t* connection, std::uint32_t root, std::uint32
 }
 
 bool moveToCurrent(QWindow* window) {
-    if (!window) return false;
+    if (!window || !DisplayServer::x11()) return false;
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->connection()) return false;
     xcb_connection_t* connection = x11->connection();

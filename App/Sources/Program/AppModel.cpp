@@ -20,6 +20,7 @@
 #include "Onboarding/OnboardingFinish.hpp"
 #include "Platform/Screens.hpp"
 #include "Platform/BoottimeScheduler.hpp"
+#include "Platform/DisplayServer.hpp"
 #include "Platform/GlobalHotKeyX11.hpp"
 #include "Platform/OpenAppsX11.hpp"
 #include "Platform/X11AppWindows.hpp"
@@ -150,7 +151,7 @@ void AppModel::makeSystemServices() {
     bluetoothControl_ = platform::makeBluetoothControl();
     // An app is asked to quit through its windows where this program can reach them (X11); on Wayland no
     // client may close another's window, so apps get SIGTERM there.
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) appWindows_ = std::make_unique<X11AppWindows>();
+    if (DisplayServer::x11()) appWindows_ = std::make_unique<X11AppWindows>();
     apps_ = platform::makeAppTermination(appWindows_.get());
     loginItem_ = platform::makeLoginItem();
 }
@@ -246,7 +247,7 @@ void AppModel::makeSettingsWindow(const Poster& background) {
     services.historyFile = HistoryStore::defaultURL();
     if (history_) services.deleteHistory = [this] { return history_->deleteAll(); };
     services.background = background;
-    services.shortcutAvailable = QGuiApplication::platformName() != QLatin1String("wayland");
+    services.shortcutAvailable = DisplayServer::x11();
     settingsWindow_ = std::make_unique<SettingsWindow>(std::move(services));
 }
 

@@ -16,6 +16,14 @@
 
 namespace tavrix::app {
 
+namespace {
+
+/// A click on the tray item takes the focus from its open panel just before the item reports it: a report
+/// that soon after is that same click, which closes the panel rather than opening it again.
+constexpr qint64 kSameClickMs = 400;
+
+} // namespace
+
 PanelPopup::PanelPopup(QQmlEngine& engine, QString view, QSize size, QObject* parent)
     : QObject(parent), engine_(engine), view_(std::move(view)), size_(size) {}
 
@@ -33,9 +41,20 @@ QRect PanelPopup::placement(QPoint anchor, QSize size, QRect screen) {
     return QRect(QPoint(x, y), size);
 }
 
+PanelPopup::Placement PanelPopup::placement(DisplayServer::Kind server, QPoint anchor, QSize size, QRect screen) {
+    if (DisplayServer::globalCoordinates(server))
+        return {Qt::Popup | Qt::FramelessWindowHint, placement(anchor, size, screen), false};
+    // A Qt popup there hangs from whichever of the app's windows last had input, at the stale position; a
+    // window of its own goes where the compositor opens windows.
+    return {Qt::Window | Qt::FramelessWindowHint, std::nullopt, true};
+}
+
 void PanelPopup::make() {
+    server_ = DisplayServer::current();
     auto* window = new QQuickWindow();
-    window->setFlags(Qt::Popup | Qt::FramelessWindowHint);
+    const Placement kind = placement(server_, {}, size_, {});
+    closesOnFocusLoss_ = kind.closesOnFocusLoss;
+    window->setFlags(kind.flags);
     window->setColor(Qt::transparent);
     window->resize(size_);
     window->installEventFilter(this);
@@ -43,6 +62,7 @@ void PanelPopup::make() {
         if (visible) emit shown();
         else emit hidden();
     });
+    connect(window, &QWindow::activeChanged, this, &PanelPopup::focusChanged);
     if (QQuickItem* item = loadView(engine_, view_, context_, window)) {
         // The panel takes the height its content asks for.
         auto fit = [item, window] {
@@ -60,13 +80,30 @@ void PanelPopup::toggle(QPoint anchor) {
         close();
         return;
     }
+    if (closedByFocusLoss_.isValid() && !closedByFocusLoss_.hasExpired(kSameClickMs)) {
+        closedByFocusLoss_.invalidate();
+        return;
+    }
     if (!window_) make();
     QScreen* screen = QGuiApplication::screenAt(anchor);
     if (!screen) screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), window_->size());
-    window_->setGeometry(placement(anchor, window_->size(), area));
+    const Placement place = placement(server_, anchor, window_->size(), area);
+    if (place.geometry) window_->setGeometry(*place.geometry);
+    wasActive_ = false;
     window_->show();
     window_->requestActivate();
+}
+
+void PanelPopup::focusChanged() {
+    if (!window_ || !closesOnFocusLoss_) return;
+    if (window_->isActive()) {
+        wasActive_ = true;
+    } else if (wasActive_ && window_->isVisible()) {
+        wasActive_ = false;
+        close();
+        closedByFocusLoss_.start();
+    }
 }
 
 void PanelPopup::close() {
