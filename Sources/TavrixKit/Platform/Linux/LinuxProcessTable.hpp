@@ -191,8 +191,6 @@ private:
         /// The schedstat line at the latest reading, hashed: the main thread's time on a CPU and its number of
         /// turns. A single-threaded process whose line stands still has not run, so its stat line is the last.
         std::size_t schedHash = 0;
-        /// It may have run since io and the footprint were last read on the revisit round.
-        bool ran = false;
         bool moved = true;
         /// When io and the footprint were last both read (nanoseconds on the monotonic clock).
         std::int64_t readAt = 0;
