@@ -164,8 +164,9 @@ void LinuxProcessFiles::list(std::int32_t pid, Entry& entry) {
     // nor devices: they are not looked at.
     const bool self = pid == self_;
     alignas(dirent64) char listing[4096];
-    for (;;) {
-        long n = ::getdents64(dirFd, listing, sizeof listing);
+    for (long n = sizeof listing; n > static_cast<long>(sizeof listing) - 256;) {
+        // The kernel fills the buffer while entries fit: one that came back with room for more is the end.
+        n = ::getdents64(dirFd, listing, sizeof listing);
         if (n <= 0) break;
         for (long offset = 0; offset < n;) {
             auto* item = reinterpret_cast<const dirent64*>(listing + offset);

@@ -550,7 +550,7 @@ void LinuxProcessTable::endRecord(Records::iterator it) {
 }
 
 void LinuxProcessTable::closeFiles(Record& r) {
-    for (int* fd : {&r.statFd, &r.ioFd, &r.schedFd}) {
+    for (int* fd : {&r.statFd, &r.ioFd, &r.schedFd, &r.statusFd}) {
         if (*fd >= 0) {
             ::close(*fd);
             --openFiles_;
@@ -617,8 +617,7 @@ long LinuxProcessTable::readProcessFile(std::int32_t pid, const char* name, int&
 void LinuxProcessTable::readFootprint(Record& r, const ProcStat& stat, bool force, bool first) {
     if (!force && stat.virtualBytes == r.markVirtualBytes && stat.residentPages == r.markResidentPages) return;
     char status[16384];
-    int fd = -1;
-    long n = readProcessFile(r.pid, "status", fd, false, status, sizeof status);
+    long n = readProcessFile(r.pid, "status", r.statusFd, true, status, sizeof status);
     std::optional<ProcStatus> parsed;
     if (n > 0) parsed = parseProcessStatus({status, static_cast<std::size_t>(n)});
     if (!parsed) return; // keep the last footprint
