@@ -112,8 +112,7 @@ void moveBusyChildren() {
     }
 }
 
-/// One turn as the engine takes it: the sampler over the table, then the open-file index told which processes
-/// moved.
+/// One turn as the engine takes it: the sampler over the table, then the open-file index.
 void BM_ProcessTableTurn(benchmark::State& state) {
     tavrix::test::VirtualClock clock;
     auto bootTime = [&clock] {
@@ -127,20 +126,19 @@ void BM_ProcessTableTurn(benchmark::State& state) {
     tavrix::platform::LinuxProcessFiles files({"/", std::nullopt, bootTime});
     std::vector<tavrix::ProcessSample> sample;
     std::vector<tavrix::platform::ProcessKey> keys;
-    std::vector<bool> moved;
     std::size_t movedCount = 0;
     auto turn = [&] {
         clock.advance(1.0);
         sampler.sample(false, sample);
         keys.clear();
-        moved.clear();
+        movedCount = 0;
         for (const auto& p : sample) {
             if (auto key = table->key(p.pid)) {
                 keys.push_back(*key);
-                moved.push_back(table->moved(p.pid));
+                movedCount += table->moved(p.pid) ? 1 : 0;
             }
         }
-        files.refresh(keys, moved);
+        files.refresh(keys);
     };
     // Steady state: a whole revisit round has passed.
     for (int i = 0; i < 12; ++i) {
@@ -154,7 +152,6 @@ void BM_ProcessTableTurn(benchmark::State& state) {
         moveBusyChildren();
         state.ResumeTiming();
         turn();
-        movedCount = static_cast<std::size_t>(std::count(moved.begin(), moved.end(), true));
     }
     state.counters["processes"] = static_cast<double>(sample.size());
     state.counters["moved"] = static_cast<double>(movedCount);

@@ -12,6 +12,9 @@ namespace tavrix::app {
 
 double NotchWingLook::ringFillFor(double fraction) {
     if (!std::isfinite(fraction)) fraction = std::isinf(fraction) && fraction > 0 ? 1 : 0;
+    // The arc moves in whole steps: a change too small to see would still play the ring's growth (and
+    // redraw the notch for its length) at every refresh.
+    fraction = std::round(fraction * ringSteps) / ringSteps;
     return std::max(0.02, std::min(1.0, fraction));
 }
 

@@ -33,7 +33,10 @@ struct NotchWingLook {
     /// `stored`: "icon", a figure's raw value or anything else; `snapshot` may be absent.
     static NotchWingLook make(std::string_view stored, const LiveSnapshot* snapshot, bool gauges, bool leading,
                               DisplayUnits units);
-    /// The arc of a ring for a fraction: above 1 full, 0.02 at least; not a number counts as 0.
+    /// The steps of a ring's arc: about one point each along the 13-point ring.
+    static constexpr double ringSteps = 32;
+    /// The arc of a ring for a fraction, to the nearest step: above 1 full, 0.02 at least; not a number counts
+    /// as 0.
     static double ringFillFor(double fraction);
     /// The number style's text: "42%", "54°F", "120 GB", "12 KB/s".
     static std::string numberText(const Figure& figure);

@@ -51,16 +51,10 @@ public:
     std::vector<ProcessSample> processes(bool threads) override {
         auto list = processes_.sample(threads);
         // The open-file index follows the processes of this sample: new ones are listed, gone ones forgotten.
-        // Processes whose stat line moved may have opened files since they were listed.
         keys_.clear();
-        moved_.clear();
-        for (const auto& p : list) {
-            if (auto key = processTable_->key(p.pid)) {
-                keys_.push_back(*key);
-                moved_.push_back(processTable_->moved(p.pid));
-            }
-        }
-        files_->refresh(keys_, moved_);
+        for (const auto& p : list)
+            if (auto key = processTable_->key(p.pid)) keys_.push_back(*key);
+        files_->refresh(keys_);
         return list;
     }
     std::unordered_map<std::int32_t, double> gpuByProcess() override { return gpu_.sample(); }
@@ -96,7 +90,6 @@ private:
     ProcessSampler processes_;
     std::shared_ptr<platform::LinuxProcessFiles> files_;
     std::vector<platform::ProcessKey> keys_;
-    std::vector<bool> moved_;
     AppGPUSampler gpu_;
     std::unique_ptr<NetworkUsageReader> networkUsage_;
     NetworkReader network_;

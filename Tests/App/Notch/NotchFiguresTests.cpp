@@ -1,6 +1,7 @@
 #include "Fixtures.hpp"
 #include "Notch/LevelMeter.hpp"
 #include "Notch/NotchBarMotion.hpp"
+#include "Notch/NotchSideModel.hpp"
 #include "Notch/NotchSoundText.hpp"
 #include "Shared/NotchPrefs.hpp"
 #include "Shared/NotchStat.hpp"
@@ -81,6 +82,26 @@ TEST(NotchStat, fractionsAndTheirGaps) {
     zeroMemory.memory = MemorySnapshot{};
     zeroMemory.memory->app = 1;
     EXPECT_EQ(NotchStat(NotchStat::memory).fraction(zeroMemory), 1.0); // a total of 0 counts as 1
+}
+
+TEST(NotchWingLook, ringsMoveInStepsTheEyeCanSee) {
+    struct Case {
+        double fraction;
+        double fill;
+    };
+    const double step = 1 / NotchWingLook::ringSteps;
+    for (const Case& c : std::vector<Case>{{0, 0.02},
+                                           {0.004, 0.02},
+                                           {0.031, step},
+                                           {0.034, step}, // idle wobble: the ring stays put
+                                           {0.5, 0.5},
+                                           {0.51, 0.5},
+                                           {0.53, 0.5 + step},
+                                           {2, 1},
+                                           {INFINITY, 1},
+                                           {-INFINITY, 0.02},
+                                           {NAN, 0.02}})
+        EXPECT_DOUBLE_EQ(NotchWingLook::ringFillFor(c.fraction), c.fill) << c.fraction;
 }
 
 TEST(NotchStat, scaleLabels) {

@@ -195,53 +195,62 @@ TEST(ProcessFiles, aSharedSocketBelongsToTheProcessThatStartedFirst) {
 }
 
 TEST(ProcessFiles, aYoungProcessIsListedOnceMoreWhenItHasSettled) {
+    // Pids at the start of the relisting round, so their round comes 10 s after they were met.
+    const int young = 64, old = 128;
     ProcTree tree;
-    tree.process(40, 1000);
-    tree.process(41, 1000);
+    tree.process(young, 1000);
+    tree.process(old, 1000);
     Index index(tree);
     const std::uint64_t second = 1'000'000'000;
+    const std::vector<Key> live{{young, 99 * second}, {old, 10 * second}}; // one started a second ago
     index.now = 100 * second;
-    index.files->refresh({{40, 99 * second}, {41, 10 * second}}); // 40 started a second ago
+    index.files->refresh(live);
     EXPECT_EQ(index.files->listings(), 2u);
 
-    tree.fd(40, 8, "/dev/dri/renderD128"); // it opens the GPU after it started
-    index.now = 105 * second;
-    index.files->refresh({{40, 99 * second}, {41, 10 * second}});
+    tree.fd(young, 8, "/dev/dri/renderD128"); // it opens the GPU after it started
+    for (std::uint64_t s = 101; s <= 108; ++s) {
+        index.now = s * second;
+        index.files->refresh(live);
+    }
     EXPECT_TRUE(index.drm().empty());
 
-    index.now = 109 * second;
-    index.files->refresh({{40, 99 * second}, {41, 10 * second}});
-    EXPECT_EQ(index.drm(), (std::vector<DrmFile>{{{40, 99 * second}, 8}}));
+    index.now = 109 * second; // 10 s old, a second before its round
+    index.files->refresh(live);
+    EXPECT_EQ(index.drm(), (std::vector<DrmFile>{{{young, 99 * second}, 8}}));
     EXPECT_EQ(index.files->listings(), 3u);
 
-    index.now = 200 * second;
-    index.files->refresh({{40, 99 * second}, {41, 10 * second}});
-    EXPECT_EQ(index.files->listings(), 3u);
+    index.now = 110 * second; // the old one's round; the young one was just listed
+    index.files->refresh(live);
+    EXPECT_EQ(index.files->listings(), 4u);
 }
 
-TEST(ProcessFiles, aProcessThatMovedIsListedAgainWithinTenSeconds) {
-    // Pids at the start of the relisting round: their first turn comes a full round after they were met.
-    const int runs = 64, ranOnce = 128, still = 192;
+TEST(ProcessFiles, everyProcessIsListedAgainWithinTenSeconds) {
+    // Pids at the start of the relisting round: their first turn comes a full round after they were met; 100
+    // is further on the round.
+    const std::vector<int> pids{64, 128, 100};
     ProcTree tree;
-    for (int pid : {runs, ranOnce, still})
+    for (int pid : pids)
         tree.process(pid, 1000);
     Index index(tree);
     const std::uint64_t second = 1'000'000'000;
-    const std::vector<Key> live{{runs, 1}, {ranOnce, 1}, {still, 1}};
+    std::vector<Key> live;
+    for (int pid : pids)
+        live.push_back({pid, 1});
     index.now = 100 * second;
-    index.files->refresh(live, {true, true, true});
-    for (int pid : {runs, ranOnce, still})
+    index.files->refresh(live);
+    for (int pid : pids)
         tree.fd(pid, 9, "/dev/dri/renderD128"); // each opens the GPU afterwards
 
     std::map<int, int> seen; // pid → the second its new fd was first listed
     for (int s = 1; s <= 25; ++s) {
         index.now = (100 + static_cast<std::uint64_t>(s)) * second;
-        index.files->refresh(live, {true, s == 1, false});
+        index.files->refresh(live);
         for (const DrmFile& file : index.drm())
             seen.try_emplace(file.process.pid, s);
     }
-    EXPECT_EQ(seen, (std::map<int, int>{{runs, 10}, {ranOnce, 10}})) << "a process that did nothing opened nothing";
-    EXPECT_EQ(index.files->listings(), 3u + 2u + 1u) << "listed once per round, not every sample";
+    // 100 is 36/64 of the round along: it comes due at 100 + 10 - 5.625 s, listed in the sample before.
+    EXPECT_EQ(seen, (std::map<int, int>{{64, 10}, {128, 10}, {100, 4}}));
+    EXPECT_EQ(index.files->listings(), 3u + 2u + 2u + 3u) << "listed once per round, not every sample";
 }
 
 TEST(ProcessFiles, aProcessWhoseFilesCannotBeReadHoldsNothing) {

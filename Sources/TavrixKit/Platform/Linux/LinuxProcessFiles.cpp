@@ -3,7 +3,10 @@
 #include "TavrixKit/Platform/Linux/LinuxText.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <string>
 #include <time.h>
 #include <tuple>
@@ -74,12 +77,16 @@ LinuxProcessFiles::LinuxProcessFiles(Options options)
 
 LinuxProcessFiles::LinuxProcessFiles() : LinuxProcessFiles(Options{}) {}
 
+LinuxProcessFiles::~LinuxProcessFiles() {
+    if (procFd_ >= 0) ::close(procFd_);
+}
+
 std::uint64_t LinuxProcessFiles::now() {
     if (!now_) now_ = bootTime_();
     return *now_;
 }
 
-void LinuxProcessFiles::refresh(const std::vector<ProcessKey>& live, const std::vector<bool>& moved) {
+void LinuxProcessFiles::refresh(const std::vector<ProcessKey>& live) {
     std::lock_guard lock(mutex_);
     ++generation_;
     rescanned_ = false;
@@ -88,8 +95,7 @@ void LinuxProcessFiles::refresh(const std::vector<ProcessKey>& live, const std::
     interval_ = lastRefresh_ != 0 && start > lastRefresh_ ? start - lastRefresh_ : 0;
     lastRefresh_ = start;
 
-    for (std::size_t i = 0; i < live.size(); ++i) {
-        const ProcessKey& key = live[i];
+    for (const ProcessKey& key : live) {
         auto [it, isNew] = entries_.try_emplace(key.pid);
         Entry& entry = it->second;
         if (!isNew && entry.start != key.start) {
@@ -111,11 +117,10 @@ void LinuxProcessFiles::refresh(const std::vector<ProcessKey>& live, const std::
             }
         } else if (entry.own) {
             std::uint64_t t = now();
-            entry.moved = entry.moved || (i < moved.size() && moved[i]);
             if (entry.young && t >= entry.start && t - entry.start >= settleTime) {
                 entry.young = false;
                 list(key.pid, entry);
-            } else if (entry.moved && t + interval_ > entry.listedAt + relistEvery) {
+            } else if (t + interval_ > entry.listedAt + relistEvery) {
                 // Waiting for the next sample would leave it unlisted for longer than the round allows.
                 list(key.pid, entry);
             }
@@ -142,33 +147,46 @@ void LinuxProcessFiles::classify(std::int32_t pid, Entry& entry) {
 void LinuxProcessFiles::list(std::int32_t pid, Entry& entry) {
     ++listings_;
     entry.listedAt = now();
-    entry.moved = false;
     forgetSockets(pid, entry);
     entry.drmFds.clear();
     entry.sockets.clear();
 
-    auto folder = processFolder(root_, pid) / "fd";
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return; // gone, or not ours to read
-    int dirFd = ::dirfd(dir);
+    // Straight through the kept /proc folder and a buffer on the stack: on the relisting round this runs for
+    // every process every 10 s.
+    if (procFd_ < 0) procFd_ = ::open(lt::rooted(root_, "/proc").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (procFd_ < 0) return;
+    char path[32];
+    auto end = std::to_chars(path, path + 16, pid).ptr;
+    std::memcpy(end, "/fd", 4);
+    int dirFd = ::openat(procFd_, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return; // gone, or not ours to read
     // In this process, the process table's kept /proc files (thousands on a busy machine) are neither sockets
     // nor devices: they are not looked at.
     const bool self = pid == self_;
-    while (dirent* item = ::readdir(dir)) {
-        auto fd = lt::parseNumber<int>(item->d_name);
-        if (!fd || *fd < 0) continue;
-        if (self && *fd >= LinuxProcessTable::firstKeptDescriptor) continue;
-        char buffer[256];
-        ssize_t n = ::readlinkat(dirFd, item->d_name, buffer, sizeof buffer);
-        if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) continue; // closed meanwhile, or a long path
-        std::string_view link(buffer, static_cast<std::size_t>(n));
-        if (auto inode = socketInode(link)) {
-            entry.sockets.push_back(*inode);
-        } else if (isDrmDevice(link)) {
-            entry.drmFds.push_back(*fd);
+    alignas(dirent64) char listing[4096];
+    for (long n = sizeof listing; n > static_cast<long>(sizeof listing) - 256;) {
+        // The kernel fills the buffer while entries fit: one that came back with room for more is the end.
+        n = ::getdents64(dirFd, listing, sizeof listing);
+        if (n <= 0) break;
+        for (long offset = 0; offset < n;) {
+            auto* item = reinterpret_cast<const dirent64*>(listing + offset);
+            offset += item->d_reclen;
+            auto fd = lt::parseNumber<int>(item->d_name);
+            if (!fd || *fd < 0) continue;
+            if (self && *fd >= LinuxProcessTable::firstKeptDescriptor) continue;
+            char buffer[256];
+            ssize_t length = ::readlinkat(dirFd, item->d_name, buffer, sizeof buffer);
+            if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer)
+                continue; // closed meanwhile, or a long path
+            std::string_view link(buffer, static_cast<std::size_t>(length));
+            if (auto inode = socketInode(link)) {
+                entry.sockets.push_back(*inode);
+            } else if (isDrmDevice(link)) {
+                entry.drmFds.push_back(*fd);
+            }
         }
     }
-    ::closedir(dir);
+    ::close(dirFd);
 
     for (std::uint64_t inode : entry.sockets) {
         auto [owner, inserted] = socketOwners_.try_emplace(inode, pid);

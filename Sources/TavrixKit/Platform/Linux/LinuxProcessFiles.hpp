@@ -6,10 +6,10 @@
 //
 // Listing every fd of every process on every sample would cost more than the rest of a sample together, so the
 // index lists a process's fds when it first sees the process (and once more when the process was young then:
-// programs open the GPU a moment after they start), again at most every 10 s while its stat line moves (a
-// process that did nothing opened nothing), and when its start time changes or when a socket appears that no
-// known process holds (then it lists the user's processes again until it finds it, at most once per sample). The GPU clients and the connection statistics share one index; the sampling engine tells it
-// which processes are alive on every full sample.
+// programs open the GPU a moment after they start), again on a round that comes to every process every 10 s,
+// and when its start time changes or when a socket appears that no known process holds (then it lists the
+// user's processes again until it finds it, at most once per sample). The GPU clients and the connection
+// statistics share one index; the sampling engine tells it which processes are alive on every full sample.
 
 #include <cstdint>
 #include <filesystem>
@@ -54,18 +54,19 @@ public:
 
     /// A process first listed within this time of its start is listed once more after it.
     static constexpr std::uint64_t settleTime = 10'000'000'000;
-    /// A process whose stat line moved since its fds were listed has them listed again within this time.
+    /// Every process has its fds listed again within this time.
     static constexpr std::uint64_t relistEvery = 10'000'000'000;
 
     explicit LinuxProcessFiles(Options options);
     LinuxProcessFiles();
+    ~LinuxProcessFiles();
+    LinuxProcessFiles(const LinuxProcessFiles&) = delete;
+    LinuxProcessFiles& operator=(const LinuxProcessFiles&) = delete;
 
     /// Starts a sample with the processes alive now: lists the fds of the user's processes that are new or
     /// whose start time changed (and of those young at their listing that have settled, and of those whose
-    /// stat line moved since their listing when their turn on the relisting round comes), and forgets
-    /// processes that are gone. `moved[i]` tells that the stat line of `live[i]` moved in this sample; a
-    /// process it does not cover counts as standing still.
-    void refresh(const std::vector<ProcessKey>& live, const std::vector<bool>& moved = {});
+    /// turn on the relisting round comes), and forgets processes that are gone.
+    void refresh(const std::vector<ProcessKey>& live);
 
     /// The DRM fds the user's processes held when last listed (`files` is replaced; its storage is reused).
     void drmFiles(std::vector<DrmFile>& files) const;
@@ -95,7 +96,6 @@ private:
         bool young = false;          ///< listed before it settled: list once more
         std::uint64_t lastFound = 0; ///< when a search last found a new socket in it (a running count)
         std::uint64_t listedAt = 0;  ///< boot time of the listing the relisting round counts from
-        bool moved = false;          ///< its stat line moved since the listing
         std::vector<int> drmFds;
         std::vector<std::uint64_t> sockets;
     };
@@ -109,6 +109,7 @@ private:
     std::uint32_t uid_ = 0;
     std::int32_t self_ = 0; ///< this process, when root is the machine's own
     std::function<std::uint64_t()> bootTime_;
+    int procFd_ = -1; ///< root's /proc, which fd folders are opened under
 
     mutable std::mutex mutex_;
     std::unordered_map<std::int32_t, Entry> entries_;

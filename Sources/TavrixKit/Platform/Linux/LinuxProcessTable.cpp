@@ -310,7 +310,6 @@ std::optional<ProcessUsage> LinuxProcessTable::usage(std::int32_t pid, bool) {
         Record& r = it->second;
         due = revisitDue(r);
         const bool still = stoodStill(r);
-        if (!still) r.ran = true;
         if (still && !due) {
             // It did not run: its stat line is the one read last.
             stat = r.stat;
@@ -369,14 +368,11 @@ std::optional<ProcessUsage> LinuxProcessTable::usage(std::int32_t pid, bool) {
         // worth reading and its memory stayed put: its last figures stand until it is due on the revisit
         // round, which catches work too small to move stat. The counters are cumulative, so what a skipped
         // sample missed is counted, once, at the next reading.
-        // One that did not run at all since its last round did no I/O (its counters move only as it runs), and
-        // its memory moved only if the sizes in stat did (pages taken back by the system).
         if (due) {
-            if (!record->kernelThread) readFootprint(*record, *stat, record->ran);
-            if (record->ran || record->moved) readIO(*record);
+            if (!record->kernelThread) readFootprint(*record, *stat, true);
+            readIO(*record);
             record->readAt = now_;
             record->childEnded = false;
-            record->ran = false;
         } else if (record->moved || record->childEnded) {
             if (!record->kernelThread) readFootprint(*record, *stat, false);
             readIO(*record);
@@ -554,7 +550,7 @@ void LinuxProcessTable::endRecord(Records::iterator it) {
 }
 
 void LinuxProcessTable::closeFiles(Record& r) {
-    for (int* fd : {&r.statFd, &r.ioFd, &r.schedFd}) {
+    for (int* fd : {&r.statFd, &r.ioFd, &r.schedFd, &r.statusFd}) {
         if (*fd >= 0) {
             ::close(*fd);
             --openFiles_;
@@ -621,8 +617,7 @@ long LinuxProcessTable::readProcessFile(std::int32_t pid, const char* name, int&
 void LinuxProcessTable::readFootprint(Record& r, const ProcStat& stat, bool force, bool first) {
     if (!force && stat.virtualBytes == r.markVirtualBytes && stat.residentPages == r.markResidentPages) return;
     char status[16384];
-    int fd = -1;
-    long n = readProcessFile(r.pid, "status", fd, false, status, sizeof status);
+    long n = readProcessFile(r.pid, "status", r.statusFd, true, status, sizeof status);
     std::optional<ProcStatus> parsed;
     if (n > 0) parsed = parseProcessStatus({status, static_cast<std::size_t>(n)});
     if (!parsed) return; // keep the last footprint

@@ -4,7 +4,7 @@
 // time, threads, state, and the sizes that tell when the footprint must be read again from status), and io
 // (disk bytes) only when the stat line moved since the previous sample or the process is due on the revisit
 // round (every process at least every 10 s). A single-threaded process whose schedstat line (half the cost of
-// stat) stood still did not run, and its stat is not read either. stat, schedstat and io stay open for
+// stat) stood still did not run, and its stat is not read either. stat, schedstat, io and status stay open for
 // long-lived processes and are re-read with pread. exe, cmdline, cgroup and loginuid are read only for a process not seen before, or one that
 // started another program. See docs/architecture/processes.md.
 
@@ -175,6 +175,7 @@ private:
         int statFd = -1;
         int ioFd = -1;
         int schedFd = -1;
+        int statusFd = -1; ///< read on every revisit round, so kept like the others
         bool ioDenied = false;
         bool schedDenied = false; ///< no schedstat to read (a kernel without it, a fixture tree)
         std::uint64_t footprint = 0;
@@ -191,8 +192,6 @@ private:
         /// The schedstat line at the latest reading, hashed: the main thread's time on a CPU and its number of
         /// turns. A single-threaded process whose line stands still has not run, so its stat line is the last.
         std::size_t schedHash = 0;
-        /// It may have run since io and the footprint were last read on the revisit round.
-        bool ran = false;
         bool moved = true;
         /// When io and the footprint were last both read (nanoseconds on the monotonic clock).
         std::int64_t readAt = 0;

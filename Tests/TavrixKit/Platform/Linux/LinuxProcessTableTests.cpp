@@ -1,5 +1,6 @@
 #include "TavrixKit/Platform/Linux/LinuxProcessTable.hpp"
 
+#include "TavrixKit/Platform/Linux/LinuxProcessFiles.hpp"
 #include "TavrixKit/Platform/Linux/LinuxText.hpp"
 #include "TavrixKit/Readers/AppGrouping.hpp"
 #include "TavrixKit/Readers/ProcessSampler.hpp"
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -338,11 +340,12 @@ TEST(LinuxProcessTable, namesLeaveTheTableCleanAndTheRuleSeesTheRawBytes) {
 namespace {
 
 /// A /proc tree whose processes a test moves between samples, under a virtual clock that advances one second
-/// per sample.
+/// per sample. Each sample also refreshes an open-file index over the table's processes, as the engine does.
 struct MovingTree {
     fs::path root;
     tavrix::test::VirtualClock clock;
     std::shared_ptr<LinuxProcessTable> table;
+    std::unique_ptr<LinuxProcessFiles> files;
 
     explicit MovingTree(const std::string& name) {
         root = fs::temp_directory_path() / ("tavrix-moving-" + name + "-" + std::to_string(::getpid()));
@@ -351,6 +354,16 @@ struct MovingTree {
         LinuxProcessTable::Options options{root, 1000u, noEntries(root), true, 1000u};
         options.clock = &clock;
         table = std::make_shared<LinuxProcessTable>(options);
+        LinuxProcessFiles::Options fileOptions;
+        fileOptions.root = root;
+        fileOptions.uid = 1000u;
+        // Boot time an hour on, so the fixture processes (started 50 to 70 s after boot) have settled.
+        fileOptions.bootTime = [this] {
+            auto sinceStart = clock.monotonicNow().time_since_epoch();
+            return static_cast<std::uint64_t>(
+                3600'000'000'000 + std::chrono::duration_cast<std::chrono::nanoseconds>(sinceStart).count());
+        };
+        files = std::make_unique<LinuxProcessFiles>(fileOptions);
     }
     ~MovingTree() { fs::remove_all(root); }
 
@@ -378,6 +391,11 @@ struct MovingTree {
     }
     /// The main thread's time on a CPU, its wait and its number of turns.
     void sched(int pid, const std::string& line) { write(pid, "schedstat", line + "\n"); }
+    /// Opens a DRM device as fd 9.
+    void openGPU(int pid) const {
+        fs::create_directories(root / "proc" / std::to_string(pid) / "fd");
+        fs::create_symlink("/dev/dri/renderD128", root / "proc" / std::to_string(pid) / "fd" / "9");
+    }
     void end(int pid) const { fs::remove_all(root / "proc" / std::to_string(pid)); }
 
     /// One sample of the bare table: every listed process's usage.
@@ -386,8 +404,21 @@ struct MovingTree {
         std::vector<std::int32_t> pids;
         table->listPIDs(pids);
         std::map<int, ProcessUsage> out;
-        for (std::int32_t pid : pids)
+        std::vector<ProcessKey> keys;
+        for (std::int32_t pid : pids) {
             if (auto u = table->usage(pid, false)) out[pid] = *u;
+            if (auto key = table->key(pid)) keys.push_back(*key);
+        }
+        files->refresh(keys);
+        return out;
+    }
+    /// The processes holding a DRM fd, as last listed.
+    std::set<int> gpuHolders() const {
+        std::vector<LinuxProcessFiles::DrmFile> drm;
+        files->drmFiles(drm);
+        std::set<int> out;
+        for (const auto& file : drm)
+            out.insert(file.process.pid);
         return out;
     }
 };
@@ -397,15 +428,17 @@ struct MovingTree {
 TEST(LinuxProcessTable, readsWhatMovedEveryTurnAndWhatStoodStillWithinTenSeconds) {
     MovingTree tree("revisit");
     // 900 stands still in stat while its disk and memory counters move anyway (work too small to show in
-    // stat); 901 uses CPU time every sample.
+    // stat), and opens the GPU; 901 uses CPU time every sample.
     for (int pid : {900, 901}) {
         tree.stat(pid, 1, 10, 5000);
         tree.io(pid, 0);
         tree.memory(pid, 1000);
     }
     tree.turn();
+    tree.openGPU(900);
     std::uint64_t lastRead900 = 0;
     int readAt = 0;
+    int gpuSeenAt = 0;
     for (int second = 1; second <= 25; ++second) {
         tree.stat(901, 1, 10 + static_cast<std::uint64_t>(second), 5000);
         tree.io(901, 1000u * static_cast<std::uint64_t>(second));
@@ -424,8 +457,12 @@ TEST(LinuxProcessTable, readsWhatMovedEveryTurnAndWhatStoodStillWithinTenSeconds
             readAt = second;
         }
         EXPECT_LE(second - readAt, 9) << "not read for more than 10 s, at " << second;
+        if (gpuSeenAt == 0 && tree.gpuHolders().contains(900)) gpuSeenAt = second;
     }
     EXPECT_LE(tree.table->ioReadings(), 2u + 25u + 3u) << "the still process is read once per round only";
+    EXPECT_GE(gpuSeenAt, 1);
+    EXPECT_LE(gpuSeenAt, 10) << "its fds are listed again within 10 s";
+    EXPECT_EQ(tree.files->listings(), 2u + 2u * 2u) << "each process's fds once per round (two rounds in 25 s)";
 }
 
 TEST(LinuxProcessTable, aReusedPidOrAnEndedChildIsReadAtOnce) {
@@ -444,15 +481,18 @@ TEST(LinuxProcessTable, aReusedPidOrAnEndedChildIsReadAtOnce) {
     tree.io(900, 5100);
     EXPECT_EQ(tree.turn()[900].diskRead, 5100u);
 
-    // Another process with the same pid: everything is read at once, though its stat line is the same but for
-    // the start time.
+    // Another process with the same pid: everything is read at once, fds included, though its stat line is the
+    // same but for the start time.
     tree.stat(900, 1, 10, 7000);
     tree.io(900, 42);
     tree.memory(900, 3000);
+    tree.openGPU(900);
+    EXPECT_TRUE(tree.gpuHolders().empty());
     auto usage = tree.turn();
     EXPECT_EQ(usage[900].start, 7000 * nanosecondsPerTick());
     EXPECT_EQ(usage[900].diskRead, 42u);
     EXPECT_EQ(usage[900].footprint, 3000u * 1024u);
+    EXPECT_EQ(tree.gpuHolders(), std::set<int>{900});
 }
 
 TEST(LinuxProcessTable, aProcessWhoseMainThreadDidNotRunIsNotReadAgain) {
@@ -505,8 +545,8 @@ TEST(LinuxProcessTable, aProcessWhoseMainThreadDidNotRunIsNotReadAgain) {
     for (int second = 0; second < 10; ++second)
         tree.turn();
 
-    // Standing still again, on the revisit round its io and footprint stand while the sizes in stat do (it did
-    // no I/O), and are read when they moved (pages taken back by the system).
+    // Standing still again, it still has its io and footprint read on the revisit round, whether the sizes in
+    // stat moved (pages taken back by the system) or not.
     for (std::uint64_t resident : {100u, 80u}) {
         tree.io(900, resident * 10);
         tree.memory(900, resident * 5);
@@ -514,9 +554,8 @@ TEST(LinuxProcessTable, aProcessWhoseMainThreadDidNotRunIsNotReadAgain) {
         ProcessUsage u;
         for (int second = 0; second < 10; ++second)
             u = tree.turn()[900];
-        const bool read = resident != 100;
-        EXPECT_EQ(u.diskRead, read ? resident * 10 : 0u) << resident;
-        EXPECT_EQ(u.footprint, (read ? resident * 5 : 1000u) * 1024u) << resident;
+        EXPECT_EQ(u.diskRead, resident * 10) << resident;
+        EXPECT_EQ(u.footprint, resident * 5 * 1024u) << resident;
     }
 }
 
