@@ -7,8 +7,8 @@
 #include "Shared/StoreStatus.hpp"
 #include "Main/PageSelection.hpp"
 #include "Main/WindowRequests.hpp"
-#include "MarkImages.hpp"
 #include "Dropdown/DropdownModel.hpp"
+#include "Tray/MainItem.hpp"
 #include "Tray/PanelPopup.hpp"
 #include "Notch/NotchController.hpp"
 #include "Notch/NotchPanel.hpp"
@@ -52,7 +52,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -60,23 +59,6 @@
 #include <unistd.h>
 
 namespace tavrix::app {
-
-namespace {
-
-QImage inSquare(const QImage& picture, const QColor& ink) {
-    QImage square(QSize(44, 44), QImage::Format_ARGB32_Premultiplied);
-    square.setDevicePixelRatio(2);
-    square.fill(Qt::transparent);
-    QPainter p(&square);
-    const QSizeF size = picture.deviceIndependentSize();
-    p.drawImage(QPointF((SquareIcon::kSide - size.width()) / 2, (SquareIcon::kSide - size.height()) / 2), picture);
-    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    p.fillRect(QRectF(0, 0, SquareIcon::kSide, SquareIcon::kSide), ink);
-    p.end();
-    return square;
-}
-
-} // namespace
 
 /// The router as the app model calls it.
 struct AppModel::RouterHook final : AudioRouterHook {
@@ -298,6 +280,7 @@ void AppModel::makeNotch(const QVariantMap& context) {
 void AppModel::makeTray() {
     tray_ = std::make_unique<TrayItems>(*settings_, [this](const MenuBarItemId& item) { return look(item); });
     connect(tray_.get(), &TrayItems::clicked, this, &AppModel::itemClicked);
+    MainItem::follow(*tray_, *updater_);
     for (auto signal : {&Monitor::menuBarChanged, &Monitor::strainChanged, &Monitor::soundSymbolChanged,
                         &Monitor::bluetoothChanged}) {
         connect(monitor_.get(), signal, tray_.get(), &TrayItems::refresh);
@@ -479,10 +462,7 @@ TrayItemLook AppModel::look(const MenuBarItemId& item) const {
     const DisplayUnits units = ViewContext::units();
     switch (item.kind) {
     case MenuBarItemId::Kind::main: {
-        if (strain && MenuBarItems::isCompact(*settings_) && settings_->boolean("warnUnderStrain", true)) {
-            return {SquareIcon::strain(strain->value), qt("Under strain: " + strain->text)};
-        }
-        return {inSquare(menuBarImage(2), ink), QStringLiteral("Tavrix")};
+        return MainItem::look(strain, *settings_, updater_->available().has_value(), ink);
     }
     case MenuBarItemId::Kind::sound:
         return {SquareIcon::symbol(monitor_->soundSymbol(), ink), QStringLiteral("Sound")};
