@@ -56,6 +56,8 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 
+#include <iterator>
+
 #include <unistd.h>
 
 namespace tavrix::app {
@@ -229,6 +231,10 @@ void AppModel::makeSettingsWindow(const Poster& background) {
     if (history_) services.deleteHistory = [this] { return history_->deleteAll(); };
     services.background = background;
     services.shortcutAvailable = QGuiApplication::platformName() != QLatin1String("wayland");
+    // Nothing to lay out before the notch has started (the notch is made after this window's services).
+    services.layoutNotch = [this] {
+        if (notch_ && notch_->hasServices()) notch_->layout();
+    };
     settingsWindow_ = std::make_unique<SettingsWindow>(std::move(services));
 }
 
@@ -270,11 +276,25 @@ void AppModel::makeNotch(const QVariantMap& context) {
     notchContext.insert(QStringLiteral("settings"), QVariant::fromValue(static_cast<QObject*>(notchSettings_.get())));
     notchPanel_->attach(notch_->model(), notchContext);
     QPointer<AppModel> self(this);
-    for (const char* key : {"notchEnabled", "notchValues", "notchPeek", "notchAlerts", "notchLabels", "notchStyle"}) {
-        subscriptions_.push_back(settings_->observe(key, [self](const auto&...) {
-            if (self) QMetaObject::invokeMethod(self.data(), [self] { if (self && self->notch_->hasServices()) self->notch_->layout(); }, Qt::QueuedConnection);
+    auto layout = [self] {
+        if (self && self->notch_->hasServices()) self->notch_->layout();
+    };
+    auto subscriptions = followNotchLayout(*settings_, this, layout);
+    std::move(subscriptions.begin(), subscriptions.end(), std::back_inserter(subscriptions_));
+}
+
+std::vector<SettingsStore::Subscription> AppModel::followNotchLayout(SettingsStore& settings, QObject* context,
+                                                                     std::function<void()> layout) {
+    // The notch's switches and its place beside the tray items (compact or detailed menu bar).
+    std::vector<SettingsStore::Subscription> subscriptions;
+    QPointer<QObject> guard(context);
+    for (const char* key :
+         {"notchEnabled", "notchValues", "notchPeek", "notchAlerts", "notchLabels", "notchStyle", "menuBarStyle"}) {
+        subscriptions.push_back(settings.observe(key, [guard, layout](const auto&...) {
+            if (guard) QMetaObject::invokeMethod(guard.data(), [guard, layout] { if (guard) layout(); }, Qt::QueuedConnection);
         }));
     }
+    return subscriptions;
 }
 
 void AppModel::makeTray() {
