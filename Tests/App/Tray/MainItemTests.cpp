@@ -1,8 +1,12 @@
+#include "QmlHarness.hpp"
 #include "Support/FakeUpdateFramework.hpp"
 #include "Support/VirtualClock.hpp"
 #include "TestSettings.hpp"
 #include "Tray/MainItem.hpp"
 #include "Updates/Updater.hpp"
+
+#include <QDir>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +61,25 @@ TEST(MainItem, theStrainBadgeThenTheUpdateDotThenThePlainMark) {
     }
     // The mark follows the tray's ink, with or without the dot.
     EXPECT_NE(MainItem::look(std::nullopt, test::MapSettings(), true, Qt::white).image, dotted);
+
+    // The three looks on a light and a dark tray, for the eye: build/screenshots/tray/main-item.png.
+    const QString folder = test::screenshotFolder() + QStringLiteral("/tray");
+    QDir().mkpath(folder);
+    QImage sheet(QSize(3 * 44, 2 * 44), QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&sheet);
+    for (int row = 0; row < 2; ++row) {
+        const QColor tray = row == 0 ? QColor("#ECECEC") : QColor("#1E1E1E");
+        const QColor ink = trayInk(row == 1);
+        p.fillRect(QRect(0, row * 44, 3 * 44, 44), tray);
+        test::MapSettings compact;
+        compact.set("menuBarStyle", "compact");
+        const QImage looks[] = {MainItem::look(std::nullopt, compact, false, ink).image,
+                                MainItem::look(std::nullopt, compact, true, ink).image,
+                                MainItem::look(strain, compact, true, ink).image};
+        for (int i = 0; i < 3; ++i) p.drawImage(QRect(i * 44, row * 44, 44, 44), looks[i]);
+    }
+    p.end();
+    EXPECT_TRUE(sheet.save(folder + QStringLiteral("/main-item.png")));
 }
 
 TEST(MainItem, theTrayFollowsTheUpdatersReadyVersion) {
