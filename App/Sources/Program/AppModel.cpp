@@ -230,6 +230,7 @@ void AppModel::makeSettingsWindow(const Poster& background) {
     services.historyFile = HistoryStore::defaultURL();
     if (history_) services.deleteHistory = [this] { return history_->deleteAll(); };
     services.background = background;
+    services.updatesConfigured = updater_->isConfigured();
     services.shortcutAvailable = QGuiApplication::platformName() != QLatin1String("wayland");
     // Nothing to lay out before the notch has started (the notch is made after this window's services).
     services.layoutNotch = [this] {

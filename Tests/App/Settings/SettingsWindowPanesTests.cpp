@@ -8,6 +8,11 @@
 #include "Settings/HistorySize.hpp"
 #include "Settings/NotchPaneRules.hpp"
 #include "Shared/StoreStatus.hpp"
+#include "Support/FakeUpdateFramework.hpp"
+#include "Support/VirtualClock.hpp"
+#include "TestSettings.hpp"
+#include "Updates/Updater.hpp"
+
 
 #include <QDir>
 
@@ -344,6 +349,62 @@ TEST(SettingsWindowAbout, versionSupportMailAndUpdateLine) {
     ASSERT_EQ(rig.opened.size(), 1u);
     EXPECT_EQ(rig.opened[0].scheme(), "mailto");
     EXPECT_EQ(rig.opened[0].path().toStdString(), BuildInfo::supportAddress());
+}
+
+TEST(SettingsWindowAbout, theUpdateRowFollowsTheUpdaterAndChecksNow) {
+    test::FakeUpdateFramework framework;
+    test::VirtualClock clock;
+    test::MapSettings updaterSettings;
+    int activations = 0;
+    Updater updater({{"2.1.0", "214", "key", std::nullopt}, &updaterSettings, &clock, &framework,
+                     [&] { ++activations; }});
+    Updater::setShared(&updater);
+    {
+        test::SettingsWindowRig rig;
+        rig.rig.settings->set("settingsTab", "about");
+        auto host = rig.open();
+        ASSERT_TRUE(host);
+        host->render(50);
+        QQuickItem* status = rig.find(*host, "updateStatus");
+        QQuickItem* checkNow = rig.find(*host, "checkNow");
+        ASSERT_TRUE(status && checkNow);
+        EXPECT_EQ(status->property("detail").toString(), "Not checked yet");
+        EXPECT_FALSE(checkNow->isEnabled());
+
+        framework.setCanCheck(true);
+        EXPECT_TRUE(checkNow->isEnabled());
+        rig.click(*host, checkNow);
+        EXPECT_EQ(activations, 1);
+        EXPECT_EQ(framework.state().userChecks, 1);
+
+        // The check ends: the framework's date comes through the updater to the line.
+        framework.setLastCheck(SystemClock::shared().now());
+        EXPECT_TRUE(status->property("detail").toString().startsWith("Last checked today at "))
+            << status->property("detail").toString().toStdString();
+        framework.setCanCheck(false);
+        EXPECT_FALSE(checkNow->isEnabled());
+    }
+    Updater::setShared(nullptr);
+}
+
+TEST(SettingsWindowAbout, theHeaderIsCentredAndTheMailLinkNeedsAnAddress) {
+    test::SettingsWindowRig rig;
+    rig.rig.settings->set("settingsTab", "about");
+    auto host = rig.open();
+    ASSERT_TRUE(host);
+    host->render(50);
+    QQuickItem* pane = rig.find(*host, "aboutPane");
+    ASSERT_TRUE(pane);
+    const double middle = pane->mapToScene(QPointF(pane->width() / 2, 0)).x();
+    for (const char* name : {"aboutLogo", "aboutName", "versionLine", "emailSupport"}) {
+        QQuickItem* item = rig.find(*host, name);
+        ASSERT_TRUE(item) << name;
+        EXPECT_NEAR(item->mapToScene(QPointF(item->width() / 2, 0)).x(), middle, 1.0) << name;
+        EXPECT_LT(item->width(), pane->width() / 2) << name;
+    }
+    EXPECT_TRUE(rig.find(*host, "emailSupport")->isVisible());
+    pane->setProperty("supportAddress", QString());
+    EXPECT_FALSE(rig.find(*host, "emailSupport")->isVisible());
 }
 
 TEST(SettingsWindowTrouble, theStoresTroubleShowsInItsPaneAndNoServerTextReachesTheAlertsPane) {
