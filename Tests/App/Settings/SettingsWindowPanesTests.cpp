@@ -13,6 +13,7 @@
 #include "TestSettings.hpp"
 #include "Updates/Updater.hpp"
 
+#include <QPointer>
 
 #include <QDir>
 
@@ -302,6 +303,50 @@ TEST(SettingsWindowAlerts, groupCountsSwitchesAndTheFahrenheitLine) {
     EXPECT_EQ(pane.preset(), "everything");
     for (const auto& g : AlertGroup::all(DisplayUnits{})) pane.set(g.kinds(), false);
     EXPECT_EQ(pane.preset(), "never");
+}
+
+TEST(SettingsWindowAlerts, flippingASwitchKeepsEveryRowAndStoresTheSetting) {
+    test::SettingsWindowRig rig;
+    rig.rig.settings->set("settingsTab", "alerts");
+    auto host = rig.open();
+    ASSERT_TRUE(host);
+    host->render(50);
+    rig.click(*host, rig.find(*host, "groupHeader_mac"));
+    test::SettingsWindowRig::fit(*host);
+    host->render(50);
+
+    const char* kinds[] = {"memoryPressure", "diskFull", "hotMac", "throttling", "gpuBusy", "restart"};
+    std::vector<QPointer<QQuickItem>> rows;
+    for (const char* kind : kinds) {
+        rows.emplace_back(rig.find(*host, QStringLiteral("alertSwitch_%1").arg(kind)));
+        ASSERT_TRUE(rows.back()) << kind;
+    }
+    auto rowsKept = [&] {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (!rows[i] || rig.find(*host, QStringLiteral("alertSwitch_%1").arg(kinds[i])) != rows[i]) return false;
+        }
+        return true;
+    };
+
+    // One alert's switch, both ways: the key follows, the row shows it, the count rolls, no row is made again.
+    for (int flip = 0; flip < 2; ++flip) {
+        const bool before = rig.rig.settings->boolean("alert.gpuBusy", false);
+        rig.click(*host, rig.find(*host, "alertSwitch_gpuBusySwitch"));
+        host->render(20);
+        EXPECT_EQ(rig.rig.settings->boolean("alert.gpuBusy", before), !before) << flip;
+        EXPECT_EQ(rows[4]->property("checked").toBool(), !before) << flip;
+        EXPECT_TRUE(rowsKept()) << flip;
+    }
+    // The group's switch sets all six in place.
+    const bool groupOn = rig.find(*host, "groupSwitch_mac")->property("checked").toBool();
+    rig.click(*host, rig.find(*host, "groupSwitch_mac"));
+    host->render(20);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rig.rig.settings->boolean("alert." + std::string(kinds[i]), groupOn), !groupOn) << kinds[i];
+        EXPECT_EQ(rows[i]->property("checked").toBool(), !groupOn) << kinds[i];
+    }
+    EXPECT_EQ(rig.find(*host, "groupCount_mac")->property("text").toString(), groupOn ? "Off" : "6 of 6");
+    EXPECT_TRUE(rowsKept());
 }
 
 TEST(SettingsWindowPrivacy, deleteAsksFirstThenDeletesAndMeasures) {
