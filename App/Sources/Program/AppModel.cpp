@@ -7,8 +7,8 @@
 #include "Shared/StoreStatus.hpp"
 #include "Main/PageSelection.hpp"
 #include "Main/WindowRequests.hpp"
-#include "MarkImages.hpp"
 #include "Dropdown/DropdownModel.hpp"
+#include "Tray/MainItem.hpp"
 #include "Tray/PanelPopup.hpp"
 #include "Notch/NotchController.hpp"
 #include "Notch/NotchPanel.hpp"
@@ -53,31 +53,15 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickWindow>
 
+#include <iterator>
+
 #include <unistd.h>
 
 namespace tavrix::app {
-
-namespace {
-
-QImage inSquare(const QImage& picture, const QColor& ink) {
-    QImage square(QSize(44, 44), QImage::Format_ARGB32_Premultiplied);
-    square.setDevicePixelRatio(2);
-    square.fill(Qt::transparent);
-    QPainter p(&square);
-    const QSizeF size = picture.deviceIndependentSize();
-    p.drawImage(QPointF((SquareIcon::kSide - size.width()) / 2, (SquareIcon::kSide - size.height()) / 2), picture);
-    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    p.fillRect(QRectF(0, 0, SquareIcon::kSide, SquareIcon::kSide), ink);
-    p.end();
-    return square;
-}
-
-} // namespace
 
 /// The router as the app model calls it.
 struct AppModel::RouterHook final : AudioRouterHook {
@@ -247,7 +231,12 @@ void AppModel::makeSettingsWindow(const Poster& background) {
     services.historyFile = HistoryStore::defaultURL();
     if (history_) services.deleteHistory = [this] { return history_->deleteAll(); };
     services.background = background;
+    services.updatesConfigured = updater_->isConfigured();
     services.shortcutAvailable = DisplayServer::x11();
+    // Nothing to lay out before the notch has started (the notch is made after this window's services).
+    services.layoutNotch = [this] {
+        if (notch_ && notch_->hasServices()) notch_->layout();
+    };
     settingsWindow_ = std::make_unique<SettingsWindow>(std::move(services));
 }
 
@@ -289,16 +278,31 @@ void AppModel::makeNotch(const QVariantMap& context) {
     notchContext.insert(QStringLiteral("settings"), QVariant::fromValue(static_cast<QObject*>(notchSettings_.get())));
     notchPanel_->attach(notch_->model(), notchContext);
     QPointer<AppModel> self(this);
-    for (const char* key : {"notchEnabled", "notchValues", "notchPeek", "notchAlerts", "notchLabels", "notchStyle"}) {
-        subscriptions_.push_back(settings_->observe(key, [self](const auto&...) {
-            if (self) QMetaObject::invokeMethod(self.data(), [self] { if (self && self->notch_->hasServices()) self->notch_->layout(); }, Qt::QueuedConnection);
+    auto layout = [self] {
+        if (self && self->notch_->hasServices()) self->notch_->layout();
+    };
+    auto subscriptions = followNotchLayout(*settings_, this, layout);
+    std::move(subscriptions.begin(), subscriptions.end(), std::back_inserter(subscriptions_));
+}
+
+std::vector<SettingsStore::Subscription> AppModel::followNotchLayout(SettingsStore& settings, QObject* context,
+                                                                     std::function<void()> layout) {
+    // The notch's switches and its place beside the tray items (compact or detailed menu bar).
+    std::vector<SettingsStore::Subscription> subscriptions;
+    QPointer<QObject> guard(context);
+    for (const char* key :
+         {"notchEnabled", "notchValues", "notchPeek", "notchAlerts", "notchLabels", "notchStyle", "menuBarStyle"}) {
+        subscriptions.push_back(settings.observe(key, [guard, layout](const auto&...) {
+            if (guard) QMetaObject::invokeMethod(guard.data(), [guard, layout] { if (guard) layout(); }, Qt::QueuedConnection);
         }));
     }
+    return subscriptions;
 }
 
 void AppModel::makeTray() {
     tray_ = std::make_unique<TrayItems>(*settings_, [this](const MenuBarItemId& item) { return look(item); });
     connect(tray_.get(), &TrayItems::clicked, this, &AppModel::itemClicked);
+    MainItem::follow(*tray_, *updater_);
     for (auto signal : {&Monitor::menuBarChanged, &Monitor::strainChanged, &Monitor::soundSymbolChanged,
                         &Monitor::bluetoothChanged}) {
         connect(monitor_.get(), signal, tray_.get(), &TrayItems::refresh);
@@ -480,10 +484,7 @@ TrayItemLook AppModel::look(const MenuBarItemId& item) const {
     const DisplayUnits units = ViewContext::units();
     switch (item.kind) {
     case MenuBarItemId::Kind::main: {
-        if (strain && MenuBarItems::isCompact(*settings_) && settings_->boolean("warnUnderStrain", true)) {
-            return {SquareIcon::strain(strain->value), qt("Under strain: " + strain->text)};
-        }
-        return {inSquare(menuBarImage(2), ink), QStringLiteral("Tavrix")};
+        return MainItem::look(strain, *settings_, updater_->available().has_value(), ink);
     }
     case MenuBarItemId::Kind::sound:
         return {SquareIcon::symbol(monitor_->soundSymbol(), ink), QStringLiteral("Sound")};

@@ -77,6 +77,11 @@ public:
     /// The square picture and tooltip of one tray item now.
     TrayItemLook look(const MenuBarItemId& item) const;
 
+    /// Runs `layout` on `context`'s thread (queued) after each change of a setting the notch's layout reads;
+    /// nothing once `context` is gone. The subscriptions last as long as the caller keeps them.
+    static std::vector<SettingsStore::Subscription> followNotchLayout(SettingsStore& settings, QObject* context,
+                                                                      std::function<void()> layout);
+
 private:
     /// Hands a job to a thread: the GUI thread (queued) or the background worker.
     using Poster = std::function<void(std::function<void()>)>;

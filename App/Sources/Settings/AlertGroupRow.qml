@@ -111,14 +111,16 @@ ColumnLayout {
             y: (root.shown - 1) * 12
         }
         Repeater {
-            model: root.open || root.shown > 0 ? root.group.items : []
+            // Rows keyed by kind: a flipped switch keeps its row, whose roles change in place.
+            model: AlertGroupItems {
+                items: root.group.items || []
+            }
             delegate: SwitchRow {
-                required property var modelData
-                objectName: "alertSwitch_" + modelData.kind
-                title: modelData.title
-                detail: modelData.detail
-                checked: modelData.on
-                onToggled: on => root.setKinds([modelData.kind], on)
+                objectName: "alertSwitch_" + model.kind
+                title: model.title
+                detail: model.detail
+                checked: model.on
+                onToggled: on => root.setKinds([model.kind], on)
             }
         }
     }

@@ -84,6 +84,12 @@ std::vector<MenuBarItemId> TrayItems::shown() const {
     return items;
 }
 
+TrayItemLook TrayItems::current(const MenuBarItemId& item) const {
+    auto it = entries_.find(item.name());
+    if (it == entries_.end()) return {};
+    return {it->second.image, it->second.tooltip};
+}
+
 void TrayItems::refresh() {
     // Tray hosts place icons in the order they appear: when the set of items changes, the icons are made
     // again in the declared order.

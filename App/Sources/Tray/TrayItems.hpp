@@ -46,6 +46,8 @@ public:
     std::vector<MenuBarItemId> shown() const;
     /// How many icons were handed to the tray since the start (a redraw with the same pixels is not one).
     int iconUpdates() const { return iconUpdates_; }
+    /// What the tray holds for an item now (its tooltip as escaped); empty when the item is not shown.
+    TrayItemLook current(const MenuBarItemId& item) const;
 
     /// The ink of the icons now: white on a dark tray, black on a light one.
     QColor ink() const { return trayInk(backdrop_.dark()); }

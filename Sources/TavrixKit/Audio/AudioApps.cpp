@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <locale>
 #include <set>
+#include <stdexcept>
 
 #include <unistd.h>
 
@@ -111,11 +113,31 @@ std::vector<AudioApp> AudioApps::all(const std::vector<platform::AudioClient>& c
         apps.push_back({id, std::move(entry.name), entry.desktop ? std::optional(id) : std::nullopt,
                         std::move(entry.objects), entry.playing});
     }
-    // Sort keys made once per app, not once per comparison.
+    sort(apps, userCollation());
+    return apps;
+}
+
+const std::locale& AudioApps::userCollation() {
+    static const std::locale collation = [] {
+        try {
+            return std::locale("");
+        } catch (const std::exception&) {
+            return std::locale::classic();
+        }
+    }();
+    return collation;
+}
+
+void AudioApps::sort(std::vector<AudioApp>& apps, const std::locale& collation) {
+    // Sort keys made once per app, not once per comparison: the lower-cased name in the collation's order
+    // (its transform compares bytewise as the collation compares the names).
+    const auto& collate = std::use_facet<std::collate<char>>(collation);
     std::vector<std::pair<std::string, std::size_t>> keys;
     keys.reserve(apps.size());
-    for (std::size_t i = 0; i < apps.size(); ++i)
-        keys.emplace_back(AppGrouping::lowercased(apps[i].name), i);
+    for (std::size_t i = 0; i < apps.size(); ++i) {
+        const std::string name = AppGrouping::lowercased(apps[i].name);
+        keys.emplace_back(collate.transform(name.data(), name.data() + name.size()), i);
+    }
     std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
         const bool aPlays = apps[a.second].isPlaying, bPlays = apps[b.second].isPlaying;
         if (aPlays != bPlays) return aPlays;
@@ -125,7 +147,7 @@ std::vector<AudioApp> AudioApps::all(const std::vector<platform::AudioClient>& c
     sorted.reserve(apps.size());
     for (const auto& key : keys)
         sorted.push_back(std::move(apps[key.second]));
-    return sorted;
+    apps = std::move(sorted);
 }
 
 std::vector<AudioApp> AudioApps::all(platform::AudioSystem& audio, AudioAppLookup& lookup) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <locale>
 #include <map>
 #include <optional>
 #include <string>
@@ -77,7 +78,8 @@ private:
 struct AudioApps {
     AudioApps() = delete;
 
-    /// The apps, grouped by identity: those that play first, then by name, case-insensitively. A client whose
+    /// The apps, grouped by identity: those that play first, then by name, case-insensitively in the user's
+    /// collation (`userCollation()`). A client whose
     /// process is a user app counts under that app (named by its desktop entry); any other client of this
     /// user with a playback stream is an app of its own, named by the name the client states, else by its
     /// program. Our own process, processes of other users and clients without a stated pid are left out.
@@ -85,6 +87,13 @@ struct AudioApps {
     /// The same from lists already read (one client list, one playback stream list).
     static std::vector<AudioApp> all(const std::vector<platform::AudioClient>& clients,
                                      const std::vector<platform::PlaybackStream>& streams, AudioAppLookup& lookup);
+
+    /// Orders apps as `all()` does: those that play first, then by name in `collation`, case-insensitively; equal
+    /// names keep their order.
+    static void sort(std::vector<AudioApp>& apps, const std::locale& collation);
+    /// The user's collation (LC_COLLATE, else LANG), made once; the classic locale (the byte order of the
+    /// lower-cased names) when the environment names a locale this system cannot make.
+    static const std::locale& userCollation();
 
     /// `all()` filtered to the apps that play, order kept.
     static std::vector<AudioApp> playing(platform::AudioSystem& audio, AudioAppLookup& lookup);

@@ -8,6 +8,12 @@
 #include "Settings/HistorySize.hpp"
 #include "Settings/NotchPaneRules.hpp"
 #include "Shared/StoreStatus.hpp"
+#include "Support/FakeUpdateFramework.hpp"
+#include "Support/VirtualClock.hpp"
+#include "TestSettings.hpp"
+#include "Updates/Updater.hpp"
+
+#include <QPointer>
 
 #include <QDir>
 
@@ -299,6 +305,50 @@ TEST(SettingsWindowAlerts, groupCountsSwitchesAndTheFahrenheitLine) {
     EXPECT_EQ(pane.preset(), "never");
 }
 
+TEST(SettingsWindowAlerts, flippingASwitchKeepsEveryRowAndStoresTheSetting) {
+    test::SettingsWindowRig rig;
+    rig.rig.settings->set("settingsTab", "alerts");
+    auto host = rig.open();
+    ASSERT_TRUE(host);
+    host->render(50);
+    rig.click(*host, rig.find(*host, "groupHeader_mac"));
+    test::SettingsWindowRig::fit(*host);
+    host->render(50);
+
+    const char* kinds[] = {"memoryPressure", "diskFull", "hotMac", "throttling", "gpuBusy", "restart"};
+    std::vector<QPointer<QQuickItem>> rows;
+    for (const char* kind : kinds) {
+        rows.emplace_back(rig.find(*host, QStringLiteral("alertSwitch_%1").arg(kind)));
+        ASSERT_TRUE(rows.back()) << kind;
+    }
+    auto rowsKept = [&] {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (!rows[i] || rig.find(*host, QStringLiteral("alertSwitch_%1").arg(kinds[i])) != rows[i]) return false;
+        }
+        return true;
+    };
+
+    // One alert's switch, both ways: the key follows, the row shows it, the count rolls, no row is made again.
+    for (int flip = 0; flip < 2; ++flip) {
+        const bool before = rig.rig.settings->boolean("alert.gpuBusy", false);
+        rig.click(*host, rig.find(*host, "alertSwitch_gpuBusySwitch"));
+        host->render(20);
+        EXPECT_EQ(rig.rig.settings->boolean("alert.gpuBusy", before), !before) << flip;
+        EXPECT_EQ(rows[4]->property("checked").toBool(), !before) << flip;
+        EXPECT_TRUE(rowsKept()) << flip;
+    }
+    // The group's switch sets all six in place.
+    const bool groupOn = rig.find(*host, "groupSwitch_mac")->property("checked").toBool();
+    rig.click(*host, rig.find(*host, "groupSwitch_mac"));
+    host->render(20);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rig.rig.settings->boolean("alert." + std::string(kinds[i]), groupOn), !groupOn) << kinds[i];
+        EXPECT_EQ(rows[i]->property("checked").toBool(), !groupOn) << kinds[i];
+    }
+    EXPECT_EQ(rig.find(*host, "groupCount_mac")->property("text").toString(), groupOn ? "Off" : "6 of 6");
+    EXPECT_TRUE(rowsKept());
+}
+
 TEST(SettingsWindowPrivacy, deleteAsksFirstThenDeletesAndMeasures) {
     test::SettingsWindowRig rig;
     {
@@ -344,6 +394,62 @@ TEST(SettingsWindowAbout, versionSupportMailAndUpdateLine) {
     ASSERT_EQ(rig.opened.size(), 1u);
     EXPECT_EQ(rig.opened[0].scheme(), "mailto");
     EXPECT_EQ(rig.opened[0].path().toStdString(), BuildInfo::supportAddress());
+}
+
+TEST(SettingsWindowAbout, theUpdateRowFollowsTheUpdaterAndChecksNow) {
+    test::FakeUpdateFramework framework;
+    test::VirtualClock clock;
+    test::MapSettings updaterSettings;
+    int activations = 0;
+    Updater updater({{"2.1.0", "214", "key", std::nullopt}, &updaterSettings, &clock, &framework,
+                     [&] { ++activations; }});
+    Updater::setShared(&updater);
+    {
+        test::SettingsWindowRig rig;
+        rig.rig.settings->set("settingsTab", "about");
+        auto host = rig.open();
+        ASSERT_TRUE(host);
+        host->render(50);
+        QQuickItem* status = rig.find(*host, "updateStatus");
+        QQuickItem* checkNow = rig.find(*host, "checkNow");
+        ASSERT_TRUE(status && checkNow);
+        EXPECT_EQ(status->property("detail").toString(), "Not checked yet");
+        EXPECT_FALSE(checkNow->isEnabled());
+
+        framework.setCanCheck(true);
+        EXPECT_TRUE(checkNow->isEnabled());
+        rig.click(*host, checkNow);
+        EXPECT_EQ(activations, 1);
+        EXPECT_EQ(framework.state().userChecks, 1);
+
+        // The check ends: the framework's date comes through the updater to the line.
+        framework.setLastCheck(SystemClock::shared().now());
+        EXPECT_TRUE(status->property("detail").toString().startsWith("Last checked today at "))
+            << status->property("detail").toString().toStdString();
+        framework.setCanCheck(false);
+        EXPECT_FALSE(checkNow->isEnabled());
+    }
+    Updater::setShared(nullptr);
+}
+
+TEST(SettingsWindowAbout, theHeaderIsCentredAndTheMailLinkNeedsAnAddress) {
+    test::SettingsWindowRig rig;
+    rig.rig.settings->set("settingsTab", "about");
+    auto host = rig.open();
+    ASSERT_TRUE(host);
+    host->render(50);
+    QQuickItem* pane = rig.find(*host, "aboutPane");
+    ASSERT_TRUE(pane);
+    const double middle = pane->mapToScene(QPointF(pane->width() / 2, 0)).x();
+    for (const char* name : {"aboutLogo", "aboutName", "versionLine", "emailSupport"}) {
+        QQuickItem* item = rig.find(*host, name);
+        ASSERT_TRUE(item) << name;
+        EXPECT_NEAR(item->mapToScene(QPointF(item->width() / 2, 0)).x(), middle, 1.0) << name;
+        EXPECT_LT(item->width(), pane->width() / 2) << name;
+    }
+    EXPECT_TRUE(rig.find(*host, "emailSupport")->isVisible());
+    pane->setProperty("supportAddress", QString());
+    EXPECT_FALSE(rig.find(*host, "emailSupport")->isVisible());
 }
 
 TEST(SettingsWindowTrouble, theStoresTroubleShowsInItsPaneAndNoServerTextReachesTheAlertsPane) {

@@ -23,3 +23,19 @@ TEST(SettingsWindowUpdateStatus, saysWhenUpdatesWereLastChecked) {
                   .startsWith("Last checked yesterday at "),
               true);
 }
+
+TEST(SettingsWindowUpdateStatus, anOlderCheckShowsTheLocalesAbbreviatedDate) {
+    const QDateTime now(QDate(2026, 12, 14), QTime(15, 30));
+    const QDateTime threeDaysAgo(QDate(2026, 12, 11), QTime(12, 0));
+    struct Case {
+        QLocale locale;
+        const char* text;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), "Last checked Dec 11, 2026"},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "Last checked 11 Dec 2026"},
+        {QLocale(QLocale::German, QLocale::Germany), "Last checked 11. Dez. 2026"},
+        {QLocale(QLocale::Japanese, QLocale::Japan), "Last checked 2026年12月11日"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UpdateStatus::text(true, threeDaysAgo, now, c.locale).toStdString(), c.text) << c.locale.name().toStdString();
+}

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
 #include <unistd.h>
 
 using namespace tavrix;
@@ -72,6 +76,76 @@ TEST(AudioApps, sortsPlayingFirstThenByNameIgnoringCase) {
         ASSERT_EQ(apps.size(), 2u);
         EXPECT_EQ((std::vector<std::string>{apps[0].name, apps[1].name}), c.order);
     }
+}
+
+namespace {
+
+/// American English collation: the system's, else one compiled from the system's locale sources into a
+/// temporary folder (glibc reads LOCPATH while the locale is made); none where neither can be had.
+std::optional<std::locale> americanCollation() {
+    try {
+        return std::locale("en_US.UTF-8");
+    } catch (const std::exception&) {
+    }
+    namespace fs = std::filesystem;
+    if (!fs::exists("/usr/bin/localedef") || !fs::exists("/usr/share/i18n/locales/en_US")) return std::nullopt;
+    std::string pattern = (fs::temp_directory_path() / "tavrix-locale-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return std::nullopt;
+    const fs::path folder = pattern;
+    std::optional<std::locale> made;
+    const std::string command =
+        "/usr/bin/localedef -i en_US -f UTF-8 '" + (folder / "en_US.UTF-8").string() + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) == 0) {
+        const char* before = std::getenv("LOCPATH");
+        const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+        setenv("LOCPATH", folder.c_str(), 1);
+        try {
+            made = std::locale("en_US.UTF-8");
+        } catch (const std::exception&) {
+        }
+        if (saved) setenv("LOCPATH", saved->c_str(), 1);
+        else unsetenv("LOCPATH");
+    }
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    return made;
+}
+
+std::vector<std::string> sortedNames(std::vector<std::string> names, const std::locale& collation,
+                                     const std::string& playing = {}) {
+    std::vector<AudioApp> apps;
+    for (auto& name : names) apps.push_back({"id:" + name, name, std::nullopt, {}, name == playing});
+    AudioApps::sort(apps, collation);
+    std::vector<std::string> order;
+    for (const auto& app : apps) order.push_back(app.name);
+    return order;
+}
+
+} // namespace
+
+TEST(AudioApps, namesSortInTheUsersCollationIgnoringCase) {
+    // Without a collation of its own the classic locale orders the lower-cased names bytewise, so accented
+    // names fall behind z; a real collation files them with their letters.
+    const std::vector<std::string> names{"zoom", "Audacity", "ärger", "Élan", "banana", "Chrome"};
+    EXPECT_EQ(sortedNames(names, std::locale::classic()),
+              (std::vector<std::string>{"Audacity", "banana", "Chrome", "zoom", "ärger", "Élan"}));
+    EXPECT_EQ(sortedNames({"b", "B", "a", "A"}, std::locale::classic()),
+              (std::vector<std::string>{"a", "A", "b", "B"})); // equal names keep their order
+    // The user's collation can always be had: the classic one stands in for a locale this system lacks.
+    EXPECT_NO_THROW(std::use_facet<std::collate<char>>(AudioApps::userCollation()));
+
+    auto american = americanCollation();
+    if (!american) GTEST_SKIP() << "no American English locale can be made here";
+    struct Case {
+        std::vector<std::string> names;
+        std::string playing;
+        std::vector<std::string> order;
+    } cases[] = {
+        {names, "", {"ärger", "Audacity", "banana", "Chrome", "Élan", "zoom"}},
+        {{"éclair", "Eagle", "Écho", "ember"}, "", {"Eagle", "Écho", "éclair", "ember"}},
+        {{"Zed", "apple", "Mpv"}, "Zed", {"Zed", "apple", "Mpv"}}, // those that play stay first
+    };
+    for (const auto& c : cases) EXPECT_EQ(sortedNames(c.names, *american, c.playing), c.order);
 }
 
 TEST(AudioApps, looksEachProcessUpOncePerStartTime) {

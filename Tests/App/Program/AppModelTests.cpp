@@ -1,0 +1,43 @@
+#include "Program/AppModel.hpp"
+#include "TavrixKit/Settings/SettingsStore.hpp"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace tavrix;
+using namespace tavrix::app;
+
+TEST(AppModel, theNotchIsLaidOutAgainAfterEachSettingItsLayoutReads) {
+    auto settings = makeMemorySettingsStore();
+    auto context = std::make_unique<QObject>();
+    int layouts = 0;
+    auto subscriptions = AppModel::followNotchLayout(*settings, context.get(), [&] { ++layouts; });
+
+    struct Case {
+        const char* key;
+        SettingsStore::Value value;
+    } cases[] = {
+        {"menuBarStyle", "compact"}, {"menuBarStyle", "detailed"}, {"notchEnabled", false},
+        {"notchValues", "cpu"},      {"notchPeek", false},         {"notchAlerts", false},
+        {"notchLabels", false},      {"notchStyle", "minimal"},
+    };
+    for (const auto& c : cases) {
+        const int before = layouts;
+        settings->set(c.key, c.value);
+        EXPECT_EQ(layouts, before) << c.key << ": the layout waits for the event loop";
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(layouts, before + 1) << c.key;
+    }
+
+    // Other settings leave the notch alone, and nothing runs once its owner is gone.
+    settings->set("dropdownStyle", "list");
+    QCoreApplication::sendPostedEvents();
+    const int settled = layouts;
+    settings->set("menuBarStyle", "compact");
+    context.reset();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(layouts, settled);
+}
