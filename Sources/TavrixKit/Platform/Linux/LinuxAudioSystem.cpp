@@ -957,11 +957,17 @@ bool LinuxAudioSystem::setDefaultDevice(AudioScope scope, std::uint32_t id) {
     return impl_->talk(false, [&](Impl::Lock& lock) {
         auto info = impl_->byIndex(lock, scope, id);
         if (!info || info->name.empty()) return false;
-        return impl_->perform(lock, [&](Impl::SuccessRequest* r) {
-            return scope == AudioScope::output
-                       ? pa_context_set_default_sink(impl_->context, info->name.c_str(), &Impl::onSuccess, r)
-                       : pa_context_set_default_source(impl_->context, info->name.c_str(), &Impl::onSuccess, r);
-        });
+        if (!impl_->perform(lock, [&](Impl::SuccessRequest* r) {
+                return scope == AudioScope::output
+                           ? pa_context_set_default_sink(impl_->context, info->name.c_str(), &Impl::onSuccess, r)
+                           : pa_context_set_default_source(impl_->context, info->name.c_str(), &Impl::onSuccess, r);
+            }))
+            return false;
+        // PipeWire acknowledges the request before its session manager has made the device the default: until
+        // the server says so, a reading would still give the old one.
+        impl_->waitUntil(lock, SteadyClock::now() + std::chrono::seconds(2),
+                         [&] { return impl_->defaultName(lock, scope) == info->name; });
+        return true;
     });
 }
 
