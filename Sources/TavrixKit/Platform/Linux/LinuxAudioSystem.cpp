@@ -729,13 +729,14 @@ struct LinuxAudioSystem::Impl {
             return it->second;
         }
         const auto& s = streams->front();
+        auto sink = byIndex(lock, AudioScope::output, s.output);
+        auto fallback = context && ready ? defaultName(lock, AudioScope::output) : std::nullopt;
+        if (!context || !ready) return std::nullopt; // the server stopped answering
         StreamMemory m;
         m.key = key;
         m.channels = s.channels;
         m.muted = s.muted;
         // On another output than the default it was moved there: that output is remembered.
-        auto sink = byIndex(lock, AudioScope::output, s.output);
-        auto fallback = defaultName(lock, AudioScope::output);
         if (sink && !sink->name.empty() && sink->name != fallback.value_or(std::string())) m.output = sink->name;
         return m;
     }
@@ -825,12 +826,16 @@ struct LinuxAudioSystem::Impl {
         // the stand-in is set to is what it remembers. (A group it remembers nothing of keeps the marker.)
         auto markerGone = [&] {
             auto now = playbackByIndex(lock, index);
-            return now && !now->channels.empty() &&
-                   std::abs(now->channels.front() - double(marker.values[0]) / double(PA_VOLUME_NORM)) > 1e-4;
+            return !context || !ready ||
+                   (now && !now->channels.empty() &&
+                    std::abs(now->channels.front() - double(marker.values[0]) / double(PA_VOLUME_NORM)) > 1e-4);
         };
         waitUntil(lock, SteadyClock::now() + std::chrono::seconds(2), markerGone);
+        if (!context || !ready) return finish(false); // the server stopped answering
         std::string output = defaultName(lock, AudioScope::output).value_or(std::string());
-        if (memory.output && byName(lock, AudioScope::output, *memory.output)) output = *memory.output;
+        if (memory.output && context && ready && byName(lock, AudioScope::output, *memory.output))
+            output = *memory.output;
+        if (!context || !ready) return finish(false);
         auto setUp = [&] {
             return perform(lock, [&](SuccessRequest* r) {
                        return pa_context_set_sink_input_volume(context, index, &wanted, &onSuccess, r);
@@ -845,7 +850,7 @@ struct LinuxAudioSystem::Impl {
         auto settled = [&] {
             auto now = playbackByIndex(lock, index);
             auto channels = fractions(wanted);
-            if (!now || now->channels.size() != channels.size()) return false;
+            if (!now || now->channels.size() != channels.size() || !context || !ready) return false;
             for (std::size_t c = 0; c < channels.size(); ++c)
                 if (std::abs(now->channels[c] - channels[c]) > 0.002) return false;
             auto sink = byIndex(lock, AudioScope::output, now->output);
@@ -855,7 +860,9 @@ struct LinuxAudioSystem::Impl {
         for (int attempt = 0; attempt < 3; ++attempt) {
             if (!setUp()) return finish(false);
             wake.wait_for(lock, std::chrono::milliseconds(150));
+            if (!context || !ready) return finish(false);
             if (settled()) return finish(true);
+            if (!context || !ready) return finish(false);
         }
         return finish(false);
     }
@@ -1127,6 +1134,7 @@ std::optional<StreamMemory> LinuxAudioSystem::streamMemory(const std::string& ke
     if (key.empty()) return std::nullopt;
     return impl_->talk(std::optional<StreamMemory>{}, [&](Impl::Lock& lock) -> std::optional<StreamMemory> {
         if (impl_->isPipeWire(lock)) return impl_->pipeWireMemory(lock, key);
+        if (!impl_->context || !impl_->ready) return std::nullopt; // the server stopped answering
         Impl::MemoryRequest r(impl_.get(), key);
         if (!impl_->await(lock, pa_ext_stream_restore_read(impl_->context, &Impl::onMemory, &r), r.done) || !r.ok)
             return std::nullopt;
@@ -1149,6 +1157,7 @@ bool LinuxAudioSystem::setStreamMemory(const StreamMemory& memory) {
     info.mute = memory.muted.value_or(false);
     return impl_->talk(false, [&](Impl::Lock& lock) {
         if (impl_->isPipeWire(lock)) return impl_->teachPipeWire(lock, memory);
+        if (!impl_->context || !impl_->ready) return false;
         return impl_->perform(lock, [&](Impl::SuccessRequest* r) {
             return pa_ext_stream_restore_write(impl_->context, PA_UPDATE_REPLACE, &info, 1, 0, &Impl::onSuccess, r);
         });
@@ -1161,6 +1170,7 @@ bool LinuxAudioSystem::forgetStreamMemory(const std::string& key) {
     return impl_->talk(false, [&](Impl::Lock& lock) {
         // PipeWire's memory forgets nothing: a group starts afresh at full volume on the default output.
         if (impl_->isPipeWire(lock)) return impl_->teachPipeWire(lock, StreamMemory{key, std::nullopt, {}, false});
+        if (!impl_->context || !impl_->ready) return false;
         return impl_->perform(lock, [&](Impl::SuccessRequest* r) {
             return pa_ext_stream_restore_delete(impl_->context, names, &Impl::onSuccess, r);
         });
