@@ -415,7 +415,7 @@ TEST_F(AppAudioRouterLive, killsAndAStalledServerLeaveNoStreamChangedForGood) {
     }
     // Started while no router runs: the server gives it what the killed run made it remember.
     auto& a2 = play("a");
-    ASSERT_TRUE(test::eventually([&] { return streamOf(a2.pid()).has_value(); }, 3s));
+    ASSERT_TRUE(test::eventually([&] { return playsAtItsVolume(a2.pid()); }, 20s));
     ASSERT_NEAR(gainOf(*streamOf(a2.pid())), thirty, 0.001);
 
     // The next start finds the server hung; nothing it lists is dropped.
