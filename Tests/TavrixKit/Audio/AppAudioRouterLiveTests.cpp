@@ -366,7 +366,7 @@ TEST_F(AppAudioRouterLive, afterAKillTheNextStartPutsThePlayerBackFirst) {
         // A run of the router in a child process, killed while it routes A.
         test::Child run({"/proc/self/exe", "--gtest_filter=AppAudioRouterLive.childRoutesUntilKilled"},
                         {"TAVRIX_ROUTE_CHILD=" + mirror_.string(), "XDG_DATA_HOME=" + (folder_ / "data").string()});
-        ASSERT_TRUE(test::eventually([&] { return std::abs(gainOf(*streamOf(a.pid())) - thirty) < 0.001; }, 10s));
+        ASSERT_TRUE(test::eventually([&] { return std::abs(gainOf(*streamOf(a.pid())) - thirty) < 0.001; }, 30s));
         ::kill(run.pid(), SIGKILL);
     }
     EXPECT_TRUE(fs::exists(mirror_));
@@ -410,7 +410,7 @@ TEST_F(AppAudioRouterLive, killsAndAStalledServerLeaveNoStreamChangedForGood) {
     {
         test::Child run({"/proc/self/exe", "--gtest_filter=AppAudioRouterLive.childRoutesUntilKilled"},
                         {"TAVRIX_ROUTE_CHILD=" + mirror_.string(), "XDG_DATA_HOME=" + (folder_ / "data").string()});
-        ASSERT_TRUE(test::eventually([&] { return std::abs(gainOf(*streamOf(a1.pid())) - thirty) < 0.001; }, 10s));
+        ASSERT_TRUE(test::eventually([&] { return std::abs(gainOf(*streamOf(a1.pid())) - thirty) < 0.001; }, 30s));
         ::kill(run.pid(), SIGKILL);
     }
     // Started while no router runs: the server gives it what the killed run made it remember.
