@@ -320,7 +320,8 @@ TEST_F(AppAudioRouterLive, aPlayerThatEndedWhileRoutedStartsAgainAsItWasOnceTavr
     ASSERT_TRUE(listed(1));
     router.setOutput("headphones", app("Player A"));
     router.setVolume(0.72, app("Player A"));
-    ASSERT_EQ(streamOf(a->pid())->output, sink_["headphones"]);
+    // PipeWire moves a stream a moment after it says yes.
+    ASSERT_TRUE(test::eventually([&] { return streamOf(a->pid())->output == sink_["headphones"]; }, 20s));
     ASSERT_NEAR(gainOf(*streamOf(a->pid())), 0.12 * 0.72, 0.002);
     players_.clear();
     ASSERT_TRUE(test::eventually(
@@ -443,8 +444,8 @@ TEST_F(AppAudioRouterLive, killsAndAStalledServerLeaveNoStreamChangedForGood) {
     EXPECT_TRUE(atOriginal(a2.pid()));
     players_.clear();
     auto& a3 = play("a");
-    ASSERT_TRUE(test::eventually([&] { return streamOf(a3.pid()).has_value(); }, 3s));
-    EXPECT_TRUE(atOriginal(a3.pid()));
+    ASSERT_TRUE(test::eventually([&] { return playsAtItsVolume(a3.pid()); }, 20s));
+    EXPECT_TRUE(test::eventually([&] { return atOriginal(a3.pid()); }, 5s)) << describe(a3.pid());
 
     router_.reset();
     players_.clear();
