@@ -146,7 +146,8 @@ TEST_F(AppAudioRouterLive, routesEachPlayerAloneAndListsAToolByItsOwnName) {
     auto& b = play("b");
     const std::string toolName = "Tone " + std::to_string(::getpid());
     test::Child tool({"paplay", "--raw", "--client-name=" + toolName, "/dev/zero"});
-    ASSERT_TRUE(test::eventually([&] { return streamOf(a.pid()) && streamOf(b.pid()) && streamOf(tool.pid()); }, 3s));
+    ASSERT_TRUE(test::eventually(
+        [&] { return playsAtItsVolume(a.pid()) && playsAtItsVolume(b.pid()) && playsAtItsVolume(tool.pid()); }, 20s));
     auto& router = makeRouter();
     router.pageAppeared();
     ASSERT_TRUE(listed(3));
