@@ -335,7 +335,7 @@ TEST_F(AppAudioRouterLive, aPlayerThatEndedWhileRoutedStartsAgainAsItWasOnceTavr
     router_.reset();
 
     a = &play("a");
-    ASSERT_TRUE(test::eventually([&] { return streamOf(a->pid()).has_value(); }, 20s));
+    ASSERT_TRUE(test::eventually([&] { return playsAtItsVolume(a->pid()); }, 20s));
     // The server gives a new stream what it remembers a moment after the stream appears.
     auto atOriginal = [&] {
         auto s = streamOf(a->pid());
