@@ -1,10 +1,13 @@
 #pragma once
 
-// Helpers for the tests that talk to the PulseAudio server that scripts/test starts (null outputs "speakers"
-// and "headphones", null input "microphone"; PULSE_SERVER points at it).
+// Helpers for the tests that talk to the sound servers that scripts/test starts, PulseAudio and PipeWire (each
+// with null outputs "speakers" and "headphones" and an input "microphone"). PULSE_SERVER points at PulseAudio;
+// with TAVRIX_TEST_SOUND_SERVER=pipewire the test program talks to PipeWire instead (its PulseAudio-protocol
+// server, and its own runtime folder for the native protocol), children included.
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,8 +27,30 @@ extern char** environ;
 
 namespace tavrix::test {
 
+/// The sound server this run of the tests is for: "pipewire", else PulseAudio.
+inline bool testingPipeWire() {
+    const char* chosen = std::getenv("TAVRIX_TEST_SOUND_SERVER");
+    return chosen && std::string(chosen) == "pipewire";
+}
+
+/// Points this process (and the children it starts) at PipeWire when the run is for it; before any test runs.
+inline const bool soundServerChosen = [] {
+    if (!testingPipeWire()) return false;
+    const char* server = std::getenv("TAVRIX_PIPEWIRE_PULSE_SERVER");
+    const char* runtime = std::getenv("TAVRIX_PIPEWIRE_RUNTIME_DIR");
+    if (!server || !runtime) return false;
+    if (std::getenv("TAVRIX_SOUND_SERVER_CHOSEN")) return true; // a test's child: its parent chose
+    ::setenv("TAVRIX_SOUND_SERVER_CHOSEN", "1", 1);
+    ::setenv("PULSE_SERVER", server, 1);
+    ::setenv("PIPEWIRE_RUNTIME_DIR", runtime, 1);
+    ::unsetenv("PIPEWIRE_REMOTE");
+    return true;
+}();
+
 #define TAVRIX_REQUIRE_SOUND_SERVER()                                                                                  \
-    if (!std::getenv("TAVRIX_TEST_SERVICES")) GTEST_SKIP() << "needs the test sound server (scripts/test)"
+    if (!std::getenv("TAVRIX_TEST_SERVICES")) GTEST_SKIP() << "needs the test sound server (scripts/test)";         \
+    if (::tavrix::test::testingPipeWire() && !::tavrix::test::soundServerChosen)                                     \
+    GTEST_FAIL() << "TAVRIX_TEST_SOUND_SERVER=pipewire, but scripts/test started no PipeWire"
 
 /// Waits until `condition` holds, checking every 20 ms, for at most `timeout`.
 template <class Condition> bool eventually(Condition&& condition, std::chrono::milliseconds timeout) {
@@ -107,8 +132,9 @@ private:
     pid_t pid_ = -1;
 };
 
-/// A sound server of the test's own, with the same null outputs "speakers" and "headphones" and the server's
-/// stream memory, for a test that stops and resumes it (the shared server serves the tests running beside).
+/// A sound server of the test's own, of the kind this run is for, with the same null outputs "speakers" and
+/// "headphones" and the server's stream memory, for a test that stops and resumes it (the shared server serves
+/// the tests running beside).
 class PrivateSoundServer {
 public:
     explicit PrivateSoundServer(const std::filesystem::path& folder) : folder_(folder) {
@@ -116,6 +142,10 @@ public:
         std::filesystem::create_directories(folder_ / "home");
         std::filesystem::permissions(folder_ / "runtime", std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::replace);
+        if (testingPipeWire()) {
+            startPipeWire();
+            return;
+        }
         const auto socket = folder_ / "runtime" / "native";
         address_ = "unix:" + socket.string();
         server_ = std::make_unique<Child>(
@@ -131,7 +161,7 @@ public:
                                      "PULSE_RUNTIME_PATH=" + (folder_ / "runtime").string(),
                                      // No bus: the shared server holds the server's bus name already.
                                      "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (folder_ / "no-bus").string()});
-        eventually([&] { return std::filesystem::exists(socket); }, std::chrono::seconds(5));
+        eventually([&] { return std::filesystem::exists(socket); }, std::chrono::seconds(20));
     }
     ~PrivateSoundServer() {
         resume();
@@ -147,9 +177,44 @@ public:
     void resume() { ::kill(server_->pid(), SIGCONT); }
 
 private:
+    /// PipeWire, its session manager and its PulseAudio-protocol server (`server_`, the one that stalls), on a
+    /// session bus of their own.
+    void startPipeWire() {
+        const auto runtime = folder_ / "runtime", home = folder_ / "home";
+        const auto bus = folder_ / "bus", socket = runtime / "pulse" / "native";
+        address_ = "unix:" + socket.string();
+        helpers_.push_back(std::make_unique<Child>(std::vector<std::string>{
+            "dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + bus.string()}));
+        eventually([&] { return std::filesystem::exists(bus); }, std::chrono::seconds(20));
+        const std::vector<std::string> environment{"HOME=" + home.string(),
+                                                   "XDG_RUNTIME_DIR=" + runtime.string(),
+                                                   "XDG_CONFIG_HOME=" + (home / "config").string(),
+                                                   "XDG_STATE_HOME=" + (home / "state").string(),
+                                                   "PIPEWIRE_RUNTIME_DIR=" + runtime.string(),
+                                                   "PULSE_RUNTIME_PATH=" + (runtime / "pulse").string(),
+                                                   "DBUS_SESSION_BUS_ADDRESS=unix:path=" + bus.string()};
+        helpers_.push_back(std::make_unique<Child>(std::vector<std::string>{"pipewire"}, environment));
+        eventually([&] { return std::filesystem::exists(runtime / "pipewire-0"); }, std::chrono::seconds(20));
+        helpers_.push_back(std::make_unique<Child>(std::vector<std::string>{"wireplumber"}, environment));
+        server_ = std::make_unique<Child>(std::vector<std::string>{"pipewire-pulse"}, environment);
+        eventually([&] { return std::filesystem::exists(socket); }, std::chrono::seconds(20));
+        const std::string pactl = "PULSE_SERVER=" + address_ + " pactl ";
+        for (const char* name : {"speakers", "headphones"})
+            commandOutput(pactl + "load-module module-null-sink sink_name=" + name +
+                          " sink_properties=device.description=" + char(std::toupper(*name)) + (name + 1));
+        // The session manager is ready once it follows the default output.
+        eventually(
+            [&] {
+                commandOutput(pactl + "set-default-sink speakers");
+                return commandOutput(pactl + "get-default-sink") == "speakers";
+            },
+            std::chrono::seconds(20));
+    }
+
     std::filesystem::path folder_;
     std::string address_;
     std::unique_ptr<Child> server_;
+    std::vector<std::unique_ptr<Child>> helpers_;
 };
 
 } // namespace tavrix::test

@@ -100,6 +100,11 @@ void AppAudioTap::claim(const platform::PlaybackStream& stream) {
     // The server may have given the index to another client's stream since the list was read.
     auto now = context_.audio().playbackStream(stream.id);
     if (!now || now->client != stream.client) return;
+    // PipeWire lists a new stream at no volume for a moment, before it has set the stream up: such a stream is
+    // claimed at a later sync, so that silence is never taken for its own volume.
+    if (!now->muted && !now->channels.empty() &&
+        std::all_of(now->channels.begin(), now->channels.end(), [](double c) { return c <= 0; }))
+        return;
     const bool onDefault = context_.defaultOutput() == now->output;
     context_.ledger().claim(route_, *now, context_.outputUID(now->output), onDefault);
 }

@@ -85,8 +85,10 @@ protected:
         sourceName_ = "tavrix_page_in_" + tag;
         sink_ = std::make_unique<test::LoadedModule>("module-null-sink sink_name=" + sinkName_ +
                                                      " sink_properties=device.description=Page_Output_" + tag);
-        source_ = std::make_unique<test::LoadedModule>("module-null-source source_name=" + sourceName_ +
-                                                       " description=Page_Input_" + tag);
+        // An input both servers can make: the new output's sound, as a device of its own.
+        source_ = std::make_unique<test::LoadedModule>("module-remap-source master=" + sinkName_ +
+                                                       ".monitor source_name=" + sourceName_ +
+                                                       " source_properties=device.description=Page_Input_" + tag);
         ASSERT_TRUE(sink_->loaded() && source_->loaded());
         // The players and the recorder, each under a name of its own.
         players_ = std::make_unique<test::SoundPlayers>("tavrix-sound-page-live");

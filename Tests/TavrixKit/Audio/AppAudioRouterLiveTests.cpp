@@ -83,6 +83,13 @@ protected:
         return std::nullopt;
     }
 
+    /// The child's stream plays at a volume the server has set up (PipeWire may list a new stream at no volume
+    /// for a moment).
+    bool playsAtItsVolume(pid_t pid) {
+        auto s = streamOf(pid);
+        return s && std::any_of(s->channels.begin(), s->channels.end(), [](double c) { return c > 0; });
+    }
+
     /// Lets the router's clock run with real time for `seconds`.
     void run(double seconds) {
         for (double t = 0; t < seconds; t += 0.05) {
@@ -140,7 +147,8 @@ TEST_F(AppAudioRouterLive, routesEachPlayerAloneAndListsAToolByItsOwnName) {
     auto& b = play("b");
     const std::string toolName = "Tone " + std::to_string(::getpid());
     test::Child tool({"paplay", "--raw", "--client-name=" + toolName, "/dev/zero"});
-    ASSERT_TRUE(test::eventually([&] { return streamOf(a.pid()) && streamOf(b.pid()) && streamOf(tool.pid()); }, 3s));
+    ASSERT_TRUE(test::eventually(
+        [&] { return playsAtItsVolume(a.pid()) && playsAtItsVolume(b.pid()) && playsAtItsVolume(tool.pid()); }, 20s));
     auto& router = makeRouter();
     router.pageAppeared();
     ASSERT_TRUE(listed(3));
@@ -269,7 +277,7 @@ TEST_F(AppAudioRouterLive, aSilentPlayerLeavesPlayingAndMetersAreNoMicrophoneUse
 
 TEST_F(AppAudioRouterLive, backToDefaultRestoresVolumeOutputAndTheServersMemory) {
     auto* a = &play("a");
-    ASSERT_TRUE(test::eventually([&] { return streamOf(a->pid()).has_value(); }, 3s));
+    ASSERT_TRUE(test::eventually([&] { return playsAtItsVolume(a->pid()); }, 20s));
     auto& router = makeRouter();
     router.pageAppeared();
     ASSERT_TRUE(listed(1));
@@ -303,9 +311,44 @@ TEST_F(AppAudioRouterLive, backToDefaultRestoresVolumeOutputAndTheServersMemory)
     EXPECT_EQ(streamOf(a->pid())->output, sink_["speakers"]);
 }
 
+TEST_F(AppAudioRouterLive, aPlayerThatEndedWhileRoutedStartsAgainAsItWasOnceTavrixQuits) {
+    // The player as the system mixer left it, quiet, which the server remembers for its next stream; then
+    // routed to the headphones at 72 %, and quit there.
+    auto* a = &play("a");
+    ASSERT_TRUE(test::eventually([&] { return streamOf(a->pid()).has_value(); }, 3s));
+    ASSERT_TRUE(audio_->setStreamChannels(streamOf(a->pid())->id, {0.12, 0.12}));
+    auto& router = makeRouter();
+    router.pageAppeared();
+    ASSERT_TRUE(listed(1));
+    router.setOutput("headphones", app("Player A"));
+    router.setVolume(0.72, app("Player A"));
+    // PipeWire moves a stream a moment after it says yes.
+    ASSERT_TRUE(test::eventually([&] { return streamOf(a->pid())->output == sink_["headphones"]; }, 20s));
+    ASSERT_NEAR(gainOf(streamOf(a->pid())), 0.12 * 0.72, 0.002);
+    players_.clear();
+    ASSERT_TRUE(test::eventually(
+        [&] {
+            router.refresh(true);
+            return router.apps().empty();
+        },
+        20s));
+    router.shutdown();
+    router_.reset();
+
+    a = &play("a");
+    ASSERT_TRUE(test::eventually([&] { return playsAtItsVolume(a->pid()); }, 20s));
+    // The server gives a new stream what it remembers a moment after the stream appears.
+    auto atOriginal = [&] {
+        auto s = streamOf(a->pid());
+        return s && s->output == sink_["speakers"] && std::abs(gainOf(*s) - 0.12) < 0.002;
+    };
+    test::eventually([&] { return !atOriginal(); }, 1s);
+    EXPECT_TRUE(atOriginal()) << gainOf(streamOf(a->pid())) << " on " << streamOf(a->pid())->output;
+}
+
 TEST_F(AppAudioRouterLive, anOrderlyQuitStoresTheLastChangeAndPutsEveryStreamBack) {
     auto& a = play("a");
-    ASSERT_TRUE(test::eventually([&] { return streamOf(a.pid()).has_value(); }, 3s));
+    ASSERT_TRUE(test::eventually([&] { return playsAtItsVolume(a.pid()); }, 20s));
     auto& router = makeRouter();
     router.pageAppeared();
     ASSERT_TRUE(listed(1));
@@ -320,7 +363,7 @@ TEST_F(AppAudioRouterLive, anOrderlyQuitStoresTheLastChangeAndPutsEveryStreamBac
 
 TEST_F(AppAudioRouterLive, afterAKillTheNextStartPutsThePlayerBackFirst) {
     auto& a = play("a");
-    ASSERT_TRUE(test::eventually([&] { return streamOf(a.pid()).has_value(); }, 3s));
+    ASSERT_TRUE(test::eventually([&] { return playsAtItsVolume(a.pid()); }, 20s));
     const auto before = *streamOf(a.pid());
     {
         // A run of the router in a child process, killed while it routes A.
@@ -356,7 +399,7 @@ TEST_F(AppAudioRouterLive, killsAndAStalledServerLeaveNoStreamChangedForGood) {
     sink_ = sinkIds();
 
     auto& a1 = play("a");
-    ASSERT_TRUE(test::eventually([&] { return streamOf(a1.pid()).has_value(); }, 3s));
+    ASSERT_TRUE(test::eventually([&] { return playsAtItsVolume(a1.pid()); }, 20s));
     const auto before = *streamOf(a1.pid());
     auto describe = [&](pid_t pid) {
         auto s = streamOf(pid);
@@ -375,7 +418,7 @@ TEST_F(AppAudioRouterLive, killsAndAStalledServerLeaveNoStreamChangedForGood) {
     }
     // Started while no router runs: the server gives it what the killed run made it remember.
     auto& a2 = play("a");
-    ASSERT_TRUE(test::eventually([&] { return streamOf(a2.pid()).has_value(); }, 3s));
+    ASSERT_TRUE(test::eventually([&] { return playsAtItsVolume(a2.pid()); }, 20s));
     ASSERT_NEAR(gainOf(streamOf(a2.pid())), thirty, 0.001);
 
     // The next start finds the server hung; nothing it lists is dropped.
@@ -403,8 +446,8 @@ TEST_F(AppAudioRouterLive, killsAndAStalledServerLeaveNoStreamChangedForGood) {
     EXPECT_TRUE(atOriginal(a2.pid()));
     players_.clear();
     auto& a3 = play("a");
-    ASSERT_TRUE(test::eventually([&] { return streamOf(a3.pid()).has_value(); }, 3s));
-    EXPECT_TRUE(atOriginal(a3.pid()));
+    ASSERT_TRUE(test::eventually([&] { return playsAtItsVolume(a3.pid()); }, 20s));
+    EXPECT_TRUE(test::eventually([&] { return atOriginal(a3.pid()); }, 5s)) << describe(a3.pid());
 
     router_.reset();
     players_.clear();

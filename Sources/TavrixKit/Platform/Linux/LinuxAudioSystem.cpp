@@ -56,6 +56,18 @@ std::string restoreKey(const pa_proplist* list) {
     return {};
 }
 
+/// The property and value that name a stream group of `restoreKey`, for the groups a stream can be made for.
+std::optional<std::pair<const char*, std::string>> groupProperty(std::string_view key) {
+    static constexpr std::pair<const char*, std::string_view> groups[] = {
+        {PA_PROP_MEDIA_ROLE, "sink-input-by-media-role:"},
+        {PA_PROP_APPLICATION_ID, "sink-input-by-application-id:"},
+        {PA_PROP_APPLICATION_NAME, "sink-input-by-application-name:"}};
+    for (auto [property, prefix] : groups)
+        if (key.starts_with(prefix) && key.size() > prefix.size())
+            return std::pair<const char*, std::string>(property, std::string(key.substr(prefix.size())));
+    return std::nullopt;
+}
+
 std::vector<double> fractions(const pa_cvolume& volume) {
     std::vector<double> out;
     if (!pa_cvolume_valid(&volume)) return out;
@@ -194,6 +206,9 @@ struct LinuxAudioSystem::Impl {
     std::string defaultSink, defaultSource;
     pa_time_event* retryTimer = nullptr;
 
+    std::optional<bool> onPipeWire;                 ///< the connected server is PipeWire's; asked once per connection
+    std::map<std::string, StreamMemory> taught;      ///< what stand-ins gave PipeWire's memory to remember
+
     std::map<std::uint64_t, std::function<void()>> streamWatchers;
     std::set<std::uint32_t> ownStreams; ///< our meters' capture streams, whose events are ours
 
@@ -257,6 +272,7 @@ struct LinuxAudioSystem::Impl {
         pa_context_disconnect(context); // cancels every pending request: their callbacks never run
         pa_context_unref(context);
         context = nullptr;
+        onPipeWire.reset();
         bool wasReady = ready;
         ready = false;
         subscribed = false;
@@ -538,7 +554,7 @@ struct LinuxAudioSystem::Impl {
     struct ServerRequest {
         explicit ServerRequest(Impl* owner) : impl(owner) {}
         Impl* impl;
-        std::string defaultSink, defaultSource;
+        std::string defaultSink, defaultSource, serverName;
         bool done = false;
         bool ok = false;
     };
@@ -548,6 +564,7 @@ struct LinuxAudioSystem::Impl {
         if (info) {
             r->defaultSink = std::string(text(info->default_sink_name));
             r->defaultSource = std::string(text(info->default_source_name));
+            r->serverName = std::string(text(info->server_name));
         }
         r->ok = info != nullptr;
         r->done = true;
@@ -676,6 +693,180 @@ struct LinuxAudioSystem::Impl {
         return std::move(r.items.front());
     }
 
+    // --- PipeWire's stream memory ------------------------------------------------------------------------
+    // PipeWire's session manager keeps a stream memory of its own, which the PulseAudio protocol neither lists
+    // nor clears. It files the volume and mute of a stream group whenever a stream of the group changes them,
+    // and its output whenever one is moved (a move to the default output files none), under the group's first
+    // of media role, application id and application name; the group's next stream starts with them. So its
+    // memory is how the group's streams were last set, which a silent stand-in stream of the group, set to what
+    // is to be remembered, puts back also when none of the group's streams plays any more.
+
+    bool isPipeWire(Lock& lock) {
+        if (onPipeWire) return *onPipeWire;
+        ServerRequest r(this);
+        if (!await(lock, pa_context_get_server_info(context, &onServer, &r), r.done) || !r.ok) return false;
+        onPipeWire = r.serverName.find("PipeWire") != std::string::npos;
+        return *onPipeWire;
+    }
+
+    /// The group's streams now playing, apart from our stand-ins; none when they cannot be read.
+    std::optional<std::vector<PlaybackStream>> groupStreams(Lock& lock, const std::string& key) {
+        ListRequest<PlaybackStream> r(this);
+        auto* op = pa_context_get_sink_input_info_list(context, &onPlayback, &r);
+        if (!await(lock, op, r.done) || !r.ok) return std::nullopt;
+        std::erase_if(r.items, [&](const PlaybackStream& s) { return s.restoreKey != key || standIns.contains(s.id); });
+        return std::move(r.items);
+    }
+
+    /// What PipeWire remembers for the group: how its first stream playing now is set, else what a stand-in
+    /// last gave it.
+    std::optional<StreamMemory> pipeWireMemory(Lock& lock, const std::string& key) {
+        auto streams = groupStreams(lock, key);
+        if (!streams) return std::nullopt;
+        if (streams->empty()) {
+            auto it = taught.find(key);
+            if (it == taught.end()) return std::nullopt;
+            return it->second;
+        }
+        const auto& s = streams->front();
+        auto sink = byIndex(lock, AudioScope::output, s.output);
+        auto fallback = context && ready ? defaultName(lock, AudioScope::output) : std::nullopt;
+        if (!context || !ready) return std::nullopt; // the server stopped answering
+        StreamMemory m;
+        m.key = key;
+        m.channels = s.channels;
+        m.muted = s.muted;
+        // On another output than the default it was moved there: that output is remembered.
+        if (sink && !sink->name.empty() && sink->name != fallback.value_or(std::string())) m.output = sink->name;
+        return m;
+    }
+
+    std::set<std::uint32_t> standIns; ///< our stand-in streams now playing
+
+    /// Waits for `condition`, asking again every 20 ms, until `deadline`.
+    template <class Condition>
+    bool waitUntil(Lock& lock, SteadyClock::time_point deadline, Condition&& condition) {
+        while (!condition()) {
+            if (!ready || SteadyClock::now() >= deadline) return false;
+            wake.wait_for(lock, std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    /// Gives PipeWire's memory of the group `memory`, through a silent stand-in of the group set to it: the
+    /// group's latest change.
+    bool teachPipeWire(Lock& lock, const StreamMemory& memory) {
+        auto group = groupProperty(memory.key);
+        if (!group) return false;
+        const auto [property, value] = *group;
+        const auto channels = memory.channels.empty() ? std::vector<double>(2, 1.0) : memory.channels;
+        pa_cvolume wanted;
+        if (!toCVolume(channels, wanted)) return false;
+
+        pa_proplist* clientProps = pa_proplist_new();
+        pa_proplist_sets(clientProps, PA_PROP_APPLICATION_NAME,
+                         property == std::string_view(PA_PROP_APPLICATION_NAME) ? value.c_str() : "Tavrix");
+        if (property == std::string_view(PA_PROP_APPLICATION_ID))
+            pa_proplist_sets(clientProps, PA_PROP_APPLICATION_ID, value.c_str());
+        pa_context* standInContext = pa_context_new_with_proplist(api(), nullptr, clientProps);
+        pa_proplist_free(clientProps);
+        if (!standInContext) return false;
+        pa_stream* stream = nullptr;
+        std::uint32_t index = PA_INVALID_INDEX;
+        auto finish = [&](bool ok) {
+            if (stream) {
+                pa_stream_set_state_callback(stream, nullptr, nullptr);
+                pa_stream_disconnect(stream);
+                pa_stream_unref(stream);
+            }
+            standIns.erase(index);
+            pa_context_set_state_callback(standInContext, nullptr, nullptr);
+            pa_context_disconnect(standInContext);
+            pa_context_unref(standInContext);
+            if (ok) taught[memory.key] = memory;
+            return ok;
+        };
+        auto notify = [](pa_context*, void* data) { static_cast<Impl*>(data)->wake.notify_all(); };
+        pa_context_set_state_callback(standInContext, notify, this);
+        // The session manager may be slow on a busy machine: a stand-in has a few seconds.
+        const auto deadline = SteadyClock::now() + std::max<SteadyClock::duration>(timing.connect, std::chrono::seconds(4));
+        if (pa_context_connect(standInContext, server.empty() ? nullptr : server.c_str(), PA_CONTEXT_NOAUTOSPAWN,
+                               nullptr) < 0 ||
+            !waitUntil(lock, deadline, [&] {
+                auto state = pa_context_get_state(standInContext);
+                return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+            }) ||
+            pa_context_get_state(standInContext) != PA_CONTEXT_READY)
+            return finish(false);
+
+        pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, 48000, wanted.channels};
+        pa_channel_map map;
+        if (!pa_channel_map_init_auto(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT)) return finish(false);
+        pa_proplist* streamProps = pa_proplist_new();
+        if (property == std::string_view(PA_PROP_MEDIA_ROLE)) pa_proplist_sets(streamProps, PA_PROP_MEDIA_ROLE, value.c_str());
+        stream = pa_stream_new_with_proplist(standInContext, "Tavrix", &spec, &map, streamProps);
+        pa_proplist_free(streamProps);
+        if (!stream) return finish(false);
+        pa_stream_set_state_callback(stream, [](pa_stream*, void* data) { static_cast<Impl*>(data)->wake.notify_all(); },
+                                     this);
+        // It starts at a volume no memory holds, so that the session manager's restore shows.
+        pa_cvolume marker;
+        pa_cvolume_set(&marker, spec.channels, pa_volume_t(PA_VOLUME_NORM / 97));
+        if (pa_stream_connect_playback(stream, nullptr, nullptr, PA_STREAM_START_CORKED, &marker, nullptr) < 0 ||
+            !waitUntil(lock, deadline, [&] {
+                auto state = pa_stream_get_state(stream);
+                return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+            }) ||
+            pa_stream_get_state(stream) != PA_STREAM_READY)
+            return finish(false);
+        index = pa_stream_get_index(stream);
+        standIns.insert(index);
+
+        // The session manager gives a new stream of the group what it remembers: once that has happened, what
+        // the stand-in is set to is what it remembers. (A group it remembers nothing of keeps the marker.)
+        auto markerGone = [&] {
+            auto now = playbackByIndex(lock, index);
+            return !context || !ready ||
+                   (now && !now->channels.empty() &&
+                    std::abs(now->channels.front() - double(marker.values[0]) / double(PA_VOLUME_NORM)) > 1e-4);
+        };
+        waitUntil(lock, SteadyClock::now() + std::chrono::seconds(2), markerGone);
+        if (!context || !ready) return finish(false); // the server stopped answering
+        std::string output = defaultName(lock, AudioScope::output).value_or(std::string());
+        if (memory.output && context && ready && byName(lock, AudioScope::output, *memory.output))
+            output = *memory.output;
+        if (!context || !ready) return finish(false);
+        auto setUp = [&] {
+            return perform(lock, [&](SuccessRequest* r) {
+                       return pa_context_set_sink_input_volume(context, index, &wanted, &onSuccess, r);
+                   }) &&
+                   perform(lock, [&](SuccessRequest* r) {
+                       return pa_context_set_sink_input_mute(context, index, memory.muted.value_or(false), &onSuccess, r);
+                   }) &&
+                   (output.empty() || perform(lock, [&](SuccessRequest* r) {
+                        return pa_context_move_sink_input_by_name(context, index, output.c_str(), &onSuccess, r);
+                    }));
+        };
+        auto settled = [&] {
+            auto now = playbackByIndex(lock, index);
+            auto channels = fractions(wanted);
+            if (!now || now->channels.size() != channels.size() || !context || !ready) return false;
+            for (std::size_t c = 0; c < channels.size(); ++c)
+                if (std::abs(now->channels[c] - channels[c]) > 0.002) return false;
+            auto sink = byIndex(lock, AudioScope::output, now->output);
+            return output.empty() || (sink && sink->name == output);
+        };
+        // Set, then let the session manager file it; set again if a late restore undid it.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!setUp()) return finish(false);
+            wake.wait_for(lock, std::chrono::milliseconds(150));
+            if (!context || !ready) return finish(false);
+            if (settled()) return finish(true);
+            if (!context || !ready) return finish(false);
+        }
+        return finish(false);
+    }
+
     // --- Meters ------------------------------------------------------------------------------------------
 
     static void onMeterRead(pa_stream* stream, std::size_t, void* data) {
@@ -773,11 +964,17 @@ bool LinuxAudioSystem::setDefaultDevice(AudioScope scope, std::uint32_t id) {
     return impl_->talk(false, [&](Impl::Lock& lock) {
         auto info = impl_->byIndex(lock, scope, id);
         if (!info || info->name.empty()) return false;
-        return impl_->perform(lock, [&](Impl::SuccessRequest* r) {
-            return scope == AudioScope::output
-                       ? pa_context_set_default_sink(impl_->context, info->name.c_str(), &Impl::onSuccess, r)
-                       : pa_context_set_default_source(impl_->context, info->name.c_str(), &Impl::onSuccess, r);
-        });
+        if (!impl_->perform(lock, [&](Impl::SuccessRequest* r) {
+                return scope == AudioScope::output
+                           ? pa_context_set_default_sink(impl_->context, info->name.c_str(), &Impl::onSuccess, r)
+                           : pa_context_set_default_source(impl_->context, info->name.c_str(), &Impl::onSuccess, r);
+            }))
+            return false;
+        // PipeWire acknowledges the request before its session manager has made the device the default: until
+        // the server says so, a reading would still give the old one.
+        impl_->waitUntil(lock, SteadyClock::now() + std::chrono::seconds(2),
+                         [&] { return impl_->defaultName(lock, scope) == info->name; });
+        return true;
     });
 }
 
@@ -936,6 +1133,8 @@ bool LinuxAudioSystem::moveStream(std::uint32_t stream, std::uint32_t output) {
 std::optional<StreamMemory> LinuxAudioSystem::streamMemory(const std::string& key) {
     if (key.empty()) return std::nullopt;
     return impl_->talk(std::optional<StreamMemory>{}, [&](Impl::Lock& lock) -> std::optional<StreamMemory> {
+        if (impl_->isPipeWire(lock)) return impl_->pipeWireMemory(lock, key);
+        if (!impl_->context || !impl_->ready) return std::nullopt; // the server stopped answering
         Impl::MemoryRequest r(impl_.get(), key);
         if (!impl_->await(lock, pa_ext_stream_restore_read(impl_->context, &Impl::onMemory, &r), r.done) || !r.ok)
             return std::nullopt;
@@ -957,6 +1156,8 @@ bool LinuxAudioSystem::setStreamMemory(const StreamMemory& memory) {
     info.device = memory.output ? memory.output->c_str() : nullptr;
     info.mute = memory.muted.value_or(false);
     return impl_->talk(false, [&](Impl::Lock& lock) {
+        if (impl_->isPipeWire(lock)) return impl_->teachPipeWire(lock, memory);
+        if (!impl_->context || !impl_->ready) return false;
         return impl_->perform(lock, [&](Impl::SuccessRequest* r) {
             return pa_ext_stream_restore_write(impl_->context, PA_UPDATE_REPLACE, &info, 1, 0, &Impl::onSuccess, r);
         });
@@ -967,6 +1168,9 @@ bool LinuxAudioSystem::forgetStreamMemory(const std::string& key) {
     if (key.empty()) return false;
     const char* names[] = {key.c_str(), nullptr};
     return impl_->talk(false, [&](Impl::Lock& lock) {
+        // PipeWire's memory forgets nothing: a group starts afresh at full volume on the default output.
+        if (impl_->isPipeWire(lock)) return impl_->teachPipeWire(lock, StreamMemory{key, std::nullopt, {}, false});
+        if (!impl_->context || !impl_->ready) return false;
         return impl_->perform(lock, [&](Impl::SuccessRequest* r) {
             return pa_ext_stream_restore_delete(impl_->context, names, &Impl::onSuccess, r);
         });
