@@ -1,4 +1,5 @@
 #include "Settings/SettingsWindowRig.hpp"
+#include "Fixtures.hpp"
 #include "Support/FakeLoginItem.hpp"
 #include "TavrixKit/Platform/Linux/LinuxLoginItem.hpp"
 #include "Settings/AlertGroup.hpp"
@@ -12,7 +13,9 @@
 #include <QDir>
 
 #include <QAccessible>
+#include <algorithm>
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -208,6 +211,86 @@ TEST(SettingsWindowNotch, chipsKeepOneToThreeStatsAndSwitchesLayTheNotchOut) {
     rig.click(*host, rig.find(*host, "notchPeekSwitch"));
     EXPECT_FALSE(rig.rig.settings->boolean("notchPeek", true));
     EXPECT_EQ(rig.layouts, 1);
+}
+
+namespace {
+
+/// The Home preview's figures, left to right: each stat with the value it shows.
+std::vector<std::pair<QString, QString>> homeFigures(QQuickItem* preview) {
+    std::vector<QQuickItem*> items;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (item->objectName().startsWith("homeFigure_")) items.push_back(item);
+        for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(preview);
+    std::sort(items.begin(), items.end(), [](QQuickItem* a, QQuickItem* b) { return a->x() < b->x(); });
+    std::vector<std::pair<QString, QString>> out;
+    for (QQuickItem* item : items) {
+        QString value;
+        for (QObject* child : item->children())
+            if (child->metaObject()->className() == QByteArray("tavrix::app::StatFigureModel"))
+                value = child->property("value").toString();
+        out.emplace_back(item->property("stat").toString(), value);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(SettingsWindowNotch, theHomePreviewShowsTheStoredListWithRepeatsAndFollowsTheLiveSnapshot) {
+    test::SettingsWindowRig rig(true);
+    rig.rig.settings->set("settingsTab", "notch");
+    LiveSnapshot snapshot = test::fixtureSnapshot();
+    rig.rig.monitor->apply(snapshot);
+    auto host = rig.open();
+    ASSERT_TRUE(host);
+    host->render(50);
+    QQuickItem* preview = rig.find(*host, "homePreview");
+    ASSERT_TRUE(preview);
+
+    struct Case {
+        const char* stored;
+        std::vector<QString> shown;
+    } cases[] = {
+        {"memory,cpu,memory", {"memory", "cpu", "memory"}}, // stored order, repeats kept
+        {"battery,cpu", {"battery", "cpu"}},
+        {"nonsense,,", {"cpu", "memory", "battery"}},
+        {"gpu,disk,cpu,memory", {"gpu", "disk", "cpu"}},
+    };
+    for (const Case& c : cases) {
+        rig.rig.settings->set("notchHomeStats", c.stored);
+        test::pump(30);
+        const auto figures = homeFigures(preview);
+        std::vector<QString> stats;
+        for (const auto& f : figures) {
+            stats.push_back(f.first);
+            EXPECT_NE(f.second, QString::fromUtf8("\u2013")) << c.stored << " " << f.first.toStdString();
+            EXPECT_FALSE(f.second.isEmpty()) << c.stored << " " << f.first.toStdString();
+        }
+        EXPECT_EQ(stats, c.shown) << c.stored;
+    }
+
+    // A new sample reaches the figures.
+    rig.rig.settings->set("notchHomeStats", "cpu");
+    test::pump(30);
+    const QString before = homeFigures(preview).at(0).second;
+    snapshot.cpu->user = 0.7;
+    rig.rig.monitor->apply(snapshot);
+    test::pump(30);
+    EXPECT_NE(homeFigures(preview).at(0).second, before);
+
+    // The strip beside the notch draws from the same monitor: its wings have content.
+    QQuickItem* sides = rig.find(*host, "sidesPreview");
+    ASSERT_TRUE(sides);
+    QQuickItem* rest = rig.find(*host, "restStrip");
+    ASSERT_TRUE(rest);
+    EXPECT_EQ(rest->property("monitor").value<QObject*>(), rig.rig.monitor.get());
+    // The left figure stands left of the gap, the right one right of it.
+    QQuickItem* strip = rest->parentItem();
+    EXPECT_EQ(rest->width(), strip->width());
+    QQuickItem* left = rig.find(*host, "restLeft");
+    ASSERT_TRUE(left);
+    EXPECT_LT(left->mapToItem(strip, QPointF(left->width(), 0)).x(), (strip->width() - 150) / 2 + 1);
 }
 
 TEST(SettingsWindowNotch, rulesForChipsSidesAndWidths) {
