@@ -491,3 +491,26 @@ TEST(SettingsWindowTrouble, theStoresTroubleShowsInItsPaneAndNoServerTextReaches
         EXPECT_TRUE(host->render(100).save(folder + "/alerts-no-server" + (dark ? "-dark" : "-light") + ".png"));
     }
 }
+
+TEST(SettingsWindowUpdates, thePaneScrollsOnlyInsideItselfWithItsOwnMargins) {
+    test::SettingsWindowRig rig;
+    rig.rig.settings->set("settingsTab", "updates");
+    auto host = rig.open();
+    ASSERT_TRUE(host);
+    host->render(50);
+    QQuickItem* outer = rig.find(*host, "paneScroller");
+    QQuickItem* pane = rig.find(*host, "pane");
+    QQuickItem* inner = rig.find(*host, "flick");
+    ASSERT_TRUE(outer && pane && inner);
+    EXPECT_LE(outer->property("contentHeight").toDouble(), outer->height());
+    EXPECT_FALSE(outer->property("interactive").toBool() &&
+                 outer->property("contentHeight").toDouble() > outer->height());
+    EXPECT_EQ(inner->mapToScene(QPointF(0, 0)).x(), 0);
+    EXPECT_EQ(inner->width(), 520);
+    EXPECT_EQ(outer->mapToScene(QPointF(0, outer->height())).y(), inner->mapToScene(QPointF(0, inner->height())).y());
+
+    // Other panes keep the window's margins.
+    rig.rig.settings->set("settingsTab", "general");
+    test::pump(30);
+    EXPECT_EQ(rig.find(*host, "pane")->x(), 20);
+}
