@@ -8,6 +8,7 @@
 #include "Settings/CardOrder.hpp"
 #include "Settings/HistorySize.hpp"
 #include "Settings/NotchPaneRules.hpp"
+#include "Settings/MenuBarPreview.hpp"
 #include "Shared/StoreStatus.hpp"
 
 #include <QDir>
@@ -513,4 +514,37 @@ TEST(SettingsWindowUpdates, thePaneScrollsOnlyInsideItselfWithItsOwnMargins) {
     rig.rig.settings->set("settingsTab", "general");
     test::pump(30);
     EXPECT_EQ(rig.find(*host, "pane")->x(), 20);
+}
+
+TEST(MenuBarPreviewItems, bluetoothShowsTheLowestDevicesSymbolAndTheClockFollowsTheLocale) {
+    using Label = MenuBarPreview::BluetoothLabel;
+    BluetoothDevice keyboard{"Desk Keys", std::string("keyboard"), {{"Battery", 64}}, std::nullopt, std::nullopt};
+    BluetoothDevice buds{"Buds", std::string("headphones"), {{"Left", 30}, {"Right", 41}}, std::nullopt, std::nullopt};
+    BluetoothDevice mouse{"Mouse", std::string("mouse"), {}, std::nullopt, std::nullopt}; // no battery read
+    BluetoothSnapshot devices;
+    devices.isOn = true;
+    devices.connected = {keyboard, buds, mouse};
+    EXPECT_EQ(MenuBarPreview::bluetoothLabel(devices), (Label{"headphones", "30%"}));
+    devices.connected = {mouse};
+    EXPECT_EQ(MenuBarPreview::bluetoothLabel(devices), (Label{"dot.radiowaves.left.and.right", ""}));
+    EXPECT_EQ(MenuBarPreview::bluetoothLabel(std::nullopt), (Label{"dot.radiowaves.left.and.right", ""}));
+
+    // The weekday, day and month in the locale's own order; never the year.
+    const QDate day(2026, 3, 5); // a Thursday
+    struct Case {
+        QLocale::Language language;
+        QLocale::Territory territory;
+        const char* shown;
+    } cases[] = {
+        {QLocale::English, QLocale::UnitedStates, "Thu, Mar 5"},
+        {QLocale::English, QLocale::UnitedKingdom, "Thu, 5 Mar"},
+        {QLocale::German, QLocale::Germany, "Do., 5. M\u00e4rz"},
+        {QLocale::Japanese, QLocale::Japan, "3\u67085\u65e5\u6728"},
+    };
+    for (const Case& c : cases) {
+        const QLocale locale(c.language, c.territory);
+        const QString format = MenuBarPreview::dateFormat(locale);
+        EXPECT_FALSE(format.contains('y')) << format.toStdString();
+        EXPECT_EQ(locale.toString(day, format).toStdString(), c.shown) << format.toStdString();
+    }
 }
