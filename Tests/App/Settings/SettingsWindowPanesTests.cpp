@@ -12,6 +12,7 @@
 #include "Shared/StoreStatus.hpp"
 
 #include <QDir>
+#include <QTest>
 
 #include <QAccessible>
 #include <algorithm>
@@ -546,5 +547,58 @@ TEST(MenuBarPreviewItems, bluetoothShowsTheLowestDevicesSymbolAndTheClockFollows
         const QString format = MenuBarPreview::dateFormat(locale);
         EXPECT_FALSE(format.contains('y')) << format.toStdString();
         EXPECT_EQ(locale.toString(day, format).toStdString(), c.shown) << format.toStdString();
+    }
+}
+
+TEST(SettingsWindowCards, theChosenStyleHasARadioMarkAndALiftedRowCastsAShadow) {
+    const QString folder = test::screenshotFolder() + "/settings";
+    QDir().mkpath(folder);
+    for (bool dark : {false, true}) {
+        test::SettingsWindowRig rig;
+        rig.appearance.setColorScheme(dark ? platform::ColorScheme::dark : platform::ColorScheme::light);
+        rig.theme.refresh();
+        rig.rig.settings->set("settingsTab", "appearance");
+        auto host = rig.open();
+        ASSERT_TRUE(host);
+        host->render(50);
+        std::vector<QString> marks;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            const QString symbol = item->property("symbol").toString();
+            if (symbol == "largecircle.fill.circle" || symbol == "checkmark.circle.fill") marks.push_back(symbol);
+            for (QQuickItem* child : item->childItems()) walk(child);
+        };
+        walk(host->window()->contentItem());
+        EXPECT_EQ(marks, std::vector<QString>{"largecircle.fill.circle"}); // only the chosen card, as a radio mark
+
+        QQuickItem* handle = rig.find(*host, "dragHandle_memory");
+        ASSERT_TRUE(handle);
+        EXPECT_EQ(handle->property("help").toString(), "Drag to reorder");
+
+        // Lift the Memory row: a card on a shadow, with no border.
+        QQuickItem* scroller = rig.find(*host, "paneScroller");
+        scroller->setProperty("contentY", scroller->property("contentHeight").toDouble() - scroller->height());
+        test::pump(30);
+        QQuickItem* row = rig.find(*host, "cardRow_memory");
+        QQuickItem* shadow = rig.find(*host, "cardRow_memory")->findChild<QQuickItem*>("liftShadow");
+        ASSERT_TRUE(row && shadow);
+        EXPECT_FALSE(shadow->isVisible());
+        QQuickWindow* w = host->window();
+        QPointF p = row->mapToScene(QPointF(row->width() / 3, row->height() / 2));
+        QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, p.toPoint());
+        for (int dy = 2; dy <= 14; dy += 2) {
+            QTest::mouseMove(w, (p + QPointF(0, dy)).toPoint());
+            test::pump(10);
+        }
+        EXPECT_TRUE(shadow->isVisible());
+        EXPECT_EQ(shadow->property("blur").toDouble(), 10);
+        EXPECT_NEAR(shadow->property("color").value<QColor>().alphaF(), 0.18, 0.01);
+        QQuickItem* card = row->findChild<QQuickItem*>("liftCard");
+        ASSERT_TRUE(card);
+        EXPECT_TRUE(card->isVisible());
+        EXPECT_EQ(card->property("border").value<QObject*>()->property("width").toDouble(), 0);
+        host->render(50).save(folder + "/appearance-lifted-row" + (dark ? "-dark" : "-light") + ".png");
+        QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, (p + QPointF(0, 14)).toPoint());
+        test::pump(10);
+        EXPECT_FALSE(shadow->isVisible());
     }
 }
