@@ -95,6 +95,7 @@ Item {
                 Layout.fillWidth: true
                 spacing: 8
                 IconChip {
+                    objectName: "icon-" + root.section
                     symbol: sectionModel.symbol
                     color: Theme.dark ? sectionModel.color.dark : sectionModel.color.light
                     size: 22

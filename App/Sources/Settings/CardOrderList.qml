@@ -66,13 +66,26 @@ Item {
             Accessible.onScrollUpAction: root.move(row.page, -1)
             Accessible.onScrollDownAction: root.move(row.page, 1)
 
+            // The lifted row: a card casting a soft shadow 4 points down.
+            SoftShadow {
+                objectName: "liftShadow"
+                visible: row.dragged
+                x: -margin
+                y: -margin + 4
+                width: parent.width + 2 * margin
+                height: parent.height + 2 * margin
+                margin: 20
+                blur: 10
+                shapeRadius: 9
+                color: Qt.rgba(0, 0, 0, 0.18)
+            }
             Rectangle {
+                objectName: "liftCard"
                 anchors.fill: parent
                 visible: row.dragged
                 radius: 9
                 color: Theme.cardSurface
-                border.width: 1
-                border.color: Theme.cardBorder
+                border.width: 0
             }
             Rectangle {
                 visible: row.slot > 0
@@ -119,10 +132,21 @@ Item {
                 spacing: 8
 
                 SymbolIcon {
+                    objectName: "dragHandle_" + row.page
                     symbol: "line.3.horizontal"
                     size: 11
                     color: Theme.tertiary
                     Layout.preferredWidth: 14
+                    Accessible.ignored: true
+                    readonly property alias help: handleTip.text
+                    HoverHandler {
+                        id: handleHover
+                    }
+                    DropdownTip {
+                        id: handleTip
+                        shown: handleHover.hovered
+                        text: "Drag to reorder"
+                    }
                 }
                 IconChip {
                     symbol: CardOrder.symbolOf(row.page)

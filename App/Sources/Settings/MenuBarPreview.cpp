@@ -1,6 +1,7 @@
 #include "Settings/MenuBarPreview.hpp"
 
 #include "MarkImages.hpp"
+#include "Shared/DeviceKind.hpp"
 #include "Shared/MenuBarItems.hpp"
 #include "Shared/MenuBarRenderer.hpp"
 #include "Monitor.hpp"
@@ -13,6 +14,7 @@
 #include <QFontMetricsF>
 #include <QLocale>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QQuickWindow>
 
 namespace tavrix::app {
@@ -114,6 +116,9 @@ void MenuBarPreview::paint(QPainter* painter) {
         QFont font;
         QColor color;
         qreal width = 0;
+        QString glyph; ///< a symbol before the text
+        QFont glyphFont;
+        qreal glyphWidth = 0;
     };
     std::vector<Drawn> drawn;
     for (const Item& item : items(settings, compact_, strained, snapshot != nullptr)) {
@@ -132,13 +137,11 @@ void MenuBarPreview::paint(QPainter* painter) {
             break;
         }
         case Item::Kind::bluetooth: {
-            auto lowest = monitor_ ? MenuBarItems::lowest(monitor_->bluetooth()) : std::nullopt;
-            d.text = qt(Symbols::glyph("dot.radiowaves.left.and.right").source);
-            d.font = icons;
-            if (lowest) {
-                d.text = QString::number(lowest->percent) + QStringLiteral("%");
-                d.font = font;
-            }
+            const BluetoothLabel label = bluetoothLabel(monitor_ ? monitor_->bluetooth() : std::nullopt);
+            d.glyph = qt(Symbols::glyph(label.symbol).source);
+            d.glyphFont = icons;
+            d.text = qt(label.percent);
+            d.font = font;
             d.color = ink_;
             break;
         }
@@ -152,7 +155,7 @@ void MenuBarPreview::paint(QPainter* painter) {
         case Item::Kind::clock: {
             const QLocale locale = QLocale::system();
             const QDateTime now = QDateTime::currentDateTime();
-            d.text = locale.toString(now.date(), QStringLiteral("ddd d MMM")) + QStringLiteral("  ") +
+            d.text = locale.toString(now.date(), dateFormat(locale)) + QStringLiteral("  ") +
                      locale.toString(now.time(), QLocale::ShortFormat);
             d.font = font;
             d.color = ink_;
@@ -162,6 +165,10 @@ void MenuBarPreview::paint(QPainter* painter) {
         }
         d.width = d.image.isNull() ? QFontMetricsF(d.font).horizontalAdvance(d.text)
                                    : d.image.width() / d.image.devicePixelRatio();
+        if (!d.glyph.isEmpty()) {
+            d.glyphWidth = QFontMetricsF(d.glyphFont).horizontalAdvance(d.glyph);
+            d.width += d.glyphWidth + (d.text.isEmpty() ? 0 : 3);
+        }
         drawn.push_back(std::move(d));
     }
     qreal x = width() - 12;
@@ -173,12 +180,37 @@ void MenuBarPreview::paint(QPainter* painter) {
             const qreal ih = it->image.height() / it->image.devicePixelRatio();
             painter->drawImage(QPointF(x, (h - ih) / 2), it->image);
         } else {
-            painter->setFont(it->font);
+            qreal at = x;
             painter->setPen(it->color);
-            painter->drawText(QRectF(x, 0, it->width + 1, h), Qt::AlignVCenter | Qt::AlignLeft, it->text);
+            if (!it->glyph.isEmpty()) {
+                painter->setFont(it->glyphFont);
+                painter->drawText(QRectF(at, 0, it->glyphWidth + 1, h), Qt::AlignVCenter | Qt::AlignLeft, it->glyph);
+                at += it->glyphWidth + 3;
+            }
+            painter->setFont(it->font);
+            painter->drawText(QRectF(at, 0, x + it->width + 1 - at, h), Qt::AlignVCenter | Qt::AlignLeft, it->text);
         }
         x -= 12;
     }
+}
+
+MenuBarPreview::BluetoothLabel MenuBarPreview::bluetoothLabel(const std::optional<BluetoothSnapshot>& bluetooth) {
+    const auto lowest = MenuBarItems::lowest(bluetooth);
+    if (!lowest) return {"dot.radiowaves.left.and.right", ""};
+    return {DeviceKind::symbol(lowest->device), std::to_string(lowest->percent) + "%"};
+}
+
+QString MenuBarPreview::dateFormat(const QLocale& locale) {
+    QString format = locale.dateFormat(QLocale::LongFormat);
+    // The year goes with the separators around it and a quoted word that follows it ("'г'.").
+    static const QRegularExpression year(QStringLiteral("[^dMy']*y+[^dMy']*('[^']*'\\.?)?"));
+    format.remove(year);
+    format.replace(QStringLiteral("dddd"), QStringLiteral("ddd"));
+    format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+    // What stood between the month or day and the year may be left at an end.
+    static const QRegularExpression ends(QStringLiteral("^[\\s,./-]+|[\\s,/-]+$"));
+    format.remove(ends);
+    return format.isEmpty() ? QStringLiteral("ddd d MMM") : format;
 }
 
 } // namespace tavrix::app

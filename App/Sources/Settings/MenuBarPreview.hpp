@@ -43,6 +43,18 @@ public:
     static std::vector<Item> items(const SettingsStore& settings, bool compact, std::optional<Metric> strained,
                                    bool hasSnapshot);
 
+    /// The Bluetooth item: the symbol of the connected device with the lowest battery and its percent, else
+    /// the radio-waves symbol alone (no percent).
+    struct BluetoothLabel {
+        std::string symbol;
+        std::string percent;
+        bool operator==(const BluetoothLabel&) const = default;
+    };
+    static BluetoothLabel bluetoothLabel(const std::optional<BluetoothSnapshot>& bluetooth);
+    /// The clock's date pattern: abbreviated weekday, day and abbreviated month, in the locale's order and
+    /// with its separators (its long date without the year).
+    static QString dateFormat(const QLocale& locale);
+
     explicit MenuBarPreview(QQuickItem* parent = nullptr);
 
     Monitor* monitor() const { return monitor_; }

@@ -71,7 +71,7 @@ T.Button {
         RowLayout {
             spacing: 8
             SymbolIcon {
-                symbol: control.selected ? "checkmark.circle.fill" : "circle"
+                symbol: control.selected ? "largecircle.fill.circle" : "circle"
                 color: control.selected ? Theme.colors.switchOn : Theme.secondary
                 size: 14
             }

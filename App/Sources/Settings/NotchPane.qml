@@ -164,13 +164,15 @@ ColumnLayout {
                     }
                 }
                 Repeater {
-                    model: NotchPaneRules.chips(Settings.notchHomeStats).filter(c => c.selected).map(c => c.stat)
-                    // The notch's own figure view, made by URL so the pane stands even when it cannot load.
-                    delegate: Loader {
+                    id: figures
+                    // As the notch's Home page shows them: in stored order, one per entry.
+                    model: NotchPaneRules.home(Settings.notchHomeStats)
+                    delegate: StatFigure {
                         required property string modelData
-                        width: (homeRow.parent.width - 32 - 24) / 3
-                        Component.onCompleted: setSource("qrc:/qt/qml/Tavrix/UI/StatFigure.qml",
-                                                         {stat: modelData, snapshot: root.snapshot, width: width})
+                        objectName: "homeFigure_" + modelData
+                        width: (homeRow.parent.width - 32 - 12 * (figures.count - 1)) / Math.max(1, figures.count)
+                        stat: modelData
+                        snapshot: root.snapshot
                     }
                 }
             }
@@ -210,26 +212,28 @@ ColumnLayout {
                     height: 12
                     color: "black"
                 }
-                // The notch's own strip, made by URL so the pane stands even when it cannot load.
-                Loader {
+                // The notch's own strip.
+                NotchRestRow {
                     id: rest
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    Component.onCompleted: setSource("qrc:/qt/qml/Tavrix/UI/NotchRestRow.qml", {
-                        monitor: root.monitor, router: root.router, gap: 150
-                    })
-                    Binding { target: rest.item; property: "leftStored"; value: Settings.notchLeft; when: rest.item !== null }
-                    Binding { target: rest.item; property: "rightStored"; value: Settings.notchRight; when: rest.item !== null }
-                    Binding { target: rest.item; property: "gauges"; value: root.gauges; when: rest.item !== null }
-                    Binding { target: rest.item; property: "labels"; value: Settings.notchLabels; when: rest.item !== null }
-                    Binding { target: rest.item; property: "leftWidth"; value: strip.parent.widths.left; when: rest.item !== null }
-                    Binding { target: rest.item; property: "rightWidth"; value: strip.parent.widths.right; when: rest.item !== null }
+                    objectName: "restStrip"
+                    width: parent.width
+                    height: 32
+                    monitor: root.monitor
+                    router: root.router
+                    gap: 150
+                    leftStored: Settings.notchLeft
+                    rightStored: Settings.notchRight
+                    gauges: root.gauges
+                    labels: Settings.notchLabels
+                    leftWidth: strip.parent.widths.left
+                    rightWidth: strip.parent.widths.right
                 }
             }
         }
 
         ValueRow {
             title: "Left"
-            ComboBox {
+            SoundPicker {
                 objectName: "leftPicker"
                 readonly property var choices: NotchPaneRules.options(Settings.notchRight)
                 model: choices.map(o => o.title)
@@ -240,7 +244,7 @@ ColumnLayout {
         }
         ValueRow {
             title: "Right"
-            ComboBox {
+            SoundPicker {
                 objectName: "rightPicker"
                 readonly property var choices: NotchPaneRules.options(Settings.notchLeft)
                 model: choices.map(o => o.title)

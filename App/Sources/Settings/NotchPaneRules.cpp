@@ -82,6 +82,13 @@ QVariantList NotchPaneRules::chips(const QString& storedHome) const {
     return list;
 }
 
+QStringList NotchPaneRules::home(const QString& storedHome) const {
+    QStringList list;
+    for (NotchStat stat : NotchPrefs::home(std::optional<std::string>(storedHome.toStdString())))
+        list.append(qt(stat.rawValue()));
+    return list;
+}
+
 bool NotchPaneRules::tap(const QString& name) const {
     SettingsModel* model = SettingsModel::shared();
     auto stat = NotchStat::fromRawValue(name.toStdString());

@@ -48,6 +48,8 @@ public:
 
     /// For QML: the chips as [{stat, title, selected, enabled, metric}].
     Q_INVOKABLE QVariantList chips(const QString& storedHome) const;
+    /// For QML: the Home page's figures as the notch shows them, in stored order with repeats kept.
+    Q_INVOKABLE QStringList home(const QString& storedHome) const;
     /// Taps a chip: stores the new list (and says whether it stored anything).
     Q_INVOKABLE bool tap(const QString& stat) const;
     Q_INVOKABLE QVariantList options(const QString& taken) const;

@@ -16,6 +16,8 @@ Rectangle {
     readonly property string tab: SettingsWindow.shownTab(Settings.settingsTab)
     readonly property var fixedTabs: ["appearance", "menuBar", "alerts", "updates"]
     readonly property bool scrolls: fixedTabs.indexOf(tab) >= 0
+    // The Updates pane scrolls itself and keeps its own margins: it fills the area under the bar.
+    readonly property real inset: tab === "updates" ? 0 : 20
 
     color: Theme.windowSurface
     implicitWidth: 520
@@ -96,7 +98,7 @@ Rectangle {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         contentWidth: width
-        contentHeight: pane.paneHeight + 40
+        contentHeight: pane.paneHeight + 2 * root.inset
         interactive: root.scrolls
         clip: true
         boundsBehavior: Flickable.StopAtBounds
@@ -107,9 +109,9 @@ Rectangle {
         Loader {
             id: pane
             objectName: "pane"
-            x: 20
-            y: 20
-            width: root.width - 40
+            x: root.inset
+            y: root.inset
+            width: root.width - 2 * root.inset
             readonly property real paneHeight: item ? item.implicitHeight : 0
             // Each pane is made when its tab is shown, and only then.
             source: {

@@ -107,6 +107,7 @@ const std::vector<std::pair<std::string_view, Glyph>>& table() {
         {"line.3.horizontal", ligature("drag_handle")},
         {"chevron.right", ligature("chevron_right")},
         {"checkmark.circle.fill", ligature("check_circle")},
+        {"largecircle.fill.circle", ligature("radio_button_checked")},
         {"circle", ligature("radio_button_unchecked")},
         // Updates and release notes
         // Main-window pages: back row, pickers, permission banners, input, history

@@ -115,6 +115,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             Accessible.name: root.name + " output"
             model: root.outputs
+            dividerAfter: 0 // "Default output", then the devices
             currentIndex: root.outputIndex
             onActivated: index => root.page.setAppOutput(root.appId, index)
         }

@@ -8,6 +8,8 @@ Column {
 
     property var monitor
     readonly property var input: inputModel.state
+    // The system's orange: someone is using the microphone.
+    readonly property color inUse: Theme.dark ? "#FF9F0A" : "#FF9500"
 
     spacing: 10
 
@@ -33,7 +35,7 @@ Column {
             width: 6
             height: 6
             radius: 3
-            color: Theme.colors["metric.memory"]
+            color: root.inUse
         }
         PlainText {
             objectName: "inputUsers"
@@ -42,7 +44,7 @@ Column {
             width: root.width - caption.width - 24
             text: root.input.users
             font.pixelSize: Math.round(11.5)
-            color: Theme.colors["metric.memory"]
+            color: root.inUse
             elide: Text.ElideRight
             maximumLineCount: 1
         }

@@ -6,6 +6,9 @@ import Tavrix.UI
 T.ComboBox {
     id: control
 
+    /// The entry after which a divider line stands; none when negative.
+    property int dividerAfter: -1
+
     implicitWidth: 200
     implicitHeight: 26
     leftPadding: 10
@@ -39,8 +42,11 @@ T.ComboBox {
         id: entry
         required property var modelData
         required property int index
+        readonly property bool divided: index === control.dividerAfter
         width: control.popup.width
-        implicitHeight: 26
+        implicitHeight: 26 + (divided ? 9 : 0)
+        bottomInset: divided ? 9 : 0
+        bottomPadding: divided ? 9 : 0
         highlighted: control.highlightedIndex === index
         contentItem: PlainText {
             leftPadding: 10
@@ -53,6 +59,15 @@ T.ComboBox {
         }
         background: Rectangle {
             color: entry.highlighted ? Theme.colors["metric.cpu"] : "transparent"
+        }
+        Rectangle {
+            objectName: "divider"
+            visible: entry.divided
+            x: 10
+            y: entry.height - 5
+            width: entry.width - 20
+            height: 1
+            color: Theme.quaternary
         }
     }
 

@@ -6,6 +6,7 @@
 #include "MonitorRig.hpp"
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
+#include "SteppedAnimations.hpp"
 #include "Support/FakeAppearance.hpp"
 #include "Theme.hpp"
 
@@ -309,6 +310,117 @@ TEST_F(MainWindowView, overviewTilesOpenMoveAndCloseTheirPeek) {
     click(host.window(), named(named(host.root(), "card-gpu"), "openArrow"));
     EXPECT_EQ(page(host), "gpu");
     EXPECT_EQ(stored(), SettingsStore::Value("gpu"));
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+namespace {
+
+/// A named item, shown or not.
+QQuickItem* anyNamed(QQuickItem* item, const QString& name) {
+    if (item->objectName() == name) return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = anyNamed(child, name)) return found;
+    return nullptr;
+}
+
+QRectF rectIn(QQuickItem* item, QQuickItem* root) {
+    return item->mapRectToItem(root, QRectF(0, 0, item->width(), item->height()));
+}
+
+/// How far `r` is between `from` (0) and `to` (1), by its width.
+double way(QRectF r, QRectF from, QRectF to) {
+    return (r.width() - from.width()) / (to.width() - from.width());
+}
+
+} // namespace
+
+TEST_F(MainWindowView, aCardGrowsIntoItsPageAndBackOnTheAnimationClockAndSwitchesAtOnceUnderReduceMotion) {
+    const QString folder = test::screenshotFolder() + QStringLiteral("/main-window");
+    QDir().mkpath(folder);
+    test::MessageCollector messages;
+    showSnapshot();
+    appearance.setAnimationsEnabled(true);
+    test::pump(30);
+    ASSERT_FALSE(theme.property("reduceMotion").toBool());
+    test::ViewHost host(engine);
+    ASSERT_TRUE(load(host));
+    QQuickItem* morph = anyNamed(host.root(), "morph");
+    ASSERT_TRUE(morph);
+    const int duration = theme.property("curves").toMap()["navigation"].toMap()["duration"].toInt();
+    ASSERT_GT(duration, 200);
+
+    for (bool dark : {false, true}) {
+        appearance.setColorScheme(dark ? platform::ColorScheme::dark : platform::ColorScheme::light);
+        test::pump(30);
+        QQuickItem* card = named(host.root(), "card-cpu");
+        ASSERT_TRUE(card);
+        const QRectF from = rectIn(card, host.root());
+        const QRectF fromIcon = rectIn(named(card, "icon-cpu"), host.root());
+        test::SteppedAnimations clock;
+        click(host.window(), named(card, "openArrow"));
+        ASSERT_EQ(page(host), "cpu");
+        QQuickItem* coming = named(host.root(), "page")->property("item").value<QQuickItem*>();
+        ASSERT_TRUE(coming);
+
+        // It starts on the card, at the card's size, with the coming page not yet shown.
+        EXPECT_TRUE(morph->isVisible());
+        EXPECT_NEAR(morph->x(), from.x(), 1);
+        EXPECT_NEAR(morph->y(), from.y(), 1);
+        EXPECT_NEAR(morph->width(), from.width(), 1);
+        EXPECT_LT(coming->opacity(), 0.05);
+        QQuickItem* chip = morph->childItems().last();
+        EXPECT_NEAR(chip->width(), fromIcon.width(), 0.5);
+
+        // Early on, for the picture; half-way in time it is part of the way to the hero card, and the page is
+        // fading in.
+        clock.step(duration / 10);
+        QImage early = host.window()->grabWindow();
+        EXPECT_TRUE(early.save(QStringLiteral("%1/morph-%2.png").arg(folder, dark ? "dark" : "light")));
+        clock.step(duration / 2 - duration / 10);
+        QQuickItem* hero = named(coming, "card-cpu");
+        ASSERT_TRUE(hero);
+        const QRectF to = rectIn(hero, host.root());
+        ASSERT_GT(to.width(), from.width() + 100);
+        const double half = way(QRectF(morph->x(), morph->y(), morph->width(), morph->height()), from, to);
+        EXPECT_GT(half, 0.2);
+        EXPECT_LT(half, 0.99);
+        EXPECT_GT(coming->opacity(), 0.2);
+        EXPECT_LT(coming->opacity(), 0.99);
+        EXPECT_GT(chip->width(), fromIcon.width());
+        EXPECT_LT(chip->width(), rectIn(named(hero, "icon-cpu"), host.root()).width());
+
+        // Just before the end it lies on the hero card; then it is gone and the page is whole.
+        clock.step(duration / 2 - 40);
+        EXPECT_NEAR(morph->x(), to.x(), 4);
+        EXPECT_NEAR(morph->y(), to.y(), 4);
+        EXPECT_NEAR(morph->width(), to.width(), 6);
+        EXPECT_NEAR(morph->height(), to.height(), 6);
+        clock.step(100);
+        EXPECT_FALSE(morph->isVisible());
+        EXPECT_EQ(coming->opacity(), 1.0);
+
+        // The way back: from the hero card to the card.
+        click(host.window(), named(coming, "backLink"));
+        ASSERT_EQ(page(host), "overview");
+        EXPECT_TRUE(morph->isVisible());
+        EXPECT_NEAR(morph->width(), to.width(), 1);
+        clock.step(duration + 100);
+        EXPECT_FALSE(morph->isVisible());
+        EXPECT_NEAR(rectIn(named(host.root(), "card-cpu"), host.root()).width(), from.width(), 1);
+    }
+    appearance.setColorScheme(platform::ColorScheme::light);
+
+    // Under reduce motion the page switches at once, whole, both ways.
+    appearance.setAnimationsEnabled(false);
+    test::pump(30);
+    test::SteppedAnimations clock;
+    click(host.window(), named(named(host.root(), "card-memory"), "openArrow"));
+    ASSERT_EQ(page(host), "memory");
+    EXPECT_FALSE(morph->isVisible());
+    EXPECT_EQ(named(host.root(), "page")->property("item").value<QQuickItem*>()->opacity(), 1.0);
+    click(host.window(), named(host.root(), "backLink"));
+    ASSERT_EQ(page(host), "overview");
+    EXPECT_FALSE(morph->isVisible());
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 

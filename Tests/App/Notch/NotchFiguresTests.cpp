@@ -6,7 +6,14 @@
 #include "Shared/NotchPrefs.hpp"
 #include "Shared/NotchStat.hpp"
 #include "Notch/StatFigureModel.hpp"
+#include "QmlHarness.hpp"
+#include "QmlSetup.hpp"
+#include "Support/FakeAppearance.hpp"
 #include "TestSettings.hpp"
+#include "Theme.hpp"
+
+#include <QQmlEngine>
+#include <QQuickItem>
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -319,6 +326,48 @@ TEST(NotchBar, growsLateTheFirstTimeAndQuicklyAfter) {
     EXPECT_FALSE(still.update(0.5, false, 100, 0));
     EXPECT_FALSE(still.update(0.9, false, 100, 50));
     EXPECT_EQ(still.fillWidth(), 90);
+}
+
+TEST(NotchBar, theSweepIsAThirdOfTheFillAtLeast24AndAHoveredFigureBrightensItsBar) {
+    platform::FakeAppearance appearance;
+    appearance.setAnimationsEnabled(false); // widths jump to their places
+    Theme theme{&appearance};
+    Theme::setShared(&theme);
+    QQmlEngine engine;
+    prepareEngine(engine);
+    {
+        test::ViewHost host(engine);
+        ASSERT_TRUE(host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/NotchBar.qml"),
+                              {{"fraction", 0.5}, {"flowing", true}, {"color", QColor("#30D158")}}));
+        host.root()->setSize(QSizeF(200, 4));
+        test::pump(30);
+        QQuickItem* sweep = host.root()->findChild<QQuickItem*>("chargeSweep");
+        ASSERT_TRUE(sweep);
+        struct Case {
+            double fraction, sweep;
+        } cases[] = {{0.5, 35}, {1.0, 70}, {0.2, 24}, {0.05, 24}};
+        for (const Case& c : cases) {
+            host.root()->setProperty("fraction", c.fraction);
+            test::pump(10);
+            EXPECT_DOUBLE_EQ(sweep->width(), c.sweep) << c.fraction;
+        }
+    }
+    {
+        test::ViewHost host(engine);
+        ASSERT_TRUE(host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/StatFigure.qml"), {{"stat", "cpu"}}));
+        QQuickItem* bar = nullptr;
+        for (QQuickItem* item : host.root()->findChildren<QQuickItem*>())
+            if (item->property("flowing").isValid() && item->property("brightness").isValid()) bar = item;
+        ASSERT_TRUE(bar);
+        EXPECT_EQ(bar->property("brightness").toDouble(), 0);
+        host.root()->setProperty("hovering", true);
+        test::pump(10);
+        EXPECT_DOUBLE_EQ(bar->property("brightness").toDouble(), 0.08);
+        host.root()->setProperty("hovering", false);
+        test::pump(10);
+        EXPECT_EQ(bar->property("brightness").toDouble(), 0);
+    }
+    Theme::setShared(nullptr);
 }
 
 TEST(NotchLevelBars, levelsBecomeBarHeights) {

@@ -1,4 +1,5 @@
 #include "Settings/SettingsWindowRig.hpp"
+#include "Fixtures.hpp"
 #include "Support/FakeLoginItem.hpp"
 #include "TavrixKit/Platform/Linux/LinuxLoginItem.hpp"
 #include "Settings/AlertGroup.hpp"
@@ -7,6 +8,7 @@
 #include "Settings/CardOrder.hpp"
 #include "Settings/HistorySize.hpp"
 #include "Settings/NotchPaneRules.hpp"
+#include "Settings/MenuBarPreview.hpp"
 #include "Shared/StoreStatus.hpp"
 #include "Support/FakeUpdateFramework.hpp"
 #include "Support/VirtualClock.hpp"
@@ -16,9 +18,12 @@
 #include <QPointer>
 
 #include <QDir>
+#include <QTest>
 
 #include <QAccessible>
+#include <algorithm>
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -214,6 +219,86 @@ TEST(SettingsWindowNotch, chipsKeepOneToThreeStatsAndSwitchesLayTheNotchOut) {
     rig.click(*host, rig.find(*host, "notchPeekSwitch"));
     EXPECT_FALSE(rig.rig.settings->boolean("notchPeek", true));
     EXPECT_EQ(rig.layouts, 1);
+}
+
+namespace {
+
+/// The Home preview's figures, left to right: each stat with the value it shows.
+std::vector<std::pair<QString, QString>> homeFigures(QQuickItem* preview) {
+    std::vector<QQuickItem*> items;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (item->objectName().startsWith("homeFigure_")) items.push_back(item);
+        for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(preview);
+    std::sort(items.begin(), items.end(), [](QQuickItem* a, QQuickItem* b) { return a->x() < b->x(); });
+    std::vector<std::pair<QString, QString>> out;
+    for (QQuickItem* item : items) {
+        QString value;
+        for (QObject* child : item->children())
+            if (child->metaObject()->className() == QByteArray("tavrix::app::StatFigureModel"))
+                value = child->property("value").toString();
+        out.emplace_back(item->property("stat").toString(), value);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(SettingsWindowNotch, theHomePreviewShowsTheStoredListWithRepeatsAndFollowsTheLiveSnapshot) {
+    test::SettingsWindowRig rig(true);
+    rig.rig.settings->set("settingsTab", "notch");
+    LiveSnapshot snapshot = test::fixtureSnapshot();
+    rig.rig.monitor->apply(snapshot);
+    auto host = rig.open();
+    ASSERT_TRUE(host);
+    host->render(50);
+    QQuickItem* preview = rig.find(*host, "homePreview");
+    ASSERT_TRUE(preview);
+
+    struct Case {
+        const char* stored;
+        std::vector<QString> shown;
+    } cases[] = {
+        {"memory,cpu,memory", {"memory", "cpu", "memory"}}, // stored order, repeats kept
+        {"battery,cpu", {"battery", "cpu"}},
+        {"nonsense,,", {"cpu", "memory", "battery"}},
+        {"gpu,disk,cpu,memory", {"gpu", "disk", "cpu"}},
+    };
+    for (const Case& c : cases) {
+        rig.rig.settings->set("notchHomeStats", c.stored);
+        test::pump(30);
+        const auto figures = homeFigures(preview);
+        std::vector<QString> stats;
+        for (const auto& f : figures) {
+            stats.push_back(f.first);
+            EXPECT_NE(f.second, QString::fromUtf8("\u2013")) << c.stored << " " << f.first.toStdString();
+            EXPECT_FALSE(f.second.isEmpty()) << c.stored << " " << f.first.toStdString();
+        }
+        EXPECT_EQ(stats, c.shown) << c.stored;
+    }
+
+    // A new sample reaches the figures.
+    rig.rig.settings->set("notchHomeStats", "cpu");
+    test::pump(30);
+    const QString before = homeFigures(preview).at(0).second;
+    snapshot.cpu->user = 0.7;
+    rig.rig.monitor->apply(snapshot);
+    test::pump(30);
+    EXPECT_NE(homeFigures(preview).at(0).second, before);
+
+    // The strip beside the notch draws from the same monitor: its wings have content.
+    QQuickItem* sides = rig.find(*host, "sidesPreview");
+    ASSERT_TRUE(sides);
+    QQuickItem* rest = rig.find(*host, "restStrip");
+    ASSERT_TRUE(rest);
+    EXPECT_EQ(rest->property("monitor").value<QObject*>(), rig.rig.monitor.get());
+    // The left figure stands left of the gap, the right one right of it.
+    QQuickItem* strip = rest->parentItem();
+    EXPECT_EQ(rest->width(), strip->width());
+    QQuickItem* left = rig.find(*host, "restLeft");
+    ASSERT_TRUE(left);
+    EXPECT_LT(left->mapToItem(strip, QPointF(left->width(), 0)).x(), (strip->width() - 150) / 2 + 1);
 }
 
 TEST(SettingsWindowNotch, rulesForChipsSidesAndWidths) {
@@ -512,5 +597,114 @@ TEST(SettingsWindowTrouble, theStoresTroubleShowsInItsPaneAndNoServerTextReaches
         rig.appearance.setColorScheme(dark ? platform::ColorScheme::dark : platform::ColorScheme::light);
         rig.theme.refresh();
         EXPECT_TRUE(host->render(100).save(folder + "/alerts-no-server" + (dark ? "-dark" : "-light") + ".png"));
+    }
+}
+
+TEST(SettingsWindowUpdates, thePaneScrollsOnlyInsideItselfWithItsOwnMargins) {
+    test::SettingsWindowRig rig;
+    rig.rig.settings->set("settingsTab", "updates");
+    auto host = rig.open();
+    ASSERT_TRUE(host);
+    host->render(50);
+    QQuickItem* outer = rig.find(*host, "paneScroller");
+    QQuickItem* pane = rig.find(*host, "pane");
+    QQuickItem* inner = rig.find(*host, "flick");
+    ASSERT_TRUE(outer && pane && inner);
+    EXPECT_LE(outer->property("contentHeight").toDouble(), outer->height());
+    EXPECT_FALSE(outer->property("interactive").toBool() &&
+                 outer->property("contentHeight").toDouble() > outer->height());
+    EXPECT_EQ(inner->mapToScene(QPointF(0, 0)).x(), 0);
+    EXPECT_EQ(inner->width(), 520);
+    EXPECT_EQ(outer->mapToScene(QPointF(0, outer->height())).y(), inner->mapToScene(QPointF(0, inner->height())).y());
+
+    // Other panes keep the window's margins.
+    rig.rig.settings->set("settingsTab", "general");
+    test::pump(30);
+    EXPECT_EQ(rig.find(*host, "pane")->x(), 20);
+}
+
+TEST(MenuBarPreviewItems, bluetoothShowsTheLowestDevicesSymbolAndTheClockFollowsTheLocale) {
+    using Label = MenuBarPreview::BluetoothLabel;
+    BluetoothDevice keyboard{"Desk Keys", std::string("keyboard"), {{"Battery", 64}}, std::nullopt, std::nullopt};
+    BluetoothDevice buds{"Buds", std::string("headphones"), {{"Left", 30}, {"Right", 41}}, std::nullopt, std::nullopt};
+    BluetoothDevice mouse{"Mouse", std::string("mouse"), {}, std::nullopt, std::nullopt}; // no battery read
+    BluetoothSnapshot devices;
+    devices.isOn = true;
+    devices.connected = {keyboard, buds, mouse};
+    EXPECT_EQ(MenuBarPreview::bluetoothLabel(devices), (Label{"headphones", "30%"}));
+    devices.connected = {mouse};
+    EXPECT_EQ(MenuBarPreview::bluetoothLabel(devices), (Label{"dot.radiowaves.left.and.right", ""}));
+    EXPECT_EQ(MenuBarPreview::bluetoothLabel(std::nullopt), (Label{"dot.radiowaves.left.and.right", ""}));
+
+    // The weekday, day and month in the locale's own order; never the year.
+    const QDate day(2026, 3, 5); // a Thursday
+    struct Case {
+        QLocale::Language language;
+        QLocale::Territory territory;
+        const char* shown;
+    } cases[] = {
+        {QLocale::English, QLocale::UnitedStates, "Thu, Mar 5"},
+        {QLocale::English, QLocale::UnitedKingdom, "Thu, 5 Mar"},
+        {QLocale::German, QLocale::Germany, "Do., 5. M\u00e4rz"},
+        {QLocale::Japanese, QLocale::Japan, "3\u67085\u65e5\u6728"},
+    };
+    for (const Case& c : cases) {
+        const QLocale locale(c.language, c.territory);
+        const QString format = MenuBarPreview::dateFormat(locale);
+        EXPECT_FALSE(format.contains('y')) << format.toStdString();
+        EXPECT_EQ(locale.toString(day, format).toStdString(), c.shown) << format.toStdString();
+    }
+}
+
+TEST(SettingsWindowCards, theChosenStyleHasARadioMarkAndALiftedRowCastsAShadow) {
+    const QString folder = test::screenshotFolder() + "/settings";
+    QDir().mkpath(folder);
+    for (bool dark : {false, true}) {
+        test::SettingsWindowRig rig;
+        rig.appearance.setColorScheme(dark ? platform::ColorScheme::dark : platform::ColorScheme::light);
+        rig.theme.refresh();
+        rig.rig.settings->set("settingsTab", "appearance");
+        auto host = rig.open();
+        ASSERT_TRUE(host);
+        host->render(50);
+        std::vector<QString> marks;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            const QString symbol = item->property("symbol").toString();
+            if (symbol == "largecircle.fill.circle" || symbol == "checkmark.circle.fill") marks.push_back(symbol);
+            for (QQuickItem* child : item->childItems()) walk(child);
+        };
+        walk(host->window()->contentItem());
+        EXPECT_EQ(marks, std::vector<QString>{"largecircle.fill.circle"}); // only the chosen card, as a radio mark
+
+        QQuickItem* handle = rig.find(*host, "dragHandle_memory");
+        ASSERT_TRUE(handle);
+        EXPECT_EQ(handle->property("help").toString(), "Drag to reorder");
+
+        // Lift the Memory row: a card on a shadow, with no border.
+        QQuickItem* scroller = rig.find(*host, "paneScroller");
+        scroller->setProperty("contentY", scroller->property("contentHeight").toDouble() - scroller->height());
+        test::pump(30);
+        QQuickItem* row = rig.find(*host, "cardRow_memory");
+        QQuickItem* shadow = rig.find(*host, "cardRow_memory")->findChild<QQuickItem*>("liftShadow");
+        ASSERT_TRUE(row && shadow);
+        EXPECT_FALSE(shadow->isVisible());
+        QQuickWindow* w = host->window();
+        QPointF p = row->mapToScene(QPointF(row->width() / 3, row->height() / 2));
+        QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, p.toPoint());
+        for (int dy = 2; dy <= 14; dy += 2) {
+            QTest::mouseMove(w, (p + QPointF(0, dy)).toPoint());
+            test::pump(10);
+        }
+        EXPECT_TRUE(shadow->isVisible());
+        EXPECT_EQ(shadow->property("blur").toDouble(), 10);
+        EXPECT_NEAR(shadow->property("color").value<QColor>().alphaF(), 0.18, 0.01);
+        QQuickItem* card = row->findChild<QQuickItem*>("liftCard");
+        ASSERT_TRUE(card);
+        EXPECT_TRUE(card->isVisible());
+        EXPECT_EQ(card->property("border").value<QObject*>()->property("width").toDouble(), 0);
+        host->render(50).save(folder + "/appearance-lifted-row" + (dark ? "-dark" : "-light") + ".png");
+        QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, (p + QPointF(0, 14)).toPoint());
+        test::pump(10);
+        EXPECT_FALSE(shadow->isVisible());
     }
 }

@@ -113,6 +113,7 @@ TEST(SoundPage, appRowsFollowTheRouter) {
     EXPECT_EQ(player.outputIndex, 0);
     EXPECT_TRUE(player.enabled);
     EXPECT_EQ(row("Chat").status, "Silent");
+    EXPECT_FALSE(row("Chat").silent); // not playing is not silent: its speaker is not crossed out
     EXPECT_FALSE(AppSoundRow::make(w.app("Chat"), router.state(), false).enabled);
 
     // Volume 0, not muted: reads "Muted" and looks silent.

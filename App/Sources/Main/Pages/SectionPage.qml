@@ -128,6 +128,7 @@ Item {
             // The hero card.
             Card {
                 id: hero
+                objectName: "card-" + root.section
                 visible: root.hasSnapshot
                 Layout.fillWidth: true
                 implicitHeight: heroColumn.implicitHeight + 36
@@ -143,6 +144,7 @@ Item {
                         Layout.fillWidth: true
                         spacing: 10
                         IconChip {
+                            objectName: "icon-" + root.section
                             symbol: sectionVocabulary.symbol
                             size: 28
                             color: root.accent
