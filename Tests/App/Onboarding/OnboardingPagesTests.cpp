@@ -94,11 +94,22 @@ TEST(OnboardingApps, shortListsKeepTheOrderAndEmptySamplesShowNothing) {
     EXPECT_TRUE(empty.apps.empty());
     EXPECT_EQ(empty.processCount, 0);
 
+    // No app of several processes: the single-process apps are what the machine has, and they show.
     const std::vector<AppGroup> singles{group(appId("/a.desktop"), "Alpha", 1), group(systemIdentity(), "sys", 5)};
     auto lone = AppsStepModel::content(samplesOf(singles), singles);
-    EXPECT_TRUE(lone.apps.empty());
-    EXPECT_EQ(lone.rows.size(), 3u);
+    ASSERT_EQ(lone.apps.size(), 1u);
+    EXPECT_EQ(lone.apps[0].name, "Alpha");
+    EXPECT_EQ(lone.rows.size(), 4u);
     EXPECT_EQ(lone.appCount, 1);
+
+    // Fewer than three of several processes: those first, then single-process apps in the grouping's order.
+    const std::vector<AppGroup> mixed{group(appId("/s.desktop"), "Solo", 1), group(appId("/t.desktop"), "Two", 2),
+                                      group(appId("/u.desktop"), "Uno", 1), group(appId("/v.desktop"), "Last", 1)};
+    auto filled = AppsStepModel::content(samplesOf(mixed), mixed);
+    ASSERT_EQ(filled.apps.size(), 3u);
+    EXPECT_EQ(filled.apps[0].name, "Two");
+    EXPECT_EQ(filled.apps[1].name, "Solo");
+    EXPECT_EQ(filled.apps[2].name, "Uno");
 }
 
 TEST(OnboardingApps, namesFromOutsideStayOnOneLine) {
