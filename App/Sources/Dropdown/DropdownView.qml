@@ -162,6 +162,7 @@ Item {
         // Page tabs
         TopTabs {
             id: tabs
+            objectName: "pageTabs"
             width: parent.width
             compact: true
             sections: panelModel.tabs.map(t => t.value)
