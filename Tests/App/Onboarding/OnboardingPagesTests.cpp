@@ -342,3 +342,54 @@ TEST(OnboardingDone, sparksAndWays) {
     const Rect r = WaveShape::designRect({0, 0, 90, 90});
     EXPECT_EQ(r, (Rect{-5, -5, 100, 100}));
 }
+
+TEST(OnboardingTexts, theNotchAndTheEndOfSetupAreNamedOnlyWhereTheyExist) {
+    test::FakePermissionSource source;
+    struct Case {
+        const char* name;
+        bool notch;
+        PermissionSource* permissions;
+        PermissionSource::Status sound;
+        const char* question;
+        const char* soundNote;
+    };
+    const char* allowLater = "A preview. On your own apps it works once you allow it at the end of setup.";
+    const char* noPermission = "A preview. Your own apps get the same controls on the Sound page.";
+    const Case cases[] = {
+        {"Linux, no notch", false, nullptr, PermissionSource::Status::granted, "When should Tavrix speak up?",
+         noPermission},
+        {"simulated notch", true, nullptr, PermissionSource::Status::granted, "When should your notch speak up?",
+         noPermission},
+        {"sound still to allow", true, &source, PermissionSource::Status::notAsked,
+         "When should your notch speak up?", allowLater},
+        {"sound allowed already", false, &source, PermissionSource::Status::granted, "When should Tavrix speak up?",
+         noPermission},
+    };
+    for (const Case& c : cases) {
+        source.sound = c.sound;
+        OnboardingServices services;
+        services.hasNotch = [&c] { return c.notch; };
+        services.permissions = c.permissions;
+        AlertsSetupModel alerts(services);
+        EXPECT_EQ(alerts.question().toStdString(), c.question) << c.name;
+        EXPECT_EQ(alerts.notchExample(), c.notch) << c.name; // else the desktop notification is the example
+        SoundDemoModel sound(services);
+        EXPECT_EQ(sound.note().toStdString(), c.soundNote) << c.name;
+    }
+}
+
+TEST(OnboardingDone, theDonationLinkOnlyWithADonationPage) {
+    std::vector<std::string> opened;
+    OnboardingServices services;
+    services.openUrl = [&](const std::string& url) { opened.push_back(url); };
+    ThankYouModel without(services);
+    EXPECT_FALSE(without.showsDonation());
+    without.openDonation();
+    EXPECT_TRUE(opened.empty());
+
+    services.donationPage = "https://example.org/donate";
+    ThankYouModel with(services);
+    EXPECT_TRUE(with.showsDonation());
+    with.openDonation();
+    EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/donate"});
+}
