@@ -364,3 +364,27 @@ TEST_F(DropdownView, quitTellsItsShortcutOnHover) {
     test::moveMouse(host.window(), test::centreOf(quit));
     EXPECT_TRUE(QTest::qWaitFor([&] { return tip->property("visible").toBool(); }, 20000));
 }
+
+TEST_F(DropdownView, aWideFigureKeepsToItsColumn) {
+    test::MessageCollector messages;
+    LiveSnapshot snapshot = test::fixtureSnapshot();
+    snapshot.diskAvailable = 245'000'000'000; // "245 GB free": wider than the column at full size
+    go(snapshot);
+    rig.settings->set("dropdownTab", "disk");
+    test::ViewHost host(engine);
+    ASSERT_TRUE(load(host));
+    QQuickItem* figure = item(host, "bigNumber");
+    ASSERT_NE(figure, nullptr);
+    EXPECT_GT(figure->implicitWidth(), 118);
+    const QRectF drawn = figure->mapRectToItem(host.root(), figure->boundingRect());
+    const QRectF column = figure->mapRectToItem(host.root(), QRectF(0, 0, 118, figure->height()));
+    EXPECT_LE(drawn.right(), column.right() + 0.5);
+    EXPECT_GE(drawn.left(), column.left() - 0.5);
+    const QString folder = test::screenshotSubfolder(QStringLiteral("dropdown"));
+    for (bool dark : {false, true}) {
+        appearance.setColorScheme(dark ? platform::ColorScheme::dark : platform::ColorScheme::light);
+        test::pump(30);
+        EXPECT_TRUE(host.render(100).save(folder + (dark ? "/disk-wide-dark.png" : "/disk-wide-light.png")));
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
