@@ -558,7 +558,7 @@ TEST_F(OnboardingViewTest, withoutANotchOrPermissionsThePagesSayWhatIsTrueHere) 
 
     flow->goTo(OnboardingSteps::rawValue(Step::apps));
     rig.scheduler.advance(3); // the three apps lit, before the loop starts again
-    test::pump(50);
+    test::pump(400);          // the page's entrance done
     auto* apps = page()->property("model").value<AppsStepModel*>();
     ASSERT_NE(apps, nullptr);
     ASSERT_EQ(apps->appList().size(), 3); // the "In Tavrix" card lists the single-process apps
