@@ -84,11 +84,15 @@ Column {
                         font.pixelSize: 11
                         color: Theme.secondary
                     }
+                    // A long figure ("245 GB free") shrinks to the column rather than run past the divider.
                     BigNumber {
+                        objectName: "bigNumber"
                         width: 118
                         value: reading.value
                         unit: reading.unit
                         size: 30
+                        transformOrigin: Item.Left
+                        scale: implicitWidth > 118 ? 118 / implicitWidth : 1
                     }
                 }
                 Rectangle {

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Templates as T
 import Tavrix.UI
 
 // The panel that drops down from the tray items: header, page tabs, the chosen page and the footer with
@@ -162,6 +163,7 @@ Item {
         // Page tabs
         TopTabs {
             id: tabs
+            objectName: "pageTabs"
             width: parent.width
             compact: true
             sections: panelModel.tabs.map(t => t.value)
@@ -245,6 +247,7 @@ Item {
                 width: 36
                 implicitHeight: 28
                 Accessible.name: "Quit Tavrix"
+                Accessible.description: quitTip.text
                 contentItem: Item {
                     SymbolIcon {
                         anchors.centerIn: parent
@@ -254,6 +257,30 @@ Item {
                     }
                 }
                 onClicked: panelModel.quitApp()
+
+                HoverHandler {
+                    id: quitHover
+                }
+                T.ToolTip {
+                    id: quitTip
+                    objectName: "quitTip"
+                    visible: quitHover.hovered
+                    delay: 600
+                    text: "Quit Tavrix (Ctrl+Q)"
+                    y: -implicitHeight - 4
+                    x: quitButton.width - implicitWidth
+                    padding: 6
+                    contentItem: PlainText {
+                        text: quitTip.text
+                        font.pixelSize: 12
+                    }
+                    background: Rectangle {
+                        radius: 6
+                        color: Theme.cardSurface
+                        border.width: 1
+                        border.color: Theme.cardBorder
+                    }
+                }
             }
         }
     }

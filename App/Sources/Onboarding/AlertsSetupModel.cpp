@@ -65,8 +65,12 @@ std::vector<AlertsSetupModel::Chip> AlertsSetupModel::chips(std::string_view pre
     return list;
 }
 
+std::string AlertsSetupModel::question(bool hasNotch) {
+    return hasNotch ? "When should your notch speak up?" : "When should Tavrix speak up?";
+}
+
 AlertsSetupModel::AlertsSetupModel(const OnboardingServices& services, QObject* parent)
-    : QObject(parent), services_(services) {
+    : QObject(parent), services_(services), hasNotch_(services.hasNotch && services.hasNotch()) {
     if (services_.settings) preset_ = qt(level(enabledAlertKinds(*services_.settings)));
 }
 

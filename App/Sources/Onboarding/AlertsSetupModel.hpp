@@ -33,6 +33,10 @@ class AlertsSetupModel : public QObject {
     Q_PROPERTY(QVariantList chips READ chipList NOTIFY presetChanged)
     Q_PROPERTY(QString exampleTitle READ exampleTitle NOTIFY presetChanged)
     Q_PROPERTY(QString exampleDetail READ exampleDetail NOTIFY presetChanged)
+    /// The page's question: it names the notch only where one shows the alerts.
+    Q_PROPERTY(QString question READ question CONSTANT)
+    /// Whether the example is the notch's banner (a notch screen) or the desktop notification.
+    Q_PROPERTY(bool notchExample READ notchExample CONSTANT)
 
 public:
     struct Chip {
@@ -48,6 +52,9 @@ public:
     static std::string level(const std::set<AlertKind>& enabled);
     /// The chips under a level's row.
     static std::vector<Chip> chips(std::string_view preset);
+    /// "When should your notch speak up?" with a notch screen; without one the alerts come as desktop
+    /// notifications from Tavrix.
+    static std::string question(bool hasNotch);
 
     explicit AlertsSetupModel(const OnboardingServices& services, QObject* parent = nullptr);
 
@@ -59,6 +66,8 @@ public:
     QVariantList chipList() const;
     QString exampleTitle() const;
     QString exampleDetail() const;
+    QString question() const { return QString::fromStdString(question(hasNotch_)); }
+    bool notchExample() const { return hasNotch_; }
 
 signals:
     void presetChanged();
@@ -66,6 +75,7 @@ signals:
 private:
     OnboardingServices services_;
     QString preset_ = QStringLiteral("important");
+    bool hasNotch_ = false;
 };
 
 } // namespace tavrix::app

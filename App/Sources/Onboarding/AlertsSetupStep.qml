@@ -1,16 +1,18 @@
 import QtQuick
 import Tavrix.UI
 
-// The alerts set-up: three levels, the kinds the chosen one turns on, and what an alert looks like.
+// The alerts set-up: three levels, the kinds the chosen one turns on, and what an alert looks like: the
+// notch's banner on a screen with a notch, the desktop notification elsewhere.
 Item {
     id: root
 
     property var model: null
     readonly property string preset: model ? model.preset : "important"
+    readonly property bool notch: model ? model.notchExample : true
 
     StepPage {
         width: parent.width
-        title: "When should your notch speak up?"
+        title: root.model ? root.model.question : ""
         subtitle: "This is what an alert looks like. It tucks away by itself."
 
         ScreenTop {
@@ -20,7 +22,7 @@ Item {
             // The opened notch showing an alert, or the closed notch for "Never".
             Rectangle {
                 objectName: "example"
-                visible: root.preset !== "never"
+                visible: root.notch && root.preset !== "never"
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: -26
                 width: 480
@@ -104,13 +106,79 @@ Item {
 
             Rectangle {
                 objectName: "closedNotch"
-                visible: root.preset === "never"
+                visible: root.notch && root.preset === "never"
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: -12
                 width: 190
                 height: 32 + 12
                 radius: 12
                 color: "black"
+            }
+
+            // The desktop notification an alert arrives as, from Tavrix, with its Quit action.
+            Rectangle {
+                objectName: "notification"
+                visible: !root.notch && root.preset !== "never"
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 14
+                width: 420
+                height: 76
+                radius: 12
+                color: Theme.dark ? "#2C2C2E" : "#F6F6F6"
+                border.width: 1
+                border.color: Theme.dark ? Qt.rgba(1, 1, 1, 0.1) : Qt.rgba(0, 0, 0, 0.12)
+
+                VelnorLogo {
+                    id: notificationLogo
+                    x: 14
+                    y: 14
+                    size: 20
+                }
+                Column {
+                    anchors.left: notificationLogo.right
+                    anchors.leftMargin: 10
+                    anchors.right: quitAction.left
+                    anchors.rightMargin: 12
+                    y: 11
+                    spacing: 2
+                    PlainText {
+                        width: parent.width
+                        text: "Tavrix"
+                        font.pixelSize: 11
+                        color: Theme.secondary
+                    }
+                    PlainText {
+                        width: parent.width
+                        text: root.model ? root.model.exampleTitle : ""
+                        font.pixelSize: 13
+                        font.weight: Font.DemiBold
+                        elide: Text.ElideRight
+                    }
+                    PlainText {
+                        width: parent.width
+                        text: root.model ? root.model.exampleDetail : ""
+                        font.pixelSize: 12
+                        color: Theme.secondary
+                        elide: Text.ElideRight
+                    }
+                }
+                Rectangle {
+                    id: quitAction
+                    anchors.right: parent.right
+                    anchors.rightMargin: 14
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: quitText.implicitWidth + 28
+                    height: 28
+                    radius: 8
+                    color: Theme.dark ? "#3A3A3C" : "#E4E4E6"
+                    PlainText {
+                        id: quitText
+                        anchors.centerIn: parent
+                        text: "Quit"
+                        font.pixelSize: 12
+                        font.weight: Font.Medium
+                    }
+                }
             }
         }
 

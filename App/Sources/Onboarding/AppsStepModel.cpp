@@ -27,7 +27,9 @@ AppsStepModel::Content AppsStepModel::content(const std::vector<ProcessSample>& 
     for (const auto& group : groups) {
         if (group.identity.kind == AppIdentity::Kind::app) {
             ++out.appCount;
-            if (group.processes.size() > 1) featured.push_back(&group);
+            // Apps of several processes come first; where fewer than three have several, single-process
+            // apps fill the column, so a machine of small apps still shows its own.
+            featured.push_back(&group);
         } else if (group.identity.kind == AppIdentity::Kind::system) {
             for (const auto& process : group.processes) system.push_back(&process);
         }
@@ -155,7 +157,8 @@ QVariantList AppsStepModel::appList() const {
                                 {QStringLiteral("name"), qt(app.name)},
                                 {QStringLiteral("bundlePath"), qt(app.path)},
                                 {QStringLiteral("memory"), qt(Format::bytes(app.memory))},
-                                {QStringLiteral("countText"), qt(std::to_string(app.count) + " processes")}});
+                                {QStringLiteral("countText"),
+                                 qt(std::to_string(app.count) + (app.count == 1 ? " process" : " processes"))}});
     return list;
 }
 

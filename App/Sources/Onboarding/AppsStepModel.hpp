@@ -61,8 +61,8 @@ public:
     static constexpr double afterReset = 0.4;
 
     /// What the page shows for a sample and its groups: the three apps with the most processes (ties keep
-    /// the grouping's order), up to three processes of each and three of the system's, spread over the
-    /// column.
+    /// the grouping's order; apps of one process count too when fewer have several), up to three processes
+    /// of each and three of the system's, spread over the column.
     static Content content(const std::vector<ProcessSample>& samples, const std::vector<AppGroup>& groups);
     /// A name from outside as one line of plain text.
     static std::string oneLine(std::string_view name);

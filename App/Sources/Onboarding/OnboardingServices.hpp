@@ -55,6 +55,10 @@ struct OnboardingServices {
     std::function<std::vector<AudioOutput>()> outputs;
     std::function<std::optional<std::string>()> defaultOutputUID;
 
+    /// The donation page the last page links to; empty: no link. Opening a link in the default browser.
+    std::string donationPage;
+    std::function<void(const std::string&)> openUrl;
+
     /// Whether the global hot key is held by this program now.
     std::function<bool()> hotKeyAvailable;
 

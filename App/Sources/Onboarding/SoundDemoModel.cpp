@@ -2,6 +2,7 @@
 
 #include "Shared/CompactSound.hpp"
 #include "Onboarding/AppsStepModel.hpp"
+#include "Onboarding/PermissionSource.hpp"
 #include "Shared/NumberText.hpp"
 #include "ViewContext.hpp"
 
@@ -27,6 +28,16 @@ const AudioOutput* SoundDemoModel::chosen(const DemoApp& app, const std::vector<
     for (const auto& output : outputs)
         if (output.uid == *app.outputUID) return &output;
     return nullptr;
+}
+
+std::string SoundDemoModel::note(bool soundPermissionPending) {
+    if (soundPermissionPending) return "A preview. On your own apps it works once you allow it at the end of setup.";
+    return "A preview. Your own apps get the same controls on the Sound page.";
+}
+
+QString SoundDemoModel::note() const {
+    const PermissionSource* permissions = services_.permissions;
+    return qt(note(permissions && permissions->soundStatus() != PermissionSource::Status::granted));
 }
 
 SoundDemoModel::SoundDemoModel(const OnboardingServices& services, QObject* parent)

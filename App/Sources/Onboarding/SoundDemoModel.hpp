@@ -25,6 +25,8 @@ class SoundDemoModel : public QObject {
     Q_PROPERTY(QVariantList rows READ rowList NOTIFY changed)
     /// The menu's devices: {uid, name} each.
     Q_PROPERTY(QVariantList outputs READ outputList NOTIFY changed)
+    /// The line under the demonstration.
+    Q_PROPERTY(QString note READ note CONSTANT)
 
 public:
     struct DemoApp {
@@ -40,6 +42,9 @@ public:
     static std::vector<DemoApp> initialApps();
     /// "Muted", or the volume in whole percent.
     static std::string valueText(const DemoApp& app);
+    /// The line under the demonstration: where the sound of other apps must still be allowed, it says the
+    /// end of setup asks for it; otherwise (no permission to ask, as on Linux) where the same controls are.
+    static std::string note(bool soundPermissionPending);
     /// The device chosen for the app among `outputs`; none when it names no device of the list.
     static const AudioOutput* chosen(const DemoApp& app, const std::vector<AudioOutput>& outputs);
 
@@ -60,6 +65,7 @@ public:
     const std::vector<DemoApp>& apps() const { return apps_; }
     QVariantList rowList() const;
     QVariantList outputList() const;
+    QString note() const;
 
 signals:
     void changed();

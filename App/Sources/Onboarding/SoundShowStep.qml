@@ -225,7 +225,8 @@ Item {
 
         PlainText {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "A preview. On your own apps it works once you allow it at the end of setup."
+            objectName: "note"
+            text: root.model ? root.model.note : ""
             font.pixelSize: 12
             color: Theme.secondary
         }

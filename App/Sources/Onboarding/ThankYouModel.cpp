@@ -30,8 +30,12 @@ std::vector<std::pair<std::string, std::string>> ThankYouModel::ways(bool hasNot
 }
 
 ThankYouModel::ThankYouModel(const OnboardingServices& services, QObject* parent)
-    : QObject(parent), hasNotch_(services.hasNotch && services.hasNotch()),
+    : QObject(parent), services_(services), hasNotch_(services.hasNotch && services.hasNotch()),
       hotKey_(services.hotKeyAvailable && services.hotKeyAvailable()) {}
+
+void ThankYouModel::openDonation() const {
+    if (showsDonation() && services_.openUrl) services_.openUrl(services_.donationPage);
+}
 
 QVariantList ThankYouModel::sparkList() const {
     QVariantList list;

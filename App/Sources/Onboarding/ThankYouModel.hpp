@@ -22,6 +22,8 @@ class ThankYouModel : public QObject {
     Q_PROPERTY(QVariantList sparks READ sparkList CONSTANT)
     /// {label, value} each.
     Q_PROPERTY(QVariantList ways READ wayList CONSTANT)
+    /// Whether the page ends with the donation link (only when the app has a donation page).
+    Q_PROPERTY(bool showsDonation READ showsDonation CONSTANT)
 
 public:
     struct Spark {
@@ -44,8 +46,12 @@ public:
 
     QVariantList sparkList() const;
     QVariantList wayList() const;
+    bool showsDonation() const { return !services_.donationPage.empty(); }
+    /// Opens the donation page in the default browser; nothing without one.
+    Q_INVOKABLE void openDonation() const;
 
 private:
+    OnboardingServices services_;
     bool hasNotch_ = false;
     bool hotKey_ = false;
 };

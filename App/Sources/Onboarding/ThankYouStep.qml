@@ -180,5 +180,24 @@ Item {
                 }
             }
         }
+
+        PlainText {
+            objectName: "donation"
+            visible: root.model !== null && root.model.showsDonation
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Tavrix is free. If it helps you, a donation keeps it going."
+            font.pixelSize: Math.round(12.5)
+            color: Theme.dark ? "#0A84FF" : "#007AFF"
+            opacity: root.shown ? (donationArea.pressed ? 0.6 : 1) : 0
+            Accessible.role: Accessible.Link
+            Accessible.name: text
+            Behavior on opacity { NumberAnimation { duration: Theme.reduceMotion ? 0 : 600 } }
+            MouseArea {
+                id: donationArea
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: root.model.openDonation()
+            }
+        }
     }
 }

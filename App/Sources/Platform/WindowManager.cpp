@@ -1,6 +1,7 @@
 #include "Platform/WindowManager.hpp"
 
 #include "Platform/ViewLoader.hpp"
+#include "Platform/WindowPlacement.hpp"
 #include "Platform/X11Desktops.hpp"
 
 #include <QFile>
@@ -21,7 +22,7 @@ std::optional<WindowManager::Scene> WindowManager::scene(const QString& id) {
         {"onboarding", {QStringLiteral("Welcome to Tavrix"), 640, 580, true, QStringLiteral("OnboardingView")}},
         {"whats-new", {QStringLiteral("What’s New in Tavrix"), 560, 600, true, QStringLiteral("WhatsNewView")}},
         {"main", {QStringLiteral("Tavrix"), 1180, 820, false, QStringLiteral("MainWindow")}},
-        {"settings", {QStringLiteral("Tavrix Settings"), 620, 640, false, QStringLiteral("SettingsView")}},
+        {"settings", {QStringLiteral("Tavrix Settings"), 520, 640, false, QStringLiteral("SettingsView")}},
     };
     auto it = scenes.find(id);
     if (it == scenes.end()) return std::nullopt;
@@ -44,6 +45,8 @@ QQuickWindow* WindowManager::make(const QString& id, const Scene& s) {
         connect(window, &QQuickWindow::widthChanged, item, [item, window] { item->setWidth(window->width()); });
         connect(window, &QQuickWindow::heightChanged, item, [item, window] { item->setHeight(window->height()); });
     }
+    // The view has set its minimum size by now; the first showing opens inside the screen's free area.
+    WindowPlacement::place(*window, window->size(), false);
     windows_[id] = window;
     return window;
 }
@@ -52,7 +55,12 @@ void WindowManager::open(const QString& id) {
     auto s = scene(id);
     if (!s) return;
     QQuickWindow* window = this->window(id);
-    if (!window) window = make(id, *s);
+    if (!window) {
+        window = make(id, *s);
+    } else if (!window->isVisible()) {
+        // Opened again: where it was, unless the screens changed under it meanwhile.
+        WindowPlacement::place(*window, window->size(), true);
+    }
     if (!window->isVisible()) window->show();
     window->raise();
     window->requestActivate();

@@ -27,6 +27,7 @@
 #include "Platform/WindowManager.hpp"
 #include "Settings/LoginItemSwitch.hpp"
 #include "Settings/SettingsModel.hpp"
+#include "Settings/BuildInfo.hpp"
 #include "Settings/SettingsWindow.hpp"
 #include "Platform/Screens.hpp"
 #include "SoundSymbol.hpp"
@@ -396,6 +397,8 @@ void AppModel::makeOnboarding(Poster post, Poster background) {
     services.outputs = [] { return SoundController::outputs(); };
     services.defaultOutputUID = [] { return SoundController::defaultOutputUID(); };
     services.hotKeyAvailable = [] { return GlobalHotKeyX11::isRegistered(); };
+    services.donationPage = BuildInfo::donationPage();
+    services.openUrl = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
     services.finish = [this] {
         OnboardingFinishActions actions;
         actions.closeOnboarding = [this] { windows_->close(QStringLiteral("onboarding")); };

@@ -4,8 +4,8 @@ import QtQuick.Layouts
 import Tavrix.UI
 
 // The settings window: a tab bar of up to eight panes, the selected one remembered in "settingsTab". The
-// window is 520 wide and as tall as the pane needs; Appearance, Menu Bar, Alerts and Updates are 640 tall
-// and scroll inside.
+// window is 520 wide whatever the pane and as tall as the pane needs; Appearance, Menu Bar, Alerts and
+// Updates are 640 tall and scroll inside, and any pane scrolls where the screen leaves less height.
 Rectangle {
     id: root
 
@@ -25,6 +25,9 @@ Rectangle {
 
     onTabChanged: tabs = SettingsWindow.tabs()
     onImplicitHeightChanged: fitWindow()
+    // The view is made before it is put in its window: fit once it is there.
+    readonly property var hostWindow: Window.window
+    onHostWindowChanged: fitWindow()
     Component.onCompleted: fitWindow()
 
     function fitWindow() {
@@ -99,11 +102,11 @@ Rectangle {
         anchors.bottom: parent.bottom
         contentWidth: width
         contentHeight: pane.paneHeight + 2 * root.inset
-        interactive: root.scrolls
+        interactive: root.scrolls || contentHeight > height
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {
-            policy: root.scrolls ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
+            policy: flick.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
         }
 
         Loader {

@@ -4,6 +4,7 @@
 #include "Settings/AppTheme.hpp"
 #include "Settings/BuildInfo.hpp"
 #include "Settings/SettingsModel.hpp"
+#include "Platform/WindowPlacement.hpp"
 #include "Theme.hpp"
 #include "Shared/Metric.hpp"
 #include "ViewContext.hpp"
@@ -14,11 +15,18 @@
 #include <QQuickWindow>
 #include <QSysInfo>
 
+#include <algorithm>
+
 namespace tavrix::app {
 
 namespace {
 
 QPointer<SettingsWindow> sharedWindow;
+
+// The least height the window shrinks to on a short screen: the tab bar and a few rows of the pane.
+constexpr int minimumHeight = 300;
+// Qt's own bound of a window's size.
+constexpr int unbounded = (1 << 24) - 1;
 
 struct Tab {
     const char* title;
@@ -132,9 +140,13 @@ bool SettingsWindow::hasView(const QString& name) const {
 void SettingsWindow::fitWindow(QQuickItem* item, int width, int height) {
     QQuickWindow* window = item ? item->window() : nullptr;
     if (!window || width <= 0 || height <= 0) return;
-    window->setMinimumSize(QSize(width, height));
-    window->setMaximumSize(QSize(width, height));
-    window->resize(width, height);
+    // The pane's height, as far as the screen's free area allows (the pane then scrolls); never narrower
+    // than the pane.
+    window->setMinimumSize(QSize(width, std::min(height, minimumHeight)));
+    window->setMaximumSize(QSize(unbounded, unbounded));
+    const QSize size = WindowPlacement::place(*window, QSize(width, height), window->isVisible()).size();
+    window->setMinimumSize(size);
+    window->setMaximumSize(size);
 }
 
 void SettingsWindow::openUrl(const QString& url) {

@@ -95,7 +95,8 @@ public:
     /// Whether the app's QML module holds a view of that name.
     Q_INVOKABLE bool hasView(const QString& name) const;
 
-    /// Makes the item's window exactly `width` × `height` (the settings window follows its pane).
+    /// Makes the item's window exactly `width` × `height` (the settings window follows its pane), shorter
+    /// where the screen's free area is, and keeps it inside that area.
     Q_INVOKABLE void fitWindow(QQuickItem* item, int width, int height);
 
     Q_INVOKABLE void openUrl(const QString& url);

@@ -42,6 +42,18 @@ Item {
         }
         return null;
     }
+    // The tab laid out as the current one (wide, its title shown in the compact form). It follows the
+    // current page, except while the pointer rests on the strip: then every tab stays where it is under
+    // the pointer, so a second click at the same place picks the same tab. It catches up when the pointer
+    // leaves.
+    property string wide: current
+    readonly property Item wideTab: {
+        for (let i = 0; i < tabs.count; ++i) {
+            const tab = tabs.itemAt(i);
+            if (tab && tab.section === wide) return tab;
+        }
+        return null;
+    }
     // True while the lens slides to a new page; geometry changes otherwise (a resize) place it at once.
     property bool sliding: false
 
@@ -56,6 +68,7 @@ Item {
     implicitHeight: 34
 
     onSelectionChanged: moveLens(selection)
+    onCurrentChanged: if (!stripHover.hovered) wide = current
     Component.onCompleted: lens = selection
 
     Timer {
@@ -72,6 +85,11 @@ Item {
 
         StripBackground {
             anchors.fill: parent
+        }
+
+        HoverHandler {
+            id: stripHover
+            onHoveredChanged: if (!hovered) root.wide = root.current
         }
 
         Lens {
@@ -117,7 +135,8 @@ Item {
 
                     readonly property string section: modelData
                     readonly property bool on: section === root.current
-                    readonly property bool showsTitle: TopTabsRules.showsTitle(root.showsTitles, root.compact, on)
+                    readonly property bool showsTitle: TopTabsRules.showsTitle(root.showsTitles, root.compact,
+                                                                               section === root.wide)
                     readonly property int sidePadding: TopTabsRules.padding(showsTitle, root.compact)
                     readonly property var tint: vocabulary.color
                     readonly property real titledWidth: 11 + 4 + metrics.advanceWidth + 2 * TopTabsRules.padding(true, root.compact)
@@ -126,8 +145,8 @@ Item {
                     objectName: "tab-" + section
                     implicitHeight: 28
                     implicitWidth: naturalWidth
-                    width: root.compact && !on
-                           ? TopTabsRules.compactShare(strip.width - 6, root.currentTab ? root.currentTab.naturalWidth : 0,
+                    width: root.compact && section !== root.wide
+                           ? TopTabsRules.compactShare(strip.width - 6, root.wideTab ? root.wideTab.naturalWidth : 0,
                                                        tabs.count, row.spacing, naturalWidth)
                            : naturalWidth
                     height: 28

@@ -14,6 +14,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace tavrix;
@@ -321,3 +322,69 @@ TEST_F(DropdownView, updateReadyReplacesLiveAndAsksTheFrameworkToInstall) {
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 
+
+TEST_F(DropdownView, aSecondClickWhereThePointerRestsPicksTheSameTab) {
+    test::MessageCollector messages;
+    go();
+    test::ViewHost host(engine);
+    ASSERT_TRUE(load(host));
+    QQuickItem* strip = item(host, "pageTabs");
+    ASSERT_NE(strip, nullptr);
+    const QPointF away = host.root()->mapToScene(QPointF(4, host.root()->height() - 4)); // off the strip
+    const char* sections[] = {"memory", "cpu", "network", "disk", "overview"};
+    for (const char* section : sections) {
+        test::moveMouse(host.window(), away);
+        const QString name = QStringLiteral("tab-") + QLatin1String(section);
+        QQuickItem* button = item(host, name);
+        const QRectF before(button->x(), button->y(), button->width(), button->height());
+        const QPointF p = test::centreOf(button);
+        test::clickAt(host.window(), p);
+        EXPECT_EQ(tab(), section);
+        // While the pointer rests there, nothing moves under it…
+        EXPECT_EQ(QRectF(button->x(), button->y(), button->width(), button->height()), before) << section;
+        test::clickAt(host.window(), p);
+        EXPECT_EQ(tab(), section) << "the second click picked a neighbour";
+        // …and once it leaves, the chosen tab takes its title and room.
+        test::moveMouse(host.window(), away);
+        EXPECT_GE(button->width(), before.width()) << section;
+        EXPECT_EQ(strip->property("wide").toString(), QLatin1String(section));
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+TEST_F(DropdownView, quitTellsItsShortcutOnHover) {
+    go();
+    test::ViewHost host(engine);
+    ASSERT_TRUE(load(host));
+    QQuickItem* quit = item(host, "quitTavrix");
+    auto* tip = quit->findChild<QObject*>(QStringLiteral("quitTip"));
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->property("text").toString(), "Quit Tavrix (Ctrl+Q)");
+    EXPECT_FALSE(tip->property("visible").toBool());
+    test::moveMouse(host.window(), test::centreOf(quit));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tip->property("visible").toBool(); }, 20000));
+}
+
+TEST_F(DropdownView, aWideFigureKeepsToItsColumn) {
+    test::MessageCollector messages;
+    LiveSnapshot snapshot = test::fixtureSnapshot();
+    snapshot.diskAvailable = 245'000'000'000; // "245 GB free": wider than the column at full size
+    go(snapshot);
+    rig.settings->set("dropdownTab", "disk");
+    test::ViewHost host(engine);
+    ASSERT_TRUE(load(host));
+    QQuickItem* figure = item(host, "bigNumber");
+    ASSERT_NE(figure, nullptr);
+    EXPECT_GT(figure->implicitWidth(), 118);
+    const QRectF drawn = figure->mapRectToItem(host.root(), figure->boundingRect());
+    const QRectF column = figure->mapRectToItem(host.root(), QRectF(0, 0, 118, figure->height()));
+    EXPECT_LE(drawn.right(), column.right() + 0.5);
+    EXPECT_GE(drawn.left(), column.left() - 0.5);
+    const QString folder = test::screenshotSubfolder(QStringLiteral("dropdown"));
+    for (bool dark : {false, true}) {
+        appearance.setColorScheme(dark ? platform::ColorScheme::dark : platform::ColorScheme::light);
+        test::pump(30);
+        EXPECT_TRUE(host.render(100).save(folder + (dark ? "/disk-wide-dark.png" : "/disk-wide-light.png")));
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}

@@ -94,11 +94,22 @@ TEST(OnboardingApps, shortListsKeepTheOrderAndEmptySamplesShowNothing) {
     EXPECT_TRUE(empty.apps.empty());
     EXPECT_EQ(empty.processCount, 0);
 
+    // No app of several processes: the single-process apps are what the machine has, and they show.
     const std::vector<AppGroup> singles{group(appId("/a.desktop"), "Alpha", 1), group(systemIdentity(), "sys", 5)};
     auto lone = AppsStepModel::content(samplesOf(singles), singles);
-    EXPECT_TRUE(lone.apps.empty());
-    EXPECT_EQ(lone.rows.size(), 3u);
+    ASSERT_EQ(lone.apps.size(), 1u);
+    EXPECT_EQ(lone.apps[0].name, "Alpha");
+    EXPECT_EQ(lone.rows.size(), 4u);
     EXPECT_EQ(lone.appCount, 1);
+
+    // Fewer than three of several processes: those first, then single-process apps in the grouping's order.
+    const std::vector<AppGroup> mixed{group(appId("/s.desktop"), "Solo", 1), group(appId("/t.desktop"), "Two", 2),
+                                      group(appId("/u.desktop"), "Uno", 1), group(appId("/v.desktop"), "Last", 1)};
+    auto filled = AppsStepModel::content(samplesOf(mixed), mixed);
+    ASSERT_EQ(filled.apps.size(), 3u);
+    EXPECT_EQ(filled.apps[0].name, "Two");
+    EXPECT_EQ(filled.apps[1].name, "Solo");
+    EXPECT_EQ(filled.apps[2].name, "Uno");
 }
 
 TEST(OnboardingApps, namesFromOutsideStayOnOneLine) {
@@ -330,4 +341,55 @@ TEST(OnboardingDone, sparksAndWays) {
     EXPECT_EQ(ThankYouModel::ways(false, false).size(), 1u);
     const Rect r = WaveShape::designRect({0, 0, 90, 90});
     EXPECT_EQ(r, (Rect{-5, -5, 100, 100}));
+}
+
+TEST(OnboardingTexts, theNotchAndTheEndOfSetupAreNamedOnlyWhereTheyExist) {
+    test::FakePermissionSource source;
+    struct Case {
+        const char* name;
+        bool notch;
+        PermissionSource* permissions;
+        PermissionSource::Status sound;
+        const char* question;
+        const char* soundNote;
+    };
+    const char* allowLater = "A preview. On your own apps it works once you allow it at the end of setup.";
+    const char* noPermission = "A preview. Your own apps get the same controls on the Sound page.";
+    const Case cases[] = {
+        {"Linux, no notch", false, nullptr, PermissionSource::Status::granted, "When should Tavrix speak up?",
+         noPermission},
+        {"simulated notch", true, nullptr, PermissionSource::Status::granted, "When should your notch speak up?",
+         noPermission},
+        {"sound still to allow", true, &source, PermissionSource::Status::notAsked,
+         "When should your notch speak up?", allowLater},
+        {"sound allowed already", false, &source, PermissionSource::Status::granted, "When should Tavrix speak up?",
+         noPermission},
+    };
+    for (const Case& c : cases) {
+        source.sound = c.sound;
+        OnboardingServices services;
+        services.hasNotch = [&c] { return c.notch; };
+        services.permissions = c.permissions;
+        AlertsSetupModel alerts(services);
+        EXPECT_EQ(alerts.question().toStdString(), c.question) << c.name;
+        EXPECT_EQ(alerts.notchExample(), c.notch) << c.name; // else the desktop notification is the example
+        SoundDemoModel sound(services);
+        EXPECT_EQ(sound.note().toStdString(), c.soundNote) << c.name;
+    }
+}
+
+TEST(OnboardingDone, theDonationLinkOnlyWithADonationPage) {
+    std::vector<std::string> opened;
+    OnboardingServices services;
+    services.openUrl = [&](const std::string& url) { opened.push_back(url); };
+    ThankYouModel without(services);
+    EXPECT_FALSE(without.showsDonation());
+    without.openDonation();
+    EXPECT_TRUE(opened.empty());
+
+    services.donationPage = "https://example.org/donate";
+    ThankYouModel with(services);
+    EXPECT_TRUE(with.showsDonation());
+    with.openDonation();
+    EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/donate"});
 }

@@ -519,3 +519,77 @@ TEST_F(OnboardingViewTest, soundDemoLeavesTheRealSoundServerAlone) {
     expectUnchanged(before, serverState());
     EXPECT_FALSE(rig.settings->value("appAudioSettings").has_value());
 }
+
+TEST_F(OnboardingViewTest, withoutANotchOrPermissionsThePagesSayWhatIsTrueHere) {
+    notch = false;
+    withPermissions = false;
+    OnboardingServices s = services();
+    // A machine of single-process apps only.
+    s.sampleProcesses = [] {
+        std::vector<ProcessSample> list;
+        int pid = 300;
+        for (const char* n : {"calculator", "notes", "terminal"})
+            list.push_back(ProcessSample::make(pid++, n, std::string("/usr/bin/") + n, 0, 90u << 20, 0, 0, true,
+                                               AppIdentity{AppIdentity::Kind::app, std::string("/usr/share/applications/") + n + ".desktop"}));
+        list.push_back(ProcessSample::make(pid++, "systemd", "/usr/lib/systemd", 0, 9u << 20, 0, 0, true,
+                                           AppIdentity{AppIdentity::Kind::system, "Linux System"}));
+        return list;
+    };
+    s.donationPage = "https://example.org/donate";
+    std::vector<std::string> opened;
+    s.openUrl = [&](const std::string& url) { opened.push_back(url); };
+    OnboardingContext context(s);
+    test::MessageCollector messages;
+    const QString folder = test::screenshotFolder() + QStringLiteral("/onboarding");
+    QDir().mkpath(folder);
+    test::ViewHost host(engine);
+    ASSERT_TRUE(load(host, context));
+    auto* flow = flowOf(host);
+    ASSERT_NE(flow, nullptr);
+    auto page = [&] { return find(host.root(), QStringLiteral("page"))->property("item").value<QQuickItem*>(); };
+    auto shoot = [&](const QString& name) {
+        for (bool dark : {false, true}) {
+            appearance.setColorScheme(dark ? platform::ColorScheme::dark : platform::ColorScheme::light);
+            test::pump(30);
+            EXPECT_TRUE(host.render(150).save(QStringLiteral("%1/%2-%3.png").arg(folder, name, dark ? "dark" : "light")));
+        }
+        appearance.setColorScheme(platform::ColorScheme::light);
+    };
+
+    flow->goTo(OnboardingSteps::rawValue(Step::apps));
+    rig.scheduler.advance(3); // the three apps lit, before the loop starts again
+    test::pump(400);          // the page's entrance done
+    auto* apps = page()->property("model").value<AppsStepModel*>();
+    ASSERT_NE(apps, nullptr);
+    ASSERT_EQ(apps->appList().size(), 3); // the "In Tavrix" card lists the single-process apps
+    EXPECT_EQ(apps->appList()[0].toMap().value("countText").toString(), "1 process");
+    shoot(QStringLiteral("linux-1-apps"));
+
+    flow->goTo(OnboardingSteps::rawValue(Step::sound));
+    test::pump(50);
+    QQuickItem* note = find(page(), QStringLiteral("note"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->property("text").toString(), "A preview. Your own apps get the same controls on the Sound page.");
+    shoot(QStringLiteral("linux-2-sound"));
+
+    flow->goTo(OnboardingSteps::rawValue(Step::alerts));
+    test::pump(50);
+    EXPECT_EQ(page()->property("model").value<AlertsSetupModel*>()->question(), "When should Tavrix speak up?");
+    EXPECT_TRUE(find(page(), QStringLiteral("notification"))->isVisible());
+    EXPECT_FALSE(find(page(), QStringLiteral("example"))->isVisible());
+    EXPECT_FALSE(find(page(), QStringLiteral("closedNotch"))->isVisible());
+    shoot(QStringLiteral("linux-6-alerts"));
+    click(host.window(), find(page(), QStringLiteral("level-never")));
+    EXPECT_FALSE(find(page(), QStringLiteral("notification"))->isVisible());
+    EXPECT_FALSE(find(page(), QStringLiteral("closedNotch"))->isVisible());
+
+    flow->goTo(OnboardingSteps::rawValue(Step::done));
+    test::pump(50);
+    QQuickItem* donation = find(page(), QStringLiteral("donation"));
+    ASSERT_NE(donation, nullptr);
+    EXPECT_TRUE(donation->isVisible());
+    shoot(QStringLiteral("linux-8-done"));
+    click(host.window(), donation);
+    EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/donate"});
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(QLatin1Char('\n')).toStdString();
+}

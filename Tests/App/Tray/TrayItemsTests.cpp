@@ -1,12 +1,14 @@
 #include "Tray/PanelPopup.hpp"
 #include "Tray/TrayItems.hpp"
 #include "Platform/WindowManager.hpp"
+#include "Platform/WindowPlacement.hpp"
 #include "QmlHarness.hpp"
 #include "TestSettings.hpp"
 
 #include <QQmlEngine>
 #include <QQuickWindow>
 
+#include <QScreen>
 #include <gtest/gtest.h>
 
 using namespace tavrix;
@@ -61,8 +63,12 @@ TEST(WindowManager, windowsAreMadeOnFirstOpenWithTheirTitlesAndSizes) {
     windows.open("main");
     ASSERT_TRUE(windows.window("main"));
     EXPECT_EQ(windows.window("main")->title(), "Tavrix");
-    EXPECT_EQ(windows.window("main")->size(), QSize(1180, 820));
+    EXPECT_EQ(QSize(WindowManager::scene("main")->width, WindowManager::scene("main")->height), QSize(1180, 820));
     QQuickWindow* main = windows.window("main");
+    // That size, shrunk to the free area of the (small) test screen as far as the window's minimum.
+    EXPECT_EQ(main->size(), WindowPlacement::fit(QSize(1180, 820), main->minimumSize(), main->screen()->availableGeometry(),
+                                                 WindowPlacement::assumedFrame)
+                                .size());
     windows.close("main");
     EXPECT_FALSE(windows.isOpen("main"));
     windows.open("main");

@@ -140,22 +140,38 @@ Item {
                     width: hero.width - 36
                     spacing: 16
 
-                    RowLayout {
+                    // Anchored rather than laid out: a pill that first shows while the card is still hidden
+                    // (a page opened before the first sample) is placed all the same.
+                    Item {
+                        objectName: "heroHeader"
                         Layout.fillWidth: true
-                        spacing: 10
+                        implicitHeight: Math.max(heroChip.implicitHeight, heroTitle.implicitHeight, heroPill.implicitHeight)
                         IconChip {
                             objectName: "icon-" + root.section
+                            id: heroChip
+                            anchors.verticalCenter: parent.verticalCenter
                             symbol: sectionVocabulary.symbol
                             size: 28
                             color: root.accent
                         }
                         PlainText {
+                            id: heroTitle
+                            objectName: "heroTitle"
+                            anchors.left: heroChip.right
+                            anchors.leftMargin: 10
+                            anchors.right: heroPill.visible ? heroPill.left : parent.right
+                            anchors.rightMargin: 10
+                            anchors.verticalCenter: parent.verticalCenter
                             text: sectionVocabulary.title
                             font.pixelSize: 20
                             font.weight: Font.DemiBold
+                            elide: Text.ElideRight
                         }
-                        Item { Layout.fillWidth: true }
                         StatusPill {
+                            id: heroPill
+                            objectName: "heroPill"
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
                             visible: metricVocabulary.hasStatus
                             text: metricVocabulary.statusText
                             tone: metricVocabulary.statusTone || "neutral"
