@@ -303,7 +303,7 @@ std::vector<SettingsStore::Subscription> AppModel::followNotchLayout(SettingsSto
 void AppModel::makeTray() {
     tray_ = std::make_unique<TrayItems>(*settings_, [this](const MenuBarItemId& item) { return look(item); });
     connect(tray_.get(), &TrayItems::clicked, this, &AppModel::itemClicked);
-    MainItem::follow(*tray_, *updater_);
+    MainItem::follow(*tray_, *updater_, &Updater::availableChanged);
     for (auto signal : {&Monitor::menuBarChanged, &Monitor::strainChanged, &Monitor::soundSymbolChanged,
                         &Monitor::bluetoothChanged}) {
         connect(monitor_.get(), signal, tray_.get(), &TrayItems::refresh);

@@ -1,7 +1,6 @@
 #include "Tray/MainItem.hpp"
 
 #include "MarkImages.hpp"
-#include "Updates/Updater.hpp"
 
 #include <QPainter>
 
@@ -32,10 +31,6 @@ TrayItemLook MainItem::look(const std::optional<Strain>& strain, const SettingsS
     }
     if (updateReady) return {inSquare(menuBarImageWithDot(2), ink), QStringLiteral("Tavrix, update ready")};
     return {inSquare(menuBarImage(2), ink), QStringLiteral("Tavrix")};
-}
-
-void MainItem::follow(TrayItems& tray, const Updater& updater) {
-    QObject::connect(&updater, &Updater::availableChanged, &tray, &TrayItems::refresh);
 }
 
 } // namespace tavrix::app

@@ -9,8 +9,6 @@
 
 namespace tavrix::app {
 
-class Updater;
-
 /// The main tray item: the strain badge while strain shows on it (a compact menu bar with "warnUnderStrain"
 /// on), else the mark, with the update dot and "Tavrix, update ready" while an update is ready.
 namespace MainItem {
@@ -18,8 +16,12 @@ namespace MainItem {
 TrayItemLook look(const std::optional<Strain>& strain, const SettingsStore& settings, bool updateReady,
                   const QColor& ink);
 
-/// Redraws the tray whenever the updater's ready version comes or goes.
-void follow(TrayItems& tray, const Updater& updater);
+/// Redraws the tray whenever `changed` of `source` says the ready version came or went (the updater's
+/// availableChanged).
+template <class Source, class Signal>
+void follow(TrayItems& tray, const Source& source, Signal changed) {
+    QObject::connect(&source, changed, &tray, &TrayItems::refresh);
+}
 
 } // namespace MainItem
 

@@ -298,9 +298,9 @@ TEST(SoundPageStalledServer, theMainThreadNeverWaitsAndThePageSaysTheServerIsNot
         server.resume();
         EXPECT_TRUE(until([&] { return note().isEmpty() && listed(); }, 15s)) << note().toStdString();
         heartbeat.stop();
-        // A wait on the stopped server would hold the thread for the whole stall; a loaded machine delays a
-        // beat by a few hundred milliseconds at most.
-        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count(), 1500);
+        // Every call to the server gives up after 250 ms, so one wait on the stopped server would hold a beat
+        // back longer than that; a sanitized build on a loaded machine delays a beat by much less.
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count(), 240);
         EXPECT_TRUE(until([&] { return router.state().setting(id.toStdString()).muted; }, 5s));
     }
     router.shutdown();

@@ -90,7 +90,7 @@ TEST(MainItem, theTrayFollowsTheUpdatersReadyVersion) {
     TrayItems tray(settings, [&](const MenuBarItemId&) {
         return MainItem::look(std::nullopt, settings, updater.available().has_value(), Qt::black);
     });
-    MainItem::follow(tray, updater);
+    MainItem::follow(tray, updater, &Updater::availableChanged);
     tray.refresh();
     EXPECT_EQ(tray.current(kMain).tooltip, "Tavrix");
     const QImage plain = tray.current(kMain).image;
