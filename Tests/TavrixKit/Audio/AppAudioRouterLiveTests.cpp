@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 using namespace tavrix;
 using namespace std::chrono_literals;
@@ -87,7 +88,9 @@ protected:
     /// for a moment).
     bool playsAtItsVolume(pid_t pid) {
         auto s = streamOf(pid);
-        return s && std::any_of(s->channels.begin(), s->channels.end(), [](double c) { return c > 0; });
+        // (A new stream is listed a moment before it has an output and its volume.)
+        return s && s->output != std::numeric_limits<std::uint32_t>::max() &&
+               std::any_of(s->channels.begin(), s->channels.end(), [](double c) { return c > 0; });
     }
 
     /// Lets the router's clock run with real time for `seconds`.
@@ -306,7 +309,7 @@ TEST_F(AppAudioRouterLive, backToDefaultRestoresVolumeOutputAndTheServersMemory)
     // The player's next stream starts at its own volume, not at the 30 % it had here.
     players_.clear();
     a = &play("a");
-    ASSERT_TRUE(test::eventually([&] { return streamOf(a->pid()).has_value(); }, 3s));
+    ASSERT_TRUE(test::eventually([&] { return playsAtItsVolume(a->pid()); }, 20s));
     EXPECT_EQ(streamOf(a->pid())->channels, before.channels);
     EXPECT_EQ(streamOf(a->pid())->output, sink_["speakers"]);
 }
@@ -315,7 +318,7 @@ TEST_F(AppAudioRouterLive, aPlayerThatEndedWhileRoutedStartsAgainAsItWasOnceTavr
     // The player as the system mixer left it, quiet, which the server remembers for its next stream; then
     // routed to the headphones at 72 %, and quit there.
     auto* a = &play("a");
-    ASSERT_TRUE(test::eventually([&] { return streamOf(a->pid()).has_value(); }, 3s));
+    ASSERT_TRUE(test::eventually([&] { return playsAtItsVolume(a->pid()); }, 20s));
     ASSERT_TRUE(audio_->setStreamChannels(streamOf(a->pid())->id, {0.12, 0.12}));
     auto& router = makeRouter();
     router.pageAppeared();
