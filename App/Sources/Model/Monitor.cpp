@@ -322,6 +322,7 @@ void Monitor::apply(LiveSnapshot snapshot) {
         row = withAverages(std::move(row), now);
     merged.apps = std::move(rows);
 
+    holdLocalSound(merged);
     auto published = std::make_shared<const LiveSnapshot>(std::move(merged));
     publish(published);
     updateSoundSymbol();
@@ -728,16 +729,38 @@ void Monitor::show(const std::string& text) {
     });
 }
 
+namespace {
+// How long a volume or mute the user set wins over the server's readings: longer than a change takes to
+// reach a busy server and be read back.
+constexpr auto kLocalSoundHold = std::chrono::milliseconds(1500);
+} // namespace
+
+void Monitor::noteLocalSound(std::optional<double> volume, std::optional<bool> muted) {
+    LocalSound local = localSound_ && std::chrono::steady_clock::now() < localSound_->until ? *localSound_ : LocalSound{};
+    if (volume) local.volume = volume;
+    if (muted) local.muted = muted;
+    local.until = std::chrono::steady_clock::now() + kLocalSoundHold;
+    localSound_ = local;
+}
+
+void Monitor::holdLocalSound(LiveSnapshot& snapshot) const {
+    if (!localSound_ || !snapshot.sound || std::chrono::steady_clock::now() >= localSound_->until) return;
+    if (localSound_->volume && snapshot.sound->volume) snapshot.sound->volume = localSound_->volume;
+    if (localSound_->muted) snapshot.sound->isMuted = *localSound_->muted;
+}
+
 void Monitor::setVolume(double value) {
     if (services_.setVolume && services_.background) services_.background([set = services_.setVolume, value] { set(value); });
     if (snapshot_ && snapshot_->sound) {
         auto copy = std::make_shared<LiveSnapshot>(*snapshot_);
         copy->sound->volume = value;
-        if (value > 0 && copy->sound->isMuted) {
+        const bool unmute = value > 0 && copy->sound->isMuted;
+        if (unmute) {
             if (services_.setMuted && services_.background)
                 services_.background([set = services_.setMuted] { set(false); });
             copy->sound->isMuted = false;
         }
+        noteLocalSound(value, unmute ? std::optional<bool>(false) : std::nullopt);
         publish(std::move(copy));
     }
     updateSoundSymbol();
@@ -748,6 +771,7 @@ void Monitor::setMuted(bool muted) {
     if (snapshot_ && snapshot_->sound) {
         auto copy = std::make_shared<LiveSnapshot>(*snapshot_);
         copy->sound->isMuted = muted;
+        noteLocalSound(std::nullopt, muted);
         publish(std::move(copy));
     }
     updateSoundSymbol();
@@ -788,6 +812,7 @@ void Monitor::audioDevicesChanged() {
                 if (!snapshot_ || !snapshot_->sound) return;
                 auto copy = std::make_shared<LiveSnapshot>(*snapshot_);
                 copy->sound = sound;
+                holdLocalSound(*copy);
                 publish(std::move(copy));
                 updateSoundSymbol();
             });

@@ -13,6 +13,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -200,6 +201,16 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
     std::shared_ptr<const LiveSnapshot> snapshot_;
+    /// What the user last set of the output's volume and mute, held over readings of the server for a moment:
+    /// a reading taken before the change reached the server would otherwise put the old value back.
+    struct LocalSound {
+        std::optional<double> volume;
+        std::optional<bool> muted;
+        std::chrono::steady_clock::time_point until;
+    };
+    std::optional<LocalSound> localSound_;
+    void holdLocalSound(LiveSnapshot& snapshot) const;
+    void noteLocalSound(std::optional<double> volume, std::optional<bool> muted);
     SnapshotHandle snapshotHandle_;
     SeriesMap rawHistory_;
     Series rawUpload_;

@@ -312,6 +312,22 @@ TEST(MonitorApply, volumeAndMuteUpdateTheSymbol) {
     EXPECT_EQ(monitor.soundSymbol(), "speaker.wave.1.fill");
 }
 
+TEST(MonitorApply, aReadingTakenBeforeTheUsersChangeDoesNotPutTheOldVolumeBack) {
+    MonitorRig rig;
+    Monitor monitor(rig.services());
+    LiveSnapshot s;
+    s.date = at(0);
+    s.sound = SoundSnapshot{};
+    s.sound->volume = 0.9;
+    monitor.apply(s);
+    monitor.setVolume(0.4);
+    monitor.setMuted(true);
+    s.date = at(1); // read from the server before the change reached it
+    monitor.apply(s);
+    EXPECT_EQ(monitor.snapshot()->sound->volume, 0.4);
+    EXPECT_TRUE(monitor.snapshot()->sound->isMuted);
+}
+
 TEST(MonitorApply, bluetoothRefreshDropsSilentSignalsAndOlderReadings) {
     MonitorRig rig;
     BluetoothDevice device;
