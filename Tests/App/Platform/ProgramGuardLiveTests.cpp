@@ -76,12 +76,12 @@ public:
             auto connection = sdbus::createSessionBusConnectionWithAddress(address());
             auto bus = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
             std::vector<std::string> names;
-            bus->callMethod("ListNames").onInterface("org.freedesktop.DBus").storeResultsTo(names);
+            bus->callMethod("ListNames").onInterface("org.freedesktop.DBus").withTimeout(2s).storeResultsTo(names);
             for (const auto& name : names) {
                 if (name.empty() || name[0] != ':') continue;
                 std::uint32_t pid = 0;
                 try {
-                    bus->callMethod("GetConnectionUnixProcessID").onInterface("org.freedesktop.DBus").withArguments(name).storeResultsTo(pid);
+                    bus->callMethod("GetConnectionUnixProcessID").onInterface("org.freedesktop.DBus").withTimeout(2s).withArguments(name).storeResultsTo(pid);
                     out.insert(static_cast<pid_t>(pid));
                 } catch (const sdbus::Error&) {
                 }
@@ -218,7 +218,7 @@ TEST_F(ProgramGuardLive, theProgramOutlivesItsSessionBusAndComesBackToIt) {
     ASSERT_TRUE(bus.start());
     Child app({TAVRIX_APP_BINARY}, environment(bus.address()));
     // Up: the toolkit's connection, and those of the notifications and of the settings portal.
-    ASSERT_TRUE(waitUntil([&] { return bus.connectionsOf(app.pid()) >= 3; }, 60s)) << "the program did not take the bus";
+    ASSERT_TRUE(waitUntil([&] { return bus.connectionsOf(app.pid()) >= 3; }, 45s)) << "the program did not take the bus";
 
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -226,7 +226,7 @@ TEST_F(ProgramGuardLive, theProgramOutlivesItsSessionBusAndComesBackToIt) {
         EXPECT_FALSE(waitUntil([&] { return !app.running(); }, 2s)) << "the program ended with its bus";
         ASSERT_TRUE(bus.start());
         // The toolkit does not come back; the notifications and the portal do.
-        EXPECT_TRUE(waitUntil([&] { return bus.connectionsOf(app.pid()) >= 2 || !app.running(); }, 60s) && app.running())
+        EXPECT_TRUE(waitUntil([&] { return bus.connectionsOf(app.pid()) >= 2 || !app.running(); }, 45s) && app.running())
             << "the program did not come back to the bus";
     }
     EXPECT_TRUE(app.running());
