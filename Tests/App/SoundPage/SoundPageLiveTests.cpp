@@ -169,8 +169,12 @@ TEST_F(SoundPageLive, listsThePlayersAndTheRecorderAndReachesTheRealStream) {
         QObject* input = host.root()->findChild<QObject*>(QStringLiteral("inputModel"));
         ASSERT_NE(input, nullptr);
         auto inputState = [&] { return input->property("state").toMap(); };
-        EXPECT_TRUE(until([&] { return inputState().value("users").toString() == QStringLiteral("In use by Page Recorder"); }))
-            << inputState().value("users").toString().toStdString();
+        // The recorder is named by its desktop entry; the players, which only play, are not among the users.
+        EXPECT_TRUE(until([&] {
+            const QString users = inputState().value("users").toString();
+            return users.startsWith(QStringLiteral("In use by ")) && users.contains(QStringLiteral("Page Recorder")) &&
+                   !users.contains(QStringLiteral("Page Player"));
+        })) << inputState().value("users").toString().toStdString();
         EXPECT_TRUE(inputState().value("inputs").toStringList().contains(
             QString::fromStdString("Page_Input_" + std::to_string(::getpid()))));
 
