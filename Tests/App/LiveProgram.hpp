@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -88,6 +89,14 @@ private:
 
 /// Writes a dbusmock template for the desktop's settings portal answering `colorScheme` (0 none, 1 dark,
 /// 2 light) and animations on. A test emits SettingChanged on it to change the scheme.
+/// The whole of a text file; empty when it cannot be read.
+inline std::string readText(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 inline void writePortalTemplate(const std::filesystem::path& file, unsigned colorScheme) {
     std::ofstream(file) << "import dbus\n"
                            "BUS_NAME = 'org.freedesktop.portal.Desktop'\n"

@@ -1,6 +1,7 @@
 #include "Platform/OpenAppsX11.hpp"
 
 #include "Platform/DisplayServer.hpp"
+#include "Platform/XcbReply.hpp"
 
 #include <QSocketNotifier>
 
@@ -17,11 +18,7 @@ namespace tavrix::app {
 
 namespace {
 
-/// Frees an xcb reply when it goes.
-struct Free {
-    void operator()(void* p) const { std::free(p); }
-};
-template <class T> using Reply = std::unique_ptr<T, Free>;
+template <class T> using Reply = XcbReply<T>;
 
 constexpr std::uint32_t kMaxWindows = 4096;
 

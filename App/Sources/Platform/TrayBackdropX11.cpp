@@ -1,6 +1,7 @@
 #include "Platform/TrayBackdropX11.hpp"
 
 #include "Platform/DisplayServer.hpp"
+#include "Platform/XcbReply.hpp"
 
 #include <xcb/xcb.h>
 
@@ -16,10 +17,7 @@ namespace tavrix::app::TrayBackdropX11 {
 
 namespace {
 
-struct Free {
-    void operator()(void* p) const { std::free(p); }
-};
-template <class T> using Reply = std::unique_ptr<T, Free>;
+template <class T> using Reply = XcbReply<T>;
 
 struct Disconnect {
     void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }

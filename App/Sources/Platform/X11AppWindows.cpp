@@ -1,6 +1,7 @@
 #include "Platform/X11AppWindows.hpp"
 
 #include "Platform/DisplayServer.hpp"
+#include "Platform/XcbReply.hpp"
 
 #include <xcb/xcb.h>
 
@@ -18,11 +19,7 @@ namespace tavrix::app {
 
 namespace {
 
-/// Frees an xcb reply when it goes.
-struct Free {
-    void operator()(void* p) const { std::free(p); }
-};
-template <class T> using Reply = std::unique_ptr<T, Free>;
+template <class T> using Reply = XcbReply<T>;
 
 constexpr std::uint32_t kMaxWindows = 4096;
 

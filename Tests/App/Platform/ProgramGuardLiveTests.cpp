@@ -31,16 +31,10 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using tavrix::test::Child;
 using tavrix::test::onPath;
+using tavrix::test::readText;
 using tavrix::test::waitUntil;
 
 namespace {
-
-std::string readText(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 /// The blocked-signal mask of a process, from /proc/PID/status.
 std::optional<unsigned long long> blockedSignals(pid_t pid) {

@@ -35,16 +35,10 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using tavrix::test::Child;
 using tavrix::test::onPath;
+using tavrix::test::readText;
 using tavrix::test::waitUntil;
 
 namespace {
-
-std::string readText(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 /// A window the app saved (TAVRIX_SCREENSHOT_DIR) holds a drawn view: a sizeable image of more than a few
 /// colours (text, symbols and fills), not a blank or transparent surface.
