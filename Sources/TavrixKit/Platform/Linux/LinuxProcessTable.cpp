@@ -244,8 +244,8 @@ LinuxProcessTable::LinuxProcessTable(Options options) : options_(std::move(optio
         options_.desktopEntries = std::make_shared<DesktopEntries>(DesktopEntries::environment(options_.root));
 
     if (options_.keepFilesOpen) {
-        // Three files per process stay open: raise the soft limit towards the hard one (children started
-        // later inherit it), and leave room for the rest of the program.
+        // Up to four files per process stay open (stat, io, schedstat, status): raise the soft limit towards the
+        // hard one (children started later inherit it), and leave room for the rest of the program.
         rlimit limit{};
         if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
             rlim_t wanted = std::min<rlim_t>(limit.rlim_max, 65536);
