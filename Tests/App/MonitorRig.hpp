@@ -10,7 +10,11 @@
 #include "Support/VirtualScheduler.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
 
+#include <QCoreApplication>
+
+#include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace tavrix::test {
@@ -108,6 +112,19 @@ struct MonitorRig {
         s.ownAppId = "/apps/tavrix.desktop";
         s.physicalMemory = 1000;
         s.alerts = alerts.get();
+        return s;
+    }
+
+    /// Runs `job` on the Qt event loop, as the app posts to its GUI thread.
+    static void postToEventLoop(std::function<void()> job) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(job), Qt::QueuedConnection);
+    }
+
+    /// `services()` for real backends: posts go to the Qt event loop and background jobs to threads of their own.
+    app::MonitorServices liveServices() {
+        app::MonitorServices s = services();
+        s.post = postToEventLoop;
+        s.background = [](std::function<void()> job) { std::thread(std::move(job)).detach(); };
         return s;
     }
 

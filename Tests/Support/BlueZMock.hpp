@@ -1,6 +1,7 @@
 #pragma once
 
-// dbusmock's bluez5 template on the test system bus, with one adapter, "hci0" ("Test Computer").
+// dbusmock's bluez5 template on the test system bus, with one adapter, "hci0" ("Test Computer"), unless told to
+// start without one.
 
 #include "Support/DBusMock.hpp"
 
@@ -16,7 +17,9 @@ namespace tavrix::test {
 
 class BlueZMock {
 public:
-    BlueZMock() {
+    enum class Start { withAdapter, withoutAdapter };
+
+    explicit BlueZMock(Start start = Start::withAdapter) {
         if (!std::getenv("TAVRIX_TEST_SERVICES")) {
             skip_ = "needs the test buses (run under scripts/test)";
             return;
@@ -37,8 +40,7 @@ public:
             return;
         }
         root_ = sdbus::createProxy(*connection_, "org.bluez", "/");
-        std::string adapter;
-        root_->callMethod("AddAdapter").onInterface(kMock).withArguments("hci0", "Test Computer").storeResultsTo(adapter);
+        if (start == Start::withAdapter) addAdapter();
     }
 
     /// Why the test cannot run here; empty when it can.
@@ -46,13 +48,29 @@ public:
     /// What went wrong starting the mock; empty when it serves the adapter.
     const std::string& error() const { return error_; }
     sdbus::IConnection& connection() { return *connection_; }
+    /// The mock's process, to stop and continue it.
+    pid_t pid() const { return mock_ ? mock_->pid() : -1; }
 
-    /// A device paired with the adapter; its object path.
-    std::string pairedDevice(const std::string& address, const std::string& name, std::uint32_t deviceClass) {
+    /// The adapter "hci0" ("Test Computer"); its object path.
+    std::string addAdapter() {
+        std::string adapter;
+        root_->callMethod("AddAdapter").onInterface(kMock).withArguments("hci0", "Test Computer").storeResultsTo(adapter);
+        return adapter;
+    }
+    /// A device the adapter has seen, not paired; its object path.
+    std::string device(const std::string& address, const std::string& name) {
         std::string device;
         root_->callMethod("AddDevice").onInterface(kMock).withArguments("hci0", address, name).storeResultsTo(device);
-        root_->callMethod("PairDevice").onInterface(kMock).withArguments("hci0", address, deviceClass);
         return device;
+    }
+    void pair(const std::string& address, std::uint32_t deviceClass) {
+        root_->callMethod("PairDevice").onInterface(kMock).withArguments("hci0", address, deviceClass);
+    }
+    /// A device paired with the adapter; its object path.
+    std::string pairedDevice(const std::string& address, const std::string& name, std::uint32_t deviceClass) {
+        std::string path = device(address, name);
+        pair(address, deviceClass);
+        return path;
     }
     void connect(const std::string& address) {
         root_->callMethod("ConnectDevice").onInterface(kMock).withArguments("hci0", address);

@@ -37,6 +37,7 @@ public:
     }
     ~DBusMock() {
         if (pid_ <= 0) return;
+        ::kill(pid_, SIGCONT); // a test may have stopped it
         ::kill(pid_, SIGTERM);
         for (int i = 0; i < 50; ++i) {
             if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;

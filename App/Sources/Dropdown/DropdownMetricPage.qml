@@ -205,7 +205,7 @@ Column {
                     width: apps.width
                     height: 32
                     readonly property bool confirming: page.confirmingQuit === modelData.id
-                    readonly property bool hovered: page.hovered === modelData.id
+                    readonly property bool hovered: page.hoveredApp === modelData.id
 
                     Rectangle {
                         anchors.fill: parent

@@ -26,7 +26,7 @@ QVariantMap figure(const Figure& f) {
 
 } // namespace
 
-DropdownModel::DropdownModel(QObject* parent) : QObject(parent) {
+DropdownModel::DropdownModel(QObject* parent) : InlineQuitModel(parent) {
     watchSettings();
 }
 
@@ -132,9 +132,7 @@ void DropdownModel::appeared(const QString& opens) {
 }
 
 void DropdownModel::disappeared() {
-    quit_ = {};
-    emit hoverChanged();
-    emit confirmingChanged();
+    resetQuit();
 }
 
 void DropdownModel::select(const QString& page) {
@@ -215,35 +213,8 @@ void DropdownModel::refresh() {
     emit liveChanged();
 }
 
-void DropdownModel::enter(const QString& appId) {
-    if (quit_.enter(appId)) emit hoverChanged();
-}
-
-void DropdownModel::leave(const QString& appId) {
-    if (quit_.leave(appId)) emit hoverChanged();
-}
-
-void DropdownModel::requestQuit(const QString& appId) {
-    if (quit_.request(busiest_, appId)) emit confirmingChanged();
-}
-
-void DropdownModel::cancelQuit() {
-    if (quit_.cancel()) emit confirmingChanged();
-}
-
-void DropdownModel::confirmQuit() {
-    QString id = quit_.confirming;
-    cancelQuit();
-    const LiveSnapshot* s = monitor_ ? monitor_->snapshot() : nullptr;
-    if (id.isEmpty() || !s) return;
-    for (const auto& app : Dropdown::busiest(*s)) {
-        if (qt(app.id()) != id) continue;
-        if (!AppTable::offersQuit(app, ViewContext::ownBundlePath().toStdString())) return;
-        AppUsage shown = app;
-        shown.name = AppTable::oneLine(app.name);
-        monitor_->quitWithToast(shown);
-        return;
-    }
+std::vector<AppUsage> DropdownModel::quitCandidates(const LiveSnapshot& snapshot) const {
+    return Dropdown::busiest(snapshot);
 }
 
 } // namespace tavrix::app

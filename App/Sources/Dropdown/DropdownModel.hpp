@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Dropdown/InlineQuit.hpp"
+#include "Dropdown/InlineQuitModel.hpp"
 
 #include <QList>
 #include "Monitor.hpp"
@@ -24,7 +24,7 @@ namespace tavrix::app {
 /// The dropdown panel's state: the stored page and its layout settings, whether the pages can show, the
 /// figures of the overview's cards and the apps using the most with their hover and quit question.
 /// Reads and writes "dropdownTab", reads "dropdownStyle", "dropdownMaterial" and "cardDetails".
-class DropdownModel : public QObject {
+class DropdownModel : public InlineQuitModel {
     Q_OBJECT
     QML_ELEMENT
 
@@ -51,8 +51,6 @@ class DropdownModel : public QObject {
     Q_PROPERTY(QVariantList busiest READ busiest NOTIFY snapshotChanged)
     /// Counts the snapshots taken in; a binding that passes it to `seriesOf` is renewed with each one.
     Q_PROPERTY(int revision READ revision NOTIFY snapshotChanged)
-    Q_PROPERTY(QString hoveredApp READ hoveredApp NOTIFY hoverChanged)
-    Q_PROPERTY(QString confirmingQuit READ confirmingQuit NOTIFY confirmingChanged)
 
 public:
     explicit DropdownModel(QObject* parent = nullptr);
@@ -81,8 +79,6 @@ public:
     QVariantMap figures() const { return figures_; }
     QVariantList busiest() const { return busiest_; }
     int revision() const { return revision_; }
-    QString hoveredApp() const { return quit_.hovered; }
-    QString confirmingQuit() const { return quit_.confirming; }
 
     /// The panel came on screen for a tray item that opens `opens` (empty keeps the stored page).
     Q_INVOKABLE void appeared(const QString& opens);
@@ -109,21 +105,17 @@ public:
     /// Quits the app the orderly way.
     Q_INVOKABLE void quitApp();
 
-    Q_INVOKABLE void enter(const QString& appId);
-    Q_INVOKABLE void leave(const QString& appId);
-    Q_INVOKABLE void requestQuit(const QString& appId);
-    Q_INVOKABLE void cancelQuit();
-    /// Quits the confirmed app; a toast follows only when an instance was asked to end.
-    Q_INVOKABLE void confirmQuit();
-
 signals:
     void monitorChanged();
     void activeChanged();
     void settingsChanged();
     void liveChanged();
     void snapshotChanged();
-    void hoverChanged();
-    void confirmingChanged();
+
+protected:
+    QVariantList quitRows() const override { return busiest_; }
+    std::vector<AppUsage> quitCandidates(const LiveSnapshot& snapshot) const override;
+    Monitor* quitMonitor() const override { return monitor_; }
 
 private:
     void refresh();
@@ -136,7 +128,6 @@ private:
     QVariantList busiest_;
     QVariantMap history_;
     int revision_ = 0;
-    InlineQuit quit_;
     std::vector<SettingsStore::Subscription> subscriptions_;
 };
 

@@ -13,7 +13,7 @@
 
 namespace tavrix::app {
 
-DropdownPageModel::DropdownPageModel(QObject* parent) : QObject(parent) {}
+DropdownPageModel::DropdownPageModel(QObject* parent) : InlineQuitModel(parent) {}
 
 void DropdownPageModel::setMonitor(Monitor* monitor) {
     if (monitor_ == monitor) return;
@@ -28,10 +28,8 @@ void DropdownPageModel::setSection(const QString& section) {
     if (section_ == section) return;
     section_ = section;
     // A page starts with no hover and no question.
-    quit_ = {};
+    resetQuit();
     emit inputsChanged();
-    emit hoverChanged();
-    emit confirmingChanged();
     refresh();
 }
 
@@ -84,36 +82,9 @@ void DropdownPageModel::refresh() {
     emit changed();
 }
 
-void DropdownPageModel::enter(const QString& appId) {
-    if (quit_.enter(appId)) emit hoverChanged();
-}
-
-void DropdownPageModel::leave(const QString& appId) {
-    if (quit_.leave(appId)) emit hoverChanged();
-}
-
-void DropdownPageModel::requestQuit(const QString& appId) {
-    if (quit_.request(apps_, appId)) emit confirmingChanged();
-}
-
-void DropdownPageModel::cancelQuit() {
-    if (quit_.cancel()) emit confirmingChanged();
-}
-
-void DropdownPageModel::confirmQuit() {
-    QString id = quit_.confirming;
-    cancelQuit();
+std::vector<AppUsage> DropdownPageModel::quitCandidates(const LiveSnapshot& snapshot) const {
     auto section = Section::fromRawValue(section_.toStdString());
-    const LiveSnapshot* s = monitor_ ? monitor_->snapshot() : nullptr;
-    if (id.isEmpty() || !s || !section) return;
-    for (const auto& app : Dropdown::pageApps(*section, *s)) {
-        if (qt(app.id()) != id) continue;
-        if (!AppTable::offersQuit(app, ViewContext::ownBundlePath().toStdString())) return;
-        AppUsage shown = app;
-        shown.name = AppTable::oneLine(app.name);
-        monitor_->quitWithToast(shown);
-        return;
-    }
+    return section ? Dropdown::pageApps(*section, snapshot) : std::vector<AppUsage>{};
 }
 
 } // namespace tavrix::app

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Dropdown/InlineQuit.hpp"
+#include "Dropdown/InlineQuitModel.hpp"
 
 #include "Monitor.hpp"
 
@@ -17,7 +17,7 @@ namespace tavrix::app {
 
 /// One metric page of the dropdown: its list title, the top five apps with their one or two values, the
 /// battery status line and the storage fraction, and the row hover and quit question.
-class DropdownPageModel : public QObject {
+class DropdownPageModel : public InlineQuitModel {
     Q_OBJECT
     QML_ELEMENT
 
@@ -35,8 +35,6 @@ class DropdownPageModel : public QObject {
     Q_PROPERTY(QString batteryStatus READ batteryStatus NOTIFY changed)
     /// The start-up volume's used fraction, or null.
     Q_PROPERTY(QVariant storageUsed READ storageUsed NOTIFY changed)
-    Q_PROPERTY(QString hovered READ hovered NOTIFY hoverChanged)
-    Q_PROPERTY(QString confirmingQuit READ confirmingQuit NOTIFY confirmingChanged)
 
 public:
     explicit DropdownPageModel(QObject* parent = nullptr);
@@ -55,20 +53,15 @@ public:
     QVariantList stats() const { return stats_; }
     QString batteryStatus() const { return batteryStatus_; }
     QVariant storageUsed() const { return storageUsed_; }
-    QString hovered() const { return quit_.hovered; }
-    QString confirmingQuit() const { return quit_.confirming; }
-
-    Q_INVOKABLE void enter(const QString& appId);
-    Q_INVOKABLE void leave(const QString& appId);
-    Q_INVOKABLE void requestQuit(const QString& appId);
-    Q_INVOKABLE void cancelQuit();
-    Q_INVOKABLE void confirmQuit();
 
 signals:
     void inputsChanged();
     void changed();
-    void hoverChanged();
-    void confirmingChanged();
+
+protected:
+    QVariantList quitRows() const override { return apps_; }
+    std::vector<AppUsage> quitCandidates(const LiveSnapshot& snapshot) const override;
+    Monitor* quitMonitor() const override { return monitor_; }
 
 private:
     void refresh();
@@ -77,7 +70,6 @@ private:
     QString section_;
     bool active_ = true;
     QString title_, batteryStatus_;
-    InlineQuit quit_;
     bool hasApps_ = false;
     bool twoColumns_ = false;
     QVariantList apps_, stats_;

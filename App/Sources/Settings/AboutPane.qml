@@ -71,13 +71,14 @@ ColumnLayout {
             RowLabel {
                 objectName: "updateStatus"
                 title: "Check for updates"
-                detail: UpdateStatus.line(root.updater.isConfigured, root.updater.lastCheck)
+                // The updater goes before the windows when the app quits.
+                detail: root.updater ? UpdateStatus.line(root.updater.isConfigured, root.updater.lastCheck) : ""
                 Layout.fillWidth: true
             }
             PillButton {
                 objectName: "checkNow"
                 text: "Check Now"
-                enabled: root.updater.canCheck
+                enabled: !!root.updater && root.updater.canCheck
                 opacity: enabled ? 1 : 0.45
                 onClicked: root.updater.checkForUpdates()
             }

@@ -104,7 +104,7 @@ ColumnLayout {
                 PlainText {
                     id: keyCap
                     anchors.centerIn: parent
-                    text: "Alt Super M"
+                    text: "Alt+Super+M"
                     font.pixelSize: 12
                     font.weight: Font.Medium
                 }

@@ -66,7 +66,7 @@ Item {
                         Layout.fillWidth: true
                         Layout.margins: 12
                         text: "Check for updates automatically"
-                        enabled: pane.updater.isConfigured
+                        enabled: !!pane.updater && pane.updater.isConfigured
                         checked: pane.autoUpdate
                         onToggled: {
                             pane.autoUpdate = checked;
@@ -87,13 +87,14 @@ Item {
 
                         RowLabel {
                             Layout.fillWidth: true
-                            title: pane.updater.versionTitle
-                            detail: UpdateStatus.line(pane.updater.isConfigured, pane.updater.lastCheck)
+                            // The updater goes before the windows when the app quits.
+                            title: pane.updater ? pane.updater.versionTitle : ""
+                            detail: pane.updater ? UpdateStatus.line(pane.updater.isConfigured, pane.updater.lastCheck) : ""
                         }
                         PillButton {
                             objectName: "checkNow"
                             text: "Check Now"
-                            enabled: pane.updater.canCheck
+                            enabled: !!pane.updater && pane.updater.canCheck
                             opacity: enabled ? 1 : 0.45
                             onClicked: pane.updater.checkForUpdates()
                         }
@@ -104,7 +105,7 @@ Item {
             // The ready banner.
             Item {
                 objectName: "readyBanner"
-                visible: pane.updater.hasAvailable
+                visible: !!pane.updater && pane.updater.hasAvailable
                 Layout.fillWidth: true
                 implicitHeight: visible ? bannerRow.implicitHeight + 24 : 0
 
@@ -125,7 +126,7 @@ Item {
                     }
                     PlainText {
                         Layout.fillWidth: true
-                        text: pane.updater.readyTitle
+                        text: pane.updater ? pane.updater.readyTitle : ""
                         font.pixelSize: 14
                         font.weight: Font.DemiBold
                         color: "white"

@@ -68,9 +68,7 @@ static void quitOnlyForAppsAndActionsOnlyFromTheServerForOurIds() {
     rig.settings->set("alert.appCPU", true);
     auto services = rig.alertServices();
     services.notifications = notifications.get();
-    services.post = [](std::function<void()> job) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(job), Qt::QueuedConnection);
-    };
+    services.post = test::MonitorRig::postToEventLoop;
     AlertCenter center(services);
     std::vector<std::string> quit;
     center.quitApp = [&](const std::string& path) { quit.push_back(path); };
@@ -127,9 +125,7 @@ static void withoutAServerTheRequestFailsIntoLastError() {
     test::MonitorRig rig;
     auto services = rig.alertServices();
     services.notifications = notifications.get();
-    services.post = [](std::function<void()> job) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(job), Qt::QueuedConnection);
-    };
+    services.post = test::MonitorRig::postToEventLoop;
     AlertCenter center(services);
     center.requestAuthorization();
     ASSERT_TRUE(pumpUntil([&] { return center.authorization() == AlertCenter::Authorization::denied; }));

@@ -29,11 +29,7 @@ TEST(BluetoothModel, refreshPublishesAndRecordsAndDevicesConnectAndDisconnect) {
 
     test::MonitorRig rig;
     platform::LinuxBluetoothControl control(5s);
-    auto services = rig.services();
-    services.post = [](std::function<void()> job) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(job), Qt::QueuedConnection);
-    };
-    services.background = [](std::function<void()> job) { std::thread(std::move(job)).detach(); };
+    auto services = rig.liveServices();
     services.readBluetooth = [] { return BluetoothReader::read(); };
     services.bluetoothControl = &control;
     Monitor monitor(services);

@@ -1,6 +1,7 @@
 // The Bluetooth page's real view on the real BlueZ backends, against python3-dbusmock's bluez5 template on the
 // private system bus that scripts/test starts: Connect, a Connect that fails, Disconnect.
 #include "MonitorRig.hpp"
+#include "Dropdown/UiDriver.hpp"
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
 #include "Support/BlueZMock.hpp"
@@ -24,21 +25,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QQuickItem* visibleItem(QQuickItem* item, const QString& name) {
-    if (item->objectName() == name && item->isVisible()) return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = visibleItem(child, name)) return found;
-    return nullptr;
+QQuickItem* visibleItem(QQuickItem* root, const QString& name) {
+    const auto found = test::findItems(root, [&](QQuickItem* i) { return i->objectName() == name && i->isVisible(); });
+    return found.isEmpty() ? nullptr : found.first();
 }
 
 void click(QQuickWindow* window, QQuickItem* item) {
-    QPointF p = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QMouseEvent press(QEvent::MouseButtonPress, p, window->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(window, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, p, window->mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(window, &release);
+    test::pressAndRelease(window, test::centreOf(item));
 }
 
 } // namespace
@@ -62,11 +55,7 @@ TEST(BluetoothPageLive, connectsFailsAndDisconnectsOnTheBlueZMock) {
 
     test::MonitorRig rig;
     platform::LinuxBluetoothControl control(5s);
-    auto services = rig.services();
-    services.post = [](std::function<void()> job) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(job), Qt::QueuedConnection);
-    };
-    services.background = [](std::function<void()> job) { std::thread(std::move(job)).detach(); };
+    auto services = rig.liveServices();
     services.readBluetooth = [] { return BluetoothReader::read(); };
     services.bluetoothControl = &control;
     Monitor monitor(services);

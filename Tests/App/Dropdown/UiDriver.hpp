@@ -42,14 +42,19 @@ inline void moveMouse(QQuickWindow* window, QPointF p) {
     pump(20);
 }
 
-inline void clickAt(QQuickWindow* window, QPointF p) {
-    moveMouse(window, p);
+/// Presses and releases the left button at `p`, with no pointer move there first (nothing hovers).
+inline void pressAndRelease(QQuickWindow* window, QPointF p) {
     QMouseEvent press(QEvent::MouseButtonPress, p, window->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     QCoreApplication::sendEvent(window, &press);
     QMouseEvent release(QEvent::MouseButtonRelease, p, window->mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
     QCoreApplication::sendEvent(window, &release);
+}
+
+inline void clickAt(QQuickWindow* window, QPointF p) {
+    moveMouse(window, p);
+    pressAndRelease(window, p);
     pump(30);
 }
 

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -515,6 +516,33 @@ TEST(SettingsWindowAbout, theUpdateRowFollowsTheUpdaterAndChecksNow) {
         EXPECT_FALSE(checkNow->isEnabled());
     }
     Updater::setShared(nullptr);
+}
+
+TEST(SettingsWindowAbout, theUpdatePanesOutliveTheUpdater) {
+    // When the app quits, the updater goes before the settings window's views.
+    for (const char* tab : {"about", "updates"}) {
+        test::FakeUpdateFramework framework;
+        test::VirtualClock clock;
+        test::MapSettings updaterSettings;
+        auto updater = std::make_unique<Updater>(
+            Updater::Services{{"2.1.0", "214", "key", std::nullopt}, &updaterSettings, &clock, &framework, [] {}});
+        Updater::setShared(updater.get());
+        test::MessageCollector messages;
+        {
+            test::SettingsWindowRig rig;
+            rig.rig.settings->set("settingsTab", tab);
+            auto host = rig.open();
+            ASSERT_TRUE(host);
+            host->render(50);
+            updater.reset();
+            test::pump(20);
+            host->render(20);
+        }
+        Updater::setShared(nullptr);
+        // The offscreen platform's own notes on window sizes are not the views'.
+        const QStringList fromViews = messages.messages().filter(QStringLiteral(".qml"));
+        EXPECT_TRUE(fromViews.isEmpty()) << tab << ": " << fromViews.join('\n').toStdString();
+    }
 }
 
 TEST(SettingsWindowAbout, theHeaderIsCentredAndTheMailLinkNeedsAnAddress) {

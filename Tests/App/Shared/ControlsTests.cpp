@@ -1,3 +1,4 @@
+#include "Dropdown/UiDriver.hpp"
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
 #include "SteppedAnimations.hpp"
@@ -18,13 +19,7 @@ using namespace tavrix::app;
 namespace {
 
 void click(QQuickWindow* window, QQuickItem* item) {
-    QPointF p = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QMouseEvent press(QEvent::MouseButtonPress, p, window->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(window, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, p, window->mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(window, &release);
+    test::pressAndRelease(window, test::centreOf(item));
     test::pump(20);
 }
 

@@ -1,4 +1,5 @@
 #include "Shared/TopTabsRules.hpp"
+#include "Dropdown/UiDriver.hpp"
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
 #include "Support/FakeAppearance.hpp"
@@ -22,21 +23,8 @@ struct TitleCase {
     int padding;
 };
 
-QQuickItem* findNamed(QQuickItem* item, const QString& name) {
-    if (item->objectName() == name) return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = findNamed(child, name)) return found;
-    return nullptr;
-}
-
 void click(QQuickWindow* window, QQuickItem* item) {
-    QPointF p = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QMouseEvent press(QEvent::MouseButtonPress, p, window->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(window, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, p, window->mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(window, &release);
+    test::pressAndRelease(window, test::centreOf(item));
     test::pump(20);
 }
 
@@ -109,11 +97,11 @@ TEST_F(TopTabsView, aClickWritesTheSelectionAndAnOutsideChangeMovesTheLens) {
     ASSERT_TRUE(host.loadText(strip(1100, false, kAllSections)));
     host.render(50);
     auto* tabs = host.root()->property("tabs").value<QQuickItem*>();
-    QQuickItem* lens = findNamed(tabs, "lens");
+    QQuickItem* lens = test::findItem(tabs, "lens");
     ASSERT_TRUE(lens);
     EXPECT_TRUE(tabs->property("showsTitles").toBool());
 
-    QQuickItem* memory = findNamed(tabs, "tab-memory");
+    QQuickItem* memory = test::findItem(tabs, "tab-memory");
     click(host.window(), memory);
     EXPECT_EQ(host.root()->property("page").toString(), "memory");
     test::pump(50);
@@ -124,7 +112,7 @@ TEST_F(TopTabsView, aClickWritesTheSelectionAndAnOutsideChangeMovesTheLens) {
     // A change made elsewhere (a shortcut, the stored page) moves the lens like a click.
     host.root()->setProperty("page", "network");
     test::pump(50);
-    QQuickItem* network = findNamed(tabs, "tab-network");
+    QQuickItem* network = test::findItem(tabs, "tab-network");
     EXPECT_EQ(tabs->property("lens").toString(), "network");
     EXPECT_DOUBLE_EQ(lens->x(), network->x() + 3);
     EXPECT_TRUE(network->property("on").toBool());
@@ -147,7 +135,7 @@ TEST_F(TopTabsView, aNarrowFullStripDropsEveryTitleAndTheCompactOneKeepsOnlyTheC
     tabs = narrow.root()->property("tabs").value<QQuickItem*>();
     EXPECT_FALSE(tabs->property("showsTitles").toBool());
     for (const char* name : {"tab-overview", "tab-cpu", "tab-insights"}) {
-        QQuickItem* tab = findNamed(tabs, QString::fromLatin1(name));
+        QQuickItem* tab = test::findItem(tabs, QString::fromLatin1(name));
         EXPECT_FALSE(tab->property("showsTitle").toBool()) << name;
         EXPECT_EQ(tab->property("sidePadding").toInt(), 10) << name;
     }
@@ -157,11 +145,11 @@ TEST_F(TopTabsView, aNarrowFullStripDropsEveryTitleAndTheCompactOneKeepsOnlyTheC
                                                       "network", "sound", "bluetooth"])")));
     compact.render(50);
     tabs = compact.root()->property("tabs").value<QQuickItem*>();
-    QQuickItem* on = findNamed(tabs, "tab-overview");
+    QQuickItem* on = test::findItem(tabs, "tab-overview");
     EXPECT_TRUE(on->property("showsTitle").toBool());
     EXPECT_EQ(on->property("sidePadding").toInt(), 9);
-    QQuickItem* cpu = findNamed(tabs, "tab-cpu");
-    QQuickItem* bluetooth = findNamed(tabs, "tab-bluetooth");
+    QQuickItem* cpu = test::findItem(tabs, "tab-cpu");
+    QQuickItem* bluetooth = test::findItem(tabs, "tab-bluetooth");
     EXPECT_FALSE(cpu->property("showsTitle").toBool());
     EXPECT_DOUBLE_EQ(cpu->width(), bluetooth->width());
     EXPECT_GT(cpu->width(), cpu->property("naturalWidth").toDouble());

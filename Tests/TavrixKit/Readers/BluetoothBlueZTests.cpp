@@ -1,6 +1,7 @@
 // The Linux Bluetooth backend against BlueZ's D-Bus interfaces, served by python3-dbusmock's bluez5 template on
 // the private system bus that scripts/test starts.
 #include "TavrixKit/Readers/BluetoothReader.hpp"
+#include "Support/BlueZMock.hpp"
 #include "TavrixKit/Platform/Linux/LinuxBluetooth.hpp"
 
 #include <gtest/gtest.h>
@@ -9,17 +10,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
-#include <memory>
 #include <string>
-#include <thread>
 
-#include <fcntl.h>
 #include <sdbus-c++/sdbus-c++.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace tavrix {
 namespace {
@@ -27,40 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 using Properties = std::map<std::string, sdbus::Variant>;
 
-constexpr const char* kMockInterface = "org.bluez.Mock";
 constexpr const char* kDBusMockInterface = "org.freedesktop.DBus.Mock";
-
-/// python3-dbusmock serving BlueZ; stopped when the test ends, however it ends.
-class BlueZMock {
-public:
-    BlueZMock() {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const char* argv[] = {"/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "bluez5", nullptr};
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~BlueZMock() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGCONT);
-        ::kill(pid_, SIGTERM);
-        for (int i = 0; i < 50; ++i) {
-            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-            std::this_thread::sleep_for(100ms);
-        }
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    BlueZMock(const BlueZMock&) = delete;
-    BlueZMock& operator=(const BlueZMock&) = delete;
-
-    pid_t pid() const { return pid_; }
-
-private:
-    pid_t pid_ = -1;
-};
 
 /// The off snapshot of a machine that lacks `what`.
 BluetoothSnapshot lacking(BluetoothMissing what) {
@@ -88,30 +49,17 @@ TEST(BluetoothBlueZ, readsConnectedAndPairedDevicesFromBlueZ) {
     ASSERT_TRUE(snapshot) << "no BlueZ: an off snapshot";
     EXPECT_EQ(*snapshot, lacking(BluetoothMissing::service));
 
-    BlueZMock mock;
-    ASSERT_GT(mock.pid(), 0) << "cannot start /usr/bin/python3 -m dbusmock";
-    auto deadline = std::chrono::steady_clock::now() + 15s;
-    while (!bluezOnBus(*connection) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(50ms);
-    ASSERT_TRUE(bluezOnBus(*connection)) << "the BlueZ mock did not appear on the bus";
+    test::BlueZMock mock(test::BlueZMock::Start::withoutAdapter);
+    if (!mock.skip().empty()) GTEST_SKIP() << mock.skip();
+    ASSERT_TRUE(mock.error().empty()) << mock.error();
 
     snapshot = BluetoothReader::read();
     ASSERT_TRUE(snapshot) << "BlueZ without an adapter: an off snapshot";
     EXPECT_EQ(*snapshot, lacking(BluetoothMissing::adapter));
 
-    auto root = sdbus::createProxy(*connection, "org.bluez", "/");
-    std::string adapterPath;
-    root->callMethod("AddAdapter")
-        .onInterface(kMockInterface)
-        .withArguments("hci0", "Test Computer")
-        .storeResultsTo(adapterPath);
+    const std::string adapterPath = mock.addAdapter();
     auto addDevice = [&](const std::string& address, const std::string& alias, const std::string& icon) {
-        std::string path;
-        root->callMethod("AddDevice")
-            .onInterface(kMockInterface)
-            .withArguments("hci0", address, alias)
-            .storeResultsTo(path);
-        auto device = sdbus::createProxy(*connection, "org.bluez", path);
+        auto device = sdbus::createProxy(*connection, "org.bluez", mock.device(address, alias));
         device->callMethod("UpdateProperties")
             .onInterface(kDBusMockInterface)
             .withArguments("org.bluez.Device1", Properties{{"Icon", sdbus::Variant(icon)}});
@@ -119,14 +67,14 @@ TEST(BluetoothBlueZ, readsConnectedAndPairedDevicesFromBlueZ) {
     };
 
     auto headphones = addDevice("AA:BB:CC:DD:EE:01", "Studio Headphones", "audio-headphones");
-    root->callMethod("PairDevice").onInterface(kMockInterface).withArguments("hci0", "AA:BB:CC:DD:EE:01", 0x240418);
-    root->callMethod("ConnectDevice").onInterface(kMockInterface).withArguments("hci0", "AA:BB:CC:DD:EE:01");
+    mock.pair("AA:BB:CC:DD:EE:01", 0x240418);
+    mock.connect("AA:BB:CC:DD:EE:01");
     headphones->callMethod("AddProperties")
         .onInterface(kDBusMockInterface)
         .withArguments("org.bluez.Battery1", Properties{{"Percentage", sdbus::Variant(std::uint8_t{80})}});
 
     addDevice("AA:BB:CC:DD:EE:02", "Desk\tKeyboard", "input-keyboard"); // a control character becomes a space
-    root->callMethod("PairDevice").onInterface(kMockInterface).withArguments("hci0", "AA:BB:CC:DD:EE:02", 0x2540);
+    mock.pair("AA:BB:CC:DD:EE:02", 0x2540);
     addDevice("AA:BB:CC:DD:EE:03", "Speaker Next Door", "audio-card"); // seen, never paired: not listed
 
     snapshot = BluetoothReader::read();
