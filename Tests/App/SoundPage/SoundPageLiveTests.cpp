@@ -169,11 +169,12 @@ TEST_F(SoundPageLive, listsThePlayersAndTheRecorderAndReachesTheRealStream) {
         QObject* input = host.root()->findChild<QObject*>(QStringLiteral("inputModel"));
         ASSERT_NE(input, nullptr);
         auto inputState = [&] { return input->property("state").toMap(); };
-        // The recorder is named by its desktop entry; the players, which only play, are not among the users.
+        // The recorder is named by its desktop entry, once (not by its program's name beside it); the players,
+        // which only play, are not among the users. Other tests may record from the shared server meanwhile.
         EXPECT_TRUE(until([&] {
             const QString users = inputState().value("users").toString();
-            return users.startsWith(QStringLiteral("In use by ")) && users.contains(QStringLiteral("Page Recorder")) &&
-                   !users.contains(QStringLiteral("Page Player"));
+            return users.startsWith(QStringLiteral("In use by ")) && users.count(QStringLiteral("Page Recorder")) == 1 &&
+                   !users.contains(QStringLiteral("parecord")) && !users.contains(QStringLiteral("Page Player"));
         })) << inputState().value("users").toString().toStdString();
         EXPECT_TRUE(inputState().value("inputs").toStringList().contains(
             QString::fromStdString("Page_Input_" + std::to_string(::getpid()))));
