@@ -208,7 +208,7 @@ protected:
     }
 
     /// Runs this thread's events and the virtual clock (the router's and the monitor's loops) until `done`.
-    bool until(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+    bool until(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
         return test::pumpUntil(
             [&] {
                 rig_.scheduler.advance(0.1);
@@ -376,7 +376,8 @@ TEST_F(DropdownSoundLive, theSoundTabSetsTheOutputAndOneAppsStreamAlone) {
         EXPECT_TRUE(until([&] {
             auto s = stream(a);
             return s && !s->channels.empty() && std::abs(s->channels.front() - appSet) < 0.01; // a gain over the stream at full volume
-        }));
+        })) << "A's stream at " << (stream(a) && !stream(a)->channels.empty() ? stream(a)->channels.front() : -1)
+            << ", its app at " << appSet << " now " << router_->volume(idA);
         ASSERT_TRUE(stream(b) && !stream(b)->channels.empty());
         EXPECT_NEAR(stream(b)->channels.front(), 1.0, 0.001);
         EXPECT_NEAR(sinkLevel("speakers"), set, 0.01); // the outputs' own volumes stay

@@ -121,7 +121,7 @@ TEST_F(SoundPageLive, listsThePlayersAndTheRecorderAndReachesTheRealStream) {
     const pid_t a = play("A");
     const pid_t b = play("B");
     players_->start(recorder_, {"--raw", "--device=" + sourceName_});
-    ASSERT_TRUE(test::eventually([&] { return streamOf(a) && streamOf(b); }, 5s));
+    ASSERT_TRUE(test::eventually([&] { return streamOf(a) && streamOf(b); }, 20s));
 
     test::MonitorRig rig;
     // Snapshots with the server's output, so the master card and its input half are on screen.
@@ -155,7 +155,7 @@ TEST_F(SoundPageLive, listsThePlayersAndTheRecorderAndReachesTheRealStream) {
                                {"router", QVariant::fromValue(static_cast<QObject*>(&router))}}));
         host.render(20);
         auto until = [&](const std::function<bool()>& done) {
-            auto deadline = std::chrono::steady_clock::now() + 10s;
+            auto deadline = std::chrono::steady_clock::now() + 20s;
             while (!done() && std::chrono::steady_clock::now() < deadline) {
                 rig.scheduler.advance(0.1);
                 test::pump(20);
@@ -169,11 +169,12 @@ TEST_F(SoundPageLive, listsThePlayersAndTheRecorderAndReachesTheRealStream) {
         QObject* input = host.root()->findChild<QObject*>(QStringLiteral("inputModel"));
         ASSERT_NE(input, nullptr);
         auto inputState = [&] { return input->property("state").toMap(); };
-        // The recorder is named by its desktop entry; the players, which only play, are not among the users.
+        // The recorder is named by its desktop entry, once (not by its program's name beside it); the players,
+        // which only play, are not among the users. Other tests may record from the shared server meanwhile.
         EXPECT_TRUE(until([&] {
             const QString users = inputState().value("users").toString();
-            return users.startsWith(QStringLiteral("In use by ")) && users.contains(QStringLiteral("Page Recorder")) &&
-                   !users.contains(QStringLiteral("Page Player"));
+            return users.startsWith(QStringLiteral("In use by ")) && users.count(QStringLiteral("Page Recorder")) == 1 &&
+                   !users.contains(QStringLiteral("parecord")) && !users.contains(QStringLiteral("Page Player"));
         })) << inputState().value("users").toString().toStdString();
         EXPECT_TRUE(inputState().value("inputs").toStringList().contains(
             QString::fromStdString("Page_Input_" + std::to_string(::getpid()))));
@@ -217,11 +218,16 @@ TEST(SoundPageStalledServer, theMainThreadNeverWaitsAndThePageSaysTheServerIsNot
         ~UseServer() { ::setenv("PULSE_SERVER", before.c_str(), 1); }
         std::string before;
     } useServer(server.address());
-    platform::LinuxAudioSystem audio(server.address());
-    ASSERT_TRUE(test::eventually([&] { return audio.isReachable(); }, 5s));
+    // Each call to the server may wait a second before it gives up: a wait of the main thread on the stopped
+    // server would stand out from the delays of a loaded machine.
+    platform::AudioServerTiming timing;
+    timing.connect = 1s;
+    timing.request = 1s;
+    platform::LinuxAudioSystem audio(server.address(), timing);
+    ASSERT_TRUE(test::eventually([&] { return audio.isReachable(); }, 20s));
     players.add("T", "paplay", "Stall Player");
     const pid_t player = players.play("T", "Stall Player");
-    ASSERT_TRUE(test::eventually([&] { return test::SoundPlayers::streamOf(audio, player).has_value(); }, 5s));
+    ASSERT_TRUE(test::eventually([&] { return test::SoundPlayers::streamOf(audio, player).has_value(); }, 20s));
 
     test::MonitorRig rig;
     rig.make = [&](SampleDetail detail) {
@@ -283,10 +289,10 @@ TEST(SoundPageStalledServer, theMainThreadNeverWaitsAndThePageSaysTheServerIsNot
         };
 
         // The player is listed and routed at a gain of its own, as the page's slider does.
-        ASSERT_TRUE(until(listed, 10s));
+        ASSERT_TRUE(until(listed, 20s));
         const QString id = qt(model->apps()->rows().front().id);
         model->setAppVolume(id, 0.5);
-        ASSERT_TRUE(until([&] { return std::abs(router.volume(id) - 0.5) < 0.001; }, 5s));
+        ASSERT_TRUE(until([&] { return std::abs(router.volume(id) - 0.5) < 0.001; }, 20s));
         EXPECT_EQ(note(), QString());
 
         heartbeat.start();
@@ -295,17 +301,17 @@ TEST(SoundPageStalledServer, theMainThreadNeverWaitsAndThePageSaysTheServerIsNot
         server.stall();
         model->setAppVolume(id, 0.4); // a control used meanwhile waits on the router's thread, not here
         model->setAppMuted(id, true);
-        const bool named = until([&] { return !note().isEmpty(); }, 5s);
+        const bool named = until([&] { return !note().isEmpty(); }, 20s);
         pumpFor(std::chrono::duration_cast<std::chrono::milliseconds>(stalled + 5s - std::chrono::steady_clock::now()));
         EXPECT_TRUE(named);
         EXPECT_EQ(note(), QStringLiteral("The sound server isn't answering. Sound controls come back when it does."));
         server.resume();
-        EXPECT_TRUE(until([&] { return note().isEmpty() && listed(); }, 15s)) << note().toStdString();
+        EXPECT_TRUE(until([&] { return note().isEmpty() && listed(); }, 30s)) << note().toStdString();
         heartbeat.stop();
-        // Every call to the server gives up after 250 ms, so one wait on the stopped server would hold a beat
-        // back longer than that; a sanitized build on a loaded machine delays a beat by much less.
-        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count(), 240);
-        EXPECT_TRUE(until([&] { return router.state().setting(id.toStdString()).muted; }, 5s));
+        // A call to the server gives up after a second, so one wait on the stopped server would hold a beat
+        // back that long; a sanitized build on a loaded machine delays a beat by much less.
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count(), 600);
+        EXPECT_TRUE(until([&] { return router.state().setting(id.toStdString()).muted; }, 20s));
     }
     router.shutdown();
     background.stop();

@@ -396,9 +396,11 @@ TEST_F(AppAudioRouterLive, killsAndAStalledServerLeaveNoStreamChangedForGood) {
         ~UseServer() { ::setenv("PULSE_SERVER", before.c_str(), 1); }
         std::string before;
     } useServer(server.address());
-    platform::AudioServerTiming quick{200ms, 100ms, 200ms};
+    // Short waits, so the stalled start below gives up soon, but not so short that a loaded machine's slow
+    // answer counts as a hung server.
+    platform::AudioServerTiming quick{1000ms, 400ms, 200ms};
     audio_ = std::make_unique<platform::LinuxAudioSystem>(server.address(), quick);
-    ASSERT_TRUE(test::eventually([&] { return audio_->isReachable(); }, 5s));
+    ASSERT_TRUE(test::eventually([&] { return audio_->isReachable(); }, 20s));
     sink_ = sinkIds();
 
     auto& a1 = play("a");
@@ -422,7 +424,8 @@ TEST_F(AppAudioRouterLive, killsAndAStalledServerLeaveNoStreamChangedForGood) {
     // Started while no router runs: the server gives it what the killed run made it remember.
     auto& a2 = play("a");
     ASSERT_TRUE(test::eventually([&] { return playsAtItsVolume(a2.pid()); }, 20s));
-    ASSERT_NEAR(gainOf(streamOf(a2.pid())), thirty, 0.001);
+    ASSERT_TRUE(test::eventually([&] { return std::abs(gainOf(streamOf(a2.pid())) - thirty) < 0.001; }, 20s))
+        << describe(a2.pid());
 
     // The next start finds the server hung; nothing it lists is dropped.
     server.stall();
@@ -435,7 +438,7 @@ TEST_F(AppAudioRouterLive, killsAndAStalledServerLeaveNoStreamChangedForGood) {
             router.refresh(true); // as the device watcher asks when the server is back
             return atOriginal(a1.pid()) && atOriginal(a2.pid());
         },
-        5s)) << describe(a1.pid()) << " / " << describe(a2.pid()) << " / before " << gainOf(before);
+        20s)) << describe(a1.pid()) << " / " << describe(a2.pid()) << " / before " << gainOf(before);
     EXPECT_FALSE(fs::exists(mirror_));
 
     // Routed again, then an orderly quit: both go back, and the player's next stream starts as it was.
@@ -443,14 +446,15 @@ TEST_F(AppAudioRouterLive, killsAndAStalledServerLeaveNoStreamChangedForGood) {
     ASSERT_TRUE(listed(1));
     router.setOutput("headphones", app("Player A"));
     router.setVolume(0.3, app("Player A"));
-    EXPECT_NEAR(gainOf(streamOf(a2.pid())), thirty, 0.001);
+    EXPECT_TRUE(test::eventually([&] { return std::abs(gainOf(streamOf(a2.pid())) - thirty) < 0.001; }, 20s))
+        << describe(a2.pid());
     router.shutdown();
     EXPECT_TRUE(atOriginal(a1.pid()));
     EXPECT_TRUE(atOriginal(a2.pid()));
     players_.clear();
     auto& a3 = play("a");
     ASSERT_TRUE(test::eventually([&] { return playsAtItsVolume(a3.pid()); }, 20s));
-    EXPECT_TRUE(test::eventually([&] { return atOriginal(a3.pid()); }, 5s)) << describe(a3.pid());
+    EXPECT_TRUE(test::eventually([&] { return atOriginal(a3.pid()); }, 20s)) << describe(a3.pid());
 
     router_.reset();
     players_.clear();

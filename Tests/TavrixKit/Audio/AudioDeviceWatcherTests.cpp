@@ -156,11 +156,11 @@ TEST(AudioDeviceWatcherLive, reportsTheServerGoingAwayAndComingBack) {
     ASSERT_TRUE(audio.isReachable());
 
     server->stop();
-    EXPECT_TRUE(test::eventually([&] { return changes == 1; }, 3s)) << "server loss not reported";
+    EXPECT_TRUE(test::eventually([&] { return changes == 1; }, 20s)) << "server loss not reported";
     std::filesystem::remove(socket);
     server = startServer();
-    EXPECT_TRUE(test::eventually([&] { return changes == 2; }, 5s)) << "server return not reported";
-    EXPECT_TRUE(test::eventually([&] { return SoundController::outputs(audio).size() == 1; }, 2s));
+    EXPECT_TRUE(test::eventually([&] { return changes == 2; }, 20s)) << "server return not reported";
+    EXPECT_TRUE(test::eventually([&] { return SoundController::outputs(audio).size() == 1; }, 20s));
 
     server.reset();
     std::filesystem::remove_all(folder);

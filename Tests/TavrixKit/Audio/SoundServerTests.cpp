@@ -12,9 +12,13 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <thread>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <unistd.h>
 
 using namespace tavrix;
 using namespace std::chrono_literals;
@@ -32,6 +36,49 @@ std::optional<AudioOutput> withUID(const std::vector<AudioOutput>& list, std::st
 std::chrono::milliseconds elapsedSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
 }
+
+/// A socket at `path` that takes each connection and closes it at once, as a server that turns us away
+/// would, counting them; gone with the object.
+class RefusingServer {
+public:
+    explicit RefusingServer(std::string path) : path_(std::move(path)) {
+        listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (listener_ < 0 || path_.size() >= sizeof address.sun_path) return;
+        std::copy(path_.begin(), path_.end(), address.sun_path);
+        ok_ = ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(listener_, 8) == 0;
+        if (ok_)
+            thread_ = std::thread([this] {
+                while (!stop_) {
+                    pollfd ready{listener_, POLLIN, 0};
+                    if (::poll(&ready, 1, 20) <= 0) continue;
+                    if (int connection = ::accept(listener_, nullptr, nullptr); connection >= 0) {
+                        ++accepted;
+                        ::close(connection);
+                    }
+                }
+            });
+    }
+    ~RefusingServer() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (listener_ >= 0) ::close(listener_);
+        ::unlink(path_.c_str());
+    }
+    RefusingServer(const RefusingServer&) = delete;
+    RefusingServer& operator=(const RefusingServer&) = delete;
+
+    bool ok() const { return ok_; }
+    std::atomic<int> accepted = 0;
+
+private:
+    std::string path_;
+    int listener_ = -1;
+    bool ok_ = false;
+    std::atomic<bool> stop_ = false;
+    std::thread thread_;
+};
 
 } // namespace
 
@@ -156,5 +203,36 @@ TEST(SoundServer, aServerThatNeverAnswersCostsOneConnectTimeThenNothingUntilTheR
     EXPECT_LT(elapsedSince(start), 150ms);
 
     ::close(listener);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(SoundServer, aWatchedServerThatFailsIsTriedEverLessOftenUntilItsSocketIsMadeAnew) {
+    auto folder = std::filesystem::temp_directory_path() / ("tavrix-refusing-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const auto path = (folder / "native").string();
+    auto server = std::make_unique<RefusingServer>(path);
+    ASSERT_TRUE(server->ok());
+
+    LinuxAudioSystem::Timing timing;
+    timing.retry = 100ms;
+    LinuxAudioSystem audio("unix:" + path, timing);
+    AudioDeviceWatcher watcher([] {}, {}, audio);
+
+    // Each failed attempt doubles the pause: the seventh comes after 0.1 + 0.2 + 0.4 + 0.8 + 1.6 + 3.2 s, where a
+    // fixed pause would have made it within a second.
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(test::eventually([&] { return server->accepted >= 7; }, 60s));
+    EXPECT_GE(elapsedSince(start), 6s);
+
+    // The socket made anew is tried at once, not after the 6.4 s now due, and the pauses are short again.
+    server.reset();
+    server = std::make_unique<RefusingServer>(path);
+    ASSERT_TRUE(server->ok());
+    start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(test::eventually([&] { return server->accepted >= 3; }, 20s));
+    EXPECT_LT(elapsedSince(start), 3s);
+
+    server.reset();
     std::filesystem::remove_all(folder);
 }

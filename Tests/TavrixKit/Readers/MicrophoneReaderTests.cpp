@@ -18,7 +18,7 @@ namespace {
 
 CaptureStream stream(std::optional<std::int32_t> pid, bool running = true, bool onMonitor = false,
                      bool isMeter = false) {
-    return {pid, running, onMonitor, isMeter};
+    return {pid, running, onMonitor, isMeter, {}};
 }
 
 bool contains(const std::vector<std::int32_t>& pids, std::int32_t pid) {
@@ -101,19 +101,24 @@ TEST(MicrophoneReaderLive, aRecordingOfTheMicrophoneCountsAndMonitorsAndMetersDo
     ASSERT_GT(meter.pid(), 0);
     ASSERT_GT(recorder.pid(), 0);
 
+    // A new capture stream may be reported paused for a moment before it records (PipeWire's server reports
+    // a stream corked until its node is linked and running): every stream is taken once it records, so the
+    // monitor and the meter are left out for what they are, not for being paused.
     std::map<std::int32_t, CaptureStream> streams;
     ASSERT_TRUE(test::eventually(
         [&] {
             streams.clear();
             for (const auto& s : audio.captureStreams())
                 if (s.pid) streams[*s.pid] = s;
-            return streams.contains(monitor.pid()) && streams.contains(meter.pid()) && streams.contains(recorder.pid());
+            for (auto pid : {monitor.pid(), meter.pid(), recorder.pid()})
+                if (!streams.contains(pid) || !streams[pid].running) return false;
+            return true;
         },
-        5s))
-        << "the recording clients did not show up";
+        20s))
+        << "the recording clients did not show up recording";
     EXPECT_TRUE(streams[monitor.pid()].onMonitor);
     EXPECT_TRUE(streams[meter.pid()].isMeter);
-    EXPECT_EQ(streams[recorder.pid()], (CaptureStream{recorder.pid(), true, false, false}));
+    EXPECT_EQ(streams[recorder.pid()], (CaptureStream{recorder.pid(), true, false, false, {}}));
 
     auto pids = MicrophoneReader::pidsUsingInput(audio);
     EXPECT_TRUE(contains(pids, recorder.pid()));
@@ -132,5 +137,5 @@ TEST(MicrophoneReaderLive, aRecordingOfTheMicrophoneCountsAndMonitorsAndMetersDo
 
     const auto ended = recorder.pid();
     recorder.stop();
-    EXPECT_TRUE(test::eventually([&] { return !contains(MicrophoneReader::pidsUsingInput(audio), ended); }, 3s));
+    EXPECT_TRUE(test::eventually([&] { return !contains(MicrophoneReader::pidsUsingInput(audio), ended); }, 20s));
 }

@@ -6,6 +6,7 @@
 #include <pulse/ext-stream-restore.h>
 #include <pulse/pulseaudio.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,8 @@
 #include <cctype>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <set>
@@ -126,6 +129,24 @@ template <class Info> DeviceInfo describe(const Info& info) {
     return d;
 }
 
+/// The socket of a local server: the address's path ("unix:/path"), else the client library's own choice
+/// (PULSE_SERVER, the runtime folder's "pulse/native"); empty when that is no single local socket.
+std::filesystem::path localSocket(const std::string& server) {
+    std::string address = server;
+    if (address.empty())
+        if (const char* chosen = std::getenv("PULSE_SERVER")) address = chosen;
+    if (!address.empty()) {
+        if (!address.starts_with("unix:") || address.find_first_of(" \t") != std::string::npos) return {};
+        std::filesystem::path path = address.substr(5);
+        return path.is_absolute() ? path : std::filesystem::path();
+    }
+    if (const char* runtime = std::getenv("PULSE_RUNTIME_PATH"); runtime && *runtime == '/')
+        return std::filesystem::path(runtime) / "native";
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/')
+        return std::filesystem::path(runtime) / "pulse" / "native";
+    return {};
+}
+
 } // namespace
 
 std::uint32_t transportCode(const PulseDeviceFacts& f) {
@@ -197,6 +218,13 @@ struct LinuxAudioSystem::Impl {
     pa_context* context = nullptr;
     bool ready = false;
     std::optional<SteadyClock::time_point> attemptStart;
+    int attempts = 0; ///< connection attempts since the last connection was made
+
+    /// The server's socket, when it is a local one we can name; watched for the server (re)appearing while
+    /// there is no connection.
+    std::filesystem::path socketPath;
+    int socketWatch = -1;
+    pa_io_event* socketEvent = nullptr;
 
     std::map<std::uint64_t, ChangeHandler> watchers;
     std::uint64_t nextToken = 1;
@@ -230,12 +258,22 @@ struct LinuxAudioSystem::Impl {
 
     // --- Connecting --------------------------------------------------------------------------------------
 
+    /// The pause after the latest attempt before the next: `retry`, doubled for each further attempt that
+    /// failed since the last connection, at most `retryLimit`.
+    std::chrono::milliseconds pause() const {
+        auto limit = std::max(timing.retryLimit, timing.retry);
+        auto pause = timing.retry;
+        for (int i = 1; i < attempts && pause < limit; ++i)
+            pause *= 2;
+        return std::min(pause, limit);
+    }
+
     bool connect(Lock& lock) {
         if (!loop) return false;
         if (context && ready) return true;
         bool inProgress = context && PA_CONTEXT_IS_GOOD(pa_context_get_state(context));
         if (!inProgress) {
-            if (attemptStart && SteadyClock::now() - *attemptStart < timing.retry) return false;
+            if (attemptStart && SteadyClock::now() - *attemptStart < pause()) return false;
             startConnect();
             if (!context) return false;
         }
@@ -252,6 +290,7 @@ struct LinuxAudioSystem::Impl {
     void startConnect() {
         dropContext();
         attemptStart = SteadyClock::now();
+        ++attempts;
         pa_proplist* props = pa_proplist_new();
         pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Tavrix");
         pa_proplist_sets(props, PA_PROP_APPLICATION_ID, "com.ferrowind.tavrix");
@@ -303,6 +342,8 @@ struct LinuxAudioSystem::Impl {
         switch (pa_context_get_state(c)) {
         case PA_CONTEXT_READY:
             self->ready = true;
+            self->attempts = 0;
+            self->unwatchSocket();
             if (self->anyWatchers()) {
                 self->subscribe();
                 if (self->noticeWhenReady) {
@@ -327,12 +368,15 @@ struct LinuxAudioSystem::Impl {
         self->wake.notify_all();
     }
 
-    /// While devices are watched and the server is missing, tries again every `retry`.
+    /// After a failed or dropped connection: watches the server's socket, and while devices are watched tries
+    /// again after the pause.
     void scheduleRetry() {
-        if (!anyWatchers() || retryTimer || !loop) return;
+        if (!loop) return;
+        watchSocket();
+        if (!anyWatchers() || retryTimer) return;
         timeval when{};
         pa_gettimeofday(&when);
-        pa_timeval_add(&when, pa_usec_t(std::chrono::duration_cast<std::chrono::microseconds>(timing.retry).count()));
+        pa_timeval_add(&when, pa_usec_t(std::chrono::duration_cast<std::chrono::microseconds>(pause()).count()));
         retryTimer = api()->time_new(api(), &when, &Impl::onRetry, this);
     }
 
@@ -347,6 +391,62 @@ struct LinuxAudioSystem::Impl {
         self->cancelRetry();
         if (!self->anyWatchers() || (self->context && self->ready)) return;
         self->startConnect(); // replaces a failed attempt, or one that hangs
+        self->scheduleRetry();
+    }
+
+    /// Watches the socket's folder for the socket to be made (and the folder above, for the folder to be made)
+    /// so that a server starting is found at once however long the pause has grown. A server named otherwise
+    /// (a TCP address, a list) is only retried.
+    void watchSocket() {
+        if (socketWatch >= 0 || socketPath.empty()) return;
+        socketWatch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (socketWatch < 0) return;
+        const auto folder = socketPath.parent_path();
+        bool watching = ::inotify_add_watch(socketWatch, folder.c_str(), IN_CREATE | IN_MOVED_TO) >= 0;
+        if (folder.has_parent_path() && folder.parent_path() != folder)
+            watching = ::inotify_add_watch(socketWatch, folder.parent_path().c_str(), IN_CREATE | IN_MOVED_TO) >= 0 ||
+                       watching;
+        if (watching) socketEvent = api()->io_new(api(), socketWatch, PA_IO_EVENT_INPUT, &Impl::onSocketChange, this);
+        if (!socketEvent) {
+            ::close(socketWatch);
+            socketWatch = -1;
+            socketPath.clear(); // nothing to watch there: retrying alone
+        }
+    }
+
+    void unwatchSocket() {
+        if (socketEvent) api()->io_free(socketEvent);
+        socketEvent = nullptr;
+        if (socketWatch >= 0) ::close(socketWatch);
+        socketWatch = -1;
+    }
+
+    static void onSocketChange(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* data) {
+        auto* self = static_cast<Impl*>(data);
+        const auto socketName = self->socketPath.filename().string();
+        const auto folder = self->socketPath.parent_path();
+        const auto folderName = folder.filename().string();
+        bool appeared = false;
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                const std::string_view name = event->len ? std::string_view(event->name) : std::string_view();
+                if (name == socketName) appeared = true;
+                else if (!name.empty() && name == folderName)
+                    ::inotify_add_watch(fd, folder.c_str(), IN_CREATE | IN_MOVED_TO);
+                at += ssize_t(sizeof(inotify_event)) + event->len;
+            }
+        }
+        if (!appeared || (self->context && self->ready)) return;
+        // A new server: the next attempt is due now, and the pauses start short again.
+        self->attempts = 0;
+        self->attemptStart.reset();
+        if (!self->anyWatchers()) return;
+        self->cancelRetry();
+        self->startConnect();
         self->scheduleRetry();
     }
 
@@ -906,6 +1006,7 @@ struct LinuxAudioSystem::Impl {
 LinuxAudioSystem::LinuxAudioSystem(std::string server, Timing timing) : impl_(std::make_unique<Impl>()) {
     impl_->server = std::move(server);
     impl_->timing = timing;
+    impl_->socketPath = localSocket(impl_->server);
     impl_->loop = pa_threaded_mainloop_new();
     if (!impl_->loop) return;
     pa_threaded_mainloop_set_name(impl_->loop, "tavrix-audio");
@@ -922,6 +1023,7 @@ LinuxAudioSystem::~LinuxAudioSystem() {
         Impl::Lock lock(impl_->loopLock);
         impl_->watchers.clear();
         impl_->cancelRetry();
+        impl_->unwatchSocket();
         impl_->dropContext();
     }
     pa_threaded_mainloop_stop(impl_->loop);

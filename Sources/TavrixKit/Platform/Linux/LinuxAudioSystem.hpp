@@ -47,6 +47,9 @@ struct AudioServerTiming {
     std::chrono::milliseconds connect{500}; ///< for a connection to be made
     std::chrono::milliseconds request{250}; ///< for one request to be answered
     std::chrono::milliseconds retry{3000};  ///< before a failed or dropped connection is tried again
+    /// Each attempt that fails doubles the pause before the next, from `retry` up to this; a connection made
+    /// or the server's socket appearing brings it back to `retry`.
+    std::chrono::milliseconds retryLimit{60000};
 };
 
 /// The audio system over a PulseAudio server (PipeWire serves the same protocol). One connection, driven
@@ -54,7 +57,9 @@ struct AudioServerTiming {
 /// server at most `Timing::request` and a connection attempt at most `Timing::connect`; a request that
 /// times out drops the connection, and no new attempt is made within `Timing::retry` of the last one, so an
 /// absent or hung server costs callers little. While devices are watched, a lost connection is retried in
-/// the background every `Timing::retry`.
+/// the background. Each failed attempt doubles the pause before the next (up to `Timing::retryLimit`); a
+/// connection made, or the server's socket appearing (watched while there is no connection), makes the next
+/// attempt come at once and the pauses short again.
 class LinuxAudioSystem final : public AudioSystem {
 public:
     using Timing = AudioServerTiming;
