@@ -310,6 +310,7 @@ std::optional<ProcessUsage> LinuxProcessTable::usage(std::int32_t pid, bool) {
         Record& r = it->second;
         due = revisitDue(r);
         const bool still = stoodStill(r);
+        if (!still) r.activeAt = round_;
         if (still && !due) {
             // It did not run: its stat line is the one read last.
             stat = r.stat;
@@ -475,6 +476,11 @@ bool LinuxProcessTable::moved(std::int32_t pid) const {
     return it != records_.end() && it->second.moved;
 }
 
+std::uint64_t LinuxProcessTable::lastActive(std::int32_t pid) const {
+    auto it = records_.find(pid);
+    return it != records_.end() ? it->second.activeAt : 0;
+}
+
 bool LinuxProcessTable::stoodStill(Record& r) {
     // Only the main thread shows in schedstat: a process with more threads may have run in the others. A
     // process whose parent ended has a new parent in stat without having run; one whose child ended is read
@@ -527,6 +533,7 @@ LinuxProcessTable::Records::iterator LinuxProcessTable::startRecord(std::int32_t
     r.kernelThread = stat.kernelThread();
     r.ownUser = !r.kernelThread;
     r.listed = round_;
+    r.activeAt = round_;
     r.parent = stat.ppid;
     const std::int64_t phase = static_cast<std::int64_t>(static_cast<std::uint32_t>(pid)) % kRevisitPhases;
     r.readAt = now_ - phase * std::chrono::nanoseconds(revisitEvery).count() / kRevisitPhases;
