@@ -169,10 +169,12 @@ void LinuxProcessFiles::list(std::int32_t pid, Entry& entry) {
     int dirFd = ::openat(procFd_, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return; // gone, or not ours to read
     // In this process, the process table's kept /proc files (thousands on a busy machine) are neither sockets
-    // nor devices: they are not looked at.
+    // nor devices: they are not looked at. The kernel lists fds in ascending order, so the listing of this
+    // process ends at the first of them.
     const bool self = pid == self_;
+    bool past = false;
     alignas(dirent64) char listing[4096];
-    for (long n = sizeof listing; n > static_cast<long>(sizeof listing) - 256;) {
+    for (long n = sizeof listing; !past && n > static_cast<long>(sizeof listing) - 256;) {
         // The kernel fills the buffer while entries fit: one that came back with room for more is the end.
         n = ::getdents64(dirFd, listing, sizeof listing);
         if (n <= 0) break;
@@ -181,7 +183,10 @@ void LinuxProcessFiles::list(std::int32_t pid, Entry& entry) {
             offset += item->d_reclen;
             auto fd = lt::parseNumber<int>(item->d_name);
             if (!fd || *fd < 0) continue;
-            if (self && *fd >= LinuxProcessTable::firstKeptDescriptor) continue;
+            if (self && *fd >= LinuxProcessTable::firstKeptDescriptor) {
+                past = true;
+                continue;
+            }
             char buffer[256];
             ssize_t length = ::readlinkat(dirFd, item->d_name, buffer, sizeof buffer);
             if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer)
