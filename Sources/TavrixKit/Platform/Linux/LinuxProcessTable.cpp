@@ -311,8 +311,9 @@ std::optional<ProcessUsage> LinuxProcessTable::usage(std::int32_t pid, bool) {
         due = revisitDue(r);
         const bool still = stoodStill(r);
         if (!still) r.activeAt = round_;
-        if (still && !due) {
-            // It did not run: its stat line is the one read last.
+        if (still) {
+            // It did not run: its stat line is the one read last (on the revisit round too, where its io and
+            // footprint are read all the same).
             stat = r.stat;
             record = &r;
             r.moved = false;

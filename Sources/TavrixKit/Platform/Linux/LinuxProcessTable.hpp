@@ -242,7 +242,7 @@ private:
     std::vector<std::int32_t> ended_;
     Records records_;
     Observer* observer_ = nullptr;
-    std::array<char, 32 * 1024> listing_{};
+    alignas(8) std::array<char, 128 * 1024> listing_{};
 };
 
 } // namespace tavrix::platform

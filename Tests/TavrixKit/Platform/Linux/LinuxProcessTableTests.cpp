@@ -800,10 +800,12 @@ TEST(LinuxProcessTable, theFdsOfAProcessThatDidNotRunAreNotListedAgain) {
         tree.turn();
     const std::uint64_t active = tree.table->lastActive(900);
     const std::uint64_t listed = tree.files->listings();
+    const std::uint64_t statLines = tree.table->statReadings();
     EXPECT_NE(active, 0u);
     EXPECT_GE(listed, 4u);
     for (int second = 1; second <= 20; ++second)
         tree.turn();
+    EXPECT_EQ(tree.table->statReadings(), statLines + 20u) << "only the one with two threads, every turn";
     EXPECT_EQ(tree.table->lastActive(900), active);
     EXPECT_GT(tree.table->lastActive(901), active);
     EXPECT_EQ(tree.files->listings(), listed + 2u) << "only the one with two threads, once per round";
