@@ -275,8 +275,11 @@ void LinuxProcessTable::listPIDs(std::vector<std::int32_t>& pids) {
     interval_ = std::max<std::int64_t>(0, now - now_);
     now_ = now;
     if (procFd_ >= 0 && ::lseek(procFd_, 0, SEEK_SET) == 0) {
-        for (;;) {
-            long n = ::getdents64(procFd_, listing_.data(), listing_.size());
+        // The kernel fills the buffer while entries fit (none is longer than 280 bytes): one that came back with
+        // more room than that is the end, and the empty read after it is spared.
+        const long size = static_cast<long>(listing_.size());
+        for (long n = size; n > size - 512;) {
+            n = ::getdents64(procFd_, listing_.data(), listing_.size());
             if (n <= 0) break;
             for (long offset = 0; offset < n;) {
                 auto* entry = reinterpret_cast<const dirent64*>(listing_.data() + offset);
