@@ -6,8 +6,8 @@
 //
 // Listing every fd of every process on every sample would cost more than the rest of a sample together, so the
 // index lists a process's fds when it first sees the process (and once more when the process was young then:
-// programs open the GPU a moment after they start), again on a round that comes to every process every 10 s,
-// and when its start time changes or when a socket appears that no known process holds (then it lists the
+// programs open the GPU a moment after they start), again on a round that comes to every process every 10 s
+// (passing over one that the process table says certainly did not run since its last listing), and when its start time changes or when a socket appears that no known process holds (then it lists the
 // user's processes again until it finds it, at most once per sample). The GPU clients and the connection
 // statistics share one index; the sampling engine tells it which processes are alive on every full sample.
 
