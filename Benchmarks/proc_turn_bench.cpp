@@ -126,19 +126,22 @@ void BM_ProcessTableTurn(benchmark::State& state) {
     tavrix::platform::LinuxProcessFiles files({"/", std::nullopt, bootTime});
     std::vector<tavrix::ProcessSample> sample;
     std::vector<tavrix::platform::ProcessKey> keys;
+    std::vector<std::uint64_t> lastActive;
     std::size_t movedCount = 0;
     auto turn = [&] {
         clock.advance(1.0);
         sampler.sample(false, sample);
         keys.clear();
+        lastActive.clear();
         movedCount = 0;
         for (const auto& p : sample) {
             if (auto key = table->key(p.pid)) {
                 keys.push_back(*key);
+                lastActive.push_back(table->lastActive(p.pid));
                 movedCount += table->moved(p.pid) ? 1 : 0;
             }
         }
-        files.refresh(keys);
+        files.refresh(keys, lastActive);
     };
     // Steady state: a whole revisit round has passed.
     for (int i = 0; i < 12; ++i) {

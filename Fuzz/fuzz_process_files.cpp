@@ -106,7 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LinuxGPUClients gpu(files, clock);
 
     auto live = LinuxProcessFiles::readProcessKeys(tree.root());
-    files->refresh(live);
+    // Every process as the table tells it at its first sample; later, those of odd pid have run since.
+    files->refresh(live, std::vector<std::uint64_t>(live.size(), 1));
     files->lookFor(want);
     check(*files, live, want);
     auto first = gpu.gpuTime();
@@ -117,9 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     boot += LinuxProcessFiles::settleTime + 1;
     clock.at += std::chrono::seconds(1);
     std::vector<ProcessKey> later;
-    for (std::size_t i = 0; i < live.size(); i += 2)
+    std::vector<std::uint64_t> lastActive;
+    for (std::size_t i = 0; i < live.size(); i += 2) {
         later.push_back(live[i]);
-    files->refresh(later);
+        lastActive.push_back(live[i].pid % 2 == 0 ? 1 : 2);
+    }
+    files->refresh(later, lastActive);
     files->lookFor(want);
     files->lookFor(want); // once per sample: the second costs nothing
     check(*files, later, want);

@@ -50,11 +50,17 @@ public:
     std::optional<WiredPort> wired() override { return network_.wiredPort(); }
     std::vector<ProcessSample> processes(bool threads) override {
         auto list = processes_.sample(threads);
-        // The open-file index follows the processes of this sample: new ones are listed, gone ones forgotten.
+        // The open-file index follows the processes of this sample: new ones are listed, gone ones forgotten,
+        // and those that certainly did not run since their last listing are not listed again.
         keys_.clear();
-        for (const auto& p : list)
-            if (auto key = processTable_->key(p.pid)) keys_.push_back(*key);
-        files_->refresh(keys_);
+        lastActive_.clear();
+        for (const auto& p : list) {
+            if (auto key = processTable_->key(p.pid)) {
+                keys_.push_back(*key);
+                lastActive_.push_back(processTable_->lastActive(p.pid));
+            }
+        }
+        files_->refresh(keys_, lastActive_);
         return list;
     }
     std::unordered_map<std::int32_t, double> gpuByProcess() override { return gpu_.sample(); }
@@ -90,6 +96,7 @@ private:
     ProcessSampler processes_;
     std::shared_ptr<platform::LinuxProcessFiles> files_;
     std::vector<platform::ProcessKey> keys_;
+    std::vector<std::uint64_t> lastActive_;
     AppGPUSampler gpu_;
     std::unique_ptr<NetworkUsageReader> networkUsage_;
     NetworkReader network_;

@@ -86,7 +86,7 @@ std::uint64_t LinuxProcessFiles::now() {
     return *now_;
 }
 
-void LinuxProcessFiles::refresh(const std::vector<ProcessKey>& live) {
+void LinuxProcessFiles::refresh(const std::vector<ProcessKey>& live, const std::vector<std::uint64_t>& lastActive) {
     std::lock_guard lock(mutex_);
     ++generation_;
     rescanned_ = false;
@@ -95,7 +95,9 @@ void LinuxProcessFiles::refresh(const std::vector<ProcessKey>& live) {
     interval_ = lastRefresh_ != 0 && start > lastRefresh_ ? start - lastRefresh_ : 0;
     lastRefresh_ = start;
 
-    for (const ProcessKey& key : live) {
+    for (std::size_t i = 0; i < live.size(); ++i) {
+        const ProcessKey& key = live[i];
+        const std::uint64_t active = i < lastActive.size() ? lastActive[i] : 0;
         auto [it, isNew] = entries_.try_emplace(key.pid);
         Entry& entry = it->second;
         if (!isNew && entry.start != key.start) {
@@ -110,6 +112,7 @@ void LinuxProcessFiles::refresh(const std::vector<ProcessKey>& live) {
                 std::uint64_t t = now();
                 entry.young = t < entry.start || t - entry.start < settleTime;
                 list(key.pid, entry);
+                entry.listedActive = active;
                 // Spread the relisting round over the pids, so that processes met together do not all come
                 // due in the same sample.
                 std::uint64_t phase = static_cast<std::uint32_t>(key.pid) % 64u * (relistEvery / 64u);
@@ -117,12 +120,17 @@ void LinuxProcessFiles::refresh(const std::vector<ProcessKey>& live) {
             }
         } else if (entry.own) {
             std::uint64_t t = now();
-            if (entry.young && t >= entry.start && t - entry.start >= settleTime) {
-                entry.young = false;
-                list(key.pid, entry);
-            } else if (t + interval_ > entry.listedAt + relistEvery) {
-                // Waiting for the next sample would leave it unlisted for longer than the round allows.
-                list(key.pid, entry);
+            const bool settled = entry.young && t >= entry.start && t - entry.start >= settleTime;
+            // Waiting for the next sample would leave it unlisted for longer than the round allows.
+            if (settled || t + interval_ > entry.listedAt + relistEvery) {
+                if (settled) entry.young = false;
+                if (active != 0 && active == entry.listedActive) {
+                    // It did not run since it was listed: its fds are the ones listed then.
+                    entry.listedAt = t;
+                } else {
+                    list(key.pid, entry);
+                    entry.listedActive = active;
+                }
             }
         }
         entry.seen = generation_;
@@ -161,10 +169,12 @@ void LinuxProcessFiles::list(std::int32_t pid, Entry& entry) {
     int dirFd = ::openat(procFd_, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return; // gone, or not ours to read
     // In this process, the process table's kept /proc files (thousands on a busy machine) are neither sockets
-    // nor devices: they are not looked at.
+    // nor devices: they are not looked at. The kernel lists fds in ascending order, so the listing of this
+    // process ends at the first of them.
     const bool self = pid == self_;
+    bool past = false;
     alignas(dirent64) char listing[4096];
-    for (long n = sizeof listing; n > static_cast<long>(sizeof listing) - 256;) {
+    for (long n = sizeof listing; !past && n > static_cast<long>(sizeof listing) - 256;) {
         // The kernel fills the buffer while entries fit: one that came back with room for more is the end.
         n = ::getdents64(dirFd, listing, sizeof listing);
         if (n <= 0) break;
@@ -173,7 +183,10 @@ void LinuxProcessFiles::list(std::int32_t pid, Entry& entry) {
             offset += item->d_reclen;
             auto fd = lt::parseNumber<int>(item->d_name);
             if (!fd || *fd < 0) continue;
-            if (self && *fd >= LinuxProcessTable::firstKeptDescriptor) continue;
+            if (self && *fd >= LinuxProcessTable::firstKeptDescriptor) {
+                past = true;
+                continue;
+            }
             char buffer[256];
             ssize_t length = ::readlinkat(dirFd, item->d_name, buffer, sizeof buffer);
             if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer)

@@ -6,8 +6,8 @@
 //
 // Listing every fd of every process on every sample would cost more than the rest of a sample together, so the
 // index lists a process's fds when it first sees the process (and once more when the process was young then:
-// programs open the GPU a moment after they start), again on a round that comes to every process every 10 s,
-// and when its start time changes or when a socket appears that no known process holds (then it lists the
+// programs open the GPU a moment after they start), again on a round that comes to every process every 10 s
+// (passing over one that the process table says certainly did not run since its last listing), and when its start time changes or when a socket appears that no known process holds (then it lists the
 // user's processes again until it finds it, at most once per sample). The GPU clients and the connection
 // statistics share one index; the sampling engine tells it which processes are alive on every full sample.
 
@@ -65,8 +65,11 @@ public:
 
     /// Starts a sample with the processes alive now: lists the fds of the user's processes that are new or
     /// whose start time changed (and of those young at their listing that have settled, and of those whose
-    /// turn on the relisting round comes), and forgets processes that are gone.
-    void refresh(const std::vector<ProcessKey>& live);
+    /// turn on the relisting round comes), and forgets processes that are gone. `lastActive`, when given, holds
+    /// for each live process the process table's LinuxProcessTable::lastActive(): a process for which it is
+    /// the same as at its last listing certainly did not run since, so it opened and closed nothing and is not
+    /// listed again (its turn counts as taken).
+    void refresh(const std::vector<ProcessKey>& live, const std::vector<std::uint64_t>& lastActive = {});
 
     /// The DRM fds the user's processes held when last listed (`files` is replaced; its storage is reused).
     void drmFiles(std::vector<DrmFile>& files) const;
@@ -96,6 +99,7 @@ private:
         bool young = false;          ///< listed before it settled: list once more
         std::uint64_t lastFound = 0; ///< when a search last found a new socket in it (a running count)
         std::uint64_t listedAt = 0;  ///< boot time of the listing the relisting round counts from
+        std::uint64_t listedActive = 0; ///< the table's lastActive() at its latest listing (0: not told)
         std::vector<int> drmFds;
         std::vector<std::uint64_t> sockets;
     };

@@ -275,8 +275,11 @@ void LinuxProcessTable::listPIDs(std::vector<std::int32_t>& pids) {
     interval_ = std::max<std::int64_t>(0, now - now_);
     now_ = now;
     if (procFd_ >= 0 && ::lseek(procFd_, 0, SEEK_SET) == 0) {
-        for (;;) {
-            long n = ::getdents64(procFd_, listing_.data(), listing_.size());
+        // The kernel fills the buffer while entries fit (none is longer than 280 bytes): one that came back with
+        // more room than that is the end, and the empty read after it is spared.
+        const long size = static_cast<long>(listing_.size());
+        for (long n = size; n > size - 512;) {
+            n = ::getdents64(procFd_, listing_.data(), listing_.size());
             if (n <= 0) break;
             for (long offset = 0; offset < n;) {
                 auto* entry = reinterpret_cast<const dirent64*>(listing_.data() + offset);
@@ -310,8 +313,10 @@ std::optional<ProcessUsage> LinuxProcessTable::usage(std::int32_t pid, bool) {
         Record& r = it->second;
         due = revisitDue(r);
         const bool still = stoodStill(r);
-        if (still && !due) {
-            // It did not run: its stat line is the one read last.
+        if (!still) r.activeAt = round_;
+        if (still) {
+            // It did not run: its stat line is the one read last (on the revisit round too, where its io and
+            // footprint are read all the same).
             stat = r.stat;
             record = &r;
             r.moved = false;
@@ -475,6 +480,11 @@ bool LinuxProcessTable::moved(std::int32_t pid) const {
     return it != records_.end() && it->second.moved;
 }
 
+std::uint64_t LinuxProcessTable::lastActive(std::int32_t pid) const {
+    auto it = records_.find(pid);
+    return it != records_.end() ? it->second.activeAt : 0;
+}
+
 bool LinuxProcessTable::stoodStill(Record& r) {
     // Only the main thread shows in schedstat: a process with more threads may have run in the others. A
     // process whose parent ended has a new parent in stat without having run; one whose child ended is read
@@ -527,6 +537,7 @@ LinuxProcessTable::Records::iterator LinuxProcessTable::startRecord(std::int32_t
     r.kernelThread = stat.kernelThread();
     r.ownUser = !r.kernelThread;
     r.listed = round_;
+    r.activeAt = round_;
     r.parent = stat.ppid;
     const std::int64_t phase = static_cast<std::int64_t>(static_cast<std::uint32_t>(pid)) % kRevisitPhases;
     r.readAt = now_ - phase * std::chrono::nanoseconds(revisitEvery).count() / kRevisitPhases;

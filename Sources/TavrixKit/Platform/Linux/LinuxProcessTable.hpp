@@ -151,6 +151,11 @@ public:
     /// Whether the stat line of a process the table knows moved at its latest reading (true for a process met
     /// then): one that stood still did nothing worth reading since.
     bool moved(std::int32_t pid) const;
+    /// The latest sample (a count of listings) at which a process the table knows may have run; 0 for one it
+    /// does not know. It stays the same while the process certainly did nothing: a single-threaded process
+    /// whose schedstat line (its run time in nanoseconds) stood still at every sample since. Work that depends
+    /// only on what the process does itself (the files it opens) need not be done again while it stays the same.
+    std::uint64_t lastActive(std::int32_t pid) const;
     /// How many times io was read since creation (to check the reading rules).
     std::uint64_t ioReadings() const { return ioReadings_; }
     /// How many times a stat line was read since creation.
@@ -193,6 +198,8 @@ private:
         /// turns. A single-threaded process whose line stands still has not run, so its stat line is the last.
         std::size_t schedHash = 0;
         bool moved = true;
+        /// The latest listing at which it may have run (see lastActive()).
+        std::uint64_t activeAt = 0;
         /// When io and the footprint were last both read (nanoseconds on the monotonic clock).
         std::int64_t readAt = 0;
         /// A child of it ended: its disk counters take in the child's, so they are read on its next turn.
@@ -235,7 +242,7 @@ private:
     std::vector<std::int32_t> ended_;
     Records records_;
     Observer* observer_ = nullptr;
-    std::array<char, 32 * 1024> listing_{};
+    alignas(8) std::array<char, 128 * 1024> listing_{};
 };
 
 } // namespace tavrix::platform

@@ -405,11 +405,15 @@ struct MovingTree {
         table->listPIDs(pids);
         std::map<int, ProcessUsage> out;
         std::vector<ProcessKey> keys;
+        std::vector<std::uint64_t> lastActive;
         for (std::int32_t pid : pids) {
             if (auto u = table->usage(pid, false)) out[pid] = *u;
-            if (auto key = table->key(pid)) keys.push_back(*key);
+            if (auto key = table->key(pid)) {
+                keys.push_back(*key);
+                lastActive.push_back(table->lastActive(pid));
+            }
         }
-        files->refresh(keys);
+        files->refresh(keys, lastActive);
         return out;
     }
     /// The processes holding a DRM fd, as last listed.
@@ -778,4 +782,41 @@ TEST(LinuxProcessTableLive, aProgramCountsUnderItselfFromTheSampleAfterItsExec) 
         EXPECT_TRUE(after);
     }
     fs::remove_all(dir);
+}
+
+TEST(LinuxProcessTable, theFdsOfAProcessThatDidNotRunAreNotListedAgain) {
+    MovingTree tree("fds");
+    // 900 and 901 stand still in schedstat; 901 has a second thread, which may have run unseen.
+    tree.stat(900, 1, 10, 5000);
+    tree.stat(901, 1, 10, 5000, 100, 2);
+    for (int pid : {900, 901}) {
+        tree.sched(pid, "5000 10 7");
+        tree.io(pid, 0);
+        tree.memory(pid, 1000);
+    }
+    // Its first turns, then a round: both are listed (900 may have run between its listing and its first
+    // schedstat line).
+    for (int second = 1; second <= 15; ++second)
+        tree.turn();
+    const std::uint64_t active = tree.table->lastActive(900);
+    const std::uint64_t listed = tree.files->listings();
+    const std::uint64_t statLines = tree.table->statReadings();
+    EXPECT_NE(active, 0u);
+    EXPECT_GE(listed, 4u);
+    for (int second = 1; second <= 20; ++second)
+        tree.turn();
+    EXPECT_EQ(tree.table->statReadings(), statLines + 20u) << "only the one with two threads, every turn";
+    EXPECT_EQ(tree.table->lastActive(900), active);
+    EXPECT_GT(tree.table->lastActive(901), active);
+    EXPECT_EQ(tree.files->listings(), listed + 2u) << "only the one with two threads, once per round";
+
+    // Once it ran (and opened the GPU), it is listed on its next round.
+    tree.sched(900, "5100 10 8");
+    tree.openGPU(900);
+    int seenAt = 0;
+    for (int second = 1; second <= 10 && seenAt == 0; ++second) {
+        tree.turn();
+        if (tree.gpuHolders().contains(900)) seenAt = second;
+    }
+    EXPECT_GE(seenAt, 1) << "its fds are listed again within 10 s";
 }
