@@ -75,6 +75,13 @@ void NotchPageModel::setListHeight(double height) {
     else emit changed();
 }
 
+void NotchPageModel::setActive(bool active) {
+    if (active_ == active) return;
+    active_ = active;
+    if (active_) refresh();
+    else emit changed();
+}
+
 bool NotchPageModel::hasSnapshot() const {
     return monitor_ && monitor_->snapshot();
 }
@@ -118,6 +125,8 @@ QStringList NotchPageModel::others() const {
 }
 
 void NotchPageModel::refresh() {
+    // A hidden page's figures and graph would be converted for nobody, and its graph redrawn off screen.
+    if (!active_) return;
     const auto stat = NotchStat::fromRawValue(stat_.toStdString()).value_or(NotchStat::cpu);
     static const LiveSnapshot empty;
     const LiveSnapshot* s = monitor_ ? monitor_->snapshot() : nullptr;

@@ -30,6 +30,8 @@ class NotchPageModel : public QObject {
     Q_PROPERTY(QStringList home READ home WRITE setHome NOTIFY changed)
     /// The height given to the "Using the most" list; decides how many rows it has.
     Q_PROPERTY(double listHeight READ listHeight WRITE setListHeight NOTIFY changed)
+    /// Whether a shown view reads it; an inactive model keeps its last figures and follows no new sample.
+    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY changed)
 
     Q_PROPERTY(bool hasSnapshot READ hasSnapshot NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
@@ -65,6 +67,8 @@ public:
     void setHome(const QStringList& home);
     double listHeight() const { return listHeight_; }
     void setListHeight(double height);
+    bool active() const { return active_; }
+    void setActive(bool active);
 
     bool hasSnapshot() const;
     QString title() const;
@@ -102,6 +106,7 @@ private:
     QMetaObject::Connection snapshotConnection_, bluetoothConnection_;
     QStringList home_ = {QStringLiteral("cpu"), QStringLiteral("memory"), QStringLiteral("battery")};
     double listHeight_ = 0;
+    bool active_ = true;
     QString value_, unit_, maxLabel_;
     double fraction_ = 0;
     QVariantMap color_;

@@ -17,7 +17,7 @@ Item {
     onStatChanged: confirming = ""
     onVisibleChanged: if (!visible) confirming = ""
 
-    NotchPageModel { id: page; stat: root.stat; monitor: root.monitor }
+    NotchPageModel { id: page; stat: root.stat; monitor: root.monitor; active: root.visible }
 
     Column {
         width: parent.width

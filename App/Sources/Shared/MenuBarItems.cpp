@@ -5,6 +5,7 @@
 #include "Shared/NumberText.hpp"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -125,6 +126,23 @@ QString qs(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
+// The pictures drawn lately, by what they show: the tray asks for every icon at each refresh and keeps the
+// ones that did not change, so an unchanged figure is looked up, not drawn again (its text outline is the
+// dearest part).
+template <typename Draw>
+QImage remembered(const QString& key, Draw draw) {
+    thread_local QHash<QString, QImage> drawn;
+    if (auto it = drawn.constFind(key); it != drawn.constEnd()) return *it;
+    if (drawn.size() >= 64) drawn.clear();
+    QImage image = draw();
+    drawn.insert(key, image);
+    return image;
+}
+
+QString inkKey(const QColor& ink, qreal dpr) {
+    return ink.name(QColor::HexArgb) + QLatin1Char('@') + QString::number(dpr);
+}
+
 // A bold outline of `text` with its baseline at 0 whose digits are one unit high.
 QPainterPath outline(const QString& text) {
     QFont f(QStringLiteral("DejaVu Sans"));
@@ -233,58 +251,72 @@ std::pair<std::string, std::string> splitFigure(const std::string& text) {
 
 QImage metric(Metric metric, MenuBarItemMode mode, const LiveSnapshot& snapshot,
               const std::vector<GraphPoint>& history, DisplayUnits units, const QColor& ink, qreal dpr) {
+    if (mode != MenuBarItemMode::graph) {
+        auto [number, unit] = figureLines(metric, snapshot, units);
+        const QString n = qs(number), u = qs(unit);
+        return remembered(QStringLiteral("figure|%1|%2|%3").arg(n, u, inkKey(ink, dpr)), [&] {
+            QImage image = canvas(dpr);
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            figure(p, n, u, ink);
+            p.end();
+            return image;
+        });
+    }
     QImage image = canvas(dpr);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    if (mode == MenuBarItemMode::graph) {
-        const bool ring = metric == Metric::memory || metric == Metric::power || metric == Metric::disk;
-        if (ring) {
-            MenuBarRenderer::drawRing(p, MenuBarRenderer::ringFraction(metric, snapshot), QRectF(1, 1, 20, 20), kSide, ink);
-        } else {
-            MenuBarRenderer::drawSparkline(p, history, QRectF(0, 3, kSide, 16), kSide, ink);
-        }
+    const bool ring = metric == Metric::memory || metric == Metric::power || metric == Metric::disk;
+    if (ring) {
+        MenuBarRenderer::drawRing(p, MenuBarRenderer::ringFraction(metric, snapshot), QRectF(1, 1, 20, 20), kSide, ink);
     } else {
-        auto [number, unit] = figureLines(metric, snapshot, units);
-        figure(p, qs(number), qs(unit), ink);
+        MenuBarRenderer::drawSparkline(p, history, QRectF(0, 3, kSide, 16), kSide, ink);
     }
     p.end();
     return image;
 }
 
 QImage symbol(std::string_view symbolName, const QColor& ink, qreal dpr) {
-    QImage image = canvas(dpr);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    MenuBarRenderer::drawSymbol(p, symbolName, QRectF(2, 2, 18, 18), ink);
-    p.end();
-    return image;
+    return remembered(QStringLiteral("symbol|%1|%2").arg(qs(symbolName), inkKey(ink, dpr)), [&] {
+        QImage image = canvas(dpr);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        MenuBarRenderer::drawSymbol(p, symbolName, QRectF(2, 2, 18, 18), ink);
+        p.end();
+        return image;
+    });
 }
 
 QImage strain(std::string_view value, qreal dpr) {
-    QImage image = canvas(dpr);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(MenuBarRenderer::strainColor());
-    p.drawRoundedRect(QRectF(0, 0, kSide, kSide), 5, 5);
-    auto [number, unit] = splitFigure(std::string(value));
-    figure(p, qs(number), qs(unit), Qt::white);
-    p.end();
-    return image;
+    return remembered(QStringLiteral("strain|%1|%2").arg(qs(value)).arg(dpr), [&] {
+        QImage image = canvas(dpr);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(MenuBarRenderer::strainColor());
+        p.drawRoundedRect(QRectF(0, 0, kSide, kSide), 5, 5);
+        auto [number, unit] = splitFigure(std::string(value));
+        figure(p, qs(number), qs(unit), Qt::white);
+        p.end();
+        return image;
+    });
 }
 
 QImage device(std::string_view symbolName, std::int64_t percent, const QColor& ink, qreal dpr) {
-    QImage image = canvas(dpr);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    // The symbol says what the number is; the percent sign gives its room to the digits.
-    MenuBarRenderer::drawSymbol(p, symbolName, QRectF(6, 0, 10, 10), ink);
-    drawLine(p, QString::number(percent), kSide / 2, 21.5, kInner, kMinFigureHeight, kMinFigureHeight, ink);
-    p.end();
-    return image;
+    return remembered(QStringLiteral("device|%1|%2|%3").arg(qs(symbolName)).arg(percent).arg(inkKey(ink, dpr)), [&] {
+        QImage image = canvas(dpr);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        // The symbol says what the number is; the percent sign gives its room to the digits.
+        MenuBarRenderer::drawSymbol(p, symbolName, QRectF(6, 0, 10, 10), ink);
+        drawLine(p, QString::number(percent), kSide / 2, 21.5, kInner, kMinFigureHeight, kMinFigureHeight, ink);
+        p.end();
+        return image;
+    });
 }
 
 } // namespace SquareIcon

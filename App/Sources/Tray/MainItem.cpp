@@ -4,6 +4,9 @@
 
 #include <QPainter>
 
+#include <map>
+#include <utility>
+
 namespace tavrix::app {
 
 namespace {
@@ -29,8 +32,12 @@ TrayItemLook MainItem::look(const std::optional<Strain>& strain, const SettingsS
     if (strain && MenuBarItems::isCompact(settings) && settings.boolean("warnUnderStrain", true)) {
         return {SquareIcon::strain(strain->value), QString::fromStdString("Under strain: " + strain->text)};
     }
-    if (updateReady) return {inSquare(menuBarImageWithDot(2), ink), QStringLiteral("Tavrix, update ready")};
-    return {inSquare(menuBarImage(2), ink), QStringLiteral("Tavrix")};
+    // The mark is drawn once per ink: the tray asks for it again at every refresh.
+    thread_local std::map<std::pair<bool, QRgb>, QImage> drawn;
+    QImage& picture = drawn[{updateReady, ink.rgba()}];
+    if (picture.isNull()) picture = inSquare(updateReady ? menuBarImageWithDot(2) : menuBarImage(2), ink);
+    if (updateReady) return {picture, QStringLiteral("Tavrix, update ready")};
+    return {picture, QStringLiteral("Tavrix")};
 }
 
 } // namespace tavrix::app

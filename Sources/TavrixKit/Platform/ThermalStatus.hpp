@@ -1,7 +1,8 @@
 #pragma once
 
 // The machine's thermal state. On Linux (Platform/Linux/LinuxThermalStatus.hpp): serious when a thermal zone
-// has reached one of its "passive" trip points or a CPU's throttle counters grew since the previous reading;
+// has reached one of its "passive" trip points or a CPU's throttle counters grew lately (they are summed
+// every few readings, not every one);
 // critical at a "hot" or "critical" trip point; nominal otherwise, and whenever nothing can be read.
 
 #include <memory>

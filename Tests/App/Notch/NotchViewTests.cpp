@@ -19,6 +19,7 @@
 #include "ViewContext.hpp"
 #include "Waiting.hpp"
 
+#include <QAbstractItemModel>
 #include <QDir>
 #include <QMouseEvent>
 #include <QQmlEngine>
@@ -536,6 +537,65 @@ TEST(NotchViews, restMotionPlaysOnTheAnimationClock) {
         EXPECT_DOUBLE_EQ(label->scale(), 1);
         EXPECT_DOUBLE_EQ(left->opacity(), 1);
         EXPECT_FALSE(pair->isVisible());
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+namespace {
+
+/// What keeps moving under `root`: every running animation and timer, by class and object name.
+QStringList running(QQuickItem* root) {
+    QStringList found;
+    for (QObject* o : root->findChildren<QObject*>()) {
+        const QString kind = QString::fromLatin1(o->metaObject()->className());
+        if (!kind.contains(QLatin1String("Animat")) && !kind.contains(QLatin1String("Timer"))) continue;
+        if (o->property("running").toBool()) found << kind + QLatin1Char(' ') + o->objectName();
+    }
+    return found;
+}
+
+} // namespace
+
+TEST(NotchViews, anOpenPanelAtRestDrawsNothing) {
+    test::MessageCollector messages;
+    {
+        test::SteppedAnimations clock;
+        SoundRig sound;
+        ViewRig r;
+        ASSERT_TRUE(r.load(sound.router.get()));
+        r.host.render(0);
+        r.open();
+        test::moveMouse(r.host.window(), QPointF(330, 16));
+        clock.step(1500);
+        ASSERT_EQ(r.notch().mode().kind, NotchModel::Mode::open);
+        int frames = 0, rowSignals = 0;
+        QObject::connect(r.host.window(), &QQuickWindow::frameSwapped, [&frames] { ++frames; });
+        for (const char* page : {"home", "more"}) {
+            if (std::string(page) == "more") {
+                click(r.host.window(), find(r.host.root(), QStringLiteral("notchDotMore")));
+                clock.step(1500);
+            }
+            for (QAbstractItemModel* model : r.host.root()->findChildren<QAbstractItemModel*>()) {
+                QObject::connect(model, &QAbstractItemModel::dataChanged, [&rowSignals] { ++rowSignals; });
+                for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+                    QObject::connect(model, signal, [&rowSignals] { ++rowSignals; });
+            }
+            // The same figures again, and time passing without a new sample: nothing runs, moves or is drawn
+            // (the hidden figure page's graph included), once the page's own frames are out.
+            for (int i = 0; i < 60 && (i == 0 || frames > 0); ++i) {
+                frames = 0;
+                test::pump(300);
+            }
+            frames = rowSignals = 0;
+            LiveSnapshot same = *r.monitorRig.monitor->snapshot();
+            r.monitorRig.monitor->apply(std::move(same));
+            r.monitorRig.advance(3);
+            clock.step(3000);
+            test::pump(200);
+            EXPECT_EQ(running(r.host.root()), QStringList()) << page;
+            EXPECT_EQ(rowSignals, 0) << page;
+            EXPECT_EQ(frames, 0) << page;
+        }
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }

@@ -287,3 +287,19 @@ TEST(SquareIcon, picturesOfTheSquareForms) {
     p.end();
     sheet.save(folder + "/square-forms.png");
 }
+
+TEST(SquareIcon, anUnchangedFigureIsNotDrawnAgain) {
+    // The tray asks for every icon at each refresh: the same figure in the same ink is the picture already drawn.
+    LiveSnapshot s = test::fixtureSnapshot();
+    const std::vector<GraphPoint> none;
+    auto cpu = [&](const QColor& ink) { return SquareIcon::metric(Metric::cpu, MenuBarItemMode::value, s, none, {}, ink); };
+    const QImage first = cpu(Qt::black);
+    EXPECT_EQ(cpu(Qt::black).cacheKey(), first.cacheKey());
+    EXPECT_EQ(SquareIcon::symbol("cpu", Qt::black).cacheKey(), SquareIcon::symbol("cpu", Qt::black).cacheKey());
+    EXPECT_EQ(SquareIcon::strain("91%").cacheKey(), SquareIcon::strain("91%").cacheKey());
+    // Another ink or another figure is drawn anew, and differs.
+    EXPECT_NE(cpu(Qt::white), first);
+    s.cpu->user += 0.2;
+    EXPECT_NE(cpu(Qt::black), first);
+    EXPECT_NE(SquareIcon::strain("92%"), SquareIcon::strain("91%"));
+}

@@ -57,18 +57,42 @@ TEST(LinuxThermalStatus, zoneLevelFollowsTheTripsReached) {
 
 TEST(LinuxThermalStatus, readsTheWorstZoneAndGrowingThrottleCounters) {
     Tree tree;
-    LinuxThermalStatus status(tree.root());
-    EXPECT_EQ(status.read(), ThermalLevel::nominal); // nothing to read
+    const std::string counter = "sys/devices/system/cpu/cpu0/thermal_throttle/core_throttle_count";
     zone(tree, 0, 50000, {{"passive", 80000}});
     zone(tree, 1, 90000, {{"passive", 85000}, {"critical", 100000}});
-    tree.write("sys/devices/system/cpu/cpu0/thermal_throttle/core_throttle_count", "4");
-    EXPECT_EQ(status.read(), ThermalLevel::serious);
+    tree.write(counter, "4");
+    tree.write("sys/devices/system/cpu/cpu1/online", "1"); // a CPU without counters
+    LinuxThermalStatus status(tree.root());
+    EXPECT_EQ(status.read(), ThermalLevel::serious); // zone 1 past its passive trip
     zone(tree, 1, 70000, {{"passive", 85000}, {"critical", 100000}});
-    EXPECT_EQ(status.read(), ThermalLevel::nominal); // counters unchanged
-    tree.write("sys/devices/system/cpu/cpu0/thermal_throttle/core_throttle_count", "5");
-    EXPECT_EQ(status.read(), ThermalLevel::serious);
-    zone(tree, 0, 101000, {{"passive", 80000}, {"critical", 100000}});
+    EXPECT_EQ(status.read(), ThermalLevel::nominal); // temperatures are read every time
+
+    // Counters are summed every few readings; growth holds until the next sum, and only lasting growth stays.
+    tree.write(counter, "5");
+    const int every = LinuxThermalStatus::countersEvery;
+    for (int reading = 2; reading < 3 * every; ++reading) {
+        const bool held = reading >= every && reading < 2 * every;
+        EXPECT_EQ(status.read(), held ? ThermalLevel::serious : ThermalLevel::nominal) << reading;
+    }
+    zone(tree, 1, 101000, {{"passive", 85000}, {"critical", 100000}});
     EXPECT_EQ(status.read(), ThermalLevel::critical);
+}
+
+TEST(LinuxThermalStatus, looksForZonesAndCountersOnlyNowAndThen) {
+    Tree tree;
+    LinuxThermalStatus status(tree.root());
+    EXPECT_EQ(status.read(), ThermalLevel::nominal); // nothing to read
+    zone(tree, 0, 90000, {{"passive", 85000}});
+    tree.write("sys/devices/system/cpu/cpu0/thermal_throttle/core_throttle_count", "3");
+    for (int reading = 1; reading < LinuxThermalStatus::rescanEvery; ++reading)
+        ASSERT_EQ(status.read(), ThermalLevel::nominal) << reading;
+    EXPECT_EQ(status.read(), ThermalLevel::serious); // found on the next look
+
+    // A CPU coming on line adds its count to the sum without any throttling.
+    zone(tree, 0, 50000, {{"passive", 85000}});
+    tree.write("sys/devices/system/cpu/cpu1/thermal_throttle/package_throttle_count", "7");
+    for (int reading = 1; reading < 2 * LinuxThermalStatus::rescanEvery; ++reading)
+        ASSERT_EQ(status.read(), ThermalLevel::nominal) << reading;
 }
 
 TEST(LinuxPowerMode, externalPowerIsAnOnlineSupplyOrNoSystemBattery) {
