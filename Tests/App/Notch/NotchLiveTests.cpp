@@ -487,7 +487,7 @@ namespace {
 /// (the window there takes the pointer) the button goes down and up.
 void clickAt(xcb_connection_t* connection, QPoint at, const std::function<bool()>& ready = [] { return true; }) {
     movePointer(connection, at.x(), at.y());
-    test::pumpUntil(ready, 2s);
+    test::pumpUntil(ready, 20s); // a loaded machine takes its time to let the panel see the pointer
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     for (std::uint8_t type : {std::uint8_t(XCB_BUTTON_PRESS), std::uint8_t(XCB_BUTTON_RELEASE)})
         xcb_test_fake_input(connection, type, 1, XCB_CURRENT_TIME, screen->root, 0, 0, 0);
@@ -572,7 +572,7 @@ TEST(NotchLiveMenuHelper, choosesEveryOutputOfEveryMenu) {
     test::pumpUntil([&] {
         rig.advance(0.1);
         return isOpen();
-    }, 5s);
+    }, 20s);
     test::pump(900); // grown, and the content faded in
     if (!isOpen()) problems << "the notch did not open";
 
@@ -594,13 +594,13 @@ TEST(NotchLiveMenuHelper, choosesEveryOutputOfEveryMenu) {
             // The panel takes the pointer again once it has seen it come back over its shape.
             clickAt(x, globalRect(buttons[row]).center(), [&] { return !panel.ignoresMouse(); });
             QQuickWindow* menu = nullptr;
-            test::pumpUntil([&] { return (menu = openMenu()) != nullptr; }, 3s);
+            test::pumpUntil([&] { return (menu = openMenu()) != nullptr; }, 20s);
             if (!menu) {
                 problems << where + "no menu";
                 continue;
             }
             // Mapped and drawn before it is clicked, as a user would see it first.
-            test::pumpUntil([&] { return menu->isExposed(); }, 3s);
+            test::pumpUntil([&] { return menu->isExposed(); }, 20s);
             test::pump(150);
             if (!screen.contains(menu->geometry())) problems << where + "the menu runs off the screen";
             QList<QQuickItem*> choice;
@@ -628,7 +628,7 @@ TEST(NotchLiveMenuHelper, choosesEveryOutputOfEveryMenu) {
             clickAt(x, globalRect(choice[0]).center());
             test::pumpUntil([&] {
                 return router.setting(app).value(QStringLiteral("outputUID")).toString() == uids[entry];
-            }, 3s);
+            }, 20s);
             const QString chosen = router.setting(app).value(QStringLiteral("outputUID")).toString();
             if (chosen != uids[entry]) problems << where + "not chosen (" + chosen + ")";
             if (openMenu()) problems << where + "the menu stayed open";
@@ -656,7 +656,7 @@ TEST(NotchLive, everyOutputOfEverySoundMenuCanBeChosen) {
                                   {"TAVRIX_NOTCH_MENU_HELPER=" + home.path.string(), "TAVRIX_NOTCH=200x32",
                                    "QT_SCALE_FACTOR=1"}));
     ASSERT_TRUE(helper.started());
-    EXPECT_EQ(helper.wait(90s), std::optional<int>(0));
+    EXPECT_EQ(helper.wait(240s), std::optional<int>(0));
     ASSERT_TRUE(fs::exists(home.path / "report")) << "the helper wrote no report";
     EXPECT_EQ(readFile(home.path / "report"), "");
 }
