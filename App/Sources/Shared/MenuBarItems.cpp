@@ -113,7 +113,9 @@ constexpr double kFigureHeight = 12;
 constexpr double kMinFigureHeight = 9.5;
 constexpr double kMinSqueeze = 0.72;
 constexpr double kUnitHeight = 6.2;
-constexpr double kInner = kSide - 1;
+// Tray hosts may pack icons edge to edge: a figure keeps 1.5 px clear on each side, so two neighbours' digits
+// never read as one number ("84" beside "3.1" as "843.1").
+constexpr double kInner = kSide - 3;
 
 QImage canvas(qreal dpr) {
     QImage image(QSize(static_cast<int>(kSide * dpr), static_cast<int>(kSide * dpr)), QImage::Format_ARGB32_Premultiplied);

@@ -193,6 +193,16 @@ double figureHeight(const QImage& image, const QColor& background, bool bottom) 
     return (bottom ? blocks.back() : blocks.front()).second / image.devicePixelRatio();
 }
 
+/// Whether the outermost point on the left and on the right of `image` holds no ink: tray hosts that pack
+/// icons edge to edge then still part two neighbours' figures.
+bool clearSides(const QImage& image) {
+    const int edge = static_cast<int>(image.devicePixelRatio());
+    for (int y = 0; y < image.height(); ++y)
+        for (int i = 0; i < edge; ++i)
+            if (qAlpha(image.pixel(i, y)) >= 32 || qAlpha(image.pixel(image.width() - 1 - i, y)) >= 32) return false;
+    return true;
+}
+
 } // namespace
 
 TEST(SquareIcon, everyFigureStandsAtLeastNinePixelsHighInInkThatStandsOutOnTheTray) {
@@ -228,6 +238,7 @@ TEST(SquareIcon, everyFigureStandsAtLeastNinePixelsHighInInkThatStandsOutOnTheTr
                 for (qreal dpr : {1.0, 2.0}) {
                     const QImage image = SquareIcon::metric(c.metric, MenuBarItemMode::value, s, {}, units, ink, dpr);
                     EXPECT_GE(figureHeight(image, tray.background, false), 9) << "at " << dpr << "×";
+                    EXPECT_TRUE(clearSides(image)) << "at " << dpr << "×";
                     if (dpr == 2) sheet.back().push_back(image);
                 }
             }
