@@ -234,7 +234,9 @@ TEST(SquareIcon, everyFigureStandsAtLeastNinePixelsHighInInkThatStandsOutOnTheTr
                 values[i](s, units);
                 const auto lines = SquareIcon::figureLines(c.metric, s, units);
                 SCOPED_TRACE(std::string(tray.name) + " " + std::string(c.metric.rawValue()) + " " + lines.first + lines.second);
-                if (i + 1 == values.size()) EXPECT_EQ(lines, std::make_pair(c.number, c.unit));
+                if (i + 1 == values.size()) {
+                    EXPECT_EQ(lines, std::make_pair(c.number, c.unit));
+                }
                 for (qreal dpr : {1.0, 2.0}) {
                     const QImage image = SquareIcon::metric(c.metric, MenuBarItemMode::value, s, {}, units, ink, dpr);
                     EXPECT_GE(figureHeight(image, tray.background, false), 9) << "at " << dpr << "×";
