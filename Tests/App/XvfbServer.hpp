@@ -2,11 +2,14 @@
 
 // A private X server for tests that need one.
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -38,12 +41,20 @@ public:
         if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);
-        // The server writes its display number once it takes connections.
+        // The server writes its display number once it takes connections; one that says nothing for 60 s
+        // (a machine too loaded, a server stuck) fails the test instead of hanging it.
         std::string number;
         char c = 0;
-        while (pid_ > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (pid_ > 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            pollfd p{fds[0], POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+            if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
             number += c;
+        }
         ::close(fds[0]);
+        if (c != '\n') number.clear();
         if (!number.empty()) {
             display_ = ":" + number;
             ready_ = true;
@@ -52,6 +63,11 @@ public:
     ~Xvfb() {
         if (pid_ <= 0) return;
         ::kill(pid_, SIGTERM);
+        for (int i = 0; i < 100; ++i) {
+            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
     }
     bool ready() const { return ready_; }
