@@ -390,6 +390,9 @@ struct LinuxAudioSystem::Impl {
         auto* self = static_cast<Impl*>(data);
         self->cancelRetry();
         if (!self->anyWatchers() || (self->context && self->ready)) return;
+        // An attempt still under way is a server that is there but silent (stopped, overloaded), not a missing
+        // one: it is tried again at the first pace, so it is back soon after it wakes.
+        if (self->context && PA_CONTEXT_IS_GOOD(pa_context_get_state(self->context))) self->attempts = 0;
         self->startConnect(); // replaces a failed attempt, or one that hangs
         self->scheduleRetry();
     }
@@ -596,7 +599,9 @@ struct LinuxAudioSystem::Impl {
         if (pa_operation_get_state(op) == PA_OPERATION_RUNNING) pa_operation_cancel(op);
         pa_operation_unref(op);
         if (timedOut) {
+            // A server that went quiet, not one that is missing: retried at the first pace.
             dropContext();
+            attempts = 0;
             attemptStart = SteadyClock::now();
             scheduleRetry();
         }
