@@ -199,8 +199,16 @@ protected:
         std::vector<std::string> argv{"trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
                                       "--height", "24"};
         if (dark) argv.insert(argv.end(), {"--transparent", "true", "--alpha", "0", "--tint", "0x202020"});
-        trayer_ = Child(argv, environment());
-        ASSERT_TRUE(waitUntil([&] { return trayWindow().has_value(); }, 60s)) << "trayer did not map its window";
+        // trayer now and then dies before it maps its panel on a loaded machine: it is started again, at most
+        // three times in all.
+        bool mapped = false;
+        for (int attempt = 0; attempt < 3 && !mapped; ++attempt) {
+            trayer_ = Child(argv, environment());
+            mapped = waitUntil([&] { return trayWindow().has_value() || !trayer_.running(); }, 40s) &&
+                     trayWindow().has_value();
+            if (!mapped) trayer_.stop();
+        }
+        ASSERT_TRUE(mapped) << "trayer did not map its window";
         // trayer maps its panel before it owns the tray selection.
         std::this_thread::sleep_for(500ms);
     }
