@@ -233,6 +233,8 @@ void AppModel::makeSettingsWindow(const Poster& background) {
     if (history_) services.deleteHistory = [this] { return history_->deleteAll(); };
     services.background = background;
     services.updatesConfigured = updater_->isConfigured();
+    services.supportAddress = BuildInfo::supportAddress();
+    services.donationPage = BuildInfo::donationPage();
     services.shortcutAvailable = DisplayServer::x11();
     // Nothing to lay out before the notch has started (the notch is made after this window's services).
     services.layoutNotch = [this] {

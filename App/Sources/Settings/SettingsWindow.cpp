@@ -103,11 +103,11 @@ QString SettingsWindow::version() const {
 }
 
 QString SettingsWindow::supportAddress() const {
-    return qt(BuildInfo::supportAddress());
+    return qt(services_.supportAddress);
 }
 
 QString SettingsWindow::donationPage() const {
-    return qt(BuildInfo::donationPage());
+    return qt(services_.donationPage);
 }
 
 QString SettingsWindow::networkUse() const {

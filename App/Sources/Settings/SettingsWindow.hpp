@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <future>
 #include <vector>
 
@@ -31,8 +32,8 @@ class SettingsWindow : public QObject {
 
     Q_PROPERTY(tavrix::app::AlertCenter* alerts READ alerts NOTIFY servicesChanged)
     Q_PROPERTY(QString version READ version CONSTANT)
-    Q_PROPERTY(QString supportAddress READ supportAddress CONSTANT)
-    Q_PROPERTY(QString donationPage READ donationPage CONSTANT)
+    Q_PROPERTY(QString supportAddress READ supportAddress NOTIFY servicesChanged)
+    Q_PROPERTY(QString donationPage READ donationPage NOTIFY servicesChanged)
     Q_PROPERTY(bool updatesConfigured READ updatesConfigured NOTIFY servicesChanged)
     Q_PROPERTY(QString networkUse READ networkUse NOTIFY servicesChanged)
     /// "x86_64 · Linux": what the build runs on.
@@ -55,6 +56,9 @@ public:
         /// Runs a blocking job off the main thread.
         std::function<void(std::function<void()>)> background;
         bool updatesConfigured = false;
+        /// Where "Email support" writes to and the donation page; empty hides the link or the row.
+        std::string supportAddress;
+        std::string donationPage;
         /// Whether the global shortcut can be grabbed here (X11).
         bool shortcutAvailable = true;
     };

@@ -479,7 +479,7 @@ TEST(SettingsWindowAbout, versionSupportMailAndUpdateLine) {
     rig.click(*host, rig.find(*host, "emailSupport"));
     ASSERT_EQ(rig.opened.size(), 1u);
     EXPECT_EQ(rig.opened[0].scheme(), "mailto");
-    EXPECT_EQ(rig.opened[0].path().toStdString(), BuildInfo::supportAddress());
+    EXPECT_EQ(rig.opened[0].path(), "help@example.org");
 }
 
 TEST(SettingsWindowAbout, theUpdateRowFollowsTheUpdaterAndChecksNow) {

@@ -46,6 +46,7 @@ struct SettingsWindowRig {
             return done.get_future();
         };
         s.background = [](std::function<void()> job) { job(); };
+        s.supportAddress = "help@example.org";
         window.setServices(std::move(s));
         app::prepareEngine(engine);
     }
