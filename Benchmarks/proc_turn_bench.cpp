@@ -135,11 +135,7 @@ void BM_ProcessTableTurn(benchmark::State& state) {
         lastActive.clear();
         movedCount = 0;
         for (const auto& p : sample) {
-            if (auto key = table->key(p.pid)) {
-                keys.push_back(*key);
-                lastActive.push_back(table->lastActive(p.pid));
-                movedCount += table->moved(p.pid) ? 1 : 0;
-            }
+            if (table->appendKnown(p.pid, keys, lastActive)) movedCount += table->moved(p.pid) ? 1 : 0;
         }
         files.refresh(keys, lastActive);
     };

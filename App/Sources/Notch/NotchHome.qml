@@ -10,6 +10,8 @@ Item {
     property var router: null
     property var actions: null
     property var settings: null
+    /// Whether the page is in view; one out of view follows no new sample.
+    property bool live: true
 
     readonly property var figures: settings ? settings.home : ["cpu", "memory", "battery"]
     readonly property bool hasSnapshot: monitor && monitor.snapshot && monitor.snapshot.valid
@@ -29,7 +31,7 @@ Item {
                     objectName: "homeFigure_" + modelData
                     width: (root.width - 12 * (root.figures.length - 1)) / root.figures.length
                     stat: modelData
-                    snapshot: root.monitor ? root.monitor.snapshot : null
+                    snapshot: root.live && root.monitor ? root.monitor.snapshot : null
                     onOpen: if (root.notch) root.notch.detail = modelData
                 }
             }
@@ -49,6 +51,7 @@ Item {
                 height: 164
                 monitor: root.monitor
                 actions: root.actions
+                live: root.live
             }
         }
     }

@@ -9,6 +9,8 @@ Item {
     property var notch: null
     property var monitor: null
     property var settings: null
+    /// Whether the page is in view; one out of view follows no new sample.
+    property bool live: true
 
     readonly property var spring: Theme.reduceMotion ? ({ duration: 0, curve: [] }) : NotchStyle.spring
     readonly property bool showsDevices: page.hasDevices
@@ -17,6 +19,7 @@ Item {
         id: page
         monitor: root.monitor
         home: root.settings ? root.settings.home : ["cpu", "memory", "battery"]
+        active: root.live
     }
 
     Rectangle {
@@ -56,7 +59,7 @@ Item {
                         objectName: "moreFigure_" + modelData
                         width: Math.max(10, (stats.width - 12 * (grid.across - 1)) / grid.across)
                         stat: modelData
-                        snapshot: root.monitor ? root.monitor.snapshot : null
+                        snapshot: root.live && root.monitor ? root.monitor.snapshot : null
                         onOpen: if (root.notch) root.notch.detail = modelData
                     }
                 }

@@ -192,26 +192,34 @@ Item {
                     height: pager.height
                     opacity: 1 - 0.6 * Math.abs(phase)
                     scale: 1 - 0.04 * Math.abs(phase)
-                    NotchHome {
-                        visible: index === 0
+                    // Each place holds its own page only; one scrolled fully out follows no new sample.
+                    Loader {
                         x: 20
                         width: parent.width - 40
                         height: parent.height
-                        notch: root.notch
-                        monitor: root.monitor
-                        router: root.router
-                        actions: root.actions
-                        settings: root.settings
+                        sourceComponent: index === 0 ? homePage : morePage
+                        readonly property bool live: Math.abs(parent.phase) < 1
                     }
-                    NotchMore {
-                        visible: index === 1
-                        x: 20
-                        width: parent.width - 40
-                        height: parent.height
-                        notch: root.notch
-                        monitor: root.monitor
-                        settings: root.settings
-                    }
+                }
+            }
+            Component {
+                id: homePage
+                NotchHome {
+                    live: parent ? parent.live : true
+                    notch: root.notch
+                    monitor: root.monitor
+                    router: root.router
+                    actions: root.actions
+                    settings: root.settings
+                }
+            }
+            Component {
+                id: morePage
+                NotchMore {
+                    live: parent ? parent.live : true
+                    notch: root.notch
+                    monitor: root.monitor
+                    settings: root.settings
                 }
             }
 

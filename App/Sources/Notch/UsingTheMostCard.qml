@@ -10,6 +10,8 @@ Rectangle {
     property var actions: null
     property string confirming: ""
     property string hovered: ""
+    /// Whether the card is in view; one out of view keeps its rows.
+    property bool live: true
 
     readonly property var spring: Theme.reduceMotion ? ({ duration: 0, curve: [] }) : NotchStyle.spring
 
@@ -46,6 +48,7 @@ Rectangle {
         id: page
         monitor: root.monitor
         listHeight: list.height
+        active: root.live
     }
 
     PlainText {

@@ -54,12 +54,7 @@ public:
         // and those that certainly did not run since their last listing are not listed again.
         keys_.clear();
         lastActive_.clear();
-        for (const auto& p : list) {
-            if (auto key = processTable_->key(p.pid)) {
-                keys_.push_back(*key);
-                lastActive_.push_back(processTable_->lastActive(p.pid));
-            }
-        }
+        for (const auto& p : list) processTable_->appendKnown(p.pid, keys_, lastActive_);
         files_->refresh(keys_, lastActive_);
         return list;
     }

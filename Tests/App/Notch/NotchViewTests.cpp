@@ -7,6 +7,7 @@
 #include "MonitorRig.hpp"
 #include "Notch/NotchController.hpp"
 #include "Notch/NotchWiring.hpp"
+#include "Notch/StatFigureModel.hpp"
 #include "Shared/NotchModel.hpp"
 #include "Shared/NotchSettings.hpp"
 #include "QmlHarness.hpp"
@@ -26,6 +27,9 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
 
 using namespace tavrix;
 using namespace tavrix::app;
@@ -595,6 +599,58 @@ TEST(NotchViews, anOpenPanelAtRestDrawsNothing) {
             EXPECT_EQ(running(r.host.root()), QStringList()) << page;
             EXPECT_EQ(rowSignals, 0) << page;
             EXPECT_EQ(frames, 0) << page;
+        }
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+namespace {
+
+/// The big figures' models anywhere in the view.
+void figureModels(QQuickItem* item, std::vector<StatFigureModel*>& out) {
+    for (QObject* child : item->children())
+        if (auto* model = qobject_cast<StatFigureModel*>(child)) out.push_back(model);
+    for (QQuickItem* child : item->childItems()) figureModels(child, out);
+}
+
+} // namespace
+
+TEST(NotchViews, onlyThePageInViewFollowsTheSamples) {
+    test::MessageCollector messages;
+    {
+        test::SteppedAnimations clock;
+        ViewRig r;
+        ASSERT_TRUE(r.load());
+        r.host.render(0);
+        r.open();
+        clock.step(1500);
+        ASSERT_EQ(r.notch().mode().kind, NotchModel::Mode::open);
+        const QStringList home = {QStringLiteral("cpu"), QStringLiteral("memory"), QStringLiteral("battery")};
+        for (int page : {0, 1}) {
+            SCOPED_TRACE(page);
+            if (page == 1) {
+                click(r.host.window(), find(r.host.root(), QStringLiteral("notchDotMore")));
+                clock.step(1500);
+                test::pump(50);
+            }
+            std::vector<StatFigureModel*> models;
+            figureModels(r.host.root(), models);
+            std::map<QString, int> made, moved; // by figure
+            std::vector<QMetaObject::Connection> links;
+            for (StatFigureModel* model : models) {
+                ++made[model->stat()];
+                links.push_back(QObject::connect(model, &StatFigureModel::changed,
+                                                 [&moved, model] { ++moved[model->stat()]; }));
+            }
+            // Each place makes its own page only: one model per figure.
+            EXPECT_EQ(made[QStringLiteral("cpu")], 1);
+            EXPECT_EQ(made[QStringLiteral("gpu")], 1);
+            LiveSnapshot next = *r.monitorRig.monitor->snapshot();
+            next.cpu->user += 0.1;
+            r.monitorRig.monitor->apply(std::move(next));
+            test::pump(50);
+            for (const auto& [stat, count] : made) EXPECT_EQ(moved[stat] > 0, home.contains(stat) == (page == 0)) << stat.toStdString();
+            for (const auto& link : links) QObject::disconnect(link);
         }
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();

@@ -28,17 +28,28 @@ bool externalPower(const std::filesystem::path& root) {
     return !battery;
 }
 
+LinuxPowerMode::LinuxPowerMode(std::filesystem::path root, std::chrono::milliseconds timeout,
+                               std::chrono::steady_clock::duration askEvery)
+    : root_(std::move(root)), timeout_(timeout), askEvery_(askEvery) {}
+
+LinuxPowerMode::~LinuxPowerMode() = default;
+
 std::optional<std::string> LinuxPowerMode::activeProfile() {
+    std::lock_guard lock(mutex_);
+    return ask();
+}
+
+std::optional<std::string> LinuxPowerMode::ask() {
     // The daemon's current name first, then its older one.
     static constexpr std::pair<const char*, const char*> kNames[] = {
         {"org.freedesktop.UPower.PowerProfiles", "/org/freedesktop/UPower/PowerProfiles"},
         {"net.hadess.PowerProfiles", "/net/hadess/PowerProfiles"},
     };
     try {
-        auto connection = sdbus::createSystemBusConnection();
+        if (!connection_) connection_ = sdbus::createSystemBusConnection();
         for (const auto& [name, path] : kNames) {
             try {
-                auto proxy = sdbus::createProxy(*connection, name, path);
+                auto proxy = sdbus::createProxy(*connection_, name, path);
                 sdbus::Variant value;
                 proxy->callMethod("Get")
                     .onInterface("org.freedesktop.DBus.Properties")
@@ -53,12 +64,22 @@ std::optional<std::string> LinuxPowerMode::activeProfile() {
         }
     } catch (const std::exception&) {
     }
+    // Neither name answered: the bus itself may be gone, so the next question starts on a new connection.
+    connection_.reset();
     return std::nullopt;
 }
 
 PowerModeState LinuxPowerMode::read() {
     PowerModeState state;
-    state.lowPower = activeProfile() == "power-saver";
+    {
+        std::lock_guard lock(mutex_);
+        const auto now = std::chrono::steady_clock::now();
+        if (!askedAt_ || now - *askedAt_ >= askEvery_) {
+            lowPower_ = ask() == "power-saver";
+            askedAt_ = now;
+        }
+        state.lowPower = lowPower_;
+    }
     state.externalPower = externalPower(root_);
     return state;
 }

@@ -520,6 +520,15 @@ bool LinuxProcessTable::revisitDue(const Record& r) const {
     return now_ + interval_ - r.readAt > std::chrono::nanoseconds(revisitEvery).count();
 }
 
+bool LinuxProcessTable::appendKnown(std::int32_t pid, std::vector<ProcessKey>& keys,
+                                    std::vector<std::uint64_t>& lastActive) const {
+    auto it = records_.find(pid);
+    if (it == records_.end()) return false;
+    keys.push_back(ProcessKey{pid, it->second.startTicks * nanosecondsPerTick_});
+    lastActive.push_back(it->second.activeAt);
+    return true;
+}
+
 std::optional<ProcessKey> LinuxProcessTable::key(std::int32_t pid) const {
     auto it = records_.find(pid);
     if (it == records_.end()) return std::nullopt;

@@ -156,6 +156,9 @@ public:
     /// whose schedstat line (its run time in nanoseconds) stood still at every sample since. Work that depends
     /// only on what the process does itself (the files it opens) need not be done again while it stays the same.
     std::uint64_t lastActive(std::int32_t pid) const;
+    /// Adds a process the table knows to the lists the open-file index takes (LinuxProcessFiles::refresh): its
+    /// key and its lastActive(), in one lookup. Returns whether the table knew it.
+    bool appendKnown(std::int32_t pid, std::vector<ProcessKey>& keys, std::vector<std::uint64_t>& lastActive) const;
     /// How many times io was read since creation (to check the reading rules).
     std::uint64_t ioReadings() const { return ioReadings_; }
     /// How many times a stat line was read since creation.

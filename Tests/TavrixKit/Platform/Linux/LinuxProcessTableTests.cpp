@@ -408,10 +408,7 @@ struct MovingTree {
         std::vector<std::uint64_t> lastActive;
         for (std::int32_t pid : pids) {
             if (auto u = table->usage(pid, false)) out[pid] = *u;
-            if (auto key = table->key(pid)) {
-                keys.push_back(*key);
-                lastActive.push_back(table->lastActive(pid));
-            }
+            table->appendKnown(pid, keys, lastActive);
         }
         files->refresh(keys, lastActive);
         return out;

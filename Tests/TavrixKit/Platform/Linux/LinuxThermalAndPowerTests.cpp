@@ -128,7 +128,9 @@ TEST(LinuxPowerMode, externalPowerIsAnOnlineSupplyOrNoSystemBattery) {
 TEST(LinuxPowerMode, lowPowerIsThePowerSaverProfile) {
     if (!std::getenv("TAVRIX_TEST_SERVICES")) GTEST_SKIP() << "needs the test buses (run under scripts/test)";
     auto connection = sdbus::createSystemBusConnection();
-    LinuxPowerMode mode("/", std::chrono::milliseconds(500));
+    LinuxPowerMode mode("/", std::chrono::milliseconds(500), std::chrono::seconds(0));
+    // The sampling loop's own: asks the daemon only now and then.
+    LinuxPowerMode paced("/", std::chrono::milliseconds(500), std::chrono::hours(1));
     {
         auto bus = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
         bool owned = false;
@@ -145,10 +147,14 @@ TEST(LinuxPowerMode, lowPowerIsThePowerSaverProfile) {
     ASSERT_TRUE(tavrix::test::DBusMock::waitForName(*connection, "net.hadess.PowerProfiles"));
     EXPECT_EQ(mode.activeProfile(), "balanced");
     EXPECT_FALSE(mode.read().lowPower);
+    EXPECT_FALSE(paced.read().lowPower);
     auto proxy = sdbus::createProxy(*connection, "net.hadess.PowerProfiles", "/net/hadess/PowerProfiles");
     proxy->callMethod("Set")
         .onInterface("org.freedesktop.DBus.Properties")
         .withArguments(std::string("net.hadess.PowerProfiles"), std::string("ActiveProfile"),
                        sdbus::Variant(std::string("power-saver")));
     EXPECT_TRUE(mode.read().lowPower);
+    // The kept connection sees the new profile too; the paced reader tells it when its time comes.
+    EXPECT_EQ(paced.activeProfile(), "power-saver");
+    EXPECT_FALSE(paced.read().lowPower);
 }
