@@ -16,6 +16,15 @@ Renderer chooseRenderer(const QString& quickBackend, const QString& rhiBackend, 
     return cpuRasteriser.match(glRenderer).hasMatch() ? Renderer::software : Renderer::qtDefault;
 }
 
+bool hasGpuDevice(const std::filesystem::path& dev) {
+    std::error_code ec;
+    if (std::filesystem::exists(dev / "nvidiactl", ec)) return true;
+    for (std::filesystem::directory_iterator it(dev / "dri", ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().filename().string().starts_with("renderD")) return true;
+    }
+    return false;
+}
+
 namespace {
 
 QString openGLRenderer() {
@@ -39,7 +48,7 @@ Renderer applyRendererChoice() {
     // Nothing to ask the GPU when the user already chose, or on a platform that draws into memory anyway.
     if (!quick.trimmed().isEmpty() || !rhi.trimmed().isEmpty()) return Renderer::qtDefault;
     if (QGuiApplication::platformName() == QLatin1String("offscreen")) return Renderer::qtDefault;
-    const Renderer choice = chooseRenderer(quick, rhi, openGLRenderer());
+    const Renderer choice = hasGpuDevice() ? chooseRenderer(quick, rhi, openGLRenderer()) : Renderer::software;
     if (choice == Renderer::software) QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     return choice;
 }

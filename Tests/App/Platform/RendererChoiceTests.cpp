@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 using tavrix::app::chooseRenderer;
+using tavrix::app::hasGpuDevice;
 using tavrix::app::Renderer;
 
 TEST(RendererChoice, aCpuRasteriserGetsTheSoftwareSceneGraphUnlessTheUserChoseABackend) {
@@ -31,4 +36,21 @@ TEST(RendererChoice, aCpuRasteriserGetsTheSoftwareSceneGraphUnlessTheUserChoseAB
                   c.expected)
             << c.quickBackend << " / " << c.rhiBackend << " / " << c.glRenderer;
     }
+}
+
+TEST(RendererChoice, aGpuIsARenderNodeOrNvidiasControlDevice) {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "tavrix-dev-XXXXXX").string();
+    const fs::path dev = mkdtemp(pattern.data());
+    EXPECT_FALSE(hasGpuDevice(dev));                 // no dri folder at all (a container, a bare VM)
+    fs::create_directories(dev / "dri");
+    std::ofstream(dev / "dri" / "card0").put('\n'); // a display-only driver: scan-out, no rendering
+    EXPECT_FALSE(hasGpuDevice(dev));
+    std::ofstream(dev / "dri" / "renderD128").put('\n');
+    EXPECT_TRUE(hasGpuDevice(dev));
+    fs::remove(dev / "dri" / "renderD128");
+    std::ofstream(dev / "nvidiactl").put('\n');
+    EXPECT_TRUE(hasGpuDevice(dev));
+    EXPECT_FALSE(hasGpuDevice(dev / "missing"));
+    fs::remove_all(dev);
 }
