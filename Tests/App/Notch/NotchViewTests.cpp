@@ -327,6 +327,19 @@ TEST(NotchViews, soundCardSlidersAndMutesReachTheVolumeAndTheRouter) {
         r.open();
         ASSERT_EQ(r.notch().mode().kind, NotchModel::Mode::open);
         ASSERT_FALSE(r.host.render(600).isNull()); // on screen, grown to its size
+        // The panel grows and slides into place: on a loaded machine it may still move after that render, and a
+        // press aimed at a moving control lands beside it. The controls are used once they stand still.
+        {
+            QPointF last(-1, -1);
+            for (int i = 0; i < 100; ++i) {
+                QQuickItem* speaker = find(r.host.root(), QStringLiteral("notchSpeaker"));
+                ASSERT_TRUE(speaker);
+                const QPointF now = test::centreOf(speaker);
+                if (now == last) break;
+                last = now;
+                r.host.render(100);
+            }
+        }
         QQuickWindow* window = r.host.window();
         const QString player = QString::fromStdString(test::AudioTestWorld::id("Player"));
 
