@@ -17,7 +17,6 @@
 namespace tavrix::app {
 
 NotchPanel::NotchPanel(QQmlEngine& engine, QObject* parent) : QObject(parent), engine_(engine) {
-    poll_.setInterval(50);
     connect(&poll_, &QTimer::timeout, this, &NotchPanel::poll);
     // A shrinking shape keeps its room until the closing animation is over.
     shrink_.setSingleShot(true);
@@ -114,7 +113,14 @@ void NotchPanel::poll() {
     const QPointF now = pointer();
     if (now == last_) return;
     last_ = now;
+    if (const int interval = pollInterval(frame_, now); interval != poll_.interval()) poll_.setInterval(interval);
     if (moved_) moved_();
+}
+
+int NotchPanel::pollInterval(const QRectF& frame, QPointF pointer) {
+    constexpr double near = 200;
+    if (frame.isEmpty() || frame.adjusted(-near, -near, near, near).contains(pointer)) return 50;
+    return 150;
 }
 
 void NotchPanel::removePanel() {
@@ -127,6 +133,7 @@ void NotchPanel::removePanel() {
 void NotchPanel::placePanel(const QRectF& frame) {
     if (!window_) return;
     frame_ = frame;
+    if (poll_.isActive()) poll_.setInterval(pollInterval(frame_, last_));
     window_->setGeometry(frame.toAlignedRect());
     updateShape();
     window_->show();
@@ -152,7 +159,7 @@ void NotchPanel::watchPointer(std::function<void()> moved) {
     moved_ = std::move(moved);
     lastNative_ = nativePointer();
     last_ = pointer();
-    poll_.start();
+    poll_.start(pollInterval(frame_, last_));
 }
 
 void NotchPanel::stopWatchingPointer() {

@@ -21,8 +21,8 @@ class NotchModel;
 /// The notch panel on X11: a frameless window that stays on top, bypasses the window manager and never
 /// takes focus, holding the notch view. Its bounding shape follows the black shape (so nothing shows
 /// beside it without a compositor); while it ignores the pointer its input region is empty. The pointer is
-/// polled every 50 ms while watched, on X11 over a connection of the panel's own: one request and its reply,
-/// with no other thread to wake. On Wayland it makes no panel and polls nothing.
+/// polled while watched (`pollInterval`), on X11 over a connection of the panel's own: one request and its
+/// reply, with no other thread to wake. On Wayland it makes no panel and polls nothing.
 class NotchPanel final : public QObject, public NotchHost {
     Q_OBJECT
 public:
@@ -47,6 +47,10 @@ public:
     QQuickWindow* window() const { return window_; }
     /// One look at the pointer while watched: runs the watcher when it moved since the last look.
     void poll();
+    /// How often the pointer is looked at, in milliseconds: every 50 ms near the panel's frame (or before there
+    /// is one), every 150 ms when it is more than 200 points away, since from there it cannot reach the notch
+    /// unseen by more than a look.
+    static int pollInterval(const QRectF& frame, QPointF pointer);
 
 private:
     void updateShape();

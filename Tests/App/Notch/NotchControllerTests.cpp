@@ -1,10 +1,12 @@
 #include "Notch/NotchController.hpp"
 #include "Notch/NotchHost.hpp"
+#include "Notch/NotchPanel.hpp"
 #include "Support/FakeNotchHost.hpp"
 #include "Support/FakeScreens.hpp"
 #include "Support/VirtualScheduler.hpp"
 #include "TestSettings.hpp"
 
+#include <QQuickWindow>
 #include <gtest/gtest.h>
 
 using namespace tavrix;
@@ -351,4 +353,22 @@ TEST(NotchHover, openingTwiceStartsNoSecondWatch) {
     r.clock.advance(0.3);
     EXPECT_EQ(r.views, 1);
     EXPECT_LE(r.clock.pending(), pending + 1);
+}
+
+TEST(NotchHover, thePointerIsLookedAtLessOftenFarFromThePanel) {
+    const QRectF frame(430, 0, 660, 326); // the panel at the top centre of a 1512-wide screen
+    struct Case {
+        QPointF pointer;
+        int interval;
+    } cases[] = {
+        {{756, 10}, 50},    // on the notch
+        {{300, 500}, 50},   // within 200 points of the frame, below and to the left
+        {{1289, 100}, 50},  // 199 points right of it
+        {{1291, 100}, 150}, // 201 points right of it
+        {{756, 700}, 150},  // far below
+        {{20, 900}, 150},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tavrix::app::NotchPanel::pollInterval(frame, c.pointer), c.interval) << c.pointer.x() << "," << c.pointer.y();
+    EXPECT_EQ(tavrix::app::NotchPanel::pollInterval(QRectF(), QPointF(5000, 5000)), 50); // no panel placed yet
 }
