@@ -12,14 +12,17 @@
 
 #include <chrono>
 #include <csignal>
+#include <exception>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -63,11 +66,22 @@ public:
     void stop() { daemon_.stop(); }
     /// How many connections `pid` has on the bus.
     std::size_t connectionsOf(pid_t pid) const { return peers().count(pid); }
-    /// The process id of every connection on the bus.
+    /// The process id of every connection on the bus; none when the bus does not answer within 5 s. A new
+    /// connection waits for the bus's greeting without a limit of its own, so the question runs on a thread of
+    /// its own, which is left to end by itself when the bus stays silent.
     std::multiset<pid_t> peers() const {
+        auto answer = std::make_shared<std::promise<std::multiset<pid_t>>>();
+        std::thread([answer, address = address()] { answer->set_value(peersAt(address)); }).detach();
+        auto future = answer->get_future();
+        if (future.wait_for(5s) != std::future_status::ready) return {};
+        return future.get();
+    }
+
+private:
+    static std::multiset<pid_t> peersAt(const std::string& address) {
         std::multiset<pid_t> out;
         try {
-            auto connection = sdbus::createSessionBusConnectionWithAddress(address());
+            auto connection = sdbus::createSessionBusConnectionWithAddress(address);
             auto bus = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
             std::vector<std::string> names;
             bus->callMethod("ListNames").onInterface("org.freedesktop.DBus").withTimeout(2s).storeResultsTo(names);
@@ -80,12 +94,11 @@ public:
                 } catch (const sdbus::Error&) {
                 }
             }
-        } catch (const sdbus::Error&) {
+        } catch (const std::exception&) {
         }
         return out;
     }
 
-private:
     fs::path socket_;
     Child daemon_;
 };
