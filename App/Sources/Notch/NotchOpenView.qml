@@ -192,13 +192,14 @@ Item {
                     height: pager.height
                     opacity: 1 - 0.6 * Math.abs(phase)
                     scale: 1 - 0.04 * Math.abs(phase)
-                    // Each place holds its own page only; one scrolled fully out follows no new sample.
+                    // Each place holds its own page only; one scrolled fully out, or hidden under a figure's
+                    // page, follows no new sample.
                     Loader {
                         x: 20
                         width: parent.width - 40
                         height: parent.height
                         sourceComponent: index === 0 ? homePage : morePage
-                        readonly property bool live: Math.abs(parent.phase) < 1
+                        readonly property bool live: pages.visible && Math.abs(parent.phase) < 1
                     }
                 }
             }

@@ -12,8 +12,8 @@
 
 #include <filesystem>
 #include <functional>
-#include <string>
 #include <future>
+#include <string>
 #include <vector>
 
 class QQmlEngine;

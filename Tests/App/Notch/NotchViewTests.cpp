@@ -639,10 +639,12 @@ TEST(NotchViews, onlyThePageInViewFollowsTheSamples) {
         clock.step(1500);
         ASSERT_EQ(r.notch().mode().kind, NotchModel::Mode::open);
         const QStringList home = {QStringLiteral("cpu"), QStringLiteral("memory"), QStringLiteral("battery")};
-        for (int page : {0, 1}) {
+        // Home, then More, then a figure's page over the pager: only the page in view follows.
+        for (int page : {0, 1, 2}) {
             SCOPED_TRACE(page);
-            if (page == 1) {
-                click(r.host.window(), find(r.host.root(), QStringLiteral("notchDotMore")));
+            if (page > 0) {
+                click(r.host.window(), find(r.host.root(), page == 1 ? QStringLiteral("notchDotMore")
+                                                                     : QStringLiteral("moreFigure_gpu")));
                 clock.step(1500);
                 test::pump(50);
             }
@@ -662,7 +664,8 @@ TEST(NotchViews, onlyThePageInViewFollowsTheSamples) {
             next.cpu->user += 0.1;
             r.monitorRig.monitor->apply(std::move(next));
             test::pump(50);
-            for (const auto& [stat, count] : made) EXPECT_EQ(moved[stat] > 0, home.contains(stat) == (page == 0)) << stat.toStdString();
+            for (const auto& [stat, count] : made)
+                EXPECT_EQ(moved[stat] > 0, page < 2 && home.contains(stat) == (page == 0)) << stat.toStdString();
             for (const auto& link : links) QObject::disconnect(link);
         }
     }
