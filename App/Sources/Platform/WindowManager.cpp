@@ -29,6 +29,11 @@ std::optional<WindowManager::Scene> WindowManager::scene(const QString& id) {
     return it->second;
 }
 
+WindowManager::~WindowManager() {
+    for (auto& [id, window] : windows_)
+        delete window.data();
+}
+
 QQuickWindow* WindowManager::make(const QString& id, const Scene& s) {
     auto* window = new QQuickWindow();
     window->setTitle(s.title);

@@ -27,6 +27,9 @@ public:
     };
 
     explicit WindowManager(QQmlEngine& engine, QObject* parent = nullptr);
+    /// Destroys the windows it made and their views, while what the views reach (the monitor, the scheduler)
+    /// still exists; left to the engine, their views would end after it.
+    ~WindowManager() override;
 
     /// The scene of an id; absent for an unknown id.
     static std::optional<Scene> scene(const QString& id);

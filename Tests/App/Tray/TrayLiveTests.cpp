@@ -473,6 +473,23 @@ TEST_F(TrayLive, terminationExitsCleanlyAndKeepsTheMinute) {
     sqlite3_close(db);
 }
 
+TEST_F(TrayLive, terminationWhileTheWelcomeShowsOnANotchScreenExitsCleanly) {
+    // The welcome step's notch sequence tells the monitor its view is gone as the view ends: the windows' views
+    // end before the monitor does.
+    writeSettings(R"({"onboardingDone": false})");
+    startTrayer();
+    auto env = environment();
+    env.push_back("TAVRIX_NOTCH=200x32");
+    app_ = Child({TAVRIX_APP_BINARY}, env);
+    ASSERT_TRUE(waitUntil(
+        [&] { return !run({"xdotool", "search", "--onlyvisible", "--name", "Welcome to Tavrix"}).empty(); }, 60s))
+        << "the welcome window did not show";
+    std::this_thread::sleep_for(1s); // the sequence starts with the step
+
+    app_.signal(SIGTERM);
+    EXPECT_EQ(app_.wait(20s), std::optional<int>(0));
+}
+
 } // namespace
 
 TEST_F(TrayLive, theMainIconOpensThePanelOnOverviewAndASecondClickClosesIt) {
