@@ -61,7 +61,7 @@ public:
     /// Starts `program` (made by `add`) with `arguments`; its id.
     pid_t start(const std::filesystem::path& program, std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), program.string());
-        children_.push_back(std::make_unique<Child>(std::move(arguments)));
+        children_.push_back(std::make_unique<Subprocess>(std::move(arguments)));
         return children_.back()->pid();
     }
 
@@ -109,7 +109,7 @@ public:
 private:
     std::filesystem::path folder_;
     std::optional<std::string> oldDataHome_;
-    std::vector<std::unique_ptr<Child>> children_;
+    std::vector<std::unique_ptr<Subprocess>> children_;
 };
 
 } // namespace tavrix::test

@@ -94,9 +94,9 @@ private:
 
 /// A child program with its output thrown away, ended when the object goes. `environment` entries
 /// ("NAME=value") come before the test's own environment.
-class Child {
+class Subprocess {
 public:
-    explicit Child(std::vector<std::string> arguments, std::vector<std::string> environment = {}) {
+    explicit Subprocess(std::vector<std::string> arguments, std::vector<std::string> environment = {}) {
         std::vector<char*> argv, envp;
         for (auto& a : arguments)
             argv.push_back(a.data());
@@ -113,18 +113,26 @@ public:
         if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
     }
-    ~Child() { stop(); }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
+    ~Subprocess() { stop(); }
+    Subprocess(const Subprocess&) = delete;
+    Subprocess& operator=(const Subprocess&) = delete;
 
     pid_t pid() const { return pid_; }
 
-    /// Ends the child now.
+    /// Ends the child now: asked to end, then killed when it is still there after 5 s (a program stuck
+    /// before handling the request must not hang the test).
     void stop() {
         if (pid_ <= 0) return;
         ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
+        for (int i = 0; i < 250; ++i) {
+            if (::waitpid(pid_, nullptr, WNOHANG) != 0) {
+                pid_ = -1;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
         pid_ = -1;
     }
 
@@ -148,7 +156,7 @@ public:
         }
         const auto socket = folder_ / "runtime" / "native";
         address_ = "unix:" + socket.string();
-        server_ = std::make_unique<Child>(
+        server_ = std::make_unique<Subprocess>(
             std::vector<std::string>{"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
                                      "--use-pid-file=no",
                                      "--load=module-native-protocol-unix socket=" + socket.string(),
@@ -183,7 +191,7 @@ private:
         const auto runtime = folder_ / "runtime", home = folder_ / "home";
         const auto bus = folder_ / "bus", socket = runtime / "pulse" / "native";
         address_ = "unix:" + socket.string();
-        helpers_.push_back(std::make_unique<Child>(std::vector<std::string>{
+        helpers_.push_back(std::make_unique<Subprocess>(std::vector<std::string>{
             "dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + bus.string()}));
         eventually([&] { return std::filesystem::exists(bus); }, std::chrono::seconds(20));
         const std::vector<std::string> environment{"HOME=" + home.string(),
@@ -193,10 +201,10 @@ private:
                                                    "PIPEWIRE_RUNTIME_DIR=" + runtime.string(),
                                                    "PULSE_RUNTIME_PATH=" + (runtime / "pulse").string(),
                                                    "DBUS_SESSION_BUS_ADDRESS=unix:path=" + bus.string()};
-        helpers_.push_back(std::make_unique<Child>(std::vector<std::string>{"pipewire"}, environment));
+        helpers_.push_back(std::make_unique<Subprocess>(std::vector<std::string>{"pipewire"}, environment));
         eventually([&] { return std::filesystem::exists(runtime / "pipewire-0"); }, std::chrono::seconds(20));
-        helpers_.push_back(std::make_unique<Child>(std::vector<std::string>{"wireplumber"}, environment));
-        server_ = std::make_unique<Child>(std::vector<std::string>{"pipewire-pulse"}, environment);
+        helpers_.push_back(std::make_unique<Subprocess>(std::vector<std::string>{"wireplumber"}, environment));
+        server_ = std::make_unique<Subprocess>(std::vector<std::string>{"pipewire-pulse"}, environment);
         eventually([&] { return std::filesystem::exists(socket); }, std::chrono::seconds(20));
         const std::string pactl = "PULSE_SERVER=" + address_ + " pactl ";
         for (const char* name : {"speakers", "headphones"})
@@ -213,8 +221,8 @@ private:
 
     std::filesystem::path folder_;
     std::string address_;
-    std::unique_ptr<Child> server_;
-    std::vector<std::unique_ptr<Child>> helpers_;
+    std::unique_ptr<Subprocess> server_;
+    std::vector<std::unique_ptr<Subprocess>> helpers_;
 };
 
 } // namespace tavrix::test

@@ -217,7 +217,9 @@ TEST_F(ProgramGuardLive, noProgramItStartsInheritsABlockedExitSignal) {
         EXPECT_EQ(*blocked & kExitSignals, 0u) << readText("/proc/" + std::to_string(pid) + "/cmdline");
     }
     app.stop();
-    for (pid_t pid : startedProcesses(app.pid())) ::kill(pid, SIGTERM);
+    // What is left is the test's own (a bus it started, or a copy of the program forked on the way to
+    // starting one, which keeps the program's own handling of SIGTERM).
+    for (pid_t pid : startedProcesses(app.pid())) ::kill(pid, SIGKILL);
 }
 
 TEST_F(ProgramGuardLive, theProgramOutlivesItsSessionBusAndComesBackToIt) {

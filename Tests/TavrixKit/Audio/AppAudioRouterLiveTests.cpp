@@ -50,14 +50,14 @@ protected:
         if (!folder_.empty()) fs::remove_all(folder_);
     }
 
-    test::Child& play(const std::string& which, bool silent = false) {
+    test::Subprocess& play(const std::string& which, bool silent = false) {
         // The server files stream memory under the application name: one of its own for each test process, so
         // tests running side by side on the one server never share it.
         std::vector<std::string> args{(folder_ / "bin" / ("player-" + which)).string(), "--name",
                                       "Player " + std::string(1, char(std::toupper(which[0]))) + " " +
                                           std::to_string(::getpid())};
         if (silent) args.push_back("--silent");
-        players_.push_back(std::make_unique<test::Child>(args));
+        players_.push_back(std::make_unique<test::Subprocess>(args));
         return *players_.back();
     }
 
@@ -137,7 +137,7 @@ protected:
     test::VirtualScheduler scheduler_;
     std::unique_ptr<SettingsStore> store_ = makeMemorySettingsStore();
     std::unique_ptr<AudioRouter> router_;
-    std::vector<std::unique_ptr<test::Child>> players_;
+    std::vector<std::unique_ptr<test::Subprocess>> players_;
     std::map<std::string, std::uint32_t> sink_;
 };
 
@@ -149,7 +149,7 @@ TEST_F(AppAudioRouterLive, routesEachPlayerAloneAndListsAToolByItsOwnName) {
     auto& a = play("a");
     auto& b = play("b");
     const std::string toolName = "Tone " + std::to_string(::getpid());
-    test::Child tool({"paplay", "--raw", "--client-name=" + toolName, "/dev/zero"});
+    test::Subprocess tool({"paplay", "--raw", "--client-name=" + toolName, "/dev/zero"});
     ASSERT_TRUE(test::eventually(
         [&] { return playsAtItsVolume(a.pid()) && playsAtItsVolume(b.pid()) && playsAtItsVolume(tool.pid()); }, 20s));
     auto& router = makeRouter();
@@ -370,7 +370,7 @@ TEST_F(AppAudioRouterLive, afterAKillTheNextStartPutsThePlayerBackFirst) {
     const auto before = *streamOf(a.pid());
     {
         // A run of the router in a child process, killed while it routes A.
-        test::Child run({"/proc/self/exe", "--gtest_filter=AppAudioRouterLive.childRoutesUntilKilled"},
+        test::Subprocess run({"/proc/self/exe", "--gtest_filter=AppAudioRouterLive.childRoutesUntilKilled"},
                         {"TAVRIX_ROUTE_CHILD=" + mirror_.string(), "XDG_DATA_HOME=" + (folder_ / "data").string()});
         ASSERT_TRUE(test::eventually([&] { return std::abs(gainOf(streamOf(a.pid())) - thirty) < 0.001; }, 30s));
         ::kill(run.pid(), SIGKILL);
@@ -416,7 +416,7 @@ TEST_F(AppAudioRouterLive, killsAndAStalledServerLeaveNoStreamChangedForGood) {
         return s && s->channels == before.channels && !s->muted && s->output == sink_["speakers"];
     };
     {
-        test::Child run({"/proc/self/exe", "--gtest_filter=AppAudioRouterLive.childRoutesUntilKilled"},
+        test::Subprocess run({"/proc/self/exe", "--gtest_filter=AppAudioRouterLive.childRoutesUntilKilled"},
                         {"TAVRIX_ROUTE_CHILD=" + mirror_.string(), "XDG_DATA_HOME=" + (folder_ / "data").string()});
         ASSERT_TRUE(test::eventually([&] { return std::abs(gainOf(streamOf(a1.pid())) - thirty) < 0.001; }, 30s));
         ::kill(run.pid(), SIGKILL);

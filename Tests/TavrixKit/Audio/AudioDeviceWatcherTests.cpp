@@ -136,7 +136,7 @@ TEST(AudioDeviceWatcherLive, reportsTheServerGoingAwayAndComingBack) {
     std::filesystem::permissions(folder / "runtime", std::filesystem::perms::owner_all);
     const auto socket = (folder / "native").string();
     auto startServer = [&] {
-        return std::make_unique<test::Child>(
+        return std::make_unique<test::Subprocess>(
             std::vector<std::string>{"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
                                      "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket,
                                      "--load=module-null-sink sink_name=private"},

@@ -93,10 +93,10 @@ TEST(MicrophoneReader, processesAreNamedAfterTheirAppAndTheSystemIsLeftOut) {
 TEST(MicrophoneReaderLive, aRecordingOfTheMicrophoneCountsAndMonitorsAndMetersDoNot) {
     TAVRIX_REQUIRE_SOUND_SERVER();
     platform::LinuxAudioSystem audio;
-    test::Child monitor({"pacat", "--record", "--device=speakers.monitor", "--client-name=tavrix-test-monitor"});
-    test::Child meter({"pacat", "--record", "--device=microphone", "--client-name=tavrix-test-meter",
+    test::Subprocess monitor({"pacat", "--record", "--device=speakers.monitor", "--client-name=tavrix-test-monitor"});
+    test::Subprocess meter({"pacat", "--record", "--device=microphone", "--client-name=tavrix-test-meter",
                        "--property=media.role=" + std::string(platform::meterStreamRole)});
-    test::Child recorder({"pacat", "--record", "--device=microphone", "--client-name=tavrix-test-recorder"});
+    test::Subprocess recorder({"pacat", "--record", "--device=microphone", "--client-name=tavrix-test-recorder"});
     ASSERT_GT(monitor.pid(), 0);
     ASSERT_GT(meter.pid(), 0);
     ASSERT_GT(recorder.pid(), 0);
