@@ -9,10 +9,12 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegion>
+#include <QSocketNotifier>
 
 #include <cstdlib>
 
 #include <xcb/xcb.h>
+#include <xcb/xinput.h>
 
 namespace tavrix::app {
 
@@ -43,6 +45,7 @@ void NotchPanel::attach(NotchModel& model, QVariantMap context) {
 
 NotchPanel::~NotchPanel() {
     delete window_.data();
+    delete events_;
     if (connection_) xcb_disconnect(connection_);
 }
 
@@ -92,6 +95,18 @@ std::optional<QPoint> NotchPanel::nativePointer() {
             } else {
                 connection_ = connection;
                 root_ = screens.data->root;
+                const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(connection_, &xcb_input_id);
+                if (xinput && xinput->present) {
+                    auto* version = xcb_input_xi_query_version_reply(
+                        connection_, xcb_input_xi_query_version(connection_, 2, 0), nullptr);
+                    if (version && version->major_version >= 2) xinputOpcode_ = xinput->major_opcode;
+                    std::free(version);
+                }
+                if (xinputOpcode_) {
+                    events_ = new QSocketNotifier(xcb_get_file_descriptor(connection_), QSocketNotifier::Read, this);
+                    events_->setEnabled(false);
+                    connect(events_, &QSocketNotifier::activated, this, &NotchPanel::readEvents);
+                }
             }
         }
     }
@@ -107,14 +122,69 @@ std::optional<QPoint> NotchPanel::nativePointer() {
 void NotchPanel::poll() {
     // At rest nothing is converted: only a change of the server's position asks Qt for the pointer.
     if (const auto native = nativePointer()) {
-        if (native == lastNative_) return;
+        if (native == lastNative_) {
+            if (!resting_ && ++stillLooks_ >= kStillLooks) {
+                stillLooks_ = kStillLooks;
+                rest(true);
+            }
+            return;
+        }
         lastNative_ = native;
     }
+    stillLooks_ = 0;
+    if (resting_) rest(false);
     const QPointF now = pointer();
     if (now == last_) return;
     last_ = now;
     if (const int interval = pollInterval(frame_, now); interval != poll_.interval()) poll_.setInterval(interval);
     if (moved_) moved_();
+}
+
+void NotchPanel::rest(bool on) {
+    if (on && (!xinputOpcode_ || !connection_ || xcb_connection_has_error(connection_))) return;
+    if (on == resting_) return;
+    resting_ = on;
+    // While the panel polls, the motion events would only wake it for nothing: they are asked for at rest only.
+    struct {
+        xcb_input_event_mask_t head;
+        std::uint32_t bits;
+    } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, on ? std::uint32_t(XCB_INPUT_XI_EVENT_MASK_RAW_MOTION) : 0u};
+    xcb_input_xi_select_events(connection_, root_, 1, &mask.head);
+    xcb_flush(connection_);
+    // What came before is stale: a reply's reading may have queued motion from before the change.
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(connection_))
+        std::free(event);
+    if (events_) events_->setEnabled(on);
+    if (on) {
+        poll_.setInterval(kRestInterval);
+    } else {
+        stillLooks_ = 0;
+        poll_.setInterval(pollInterval(frame_, last_));
+    }
+}
+
+void NotchPanel::readEvents() {
+    if (!connection_) return;
+    bool moved = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+        if ((event->response_type & 0x7f) == XCB_GE_GENERIC) {
+            const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+            moved = moved || (generic->extension == xinputOpcode_ && generic->event_type == XCB_INPUT_RAW_MOTION);
+        }
+        std::free(event);
+    }
+    if (xcb_connection_has_error(connection_)) {
+        // The server is gone: polling goes on at the pace of a moving pointer, and finds nothing.
+        if (events_) events_->setEnabled(false);
+        resting_ = false;
+        xinputOpcode_ = 0;
+        poll_.setInterval(pollInterval(frame_, last_));
+        return;
+    }
+    if (moved && resting_) {
+        rest(false);
+        poll();
+    }
 }
 
 int NotchPanel::pollInterval(const QRectF& frame, QPointF pointer) {
@@ -133,7 +203,7 @@ void NotchPanel::removePanel() {
 void NotchPanel::placePanel(const QRectF& frame) {
     if (!window_) return;
     frame_ = frame;
-    if (poll_.isActive()) poll_.setInterval(pollInterval(frame_, last_));
+    if (poll_.isActive() && !resting_) poll_.setInterval(pollInterval(frame_, last_));
     window_->setGeometry(frame.toAlignedRect());
     updateShape();
     window_->show();
@@ -159,11 +229,14 @@ void NotchPanel::watchPointer(std::function<void()> moved) {
     moved_ = std::move(moved);
     lastNative_ = nativePointer();
     last_ = pointer();
+    rest(false);
+    stillLooks_ = 0;
     poll_.start(pollInterval(frame_, last_));
 }
 
 void NotchPanel::stopWatchingPointer() {
     poll_.stop();
+    rest(false);
     moved_ = nullptr;
 }
 

@@ -12,6 +12,7 @@
 
 class QQmlEngine;
 class QQuickWindow;
+class QSocketNotifier;
 struct xcb_connection_t;
 
 namespace tavrix::app {
@@ -22,7 +23,10 @@ class NotchModel;
 /// takes focus, holding the notch view. Its bounding shape follows the black shape (so nothing shows
 /// beside it without a compositor); while it ignores the pointer its input region is empty. The pointer is
 /// polled while watched (`pollInterval`), on X11 over a connection of the panel's own: one request and its
-/// reply, with no other thread to wake. On Wayland it makes no panel and polls nothing.
+/// reply, with no other thread to wake. Once the pointer has stood still for `kStillLooks` looks the panel
+/// rests: it asks the server for the pointer's raw motion (XInput 2) and looks only every `kRestInterval` ms
+/// (for a pointer moved by a warp, which makes no motion), until the first motion wakes the polling again.
+/// On Wayland it makes no panel and polls nothing.
 class NotchPanel final : public QObject, public NotchHost {
     Q_OBJECT
 public:
@@ -51,9 +55,19 @@ public:
     /// is one), every 150 ms when it is more than 200 points away, since from there it cannot reach the notch
     /// unseen by more than a look.
     static int pollInterval(const QRectF& frame, QPointF pointer);
+    /// Looks in a row at a pointer standing still before the panel rests.
+    static constexpr int kStillLooks = 4;
+    /// How often a resting panel looks at the pointer, in milliseconds.
+    static constexpr int kRestInterval = 2000;
+    /// Whether the panel rests, waiting for the pointer's first motion.
+    bool resting() const { return resting_; }
 
 private:
     void updateShape();
+    /// Starts or ends the rest: raw motion asked for and the slow look, or neither.
+    void rest(bool on);
+    /// Reads what the panel's connection brought; a raw motion among it ends the rest.
+    void readEvents();
     /// The pointer in the X server's pixels over the panel's own connection; nothing without one.
     std::optional<QPoint> nativePointer();
 
@@ -71,6 +85,10 @@ private:
     xcb_connection_t* connection_ = nullptr;
     std::uint32_t root_ = 0;
     bool connectionTried_ = false;
+    std::uint8_t xinputOpcode_ = 0; ///< XInput's major opcode when the server has XInput 2; 0 otherwise
+    QSocketNotifier* events_ = nullptr;
+    int stillLooks_ = 0;
+    bool resting_ = false;
 };
 
 } // namespace tavrix::app

@@ -660,3 +660,55 @@ TEST(NotchLive, everyOutputOfEverySoundMenuCanBeChosen) {
     ASSERT_TRUE(fs::exists(home.path / "report")) << "the helper wrote no report";
     EXPECT_EQ(readFile(home.path / "report"), "");
 }
+
+// Run by the test below in a process of its own, on its X server: the panel's pointer watch alone. It writes
+// what went wrong, if anything, to the report in the folder it is given.
+TEST(NotchLiveRestHelper, restsAndWakesOnTheFirstMotion) {
+    const char* folder = std::getenv("TAVRIX_NOTCH_REST_HELPER");
+    if (!folder) GTEST_SKIP() << "runs inside NotchLive.aPanelAtRestWakesOnThePointersFirstMotion";
+    QStringList problems;
+    QQmlEngine engine;
+    NotchPanel panel(engine);
+    int moves = 0;
+    panel.watchPointer([&moves] { ++moves; });
+    xcb_connection_t* x = xcb_connect(nullptr, nullptr);
+
+    movePointer(x, 100, 700);
+    if (!test::pumpUntil([&] { return moves > 0; }, 10s)) problems << "a moving pointer was not seen";
+    if (!test::pumpUntil([&] { return panel.resting(); }, 10s)) problems << "a still pointer did not let the panel rest";
+    // At rest the panel looks every 2 s; the motion itself must wake it well before that.
+    for (int round = 0; round < 3 && panel.resting(); ++round) {
+        const int before = moves;
+        const auto start = std::chrono::steady_clock::now();
+        movePointer(x, 300 + 100 * round, 600);
+        test::pumpUntil([&] { return moves > before; }, 10s);
+        const auto waited = std::chrono::steady_clock::now() - start;
+        if (moves == before) problems << QStringLiteral("round %1: the motion was not seen").arg(round);
+        else if (waited > 1500ms) problems << QStringLiteral("round %1: the motion was seen only by the slow look").arg(round);
+        if (!test::pumpUntil([&] { return panel.resting(); }, 10s)) problems << "the panel did not rest again";
+    }
+    // A warp makes no motion: the slow look still finds it.
+    const int before = moves;
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
+    xcb_warp_pointer(x, XCB_NONE, screen->root, 0, 0, 0, 0, 640, 10);
+    std::free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
+    if (!test::pumpUntil([&] { return moves > before; }, 10s)) problems << "a warped pointer was never seen";
+    panel.stopWatchingPointer();
+    if (panel.resting() || panel.watchingPointer()) problems << "the watch did not end";
+
+    xcb_disconnect(x);
+    writeFile(fs::path(folder) / "report", problems.join('\n').toStdString());
+}
+
+TEST(NotchLive, aPanelAtRestWakesOnThePointersFirstMotion) {
+    if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    tavrix::test::Xvfb server("1280x800x24", {"-wr"});
+    ASSERT_TRUE(server.ready()) << "Xvfb did not start";
+    Home home;
+    Child helper({fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=NotchLiveRestHelper.*"},
+                 home.environment(server.display(), {"TAVRIX_NOTCH_REST_HELPER=" + home.path.string()}));
+    ASSERT_TRUE(helper.started());
+    EXPECT_EQ(helper.wait(120s), std::optional<int>(0));
+    ASSERT_TRUE(fs::exists(home.path / "report")) << "the helper wrote no report";
+    EXPECT_EQ(readFile(home.path / "report"), "");
+}
