@@ -21,13 +21,17 @@ Item {
 
     NotchBarMotion { id: motion }
 
+    /// The filled part's width as it grows; the bar shows it in whole pixels, so a growth of a few pixels
+    /// over a third of a second draws a few frames, not one at every tick.
+    property real shownWidth: 0
+
     function run(growth) {
         grow.stop();
         if (growth.to === undefined) {
-            fill.width = motion.fillWidth;
+            shownWidth = motion.fillWidth;
             return;
         }
-        fill.width = growth.from;
+        shownWidth = growth.from;
         pause.duration = growth.delay;
         widen.from = growth.from;
         widen.to = growth.to;
@@ -35,9 +39,9 @@ Item {
         grow.start();
     }
 
-    onFractionChanged: run(motion.apply(fraction, !Theme.reduceMotion, width, fill.width))
-    onWidthChanged: run(motion.resized(width, fill.width))
-    Component.onCompleted: run(motion.apply(fraction, !Theme.reduceMotion, width, fill.width))
+    onFractionChanged: run(motion.apply(fraction, !Theme.reduceMotion, width, shownWidth))
+    onWidthChanged: run(motion.resized(width, shownWidth))
+    Component.onCompleted: run(motion.apply(fraction, !Theme.reduceMotion, width, shownWidth))
 
     Rectangle {
         anchors.fill: parent
@@ -47,8 +51,9 @@ Item {
 
     Rectangle {
         id: fill
+        objectName: "barFill"
         height: parent.height
-        width: 0
+        width: Math.round(root.shownWidth * Screen.devicePixelRatio) / Screen.devicePixelRatio
         radius: height / 2
         color: root.lifted(root.color)
         clip: true
@@ -79,6 +84,6 @@ Item {
     SequentialAnimation {
         id: grow
         PauseAnimation { id: pause }
-        NumberAnimation { id: widen; target: fill; property: "width"; easing.type: Easing.InOutQuad }
+        NumberAnimation { id: widen; target: root; property: "shownWidth"; easing.type: Easing.InOutQuad }
     }
 }

@@ -82,7 +82,12 @@ Rectangle {
             NumberAnimation { property: "opacity"; to: 0; duration: root.spring.duration }
             NumberAnimation { property: "x"; to: list.width; duration: root.spring.duration; easing.type: Easing.InCubic }
         }
-        displaced: Transition {
+        // Only a change of which apps are shown moves the rows; apps trading places among themselves swap at once.
+        addDisplaced: Transition {
+            enabled: !Theme.reduceMotion
+            NumberAnimation { property: "y"; duration: root.spring.duration; easing.type: Easing.OutCubic }
+        }
+        removeDisplaced: Transition {
             enabled: !Theme.reduceMotion
             NumberAnimation { property: "y"; duration: root.spring.duration; easing.type: Easing.OutCubic }
         }

@@ -8,12 +8,14 @@
 #include "Notch/StatFigureModel.hpp"
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
+#include "SteppedAnimations.hpp"
 #include "Support/FakeAppearance.hpp"
 #include "TestSettings.hpp"
 #include "Theme.hpp"
 
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -366,6 +368,35 @@ TEST(NotchBar, theSweepIsAThirdOfTheFillAtLeast24AndAHoveredFigureBrightensItsBa
         host.root()->setProperty("hovering", false);
         test::pump(10);
         EXPECT_EQ(bar->property("brightness").toDouble(), 0);
+    }
+    Theme::setShared(nullptr);
+}
+
+TEST(NotchBar, aGrowthOfAFewPixelsDrawsAFewWidths) {
+    platform::FakeAppearance appearance;
+    Theme theme{&appearance};
+    Theme::setShared(&theme);
+    QQmlEngine engine;
+    prepareEngine(engine);
+    {
+        test::SteppedAnimations clock;
+        test::ViewHost host(engine);
+        ASSERT_TRUE(host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/NotchBar.qml"), {{"fraction", 0.5}}));
+        host.root()->setSize(QSizeF(200, 4));
+        clock.step(2000); // the first growth
+        QQuickItem* fill = host.root()->findChild<QQuickItem*>("barFill");
+        ASSERT_TRUE(fill);
+        ASSERT_DOUBLE_EQ(fill->width(), 100);
+        QList<double> widths;
+        QObject::connect(fill, &QQuickItem::widthChanged, [&] { widths << fill->width(); });
+        host.root()->setProperty("fraction", 0.513); // 2.6 pixels more, grown over half a second
+        clock.step(1000);
+        // One width per device pixel passed (the window may draw at twice the scale), none in between.
+        const double scale = host.window()->devicePixelRatio();
+        QList<double> expected;
+        for (double w = 100 + 1 / scale; w <= 102.6 + 0.5 / scale; w += 1 / scale) expected << w;
+        EXPECT_EQ(widths, expected) << "scale " << scale;
+        EXPECT_DOUBLE_EQ(host.root()->property("shownWidth").toDouble(), 102.6);
     }
     Theme::setShared(nullptr);
 }

@@ -10,6 +10,7 @@
 #include "Notch/StatFigureModel.hpp"
 #include "Shared/NotchModel.hpp"
 #include "Shared/NotchSettings.hpp"
+#include "Shared/UsingTheMost.hpp"
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
 #include "SteppedAnimations.hpp"
@@ -28,6 +29,8 @@
 #include <QQuickWindow>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -668,6 +671,74 @@ TEST(NotchViews, onlyThePageInViewFollowsTheSamples) {
                 EXPECT_EQ(moved[stat] > 0, page < 2 && home.contains(stat) == (page == 0)) << stat.toStdString();
             for (const auto& link : links) QObject::disconnect(link);
         }
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+TEST(NotchViews, usingTheMostMovesItsRowsOnlyWhenTheShownAppsChange) {
+    test::MessageCollector messages;
+    {
+        test::SteppedAnimations clock;
+        ViewRig r;
+        ASSERT_TRUE(r.load());
+        r.host.render(0);
+        r.open();
+        clock.step(1500);
+        ASSERT_EQ(r.notch().mode().kind, NotchModel::Mode::open);
+        QQuickItem* list = find(r.host.root(), QStringLiteral("usingTheMostList"));
+        ASSERT_TRUE(list);
+        // The shown rows, top to bottom, with where each stands.
+        const auto rows = [list] {
+            std::vector<std::pair<double, QString>> out;
+            auto* content = list->property("contentItem").value<QQuickItem*>();
+            for (QQuickItem* item : content ? content->childItems() : QList<QQuickItem*>())
+                if (item->objectName().startsWith(QLatin1String("usingTheMost:")) && item->isVisible())
+                    out.emplace_back(item->y(), item->objectName().mid(13));
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        const auto keys = [&rows] {
+            QStringList out;
+            for (const auto& [y, key] : rows()) out << key;
+            return out;
+        };
+        const auto before = rows();
+        ASSERT_GE(before.size(), 2u);
+        const double step = before[1].first - before[0].first;
+
+        // The first two trade places: the same apps, so the rows swap at once.
+        LiveSnapshot swapped = *r.monitorRig.monitor->snapshot();
+        std::vector<AppUsage*> ranked;
+        for (const AppUsage& shown : usingTheMost(swapped))
+            for (AppUsage& app : swapped.apps)
+                if (app.id() == shown.id()) ranked.push_back(&app);
+        std::swap(ranked[0]->cpu, ranked[1]->cpu);
+        std::swap(ranked[0]->memory, ranked[1]->memory);
+        r.monitorRig.monitor->apply(std::move(swapped));
+        test::pump(50);
+        const auto after = rows();
+        ASSERT_EQ(after.size(), before.size());
+        EXPECT_EQ(after[0].second.toStdString(), before[1].second.toStdString());
+        EXPECT_EQ(after[1].second.toStdString(), before[0].second.toStdString());
+        for (std::size_t i = 0; i < after.size(); ++i)
+            EXPECT_DOUBLE_EQ(after[i].first, before[0].first + step * static_cast<double>(i)) << "row " << i;
+
+        // A new app at the top changes which apps are shown: the others make room with the motion.
+        LiveSnapshot grown = *r.monitorRig.monitor->snapshot();
+        AppUsage renderer = test::app(AppIdentity::Kind::tool, "render", "render", 6.0, 1u << 20);
+        grown.apps.push_back(renderer);
+        r.monitorRig.monitor->apply(std::move(grown));
+        test::pump(50);
+        clock.step(100);
+        test::pump(20);
+        const auto moving = rows();
+        bool midway = false;
+        for (const auto& [y, key] : moving)
+            if (key != QLatin1String("render")) midway = midway || std::fmod(y - before[0].first, step) != 0;
+        EXPECT_TRUE(midway) << "the rows jumped to their places";
+        clock.step(1500);
+        test::pump(50);
+        EXPECT_EQ(keys().value(0).toStdString(), "render");
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
