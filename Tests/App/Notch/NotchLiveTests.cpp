@@ -646,19 +646,30 @@ TEST(NotchLiveMenuHelper, choosesEveryOutputOfEveryMenu) {
     Theme::setShared(nullptr);
 }
 
-TEST(NotchLive, everyOutputOfEverySoundMenuCanBeChosen) {
+namespace {
+
+/// Runs this program's `suite` helper in a process of its own on a private X server, its folder named by
+/// `folderVariable` and `extra` variables added; the helper must end within `limit` and report nothing wrong.
+void expectACleanReport(const std::string& suite, const std::string& folderVariable, std::vector<std::string> extra,
+                        std::chrono::seconds limit) {
     if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
     tavrix::test::Xvfb server("1280x800x24", {"-wr"});
     ASSERT_TRUE(server.ready()) << "Xvfb did not start";
     Home home;
-    Child helper({fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=NotchLiveMenuHelper.*"},
-                 home.environment(server.display(),
-                                  {"TAVRIX_NOTCH_MENU_HELPER=" + home.path.string(), "TAVRIX_NOTCH=200x32",
-                                   "QT_SCALE_FACTOR=1"}));
+    extra.push_back(folderVariable + "=" + home.path.string());
+    Child helper({fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=" + suite + ".*"},
+                 home.environment(server.display(), extra));
     ASSERT_TRUE(helper.started());
-    EXPECT_EQ(helper.wait(240s), std::optional<int>(0));
+    EXPECT_EQ(helper.wait(limit), std::optional<int>(0));
     ASSERT_TRUE(fs::exists(home.path / "report")) << "the helper wrote no report";
     EXPECT_EQ(readFile(home.path / "report"), "");
+}
+
+} // namespace
+
+TEST(NotchLive, everyOutputOfEverySoundMenuCanBeChosen) {
+    expectACleanReport("NotchLiveMenuHelper", "TAVRIX_NOTCH_MENU_HELPER", {"TAVRIX_NOTCH=200x32", "QT_SCALE_FACTOR=1"},
+                       240s);
 }
 
 // Run by the test below in a process of its own, on its X server: the panel's pointer watch alone. It writes
@@ -701,14 +712,5 @@ TEST(NotchLiveRestHelper, restsAndWakesOnTheFirstMotion) {
 }
 
 TEST(NotchLive, aPanelAtRestWakesOnThePointersFirstMotion) {
-    if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-    tavrix::test::Xvfb server("1280x800x24", {"-wr"});
-    ASSERT_TRUE(server.ready()) << "Xvfb did not start";
-    Home home;
-    Child helper({fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=NotchLiveRestHelper.*"},
-                 home.environment(server.display(), {"TAVRIX_NOTCH_REST_HELPER=" + home.path.string()}));
-    ASSERT_TRUE(helper.started());
-    EXPECT_EQ(helper.wait(120s), std::optional<int>(0));
-    ASSERT_TRUE(fs::exists(home.path / "report")) << "the helper wrote no report";
-    EXPECT_EQ(readFile(home.path / "report"), "");
+    expectACleanReport("NotchLiveRestHelper", "TAVRIX_NOTCH_REST_HELPER", {}, 120s);
 }

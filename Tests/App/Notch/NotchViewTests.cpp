@@ -130,6 +130,14 @@ struct ViewRig {
         controller->showIntro();
         monitorRig.advance(5);
     }
+    /// Loads the view and opens the panel on Home, its opening played out on `clock`; whether it is open.
+    bool loadOpen(test::SteppedAnimations& clock) {
+        if (!load()) return false;
+        host.render(0);
+        open();
+        clock.step(1500);
+        return notch().mode().kind == NotchModel::Mode::open;
+    }
     void settle() { test::pump(20); }
 
     /// Saves the view in both appearances; the notch draws the same inside either way.
@@ -636,11 +644,7 @@ TEST(NotchViews, onlyThePageInViewFollowsTheSamples) {
     {
         test::SteppedAnimations clock;
         ViewRig r;
-        ASSERT_TRUE(r.load());
-        r.host.render(0);
-        r.open();
-        clock.step(1500);
-        ASSERT_EQ(r.notch().mode().kind, NotchModel::Mode::open);
+        ASSERT_TRUE(r.loadOpen(clock));
         const QStringList home = {QStringLiteral("cpu"), QStringLiteral("memory"), QStringLiteral("battery")};
         // Home, then More, then a figure's page over the pager: only the page in view follows.
         for (int page : {0, 1, 2}) {
@@ -680,11 +684,7 @@ TEST(NotchViews, usingTheMostMovesItsRowsOnlyWhenTheShownAppsChange) {
     {
         test::SteppedAnimations clock;
         ViewRig r;
-        ASSERT_TRUE(r.load());
-        r.host.render(0);
-        r.open();
-        clock.step(1500);
-        ASSERT_EQ(r.notch().mode().kind, NotchModel::Mode::open);
+        ASSERT_TRUE(r.loadOpen(clock));
         QQuickItem* list = find(r.host.root(), QStringLiteral("usingTheMostList"));
         ASSERT_TRUE(list);
         // The shown rows, top to bottom, with where each stands.
