@@ -24,6 +24,8 @@ Item {
     /// The filled part's width as it grows; the bar shows it in whole pixels, so a growth of a few pixels
     /// over a third of a second draws a few frames, not one at every tick.
     property real shownWidth: 0
+    /// Device pixels per point; the screen says 0 until the bar is on one.
+    readonly property real pixelScale: Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1
 
     function run(growth) {
         grow.stop();
@@ -53,7 +55,7 @@ Item {
         id: fill
         objectName: "barFill"
         height: parent.height
-        width: Math.round(root.shownWidth * Screen.devicePixelRatio) / Screen.devicePixelRatio
+        width: Math.round(root.shownWidth * root.pixelScale) / root.pixelScale
         radius: height / 2
         color: root.lifted(root.color)
         clip: true
