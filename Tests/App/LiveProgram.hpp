@@ -2,6 +2,8 @@
 
 // A program a live test starts, with no input or output (its errors shown with TAVRIX_LIVE_VERBOSE set).
 
+#include "Support/EndProcess.hpp"
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -74,12 +76,7 @@ public:
         if (pid_ > 0) ::kill(pid_, number);
     }
     void stop() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        if (!wait(std::chrono::seconds(3))) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
+        endProcess(pid_, std::chrono::seconds(3));
         pid_ = -1;
     }
 

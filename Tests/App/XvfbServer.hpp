@@ -2,6 +2,8 @@
 
 // A private X server for tests that need one.
 
+#include "Support/EndProcess.hpp"
+
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -60,16 +62,7 @@ public:
             ready_ = true;
         }
     }
-    ~Xvfb() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        for (int i = 0; i < 100; ++i) {
-            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
+    ~Xvfb() { endProcess(pid_, std::chrono::seconds(5)); }
     bool ready() const { return ready_; }
     const std::string& display() const { return display_; }
 

@@ -2,6 +2,8 @@
 
 // python3-dbusmock serving one template on the test buses that scripts/test starts; stopped when the test ends.
 
+#include "Support/EndProcess.hpp"
+
 #include <sdbus-c++/sdbus-c++.h>
 
 #include <chrono>
@@ -38,13 +40,7 @@ public:
     ~DBusMock() {
         if (pid_ <= 0) return;
         ::kill(pid_, SIGCONT); // a test may have stopped it
-        ::kill(pid_, SIGTERM);
-        for (int i = 0; i < 50; ++i) {
-            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
+        endProcess(pid_, std::chrono::seconds(5));
     }
     DBusMock(const DBusMock&) = delete;
     DBusMock& operator=(const DBusMock&) = delete;

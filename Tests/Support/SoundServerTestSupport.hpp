@@ -5,6 +5,8 @@
 // with TAVRIX_TEST_SOUND_SERVER=pipewire the test program talks to PipeWire instead (its PulseAudio-protocol
 // server, and its own runtime folder for the native protocol), children included.
 
+#include "Support/EndProcess.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -119,20 +121,9 @@ public:
 
     pid_t pid() const { return pid_; }
 
-    /// Ends the child now: asked to end, then killed when it is still there after 5 s (a program stuck
-    /// before handling the request must not hang the test).
+    /// Ends the child now (killed when it has not ended 5 s after it was asked to).
     void stop() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        for (int i = 0; i < 250; ++i) {
-            if (::waitpid(pid_, nullptr, WNOHANG) != 0) {
-                pid_ = -1;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
+        endProcess(pid_, std::chrono::seconds(5));
         pid_ = -1;
     }
 

@@ -25,7 +25,7 @@ Item {
     /// over a third of a second draws a few frames, not one at every tick.
     property real shownWidth: 0
     /// Device pixels per point; the screen says 0 until the bar is on one.
-    readonly property real pixelScale: Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1
+    readonly property real pixelScale: Screen.devicePixelRatio || 1
 
     function run(growth) {
         grow.stop();

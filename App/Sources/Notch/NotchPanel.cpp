@@ -175,10 +175,8 @@ void NotchPanel::readEvents() {
     }
     if (xcb_connection_has_error(connection_)) {
         // The server is gone: polling goes on at the pace of a moving pointer, and finds nothing.
-        if (events_) events_->setEnabled(false);
-        resting_ = false;
+        rest(false);
         xinputOpcode_ = 0;
-        poll_.setInterval(pollInterval(frame_, last_));
         return;
     }
     if (moved && resting_) {

@@ -38,7 +38,7 @@ Item {
 
     // The arc is drawn again only when it grew or shrank by half a pixel: a small ring's growth over
     // 0.5 s is a few pixels, not a frame at every tick.
-    readonly property real arcLength: 2 * Math.PI * (width / 2 - 1.25) * (Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1)
+    readonly property real arcLength: 2 * Math.PI * (width / 2 - 1.25) * (Screen.devicePixelRatio || 1)
     property int drawnStep: -1
     onShownFillChanged: {
         const step = shownFill <= 0 ? 0 : 1 + Math.round(Math.min(1, shownFill) * arcLength * 2);

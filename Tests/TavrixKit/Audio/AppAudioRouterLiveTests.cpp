@@ -370,8 +370,9 @@ TEST_F(AppAudioRouterLive, afterAKillTheNextStartPutsThePlayerBackFirst) {
     const auto before = *streamOf(a.pid());
     {
         // A run of the router in a child process, killed while it routes A.
-        test::Subprocess run({"/proc/self/exe", "--gtest_filter=AppAudioRouterLive.childRoutesUntilKilled"},
-                        {"TAVRIX_ROUTE_CHILD=" + mirror_.string(), "XDG_DATA_HOME=" + (folder_ / "data").string()});
+        test::Subprocess run(
+            {"/proc/self/exe", "--gtest_filter=AppAudioRouterLive.childRoutesUntilKilled"},
+            {"TAVRIX_ROUTE_CHILD=" + mirror_.string(), "XDG_DATA_HOME=" + (folder_ / "data").string()});
         ASSERT_TRUE(test::eventually([&] { return std::abs(gainOf(streamOf(a.pid())) - thirty) < 0.001; }, 30s));
         ::kill(run.pid(), SIGKILL);
     }
@@ -416,8 +417,9 @@ TEST_F(AppAudioRouterLive, killsAndAStalledServerLeaveNoStreamChangedForGood) {
         return s && s->channels == before.channels && !s->muted && s->output == sink_["speakers"];
     };
     {
-        test::Subprocess run({"/proc/self/exe", "--gtest_filter=AppAudioRouterLive.childRoutesUntilKilled"},
-                        {"TAVRIX_ROUTE_CHILD=" + mirror_.string(), "XDG_DATA_HOME=" + (folder_ / "data").string()});
+        test::Subprocess run(
+            {"/proc/self/exe", "--gtest_filter=AppAudioRouterLive.childRoutesUntilKilled"},
+            {"TAVRIX_ROUTE_CHILD=" + mirror_.string(), "XDG_DATA_HOME=" + (folder_ / "data").string()});
         ASSERT_TRUE(test::eventually([&] { return std::abs(gainOf(streamOf(a1.pid())) - thirty) < 0.001; }, 30s));
         ::kill(run.pid(), SIGKILL);
     }

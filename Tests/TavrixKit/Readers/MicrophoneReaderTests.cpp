@@ -95,7 +95,7 @@ TEST(MicrophoneReaderLive, aRecordingOfTheMicrophoneCountsAndMonitorsAndMetersDo
     platform::LinuxAudioSystem audio;
     test::Subprocess monitor({"pacat", "--record", "--device=speakers.monitor", "--client-name=tavrix-test-monitor"});
     test::Subprocess meter({"pacat", "--record", "--device=microphone", "--client-name=tavrix-test-meter",
-                       "--property=media.role=" + std::string(platform::meterStreamRole)});
+                            "--property=media.role=" + std::string(platform::meterStreamRole)});
     test::Subprocess recorder({"pacat", "--record", "--device=microphone", "--client-name=tavrix-test-recorder"});
     ASSERT_GT(monitor.pid(), 0);
     ASSERT_GT(meter.pid(), 0);
