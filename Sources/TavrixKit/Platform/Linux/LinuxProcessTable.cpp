@@ -238,6 +238,14 @@ LinuxProcessTable::LinuxProcessTable(Options options) : options_(std::move(optio
         if (auto text = linux_text::readFile("/proc/self/loginuid")) options_.loginUID = parseLoginUID(*text);
     loggedIn_ = options_.loginUID && *options_.loginUID != kNoLoginUID;
     procFd_ = ::open(linux_text::rooted(options_.root, "/proc").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (procFd_ >= 0) {
+        // loadavg's last pid is the one of our own pid namespace: it tells of new processes only when /proc shows
+        // that namespace, that is when /proc/self is our pid.
+        char self[32];
+        ssize_t n = ::readlinkat(procFd_, "self", self, sizeof self);
+        if (n > 0 && std::string_view(self, static_cast<std::size_t>(n)) == std::to_string(::getpid()))
+            loadFd_ = ::openat(procFd_, "loadavg", O_RDONLY | O_CLOEXEC);
+    }
     long ticks = ::sysconf(_SC_CLK_TCK);
     if (ticks > 0) nanosecondsPerTick_ = 1'000'000'000ull / static_cast<std::uint64_t>(ticks);
     if (!options_.desktopEntries)
@@ -264,16 +272,29 @@ LinuxProcessTable::LinuxProcessTable(Options options) : options_(std::move(optio
 LinuxProcessTable::~LinuxProcessTable() {
     for (auto& [pid, r] : records_)
         closeFiles(r);
+    if (loadFd_ >= 0) ::close(loadFd_);
     if (procFd_ >= 0) ::close(procFd_);
 }
 
 void LinuxProcessTable::listPIDs(std::vector<std::int32_t>& pids) {
     pids.clear();
+    endedBefore_.swap(ended_);
     ended_.clear();
     ++round_;
     const std::int64_t now = nanoseconds(clock_->monotonicNow());
     interval_ = std::max<std::int64_t>(0, now - now_);
     now_ = now;
+    if (noPIDHandedOut()) {
+        // Nothing started: the processes are the previous sample's but for those found gone since (a process
+        // that ends now is found so when it is read).
+        for (std::int32_t pid : pids_)
+            if (records_.contains(pid)) pids.push_back(pid);
+        pids_ = pids;
+        options_.desktopEntries->refreshIfDue();
+        return;
+    }
+    ++listings_;
+    listedAt_ = now_;
     if (procFd_ >= 0 && ::lseek(procFd_, 0, SEEK_SET) == 0) {
         // The kernel fills the buffer while entries fit (none is longer than 280 bytes): one that came back with
         // more room than that is the end, and the empty read after it is spared.
@@ -298,7 +319,29 @@ void LinuxProcessTable::listPIDs(std::vector<std::int32_t>& pids) {
         if (it->second.listed != round_) endRecord(it);
         it = next;
     }
+    pids_ = pids;
     options_.desktopEntries->refreshIfDue();
+}
+
+bool LinuxProcessTable::noPIDHandedOut() {
+    if (loadFd_ < 0) return false;
+    // "0.20 0.18 0.12 1/80 11206": the last pid handed out (to a process or a thread) closes the line.
+    char text[128];
+    ssize_t n = ::pread(loadFd_, text, sizeof text, 0);
+    std::string_view line(text, n > 0 ? static_cast<std::size_t>(n) : 0);
+    while (!line.empty() && (line.back() == '\n' || line.back() == ' '))
+        line.remove_suffix(1);
+    std::int64_t last = 0;
+    const auto space = line.rfind(' ');
+    if (space == std::string_view::npos || !number(line.substr(space + 1), last)) {
+        lastPID_.reset();
+        return false;
+    }
+    const bool same = lastPID_ == last;
+    lastPID_ = last;
+    // Listed on the revisit pace all the same: a pid counter that went round to the same number is not missed
+    // for long.
+    return same && now_ - listedAt_ < std::chrono::nanoseconds(revisitEvery).count();
 }
 
 std::optional<ProcessUsage> LinuxProcessTable::usage(std::int32_t pid, bool) {
@@ -493,7 +536,8 @@ bool LinuxProcessTable::stoodStill(Record& r) {
     // One that moved at its latest reading likely moves again: its stat is read straight away. The schedstat
     // line read last was read before that stat line, so while it stands still, so does stat.
     if (r.moved) return false;
-    if (!ended_.empty() && std::find(ended_.begin(), ended_.end(), r.parent) != ended_.end()) return false;
+    for (const auto* ended : {&ended_, &endedBefore_})
+        if (std::find(ended->begin(), ended->end(), r.parent) != ended->end()) return false;
     char text[256];
     long n = readProcessFile(r.pid, "schedstat", r.schedFd, true, text, sizeof text);
     if (n <= 0 || text[0] == '0') {

@@ -163,6 +163,8 @@ public:
     std::uint64_t ioReadings() const { return ioReadings_; }
     /// How many times a stat line was read since creation.
     std::uint64_t statReadings() const { return statReadings_; }
+    /// How many times /proc itself was listed since creation.
+    std::uint64_t listings() const { return listings_; }
     /// The /proc folder (a directory descriptor for openat), for per-process work that builds on the table.
     int procFolder() const { return procFd_; }
     /// Files the table keeps open now.
@@ -224,6 +226,9 @@ private:
     /// Whether the process certainly did not run since the latest reading (checked through schedstat), so
     /// that its stat line need not be read.
     bool stoodStill(Record& r);
+    /// Whether no pid was handed out since the previous listing (the last pid in /proc/loadavg stood still), so
+    /// that no process can have started and the previous listing holds but for the processes that ended.
+    bool noPIDHandedOut();
     void readIO(Record& r);
     void noticeExec(Record& r, const ProcStat& stat);
     bool readExecutable(std::int32_t pid, std::string& link);
@@ -241,8 +246,18 @@ private:
     std::int64_t interval_ = 0; ///< from the previous listing to this one
     std::uint64_t ioReadings_ = 0;
     std::uint64_t statReadings_ = 0;
-    /// Processes that ended at this listing: their children were handed to another parent without running.
+    std::uint64_t listings_ = 0;
+    /// Processes that ended at this sample and at the one before: their children were handed to another parent
+    /// without running. The one before counts too, since a sample that did not list /proc finds a process gone
+    /// only when it comes to it, which may be after its children.
     std::vector<std::int32_t> ended_;
+    std::vector<std::int32_t> endedBefore_;
+    /// /proc/loadavg, kept open, while /proc is the one of our own pid namespace (its last pid is ours).
+    int loadFd_ = -1;
+    std::optional<std::int64_t> lastPID_;
+    std::int64_t listedAt_ = 0; ///< when /proc was last listed
+    /// The pids of the latest sample, in /proc's order.
+    std::vector<std::int32_t> pids_;
     Records records_;
     Observer* observer_ = nullptr;
     alignas(8) std::array<char, 128 * 1024> listing_{};

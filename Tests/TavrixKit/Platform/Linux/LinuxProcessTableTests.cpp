@@ -347,10 +347,15 @@ struct MovingTree {
     std::shared_ptr<LinuxProcessTable> table;
     std::unique_ptr<LinuxProcessFiles> files;
 
-    explicit MovingTree(const std::string& name) {
+    /// `ourNamespace`: the tree's /proc/self is this test's pid, so its loadavg tells of new pids.
+    explicit MovingTree(const std::string& name, bool ourNamespace = false) {
         root = fs::temp_directory_path() / ("tavrix-moving-" + name + "-" + std::to_string(::getpid()));
         fs::remove_all(root);
         fs::create_directories(root / "proc");
+        if (ourNamespace) {
+            fs::create_symlink(std::to_string(::getpid()), root / "proc" / "self");
+            lastPID(1000);
+        }
         LinuxProcessTable::Options options{root, 1000u, noEntries(root), true, 1000u};
         options.clock = &clock;
         table = std::make_shared<LinuxProcessTable>(options);
@@ -397,6 +402,11 @@ struct MovingTree {
         fs::create_symlink("/dev/dri/renderD128", root / "proc" / std::to_string(pid) / "fd" / "9");
     }
     void end(int pid) const { fs::remove_all(root / "proc" / std::to_string(pid)); }
+    /// The last pid handed out, as loadavg closes its line with it.
+    void lastPID(int pid) const {
+        std::ofstream(root / "proc" / "loadavg", std::ios::out | std::ios::trunc)
+            << "0.20 0.18 0.12 1/80 " << pid << "\n";
+    }
 
     /// One sample of the bare table: every listed process's usage.
     std::map<int, ProcessUsage> turn() {
@@ -494,6 +504,50 @@ TEST(LinuxProcessTable, aReusedPidOrAnEndedChildIsReadAtOnce) {
     EXPECT_EQ(usage[900].diskRead, 42u);
     EXPECT_EQ(usage[900].footprint, 3000u * 1024u);
     EXPECT_EQ(tree.gpuHolders(), std::set<int>{900});
+}
+
+TEST(LinuxProcessTable, procIsListedAgainOnlyWhenAPidWasHandedOut) {
+    MovingTree tree("listing", true);
+    // 950 is 940's parent; the child comes first in /proc's order.
+    tree.stat(950, 1, 10, 5000);
+    tree.stat(940, 950, 10, 6000);
+    for (int pid : {940, 950}) {
+        tree.io(pid, 0);
+        tree.memory(pid, 100);
+        tree.sched(pid, "1000 0 1");
+    }
+    EXPECT_EQ(tree.turn().size(), 2u);
+    EXPECT_EQ(tree.table->listings(), 1u);
+
+    // A folder that shows up while the last pid stands still cannot be a process of ours to see; one that comes
+    // with a new last pid is listed at once.
+    tree.stat(960, 1, 10, 7000);
+    EXPECT_FALSE(tree.turn().contains(960));
+    EXPECT_EQ(tree.table->listings(), 1u);
+    tree.lastPID(1001);
+    EXPECT_TRUE(tree.turn().contains(960));
+    EXPECT_EQ(tree.table->listings(), 2u);
+
+    // The parent ends without a pid handed out: it leaves the list, and its child, read before it and handed
+    // to pid 1 without running, has its new parent read by the next sample.
+    tree.write(950, "stat", "");
+    tree.write(950, "schedstat", "");
+    tree.stat(940, 1, 10, 6000);
+    auto usage = tree.turn();
+    EXPECT_FALSE(usage.contains(950));
+    usage = tree.turn();
+    EXPECT_FALSE(usage.contains(950));
+    EXPECT_EQ(usage[940].parent, 1);
+    EXPECT_EQ(tree.table->listings(), 2u);
+
+    // Listed on the revisit pace all the same.
+    int listedAfter = 0;
+    for (int second = 1; second <= 10 && listedAfter == 0; ++second) {
+        tree.turn();
+        if (tree.table->listings() == 3u) listedAfter = second;
+    }
+    EXPECT_GE(listedAfter, 1);
+    EXPECT_LE(listedAfter, 10);
 }
 
 TEST(LinuxProcessTable, aProcessWhoseMainThreadDidNotRunIsNotReadAgain) {
