@@ -328,16 +328,10 @@ bool LinuxProcessTable::noPIDHandedOut() {
     // "0.20 0.18 0.12 1/80 11206": the last pid handed out (to a process or a thread) closes the line.
     char text[128];
     ssize_t n = ::pread(loadFd_, text, sizeof text, 0);
-    std::string_view line(text, n > 0 ? static_cast<std::size_t>(n) : 0);
-    while (!line.empty() && (line.back() == '\n' || line.back() == ' '))
-        line.remove_suffix(1);
-    std::int64_t last = 0;
+    const std::string_view line = linux_text::trim({text, n > 0 ? static_cast<std::size_t>(n) : 0});
     const auto space = line.rfind(' ');
-    if (space == std::string_view::npos || !number(line.substr(space + 1), last)) {
-        lastPID_.reset();
-        return false;
-    }
-    const bool same = lastPID_ == last;
+    const auto last = space == std::string_view::npos ? std::nullopt : linux_text::parseI64(line.substr(space + 1));
+    const bool same = last && lastPID_ == last;
     lastPID_ = last;
     // Listed on the revisit pace all the same: a pid counter that went round to the same number is not missed
     // for long.
