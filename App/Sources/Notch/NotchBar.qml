@@ -21,24 +21,15 @@ Item {
 
     NotchBarMotion { id: motion }
 
-    /// The filled part's width as it grows; the bar shows it in whole pixels, so a growth of a few pixels
-    /// over a third of a second draws a few frames, not one at every tick.
-    property real shownWidth: 0
+    /// The filled part's width on screen as it grows: whole device pixels, each set when the eased growth
+    /// reaches it, with pauses between them (NotchBarMotion.show), so a growth of a few pixels over half a
+    /// second draws a few frames, not one at every tick.
+    property alias shownWidth: motion.shownWidth
     /// Device pixels per point; the screen says 0 until the bar is on one.
     readonly property real pixelScale: Screen.devicePixelRatio || 1
 
     function run(growth) {
-        grow.stop();
-        if (growth.to === undefined) {
-            shownWidth = motion.fillWidth;
-            return;
-        }
-        shownWidth = growth.from;
-        pause.duration = growth.delay;
-        widen.from = growth.from;
-        widen.to = growth.to;
-        widen.duration = growth.duration;
-        grow.start();
+        motion.show(growth, pixelScale);
     }
 
     onFractionChanged: run(motion.apply(fraction, !Theme.reduceMotion, width, shownWidth))
@@ -81,11 +72,5 @@ Item {
                 loops: Animation.Infinite
             }
         }
-    }
-
-    SequentialAnimation {
-        id: grow
-        PauseAnimation { id: pause }
-        NumberAnimation { id: widen; target: root; property: "shownWidth"; easing.type: Easing.InOutQuad }
     }
 }

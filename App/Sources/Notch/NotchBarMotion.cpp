@@ -1,5 +1,6 @@
 #include "Notch/NotchBarMotion.hpp"
 
+#include <QPauseAnimation>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -18,6 +19,8 @@ QVariantMap forQml(const std::optional<NotchBarMotion::Growth>& g) {
 }
 
 } // namespace
+
+NotchBarMotion::NotchBarMotion(QObject* parent) : QObject(parent), growth_(new QSequentialAnimationGroup(this)) {}
 
 std::optional<NotchBarMotion::Growth> NotchBarMotion::update(double fraction, bool animated, double width,
                                                              double onScreen) {
@@ -56,6 +59,74 @@ QVariantMap NotchBarMotion::apply(double fraction, bool animated, double width, 
 
 QVariantMap NotchBarMotion::resized(double width, double onScreen) {
     return forQml(layout(width, onScreen));
+}
+
+std::vector<NotchBarMotion::Step> NotchBarMotion::steps(double from, double to, double duration, double delay,
+                                                         double pixelScale) {
+    if (!(pixelScale > 0)) pixelScale = 1;
+    std::vector<Step> out;
+    double last = 0;
+    auto add = [&](double at, double width) {
+        at = std::round(at);
+        if (!out.empty() && at <= last) {
+            out.back().width = width; // two pixels within a millisecond: the later one
+            return;
+        }
+        out.push_back({at - last, width});
+        last = at;
+    };
+    // Ease in and out (quadratic), inverted: when the growth has gone a fraction `y` of its way.
+    auto when = [&](double y) {
+        const double p = y < 0.5 ? std::sqrt(y / 2) : 1 - std::sqrt((1 - y) * 2) / 2;
+        return delay + p * duration;
+    };
+    if (to != from) {
+        const double direction = to > from ? 1 : -1;
+        const double pixel = 1 / pixelScale;
+        for (double shown = std::round(from * pixelScale) / pixelScale;;) {
+            const double next = shown + direction * pixel;
+            const double middle = (shown + next) / 2; // where the rounded width turns to the next pixel
+            if (direction > 0 ? middle > to : middle < to) break;
+            add(when((middle - from) / (to - from)), next);
+            shown = next;
+        }
+    }
+    if (out.empty() || out.back().width != to) add(delay + duration, to);
+    return out;
+}
+
+void NotchBarMotion::show(const QVariantMap& growth, double pixelScale) {
+    ++generation_; // a start still waiting is for an older growth
+    growth_->stop();
+    // The old pauses go later: this may be called while one of them tells it finished.
+    while (growth_->animationCount() > 0) {
+        QAbstractAnimation* pause = growth_->takeAnimation(0);
+        pause->setParent(this); // gone with the bar if no event loop comes to it first
+        pause->deleteLater();
+    }
+    if (growth.isEmpty()) {
+        setShownWidth(fillWidth_);
+        return;
+    }
+    auto number = [&growth](const char* key) { return growth.value(QString::fromLatin1(key)).toDouble(); };
+    setShownWidth(number("from"));
+    // One group of pauses keeps the time of the whole growth: each width lands when its moment comes.
+    for (const Step& step : steps(number("from"), number("to"), number("duration"), number("delay"), pixelScale)) {
+        auto* pause = new QPauseAnimation(static_cast<int>(step.wait));
+        connect(pause, &QAbstractAnimation::finished, this, [this, width = step.width] { setShownWidth(width); });
+        growth_->addAnimation(pause);
+    }
+    // Started from the event loop: starting an animation while Qt's animation timer waits on pauses advances
+    // every running animation at once, and this is called from width changes inside other views' bindings.
+    QMetaObject::invokeMethod(
+        this, [this, generation = generation_] { if (generation == generation_) growth_->start(); },
+        Qt::QueuedConnection);
+}
+
+void NotchBarMotion::setShownWidth(double width) {
+    if (width == shownWidth_) return;
+    shownWidth_ = width;
+    emit shownWidthChanged();
 }
 
 } // namespace tavrix::app

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QObject>
+#include <QSequentialAnimationGroup>
 #include <QtQml/qqmlregistration.h>
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace tavrix::app {
 
@@ -15,6 +18,8 @@ class NotchBarMotion : public QObject {
     QML_ELEMENT
 
     Q_PROPERTY(double fillWidth READ fillWidth NOTIFY fillWidthChanged)
+    /// The filled part's width on screen, as the latest growth has brought it so far.
+    Q_PROPERTY(double shownWidth READ shownWidth NOTIFY shownWidthChanged)
 
 public:
     /// One growth of the filled part, in points and seconds.
@@ -26,7 +31,19 @@ public:
         bool operator==(const Growth&) const = default;
     };
 
-    using QObject::QObject;
+    /// One width the filled part shows on its way, `wait` ms after the one before (or after the start).
+    struct Step {
+        double wait = 0;
+        double width = 0;
+        bool operator==(const Step&) const = default;
+    };
+
+    explicit NotchBarMotion(QObject* parent = nullptr);
+
+    /// The widths a growth (ms, as `apply` gives it) shows on a screen of `pixelScale` device pixels per point:
+    /// one per device pixel passed, at the moment the eased growth reaches the middle of the way to it, then
+    /// the exact end. Between them nothing on screen would move, so nothing needs to be drawn.
+    static std::vector<Step> steps(double from, double to, double duration, double delay, double pixelScale);
 
     /// New values: the fraction (clamped to 0…1; not finite counts as 0) and whether changes animate.
     /// `width` is the bar's width now and `onScreen` the filled part's width on screen.
@@ -42,9 +59,15 @@ public:
     /// For QML: the growth as {from, to, duration, delay} in ms, or an empty map to jump.
     Q_INVOKABLE QVariantMap apply(double fraction, bool animated, double width, double onScreen);
     Q_INVOKABLE QVariantMap resized(double width, double onScreen);
+    /// Shows a growth as `apply` or `resized` gave it: its steps (above) on a screen of `pixelScale`, each
+    /// after a pause, or, for an empty one, the end width at once. Pauses are not animations that draw: while
+    /// only they run, the window draws no frame.
+    Q_INVOKABLE void show(const QVariantMap& growth, double pixelScale);
+    double shownWidth() const { return shownWidth_; }
 
 signals:
     void fillWidthChanged();
+    void shownWidthChanged();
 
 private:
     std::optional<Growth> place(double width, double onScreen);
@@ -54,6 +77,11 @@ private:
     bool animated_ = true;
     double width_ = 0;
     double fillWidth_ = 0;
+    double shownWidth_ = 0;
+    QSequentialAnimationGroup* growth_ = nullptr;
+    std::uint64_t generation_ = 0;
+
+    void setShownWidth(double width);
 };
 
 } // namespace tavrix::app

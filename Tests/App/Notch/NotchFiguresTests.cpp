@@ -330,6 +330,25 @@ TEST(NotchBar, growsLateTheFirstTimeAndQuicklyAfter) {
     EXPECT_EQ(still.fillWidth(), 90);
 }
 
+TEST(NotchBar, aGrowthShowsOneWidthPerDevicePixelWhenTheEasedWayReachesIt) {
+    using S = NotchBarMotion::Step;
+    struct Case {
+        const char* name;
+        double from, to, duration, delay, scale;
+        std::vector<S> steps;
+    } cases[] = {
+        // Ease in and out: the middle pixels come quicker than the first and the last.
+        {"four pixels", 0, 4, 1000, 0, 1, {{250, 1}, {183, 2}, {134, 3}, {183, 4}}},
+        {"shrinking at twice the scale", 2, 0, 500, 0, 2, {{125, 1.5}, {92, 1}, {66, 0.5}, {92, 0}}},
+        {"the first growth waits", 0, 1, 700, 150, 1, {{500, 1}}},
+        {"an end between pixels", 100, 100.8, 500, 0, 1, {{283, 101}, {217, 100.8}}},
+        {"from and to between pixels", 100, 102.6, 500, 0, 1, {{155, 101}, {115, 102}, {161, 103}, {69, 102.6}}},
+        {"no scale yet counts points", 0, 1, 500, 0, 0, {{250, 1}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NotchBarMotion::steps(c.from, c.to, c.duration, c.delay, c.scale), c.steps) << c.name;
+}
+
 TEST(NotchBar, theSweepIsAThirdOfTheFillAtLeast24AndAHoveredFigureBrightensItsBar) {
     platform::FakeAppearance appearance;
     appearance.setAnimationsEnabled(false); // widths jump to their places
