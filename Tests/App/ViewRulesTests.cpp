@@ -62,15 +62,25 @@ TEST(ViewModels, metricModelFollowsTheSnapshotAndTheSettings) {
     ViewContext::setSettings(&settings);
     SnapshotHandle handle;
     MetricModel model;
-    int changes = 0;
+    int changes = 0, figures = 0, stats = 0;
     QObject::connect(&model, &MetricModel::changed, [&] { ++changes; });
+    QObject::connect(&model, &MetricModel::figuresChanged, [&] { ++figures; });
+    QObject::connect(&model, &MetricModel::statsChanged, [&] { ++stats; });
+    QObject::connect(&model, &MetricModel::overviewStatsChanged, [&] { ++stats; });
     model.setMetric(QStringLiteral("network"));
     model.setSnapshot(&handle);
     EXPECT_EQ(model.title(), "Network");
     EXPECT_EQ(model.value(), "");
 
+    const int vocabulary = changes;
     handle.setSnapshot(std::make_shared<LiveSnapshot>(test::fixtureSnapshot()));
     EXPECT_EQ(model.value(), "2.7");
+    // New figures leave the vocabulary's bindings alone; the same figures again notify nothing at all.
+    EXPECT_EQ(changes, vocabulary);
+    EXPECT_EQ(figures, 1);
+    EXPECT_EQ(stats, 2);
+    handle.setSnapshot(std::make_shared<LiveSnapshot>(test::fixtureSnapshot()));
+    EXPECT_EQ(changes + figures + stats, vocabulary + 1 + 2);
     EXPECT_EQ(model.unit(), "MB/s");
     EXPECT_EQ(model.statusText(), "Wi-Fi");
     EXPECT_EQ(model.statusTone(), "neutral");
@@ -81,7 +91,7 @@ TEST(ViewModels, metricModelFollowsTheSnapshotAndTheSettings) {
     model.refresh();
     EXPECT_EQ(model.value(), "22.6");
     EXPECT_EQ(model.unit(), "Mb/s");
-    EXPECT_GE(changes, 4);
+    EXPECT_EQ(figures, 2);
 
     model.setMetric(QStringLiteral("cpu"));
     QVariantMap temperature = model.stats()[1].toMap();

@@ -156,13 +156,29 @@ Column {
                 color: Theme.secondary
             }
             // Counted, not keyed by the list: each turn brings a new list, and its rows keep their items (hover
-            // and the quit question follow the app's id in the model).
+            // and the quit question follow the app's id in the model). A slot takes its entry only when that
+            // changed, so the rows that stayed are not evaluated again.
+            Connections {
+                target: root.dropdown
+                function onSnapshotChanged() {
+                    for (let i = 0; i < slots.count; ++i) {
+                        const slot = slots.itemAt(i);
+                        if (slot) slot.take(root.dropdown.busiest[i]);
+                    }
+                }
+            }
             Repeater {
+                id: slots
                 model: root.dropdown.busiest.length
                 Item {
                     id: slot
                     required property int index
-                    readonly property var modelData: root.dropdown.busiest[index] || ({})
+                    property var modelData: ({})
+                    Component.onCompleted: take(root.dropdown.busiest[index])
+                    function take(entry) {
+                        const next = entry || ({});
+                        if (!Layouts.sameEntry(next, modelData)) modelData = next;
+                    }
                     width: busiest.width
                     height: 40
                     readonly property bool confirming: root.dropdown.confirmingQuit === modelData.id

@@ -24,6 +24,9 @@ public:
     Q_INVOKABLE double meterFill(double barWidth, double fraction) const;
     /// The colours' names of a status pill's tone: {foreground, background} as keys of Theme.colors.
     Q_INVOKABLE QVariantMap pillColors(const QString& tone) const;
+    /// Whether two entries of a view's list hold the same values, field by field (nested entries included): a
+    /// slot that keeps its entry when it is the same keeps its bindings from being evaluated again.
+    Q_INVOKABLE bool sameEntry(const QVariantMap& a, const QVariantMap& b) const { return a == b; }
     /// Writes a segmented control's `selection` the way a native control writes its value: a binding the
     /// owner placed on it stays, so the owner's later changes still reach the control.
     Q_INVOKABLE void select(QObject* control, const QVariant& value) const;

@@ -16,6 +16,9 @@ GridLayout {
 
     property int cellsMade: 0
 
+    // What a cell shows before it has a figure, and once its figure is gone.
+    readonly property var blank: ({label: "", value: "", wide: false, name: "", figure: "", symbol: ""})
+
     // The narrowest width at which every figure still reads in `columnCount` columns: a short figure shrunk as
     // far as its text may, one that names its app with its figure and a few letters of the name.
     function readableWidth(columnCount) {
@@ -32,6 +35,15 @@ GridLayout {
         return total + columnSpacing * Math.max(0, widths.length - 1);
     }
 
+    // A new array comes each turn, most of its figures as they were: a cell takes its entry only when that
+    // changed, so the bindings of the cells that stayed are not evaluated again.
+    onStatsChanged: {
+        for (let i = 0; i < cells.count; ++i) {
+            const cell = cells.itemAt(i);
+            if (cell) cell.take(stats[i]);
+        }
+    }
+
     // Counted, not keyed by the array: a new array of as many figures each turn keeps its cells, so the
     // layout never meets a cell that was replaced while it was being arranged.
     Repeater {
@@ -43,7 +55,13 @@ GridLayout {
         Item {
             id: cell
             required property int index
-            readonly property var modelData: root.stats[index] || ({})
+            property var modelData: root.blank
+            Component.onCompleted: take(root.stats[index])
+
+            function take(entry) {
+                const next = entry || root.blank;
+                if (!Layouts.sameEntry(next, modelData)) modelData = next;
+            }
             Layout.alignment: Qt.AlignLeft | Qt.AlignTop
             Layout.fillWidth: true
             // Short figures shrink their text (to about three quarters at most) before anything is cut; a wide

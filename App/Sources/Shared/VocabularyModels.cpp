@@ -39,12 +39,20 @@ QVariantList statsForQml(const std::vector<Stat>& stats) {
     return list;
 }
 
-template <class Model> void follow(Model* model, QPointer<SnapshotHandle>& current, SnapshotHandle* next) {
-    if (current == next) return;
+/// Follows another snapshot handle; false when it is the one followed already.
+template <class Model> bool follow(Model* model, QPointer<SnapshotHandle>& current, SnapshotHandle* next) {
+    if (current == next) return false;
     if (current) QObject::disconnect(current, nullptr, model, nullptr);
     current = next;
     if (next) QObject::connect(next, &SnapshotHandle::changed, model, &Model::refresh);
-    model->refresh();
+    return true;
+}
+
+/// Stores `value` in `field`; true when that changed it.
+template <class T> bool replace(T& field, T value) {
+    if (field == value) return false;
+    field = std::move(value);
+    return true;
 }
 
 } // namespace
@@ -66,41 +74,50 @@ QVariantMap statForQml(const Stat& stat) {
 void MetricModel::setMetric(const QString& metric) {
     if (metric == metric_) return;
     metric_ = metric;
-    refresh();
+    update(true);
 }
 
 void MetricModel::setSnapshot(SnapshotHandle* snapshot) {
-    follow(this, snapshot_, snapshot);
+    if (follow(this, snapshot_, snapshot)) update(true);
 }
 
-void MetricModel::refresh() {
+void MetricModel::update(bool moved) {
     auto metric = Metric::fromRawValue(utf8(metric_));
-    title_ = symbol_ = value_ = unit_ = note_ = statusText_ = statusTone_ = QString();
-    color_.clear();
-    hasStatus_ = false;
-    stats_.clear();
-    overviewStats_.clear();
+    QString title, symbol, value, unit, note, statusText, statusTone;
+    QVariantMap color;
+    bool hasStatus = false;
+    QVariantList stats, overviewStats;
     if (metric) {
-        title_ = qt(metric->title());
-        symbol_ = qt(metric->symbol());
-        color_ = colorPair(metric->color());
+        title = qt(metric->title());
+        symbol = qt(metric->symbol());
+        color = colorPair(metric->color());
         const LiveSnapshot* s = snapshot_ ? snapshot_->snapshot() : nullptr;
         if (s) {
             StatContext context = ViewContext::statContext();
             Reading reading = metric->reading(*s, context.units);
-            value_ = qt(reading.value);
-            unit_ = qt(reading.unit);
-            note_ = qt(reading.note);
+            value = qt(reading.value);
+            unit = qt(reading.unit);
+            note = qt(reading.note);
             if (auto status = metric->status(*s)) {
-                hasStatus_ = true;
-                statusText_ = qt(status->text);
-                statusTone_ = toneName(status->tone);
+                hasStatus = true;
+                statusText = qt(status->text);
+                statusTone = toneName(status->tone);
             }
-            stats_ = statsForQml(metric->stats(*s, context));
-            overviewStats_ = statsForQml(metric->overviewStats(*s, context));
+            stats = statsForQml(metric->stats(*s, context));
+            overviewStats = statsForQml(metric->overviewStats(*s, context));
         }
     }
-    emit changed();
+    // Every field is stored: `|`, not `||`.
+    moved |= replace(title_, title) | replace(symbol_, symbol) | replace(color_, color);
+    const bool figures = replace(value_, value) | replace(unit_, unit) | replace(note_, note) |
+                         replace(hasStatus_, hasStatus) | replace(statusText_, statusText) |
+                         replace(statusTone_, statusTone);
+    const bool statsMoved = replace(stats_, stats);
+    const bool overviewMoved = replace(overviewStats_, overviewStats);
+    if (moved) emit changed();
+    if (figures) emit figuresChanged();
+    if (statsMoved) emit statsChanged();
+    if (overviewMoved) emit overviewStatsChanged();
 }
 
 // SectionModel
@@ -108,11 +125,11 @@ void MetricModel::refresh() {
 void SectionModel::setSection(const QString& section) {
     if (section == section_) return;
     section_ = section;
-    refresh();
+    update(true);
 }
 
 void SectionModel::setSnapshot(SnapshotHandle* snapshot) {
-    follow(this, snapshot_, snapshot);
+    if (follow(this, snapshot_, snapshot)) update(true);
 }
 
 QStringList SectionModel::allSections() const {
@@ -122,19 +139,22 @@ QStringList SectionModel::allSections() const {
     return list;
 }
 
-void SectionModel::refresh() {
+void SectionModel::update(bool moved) {
     auto section = Section::fromRawValue(utf8(section_));
-    title_ = symbol_ = metric_ = sidebarValue_ = QString();
-    color_.clear();
+    QString title, symbol, metric, sidebarValue;
+    QVariantMap color;
     if (section) {
-        title_ = qt(section->title());
-        symbol_ = qt(section->symbol());
-        color_ = colorPair(section->color());
-        if (auto metric = section->metric()) metric_ = qt(metric->rawValue());
-        sidebarValue_ = qt(section->sidebarValue(snapshot_ ? snapshot_->snapshot() : nullptr,
-                                                 snapshot_ ? snapshot_->bluetooth() : nullptr, ViewContext::units()));
+        title = qt(section->title());
+        symbol = qt(section->symbol());
+        color = colorPair(section->color());
+        if (auto m = section->metric()) metric = qt(m->rawValue());
+        sidebarValue = qt(section->sidebarValue(snapshot_ ? snapshot_->snapshot() : nullptr,
+                                                snapshot_ ? snapshot_->bluetooth() : nullptr, ViewContext::units()));
     }
-    emit changed();
+    moved |= replace(title_, title) | replace(symbol_, symbol) | replace(color_, color) | replace(metric_, metric);
+    const bool sidebarMoved = replace(sidebarValue_, sidebarValue);
+    if (moved) emit changed();
+    if (sidebarMoved) emit sidebarValueChanged();
 }
 
 // AppColumnsModel
@@ -146,7 +166,7 @@ void AppColumnsModel::setSet(const QString& set) {
 }
 
 void AppColumnsModel::setSnapshot(SnapshotHandle* snapshot) {
-    follow(this, snapshot_, snapshot);
+    if (follow(this, snapshot_, snapshot)) refresh();
 }
 
 void AppColumnsModel::refresh() {

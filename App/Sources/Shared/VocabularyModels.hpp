@@ -27,14 +27,16 @@ class MetricModel : public QObject {
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString symbol READ symbol NOTIFY changed)
     Q_PROPERTY(QVariantMap color READ color NOTIFY changed)
-    Q_PROPERTY(QString value READ value NOTIFY changed)
-    Q_PROPERTY(QString unit READ unit NOTIFY changed)
-    Q_PROPERTY(QString note READ note NOTIFY changed)
-    Q_PROPERTY(bool hasStatus READ hasStatus NOTIFY changed)
-    Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
-    Q_PROPERTY(QString statusTone READ statusTone NOTIFY changed)
-    Q_PROPERTY(QVariantList stats READ stats NOTIFY changed)
-    Q_PROPERTY(QVariantList overviewStats READ overviewStats NOTIFY changed)
+    // The figures notify apart from the vocabulary, and each group only when it changed: a turn moves a few
+    // figures, and the bindings of the rest stay as they are.
+    Q_PROPERTY(QString value READ value NOTIFY figuresChanged)
+    Q_PROPERTY(QString unit READ unit NOTIFY figuresChanged)
+    Q_PROPERTY(QString note READ note NOTIFY figuresChanged)
+    Q_PROPERTY(bool hasStatus READ hasStatus NOTIFY figuresChanged)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY figuresChanged)
+    Q_PROPERTY(QString statusTone READ statusTone NOTIFY figuresChanged)
+    Q_PROPERTY(QVariantList stats READ stats NOTIFY statsChanged)
+    Q_PROPERTY(QVariantList overviewStats READ overviewStats NOTIFY overviewStatsChanged)
 
 public:
     using QObject::QObject;
@@ -57,12 +59,17 @@ public:
     QVariantList overviewStats() const { return overviewStats_; }
 
     /// Computes every figure again (after a new snapshot or a settings change).
-    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void refresh() { update(false); }
 
 signals:
     void changed();
+    void figuresChanged();
+    void statsChanged();
+    void overviewStatsChanged();
 
 private:
+    void update(bool moved);
+
     QString metric_;
     QPointer<SnapshotHandle> snapshot_;
     QString title_, symbol_, value_, unit_, note_, statusText_, statusTone_;
@@ -82,7 +89,7 @@ class SectionModel : public QObject {
     Q_PROPERTY(QString symbol READ symbol NOTIFY changed)
     Q_PROPERTY(QVariantMap color READ color NOTIFY changed)
     Q_PROPERTY(QString metric READ metric NOTIFY changed)
-    Q_PROPERTY(QString sidebarValue READ sidebarValue NOTIFY changed)
+    Q_PROPERTY(QString sidebarValue READ sidebarValue NOTIFY sidebarValueChanged)
     /// Every page's raw value, in order.
     Q_PROPERTY(QStringList allSections READ allSections CONSTANT)
 
@@ -101,12 +108,15 @@ public:
     QString sidebarValue() const { return sidebarValue_; }
     QStringList allSections() const;
 
-    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void refresh() { update(false); }
 
 signals:
     void changed();
+    void sidebarValueChanged();
 
 private:
+    void update(bool moved);
+
     QString section_;
     QPointer<SnapshotHandle> snapshot_;
     QString title_, symbol_, metric_, sidebarValue_;

@@ -14,8 +14,10 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace tavrix;
 using namespace tavrix::app;
@@ -386,5 +388,55 @@ TEST_F(DropdownView, aWideFigureKeepsToItsColumn) {
         test::pump(30);
         EXPECT_TRUE(host.render(100).save(folder + (dark ? "/disk-wide-dark.png" : "/disk-wide-light.png")));
     }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+TEST_F(DropdownView, aNewTurnTouchesOnlyTheUsingTheMostRowsThatChanged) {
+    test::MessageCollector messages;
+    go();
+    test::ViewHost host(engine);
+    ASSERT_TRUE(load(host));
+    auto rows = test::findItems(host.root(), [](QQuickItem* i) {
+        return i->metaObject()->indexOfProperty("confirming") >= 0 &&
+               i->metaObject()->indexOfProperty("modelData") >= 0;
+    });
+    ASSERT_GE(rows.size(), 3);
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (QQuickItem* row : rows)
+        spies.push_back(std::make_unique<QSignalSpy>(row, SIGNAL(modelDataChanged())));
+    auto rowOf = [](QQuickItem* row) { return row->property("modelData").toMap(); };
+
+    // The same figures again: no row takes anything.
+    go();
+    host.render(20);
+    for (const auto& spy : spies)
+        EXPECT_EQ(spy->count(), 0);
+
+    // An app that is not the busiest works a little harder: its row, and only its row, takes the new figures
+    // (the others' meters are scaled against the busiest, which stayed).
+    QStringList ids;
+    QString moved;
+    double least = 1;
+    for (QQuickItem* row : rows) {
+        const QVariantMap entry = rowOf(row);
+        ids << entry.value("id").toString();
+        const double cpu = entry.value("cpu").toDouble();
+        if (cpu > 0 && cpu < least) {
+            least = cpu;
+            moved = ids.back();
+        }
+    }
+    ASSERT_FALSE(moved.isEmpty());
+    LiveSnapshot busier = test::fixtureSnapshot();
+    for (AppUsage& app : busier.apps)
+        if (QString::fromStdString(app.id()) == moved) app.cpu *= 1.001;
+    go(busier);
+    host.render(20);
+    QStringList after;
+    for (QQuickItem* row : rows)
+        after << rowOf(row).value("id").toString();
+    ASSERT_EQ(after, ids);
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(spies[static_cast<std::size_t>(i)]->count(), ids[i] == moved ? 1 : 0) << ids[i].toStdString();
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }

@@ -13,7 +13,9 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace tavrix;
@@ -265,5 +267,44 @@ TEST(Stats, aFigureThatNamesItsAppCutsTheNameAndKeepsTheFigure) {
         EXPECT_LE(figure->x() + figure->property("contentWidth").toDouble(), figure->parentItem()->width() + 0.5);
         EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
     }
+    Theme::setShared(nullptr);
+}
+
+TEST(Stats, aGridCellTakesANewArrayOnlyWhereItsFigureChanged) {
+    platform::FakeAppearance appearance;
+    Theme theme(&appearance);
+    Theme::setShared(&theme);
+    QQmlEngine engine;
+    prepareEngine(engine);
+    auto stat = [](const char* label, const char* value) {
+        return QVariant(statForQml(Stat{label, value, false, std::nullopt, std::nullopt}));
+    };
+    test::MessageCollector messages;
+    test::ViewHost host(engine);
+    ASSERT_TRUE(host.loadText("import QtQuick\nimport Tavrix.UI\nStatGrid { width: 300 }",
+                              {{"stats", QVariantList{stat("User", "4%"), stat("System", "2%")}}}));
+    host.render(20);
+    std::vector<QQuickItem*> cells;
+    for (QQuickItem* child : host.root()->childItems())
+        if (child->metaObject()->indexOfProperty("readableWidth") >= 0) cells.push_back(child);
+    ASSERT_EQ(cells.size(), 2u);
+    QSignalSpy user(cells[0], SIGNAL(modelDataChanged()));
+    QSignalSpy system(cells[1], SIGNAL(modelDataChanged()));
+
+    // A new array with the same first figure: only the second cell takes its entry.
+    host.root()->setProperty("stats", QVariantList{stat("User", "4%"), stat("System", "3%")});
+    EXPECT_EQ(user.count(), 0);
+    EXPECT_EQ(system.count(), 1);
+    EXPECT_EQ(cells[1]->property("modelData").toMap().value("value").toString(), "3%");
+    // A longer array makes the new cell with its figure.
+    host.root()->setProperty("stats", QVariantList{stat("User", "4%"), stat("System", "3%"), stat("Idle", "93%")});
+    host.render(20);
+    QStringList values;
+    for (QQuickItem* child : host.root()->childItems())
+        if (child->metaObject()->indexOfProperty("readableWidth") >= 0)
+            values << child->property("modelData").toMap().value("value").toString();
+    EXPECT_EQ(values, (QStringList{"4%", "3%", "93%"}));
+    EXPECT_EQ(user.count(), 0);
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
     Theme::setShared(nullptr);
 }
