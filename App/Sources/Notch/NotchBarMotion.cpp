@@ -1,6 +1,5 @@
 #include "Notch/NotchBarMotion.hpp"
 
-#include <QPauseAnimation>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -20,7 +19,9 @@ QVariantMap forQml(const std::optional<NotchBarMotion::Growth>& g) {
 
 } // namespace
 
-NotchBarMotion::NotchBarMotion(QObject* parent) : QObject(parent), growth_(new QSequentialAnimationGroup(this)) {}
+NotchBarMotion::NotchBarMotion(QObject* parent) : QObject(parent), growth_(new PausedSteps(this)) {
+    connect(growth_, &PausedSteps::reached, this, &NotchBarMotion::setShownWidth);
+}
 
 std::optional<NotchBarMotion::Growth> NotchBarMotion::update(double fraction, bool animated, double width,
                                                              double onScreen) {
@@ -69,7 +70,7 @@ std::vector<NotchBarMotion::Step> NotchBarMotion::steps(double from, double to, 
     auto add = [&](double at, double width) {
         at = std::round(at);
         if (!out.empty() && at <= last) {
-            out.back().width = width; // two pixels within a millisecond: the later one
+            out.back().value = width; // two pixels within a millisecond: the later one
             return;
         }
         out.push_back({at - last, width});
@@ -91,36 +92,19 @@ std::vector<NotchBarMotion::Step> NotchBarMotion::steps(double from, double to, 
             shown = next;
         }
     }
-    if (out.empty() || out.back().width != to) add(delay + duration, to);
+    if (out.empty() || out.back().value != to) add(delay + duration, to);
     return out;
 }
 
 void NotchBarMotion::show(const QVariantMap& growth, double pixelScale) {
-    ++generation_; // a start still waiting is for an older growth
     growth_->stop();
-    // The old pauses go later: this may be called while one of them tells it finished.
-    while (growth_->animationCount() > 0) {
-        QAbstractAnimation* pause = growth_->takeAnimation(0);
-        pause->setParent(this); // gone with the bar if no event loop comes to it first
-        pause->deleteLater();
-    }
     if (growth.isEmpty()) {
         setShownWidth(fillWidth_);
         return;
     }
     auto number = [&growth](const char* key) { return growth.value(QString::fromLatin1(key)).toDouble(); };
     setShownWidth(number("from"));
-    // One group of pauses keeps the time of the whole growth: each width lands when its moment comes.
-    for (const Step& step : steps(number("from"), number("to"), number("duration"), number("delay"), pixelScale)) {
-        auto* pause = new QPauseAnimation(static_cast<int>(step.wait));
-        connect(pause, &QAbstractAnimation::finished, this, [this, width = step.width] { setShownWidth(width); });
-        growth_->addAnimation(pause);
-    }
-    // Started from the event loop: starting an animation while Qt's animation timer waits on pauses advances
-    // every running animation at once, and this is called from width changes inside other views' bindings.
-    QMetaObject::invokeMethod(
-        this, [this, generation = generation_] { if (generation == generation_) growth_->start(); },
-        Qt::QueuedConnection);
+    growth_->play(steps(number("from"), number("to"), number("duration"), number("delay"), pixelScale));
 }
 
 void NotchBarMotion::setShownWidth(double width) {

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Shared/PausedSteps.hpp"
+
 #include <QObject>
-#include <QSequentialAnimationGroup>
 #include <QtQml/qqmlregistration.h>
 
-#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -32,11 +32,7 @@ public:
     };
 
     /// One width the filled part shows on its way, `wait` ms after the one before (or after the start).
-    struct Step {
-        double wait = 0;
-        double width = 0;
-        bool operator==(const Step&) const = default;
-    };
+    using Step = PausedSteps::Step;
 
     explicit NotchBarMotion(QObject* parent = nullptr);
 
@@ -78,8 +74,7 @@ private:
     double width_ = 0;
     double fillWidth_ = 0;
     double shownWidth_ = 0;
-    QSequentialAnimationGroup* growth_ = nullptr;
-    std::uint64_t generation_ = 0;
+    PausedSteps* growth_ = nullptr;
 
     void setShownWidth(double width);
 };

@@ -49,13 +49,16 @@ RowLayout {
             // The key changed in this turn of the event loop: changes land at once until it ends.
             property bool fresh: false
 
+            width: motion.width
             height: 3
             radius: 1.5
             color: root.color
 
+            // The spring is shown a device pixel at a time: between pixels nothing is drawn.
+            MeterMotion { id: motion }
+
             function land() {
-                spring.stop();
-                width = target;
+                motion.land(target);
             }
             Connections {
                 target: root
@@ -70,27 +73,15 @@ RowLayout {
                     land();
                     return;
                 }
-                const pixels = Math.abs(target - width) * (Screen.devicePixelRatio || 1);
-                const motion = Theme.meterCurve(pixels);
-                if (motion.duration <= 0 || !fill.Window.window) {
+                const scale = Screen.devicePixelRatio || 1;
+                const curve = Theme.meterCurve(Math.abs(target - width) * scale);
+                if (curve.duration <= 0 || !fill.Window.window) {
                     land();
                     return;
                 }
-                spring.stop();
-                spring.duration = motion.duration;
-                spring.easing.bezierCurve = motion.curve;
-                spring.from = width;
-                spring.to = target;
-                spring.start();
+                motion.move(target, curve, scale);
             }
-            Component.onCompleted: width = target
-
-            NumberAnimation {
-                id: spring
-                target: fill
-                property: "width"
-                easing.type: Easing.BezierSpline
-            }
+            Component.onCompleted: land()
         }
     }
 

@@ -1,4 +1,5 @@
 #include "Shared/Motion.hpp"
+#include "Shared/MeterMotion.hpp"
 #include "Support/FakeAppearance.hpp"
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
@@ -11,6 +12,8 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QVariantList>
+#include <algorithm>
 #include <memory>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -202,4 +205,40 @@ TEST(Motion, aUsageMeterSpringsToItsFillAndSkipsWhatDoesNotShow) {
         EXPECT_DOUBLE_EQ(fill->width(), 10);
     }
     Theme::setShared(nullptr);
+}
+
+TEST(Motion, aMeterMoveShowsOneWidthPerDevicePixelItsCurvePasses) {
+    using S = PausedSteps::Step;
+    const QEasingCurve linear(QEasingCurve::Linear);
+    struct Case {
+        const char* name;
+        double from, to, duration, scale;
+        std::vector<S> steps;
+    } cases[] = {
+        {"four pixels", 0, 4, 400, 1, {{50, 1}, {100, 2}, {100, 3}, {100, 4}}},
+        {"shrinking at twice the scale", 2, 0, 400, 2, {{51, 1.5}, {100, 1}, {100, 0.5}, {100, 0}}},
+        {"an end between pixels", 100, 100.8, 1000, 1, {{625, 101}, {375, 100.8}}},
+        {"no scale yet counts points", 0, 1, 400, 0, {{200, 1}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MeterMotion::steps(c.from, c.to, linear, c.duration, c.scale), c.steps) << c.name;
+
+    // A curve that goes past its end and comes back shows both ways.
+    auto back = MeterMotion::steps(0, 10, QEasingCurve(QEasingCurve::OutBack), 1000, 1);
+    EXPECT_EQ(back.back(), (S{back.back().wait, 10}));
+    EXPECT_TRUE(std::any_of(back.begin(), back.end(), [](const S& s) { return s.value == 11; }));
+
+    // The meter's own spring over eight pixels: a width per pixel (and none between), in the curve's time.
+    const Curve& spring = Motion::meterOver(8);
+    QVariantList points;
+    for (double v : spring.bezier)
+        points.append(v);
+    auto eight = MeterMotion::steps(0, 8, MeterMotion::easing(points), spring.duration * 1000, 1);
+    EXPECT_GE(eight.size(), 8u);
+    EXPECT_LE(eight.size(), 10u);
+    double total = 0;
+    for (const S& s : eight)
+        total += s.wait;
+    EXPECT_NEAR(total, spring.duration * 1000, 1);
+    EXPECT_EQ(eight.back().value, 8);
 }

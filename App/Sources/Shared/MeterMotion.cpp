@@ -1,0 +1,62 @@
+#include "Shared/MeterMotion.hpp"
+
+#include <QPointF>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavrix::app {
+
+MeterMotion::MeterMotion(QObject* parent) : QObject(parent), steps_(new PausedSteps(this)) {
+    connect(steps_, &PausedSteps::reached, this, &MeterMotion::setWidth);
+}
+
+std::vector<PausedSteps::Step> MeterMotion::steps(double from, double to, const QEasingCurve& easing, double duration,
+                                                  double pixelScale) {
+    if (!(pixelScale > 0)) pixelScale = 1;
+    std::vector<PausedSteps::Step> out;
+    double last = 0;
+    double shown = std::round(from * pixelScale);
+    // Looked at every millisecond: a curve may come back (a spring past its end), so its crossings are found by
+    // walking it rather than by inverting it.
+    for (int ms = 1; ms < duration; ++ms) {
+        const double pixel = std::round((from + (to - from) * easing.valueForProgress(ms / duration)) * pixelScale);
+        if (pixel == shown) continue;
+        shown = pixel;
+        out.push_back({ms - last, pixel / pixelScale});
+        last = ms;
+    }
+    if (out.empty() || out.back().value != to) out.push_back({std::max(0.0, std::round(duration) - last), to});
+    return out;
+}
+
+QEasingCurve MeterMotion::easing(const QVariantList& bezier) {
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    for (qsizetype i = 0; i + 5 < bezier.size(); i += 6)
+        curve.addCubicBezierSegment(QPointF(bezier[i].toDouble(), bezier[i + 1].toDouble()),
+                                    QPointF(bezier[i + 2].toDouble(), bezier[i + 3].toDouble()),
+                                    QPointF(bezier[i + 4].toDouble(), bezier[i + 5].toDouble()));
+    return curve;
+}
+
+void MeterMotion::land(double to) {
+    steps_->stop();
+    setWidth(to);
+}
+
+void MeterMotion::move(double to, const QVariantMap& motion, double pixelScale) {
+    const double duration = motion.value(QStringLiteral("duration")).toDouble();
+    if (!(duration > 0)) {
+        land(to);
+        return;
+    }
+    steps_->play(steps(width_, to, easing(motion.value(QStringLiteral("curve")).toList()), duration, pixelScale));
+}
+
+void MeterMotion::setWidth(double width) {
+    if (width == width_) return;
+    width_ = width;
+    emit widthChanged();
+}
+
+} // namespace tavrix::app
