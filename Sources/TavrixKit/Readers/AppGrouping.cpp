@@ -194,11 +194,21 @@ std::vector<AppGroup> AppGrouping::group(const std::vector<ProcessSample>& proce
     };
     std::vector<Bucket> buckets;
     std::unordered_map<AppIdentity, std::size_t> index;
+    std::vector<std::size_t> bucketOf;
+    bucketOf.reserve(processes.size());
     for (const ProcessSample& p : processes) {
         auto [it, inserted] = index.try_emplace(p.app, buckets.size());
         if (inserted) buckets.push_back({p.app, {}, false});
-        buckets[it->second].processes.push_back(p);
+        bucketOf.push_back(it->second);
     }
+    // Each list is sized once: one program's thousands of processes are not copied over as the list grows.
+    std::vector<std::size_t> sizes(buckets.size());
+    for (std::size_t b : bucketOf)
+        ++sizes[b];
+    for (std::size_t b = 0; b < buckets.size(); ++b)
+        buckets[b].processes.reserve(sizes[b]);
+    for (std::size_t i = 0; i < processes.size(); ++i)
+        buckets[bucketOf[i]].processes.push_back(processes[i]);
 
     // 2. Apps by lower-cased name; the first app met keeps a shared name.
     std::unordered_map<std::string, std::size_t> appsByName;

@@ -50,6 +50,7 @@ void ProcessSampler::sample(bool threads, std::vector<ProcessSample>& out) {
     zombies_.clear();
 
     table_->listPIDs(pids_);
+    out.reserve(pids_.size());
     std::size_t count = 0;
     for (std::int32_t pid : pids_) {
         if (pid < 1) continue;

@@ -359,7 +359,7 @@ std::optional<ProcessUsage> LinuxProcessTable::usage(std::int32_t pid, bool) {
             r.moved = false;
         } else {
             ++statReadings_;
-            long n = readProcessFile(pid, "stat", r.statFd, true, statText, sizeof statText);
+            long n = readProcessFile(pid, "stat", r.statFd, Keep::often, statText, sizeof statText);
             const std::size_t hash = n > 0 ? hashText(statText, n) : 0;
             if (n > 0 && hash == r.statHash) {
                 stat = r.stat;
@@ -386,7 +386,7 @@ std::optional<ProcessUsage> LinuxProcessTable::usage(std::int32_t pid, bool) {
     }
     if (!record) {
         int fd = -1;
-        long n = readProcessFile(pid, "stat", fd, true, statText, sizeof statText);
+        long n = readProcessFile(pid, "stat", fd, Keep::often, statText, sizeof statText);
         if (n > 0) stat = parseProcessStat({statText, static_cast<std::size_t>(n)});
         if (!stat) {
             if (fd >= 0) {
@@ -457,16 +457,16 @@ std::optional<ProcessOrigin> LinuxProcessTable::origin(std::int32_t pid) {
         } else {
             // A program run from a memfd is known by the command that started it, even a relative one.
             int fd = -1;
-            long m = readProcessFile(pid, "cmdline", fd, false, buffer, sizeof buffer);
+            long m = readProcessFile(pid, "cmdline", fd, Keep::no, buffer, sizeof buffer);
             std::string_view first = m > 0 ? parseFirstArgument({buffer, static_cast<std::size_t>(m)}) : "";
             if (first.starts_with("/") || (anonymous && !first.empty())) facts.path = first;
         }
         int fd = -1;
-        long m = readProcessFile(pid, "cgroup", fd, false, buffer, sizeof buffer);
+        long m = readProcessFile(pid, "cgroup", fd, Keep::no, buffer, sizeof buffer);
         if (m > 0) facts.cgroup = parseSystemdCgroup({buffer, static_cast<std::size_t>(m)});
         if (loggedIn_ && !facts.otherUser) {
             fd = -1;
-            m = readProcessFile(pid, "loginuid", fd, false, buffer, sizeof buffer);
+            m = readProcessFile(pid, "loginuid", fd, Keep::no, buffer, sizeof buffer);
             auto login = m > 0 ? parseLoginUID({buffer, static_cast<std::size_t>(m)}) : std::nullopt;
             facts.outsideSessions = login == kNoLoginUID;
         }
@@ -533,7 +533,7 @@ bool LinuxProcessTable::stoodStill(Record& r) {
     for (const auto* ended : {&ended_, &endedBefore_})
         if (std::find(ended->begin(), ended->end(), r.parent) != ended->end()) return false;
     char text[256];
-    long n = readProcessFile(r.pid, "schedstat", r.schedFd, true, text, sizeof text);
+    long n = readProcessFile(r.pid, "schedstat", r.schedFd, Keep::often, text, sizeof text);
     if (n <= 0 || text[0] == '0') {
         // No such file (a kernel without it), or one that counts nothing (every process that exists has run):
         // not asked for again. A process that ended fails here too, and then its stat does as well.
@@ -632,7 +632,7 @@ int LinuxProcessTable::openProcessFile(std::int32_t pid, const char* name) {
     return fd;
 }
 
-long LinuxProcessTable::readProcessFile(std::int32_t pid, const char* name, int& fd, bool keep, char* buffer,
+long LinuxProcessTable::readProcessFile(std::int32_t pid, const char* name, int& fd, Keep keep, char* buffer,
                                         std::size_t size) {
     if (fd >= 0) {
         for (;;) {
@@ -656,7 +656,8 @@ long LinuxProcessTable::readProcessFile(std::int32_t pid, const char* name, int&
         if (n == 0) break;
         total += static_cast<std::size_t>(n);
     }
-    if (keep && options_.keepFilesOpen && openFiles_ < maxOpenFiles_) {
+    const std::size_t budget = keep == Keep::often ? maxOpenFiles_ : keep == Keep::seldom ? maxOpenFiles_ / 2 : 0;
+    if (options_.keepFilesOpen && openFiles_ < budget) {
         if (f < LinuxProcessTable::firstKeptDescriptor) {
             int high = ::fcntl(f, F_DUPFD_CLOEXEC, LinuxProcessTable::firstKeptDescriptor);
             if (high >= 0) {
@@ -675,7 +676,7 @@ long LinuxProcessTable::readProcessFile(std::int32_t pid, const char* name, int&
 void LinuxProcessTable::readFootprint(Record& r, const ProcStat& stat, bool force, bool first) {
     if (!force && stat.virtualBytes == r.markVirtualBytes && stat.residentPages == r.markResidentPages) return;
     char status[16384];
-    long n = readProcessFile(r.pid, "status", r.statusFd, true, status, sizeof status);
+    long n = readProcessFile(r.pid, "status", r.statusFd, Keep::seldom, status, sizeof status);
     std::optional<ProcStatus> parsed;
     if (n > 0) parsed = parseProcessStatus({status, static_cast<std::size_t>(n)});
     if (!parsed) return; // keep the last footprint
@@ -689,7 +690,7 @@ void LinuxProcessTable::readIO(Record& r) {
     if (r.ioDenied) return;
     char text[512];
     ++ioReadings_;
-    long n = readProcessFile(r.pid, "io", r.ioFd, true, text, sizeof text);
+    long n = readProcessFile(r.pid, "io", r.ioFd, Keep::seldom, text, sizeof text);
     if (n < 0) {
         if (errno != EMFILE && errno != ENFILE && errno != EINTR) {
             // Another user's process (EACCES), or a kernel without io accounting: its disk counters stay 0 and

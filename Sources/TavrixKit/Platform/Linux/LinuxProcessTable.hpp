@@ -5,8 +5,8 @@
 // (disk bytes) only when the stat line moved since the previous sample or the process is due on the revisit
 // round (every process at least every 10 s). A single-threaded process whose schedstat line (half the cost of
 // stat) stood still did not run, and its stat is not read either. stat, schedstat, io and status stay open for
-// long-lived processes and are re-read with pread. exe, cmdline, cgroup and loginuid are read only for a process not seen before, or one that
-// started another program. See docs/architecture/processes.md.
+// long-lived processes and are re-read with pread. exe, cmdline, cgroup and loginuid are read only for a process not
+// seen before, or one that started another program. See docs/architecture/processes.md.
 
 #include "TavrixKit/Platform/Policy/DesktopEntries.hpp"
 #include "TavrixKit/Platform/ProcessTable.hpp"
@@ -215,9 +215,13 @@ private:
     Records::iterator startRecord(std::int32_t pid, const ProcStat& stat);
     void endRecord(Records::iterator it);
     void closeFiles(Record& r);
-    /// Reads a per-process file, through the kept descriptor when there is one (opening and keeping it when
-    /// `keep` and the budget allow). Bytes read, or -1 with errno set.
-    long readProcessFile(std::int32_t pid, const char* name, int& fd, bool keep, char* buffer, std::size_t size);
+    /// Whether a per-process file stays open once read: one read at every sample (stat, schedstat) while the
+    /// budget lasts, one read on the revisit round or after a move (io, status) only while half of it is free,
+    /// so that a short open-file limit is spent on the files read most.
+    enum class Keep { no, often, seldom };
+    /// Reads a per-process file, through the kept descriptor when there is one (opening and keeping it as `keep`
+    /// and the budget allow). Bytes read, or -1 with errno set.
+    long readProcessFile(std::int32_t pid, const char* name, int& fd, Keep keep, char* buffer, std::size_t size);
     int openProcessFile(std::int32_t pid, const char* name);
     /// Reads status when the sizes in stat moved since the last reading, or when `force`; `first` for a
     /// process just met (its uid tells whether it is ours).

@@ -17,6 +17,7 @@
 #include <set>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <time.h>
@@ -165,6 +166,40 @@ TEST(LinuxProcessTable, samplerOverAFixtureTree) {
     EXPECT_EQ(web->diskRead, 123456789u);
     EXPECT_EQ(web->threads, 27);
     EXPECT_EQ(list.size(), 6u);
+}
+
+TEST(LinuxProcessTable, aShortDescriptorLimitGoesToTheFilesReadAtEverySample) {
+    // Twenty processes with more than one thread (their stat is read at every sample) under a limit of 64
+    // descriptors: the table keeps 32 of them, and io and status, read far less often, must not take the
+    // room that stat needs.
+    fs::path root = fs::temp_directory_path() / ("tavrix-proc-limit-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "proc");
+    fs::path source = fs::path(TAVRIX_FIXTURES) / "apps" / "system" / "proc" / "900";
+    for (int pid = 1000; pid < 1020; ++pid)
+        fs::copy(source, root / "proc" / std::to_string(pid),
+                 fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+
+    auto child = [&] {
+        rlimit limit{64, 64};
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) std::_Exit(100);
+        LinuxProcessTable table({root, 1000u, noEntries(root), true, 1000u});
+        std::vector<std::int32_t> pids;
+        table.listPIDs(pids);
+        for (std::int32_t pid : pids)
+            if (!table.usage(pid, true)) std::_Exit(101);
+        // With the stat files gone from the tree, only a kept descriptor still reads one.
+        for (std::int32_t pid : pids)
+            fs::rename(root / "proc" / std::to_string(pid) / "stat", root / "proc" / std::to_string(pid) / "old");
+        table.listPIDs(pids);
+        int unread = 0;
+        for (std::int32_t pid : pids)
+            unread += table.usage(pid, true) ? 0 : 1;
+        std::_Exit(unread);
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+    fs::remove_all(root);
 }
 
 TEST(LinuxProcessTable, reusedPidIsAnotherKeyAndFootprintFollowsTheSizesInStat) {
