@@ -1,4 +1,5 @@
 #include "AppModel.hpp"
+#include "Platform/AnimationPace.hpp"
 #include "Platform/ExitSignals.hpp"
 #include "Platform/RendererChoice.hpp"
 #include "Platform/SingleInstance.hpp"
@@ -43,8 +44,11 @@ int main(int argc, char** argv) {
         break;
     }
 
-    // Before the first window: OpenGL drawn by the CPU costs more than the software scene graph.
-    tavrix::app::applyRendererChoice();
+    // Before the first window: OpenGL drawn by the CPU costs more than the software scene graph, whose
+    // animations then advance at half the screen's rate.
+    const tavrix::app::Renderer renderer = tavrix::app::applyRendererChoice();
+    tavrix::app::paceAnimations(
+        tavrix::app::drawsOnCpu(renderer == tavrix::app::Renderer::software, qEnvironmentVariable("QT_QUICK_BACKEND")));
 
     QQmlEngine engine;
     tavrix::app::prepareEngine(engine);
