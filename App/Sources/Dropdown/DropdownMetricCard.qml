@@ -10,7 +10,9 @@ DropdownCardShell {
     property var series: []
     property bool details: true
 
-    readonly property var battery: BatteryBarFigures.battery(snapshot && snapshot.valid ? snapshot : null)
+    // Only the power card shows the battery.
+    readonly property var battery: metric === "power" ? BatteryBarFigures.battery(snapshot && snapshot.valid ? snapshot : null)
+                                                      : ({present: false})
     readonly property bool showsBattery: metric === "power" && battery.present
     readonly property color metricColor: Theme.colors["metric." + metric]
 

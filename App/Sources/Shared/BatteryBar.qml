@@ -11,7 +11,10 @@ Item {
     property bool reduceMotion: Theme.reduceMotion
 
     readonly property bool plugged: !!battery && !!battery.plugged
-    readonly property color levelColor: Theme.colors[battery && battery.level ? battery.level : "good"]
+    // The battery is a new object every turn; its level's name rarely changes, and only then is the colour
+    // looked up again.
+    readonly property string level: battery && battery.level ? battery.level : "good"
+    readonly property color levelColor: Theme.colors[level]
     readonly property bool sweeping: plugged && !reduceMotion
 
     implicitWidth: 120

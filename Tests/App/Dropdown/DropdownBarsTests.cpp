@@ -162,6 +162,12 @@ TEST_F(DropdownBarsView, sweepRunsOnlyWhilePluggedWithMotionAndTakesNoClicks) {
     test::pump(20);
     EXPECT_FALSE(battery->property("sweeping").toBool());
     EXPECT_FALSE(battery->property("plugged").toBool());
+    // The fill takes its level's colour, again when the level moves.
+    auto named = [&](const char* name) { return theme.colors().value(QString::fromLatin1(name)).value<QColor>(); };
+    EXPECT_EQ(battery->property("levelColor").value<QColor>(), named("good"));
+    snapshot.setSnapshot(laptop(12, false, false));
+    test::pump(20);
+    EXPECT_EQ(battery->property("levelColor").value<QColor>(), named("danger"));
 
     appearance.setAnimationsEnabled(false);
     snapshot.setSnapshot(laptop(64, true, true));
