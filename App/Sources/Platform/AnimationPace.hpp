@@ -15,7 +15,6 @@ public:
     static constexpr int cpuInterval = 33;
 
     explicit AnimationPace(int interval, QObject* parent = nullptr);
-    int interval() const { return interval_; }
 
 protected:
     void start() override;
