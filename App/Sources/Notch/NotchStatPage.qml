@@ -177,16 +177,20 @@ Item {
                         onClicked: root.confirming = element.key
                     }
                 }
-                NotchQuitConfirm {
-                    visible: root.confirming === element.key
+                // Made only for the row that asks.
+                Loader {
+                    active: root.confirming === element.key
                     x: 10
                     width: parent.width - 20
                     anchors.verticalCenter: parent.verticalCenter
-                    name: element.row.name
-                    onCancel: root.confirming = ""
-                    onQuit: {
-                        root.confirming = "";
-                        if (root.actions) root.actions.quitApp(element.key);
+                    sourceComponent: NotchQuitConfirm {
+                        name: element.row.name
+                        onCancel: root.confirming = ""
+                        onQuit: {
+                            const key = element.key;
+                            root.confirming = "";
+                            if (root.actions) root.actions.quitApp(key);
+                        }
                     }
                 }
             }

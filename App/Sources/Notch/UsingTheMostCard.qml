@@ -168,15 +168,19 @@ Rectangle {
                 onClicked: root.confirming = element.key
                 Behavior on opacity { NumberAnimation { duration: Theme.reduceMotion ? 0 : 150 } }
             }
-            NotchQuitConfirm {
-                visible: root.confirming === element.key
+            // Made only for the row that asks.
+            Loader {
+                active: root.confirming === element.key
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width
-                name: element.row.name
-                onCancel: root.confirming = ""
-                onQuit: {
-                    root.confirming = "";
-                    if (root.actions) root.actions.quitApp(element.key);
+                sourceComponent: NotchQuitConfirm {
+                    name: element.row.name
+                    onCancel: root.confirming = ""
+                    onQuit: {
+                        const key = element.key;
+                        root.confirming = "";
+                        if (root.actions) root.actions.quitApp(key);
+                    }
                 }
             }
         }

@@ -739,6 +739,37 @@ TEST(NotchViews, usingTheMostMovesItsRowsOnlyWhenTheShownAppsChange) {
         clock.step(1500);
         test::pump(50);
         EXPECT_EQ(keys().value(0).toStdString(), "render");
+
+        // It goes again: the app it pushed out comes back, and the one that left shows no more.
+        LiveSnapshot shrunk = *r.monitorRig.monitor->snapshot();
+        std::erase_if(shrunk.apps, [](const AppUsage& app) { return app.id() == "render"; });
+        r.monitorRig.monitor->apply(std::move(shrunk));
+        test::pump(50);
+        clock.step(1500);
+        test::pump(50);
+        QStringList back;
+        for (const auto& [y, key] : after) back << key;
+        EXPECT_EQ(keys().join(',').toStdString(), back.join(',').toStdString());
+
+        // A row's quit control asks inside that row, and the question goes once answered.
+        const QString browser = QStringLiteral("/usr/share/applications/org.example.Browser.desktop");
+        QQuickItem* row = find(list, QStringLiteral("usingTheMost:") + browser);
+        ASSERT_TRUE(row);
+        list->parentItem()->setProperty("hovered", browser);
+        test::pump(20);
+        clock.step(200);
+        test::pump(20);
+        QQuickItem* quitX = find(row, QStringLiteral("quitX"));
+        ASSERT_TRUE(quitX);
+        EXPECT_FALSE(find(list, QStringLiteral("quitConfirm")));
+        click(r.host.window(), quitX);
+        QQuickItem* confirm = find(list, QStringLiteral("quitConfirm"));
+        ASSERT_TRUE(confirm);
+        EXPECT_TRUE(find(row, QStringLiteral("quitConfirm")));
+        click(r.host.window(), confirm);
+        EXPECT_EQ(r.calls.value(0), QStringLiteral("quitApp ") + browser);
+        test::pump(20);
+        EXPECT_FALSE(find(list, QStringLiteral("quitConfirm")));
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
@@ -775,14 +806,17 @@ Item {
             test::clickAt(r.host.window(), c.at);
             EXPECT_EQ(r.host.root()->property("clicks").toInt(), c.clicks) << c.at.x() << "," << c.at.y();
         }
-        // Resting on a button shows its help tag.
-        test::moveMouse(r.host.window(), QPointF(124, 24));
-        QObject* tip = nullptr;
-        EXPECT_TRUE(test::pumpUntil([&] {
+        // Resting on a button shows its help tag, after a moment.
+        const auto shownTip = [&r]() -> QObject* {
             for (QObject* o : r.host.root()->findChildren<QObject*>())
-                if (o->property("text").toString() == QLatin1String("Close") && o->property("visible").toBool()) tip = o;
-            return tip != nullptr;
-        }, std::chrono::milliseconds(2000)));
+                if (o->inherits("QQuickToolTip") && o->property("text").toString() == QLatin1String("Close") &&
+                    o->property("visible").toBool())
+                    return o;
+            return nullptr;
+        };
+        test::moveMouse(r.host.window(), QPointF(124, 24));
+        EXPECT_FALSE(shownTip()) << "the tag showed at once";
+        EXPECT_TRUE(test::pumpUntil([&] { return shownTip() != nullptr; }, std::chrono::milliseconds(2000)));
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
