@@ -1,5 +1,6 @@
 #include "Notch/NotchPageModel.hpp"
 
+#include "Notch/StatFigureModel.hpp"
 #include "Shared/DeviceKind.hpp"
 #include "Monitor.hpp"
 #include "Shared/NotchPrefs.hpp"
@@ -138,8 +139,7 @@ void NotchPageModel::refresh() {
     std::optional<double> top;
     if (monitor_) top = monitor_->graphTop(stat.metric());
     maxLabel_ = qt(stat.maxLabel(snapshot, top, units));
-    double f = stat.fraction(snapshot).value_or(std::min(1.0, snapshot.networkInPerSecond / 5'000'000.0));
-    fraction_ = finiteShare(f);
+    fraction_ = StatFigureLook::barFill(stat, snapshot);
     color_ = colorPair(stat.metric().color());
 
     series_.clear();

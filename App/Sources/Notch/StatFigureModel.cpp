@@ -18,10 +18,7 @@ StatFigureLook StatFigureLook::make(NotchStat stat, const LiveSnapshot& s, Displ
     look.titleLine = look.title + (look.charging ? " · Charging" : look.pluggedIn ? " · Plugged in" : "");
     look.value = stat.value(s, units);
 
-    if (auto f = stat.fraction(s)) look.barFraction = *f;
-    else look.barFraction = std::min(1.0, s.networkInPerSecond / 5'000'000.0);
-    look.barFraction = std::clamp(look.barFraction, 0.0, 1.0);
-    if (!(look.barFraction == look.barFraction)) look.barFraction = 0; // NaN
+    look.barFraction = barFill(stat, s);
 
     look.barColor = stat.metric().color();
     if (stat == NotchStat::battery && s.battery) {
@@ -33,6 +30,16 @@ StatFigureLook StatFigureLook::make(NotchStat stat, const LiveSnapshot& s, Displ
     }
     look.accessibility = look.title + " " + look.value.value + " " + look.value.unit + ", open";
     return look;
+}
+
+double StatFigureLook::barFill(NotchStat stat, const LiveSnapshot& s) {
+    // Download has no scale of its own: its bar shows the rate against 5 MB/s. Any other figure without a
+    // fraction is missing (no battery, no GPU reading), and its bar stays empty.
+    double fill = 0;
+    if (auto f = stat.fraction(s)) fill = *f;
+    else if (stat == NotchStat::download) fill = s.networkInPerSecond / 5'000'000.0;
+    if (!(fill == fill)) return 0; // NaN
+    return std::clamp(fill, 0.0, 1.0);
 }
 
 void StatFigureModel::setStat(const QString& stat) {

@@ -28,6 +28,9 @@ struct StatFigureLook {
     bool operator==(const StatFigureLook&) const = default;
 
     static StatFigureLook make(NotchStat stat, const LiveSnapshot& snapshot, DisplayUnits units);
+    /// How full the figure's bar is, 0…1: the download rate against 5 MB/s for download, empty for a missing
+    /// figure.
+    static double barFill(NotchStat stat, const LiveSnapshot& snapshot);
 };
 
 /// One big figure for QML: bind `stat` and `snapshot`, read the look.

@@ -290,6 +290,10 @@ TEST(NotchFigure, barsAndAccessibility) {
     EXPECT_DOUBLE_EQ(StatFigureLook::make(NotchStat::download, s, {}).barFraction, 0.5);
     s.networkInPerSecond = 7'000'000;
     EXPECT_DOUBLE_EQ(StatFigureLook::make(NotchStat::download, s, {}).barFraction, 1.0);
+    // A missing figure's bar stays empty, whatever the network does.
+    for (auto stat : {NotchStat::cpu, NotchStat::memory, NotchStat::battery, NotchStat::gpu, NotchStat::disk,
+                      NotchStat::temperature})
+        EXPECT_DOUBLE_EQ(StatFigureLook::make(stat, s, {}).barFraction, 0.0) << NotchStat(stat).rawValue();
     CPUSnapshot cpu;
     cpu.user = 0.2;
     cpu.system = 0.03;
