@@ -13,7 +13,7 @@ DropdownCardShell {
     // Only the power card shows the battery.
     readonly property var battery: metric === "power" ? BatteryBarFigures.battery(snapshot && snapshot.valid ? snapshot : null)
                                                       : ({present: false})
-    readonly property bool showsBattery: metric === "power" && battery.present
+    readonly property bool showsBattery: battery.present
     readonly property color metricColor: Theme.colors["metric." + metric]
 
     MetricModel {
