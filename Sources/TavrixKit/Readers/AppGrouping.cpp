@@ -259,8 +259,12 @@ std::vector<AppGroup> AppGrouping::group(const std::vector<ProcessSample>& proce
         }
     }
 
-    // 5. Busiest first; equal CPU keeps the order of forming.
-    std::stable_sort(groups.begin(), groups.end(), [](const AppGroup& a, const AppGroup& b) { return a.cpu > b.cpu; });
+    // 5. Busiest first. Equal CPU, most often a tie at nothing among idle apps, puts the larger memory first and
+    // then keeps the order of forming: which idle apps make the top of the list then stays put from one sample
+    // to the next, instead of following whichever process was listed first.
+    std::stable_sort(groups.begin(), groups.end(), [](const AppGroup& a, const AppGroup& b) {
+        return a.cpu > b.cpu || (a.cpu == b.cpu && a.memory > b.memory);
+    });
     return groups;
 }
 

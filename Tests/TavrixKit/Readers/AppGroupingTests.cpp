@@ -189,11 +189,19 @@ TEST(AppGrouping, appsWithTheSameNameMergeAndNamesAreAskedForOnce) {
     EXPECT_EQ(groups[1].memory, 3u);
     EXPECT_EQ(calls, 2 + 3); // two app buckets indexed, three buckets merged
 
-    // Equal CPU keeps the order in which groups were formed.
+    // Equal CPU puts the larger memory first, and equal memory keeps the order in which groups were formed:
+    // idle apps (all at nothing) come in the same order whichever of their processes is listed first.
     std::vector<ProcessSample> even{process(1, "/opt/a/a", 0.5), process(2, "/opt/b/b", 0.5),
                                     process(3, "/opt/c/c", 0.5)};
     groups = AppGrouping::group(even);
     EXPECT_EQ(groups[0].name, "a");
     EXPECT_EQ(groups[1].name, "b");
     EXPECT_EQ(groups[2].name, "c");
+    std::vector<ProcessSample> idle{process(1, "/opt/small/small", 0, 10),   process(2, "/opt/busy/busy", 0.01, 1),
+                                    process(3, "/opt/large/large", 0, 300),  process(4, "/opt/mid/mid", 0, 40),
+                                    process(5, "/opt/large/large", 0, 100),  process(6, "/opt/twin/twin", 0, 40)};
+    std::vector<std::string> names;
+    for (const auto& g : AppGrouping::group(idle))
+        names.push_back(g.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"busy", "large", "mid", "twin", "small"}));
 }
