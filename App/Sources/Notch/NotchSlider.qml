@@ -52,6 +52,8 @@ Item {
     }
     MouseArea {
         anchors.fill: parent
+        // The notch's pages scroll sideways too: a drag begun on the slider stays with it.
+        preventStealing: true
         function at(x) { return Math.max(0, Math.min(1, (x - 6) / root.track)); }
         onPressed: function (mouse) { root.change(at(mouse.x)); }
         onPositionChanged: function (mouse) { if (pressed) root.change(at(mouse.x)); }
