@@ -122,9 +122,15 @@ Item {
                 NumberAnimation { property: "opacity"; to: 0; duration: root.spring.duration }
                 NumberAnimation { property: "x"; to: list.width; duration: root.spring.duration; easing.type: Easing.InCubic }
             }
+            // A row still fading in when the list changes again loses its own transition: these end with it whole.
             displaced: Transition {
                 enabled: !Theme.reduceMotion
                 NumberAnimation { property: "y"; duration: root.spring.duration; easing.type: Easing.OutCubic }
+                NumberAnimation { property: "opacity"; to: 1; duration: root.spring.duration }
+            }
+            move: Transition {
+                enabled: !Theme.reduceMotion
+                NumberAnimation { property: "opacity"; to: 1; duration: 0 }
             }
 
             delegate: Rectangle {

@@ -83,13 +83,25 @@ Rectangle {
             NumberAnimation { property: "x"; to: list.width; duration: root.spring.duration; easing.type: Easing.InCubic }
         }
         // Only a change of which apps are shown moves the rows; apps trading places among themselves swap at once.
+        // A row still fading in when the list changes again loses its own transition: each of these ends with
+        // the row whole.
         addDisplaced: Transition {
             enabled: !Theme.reduceMotion
             NumberAnimation { property: "y"; duration: root.spring.duration; easing.type: Easing.OutCubic }
+            NumberAnimation { property: "opacity"; to: 1; duration: root.spring.duration }
         }
         removeDisplaced: Transition {
             enabled: !Theme.reduceMotion
             NumberAnimation { property: "y"; duration: root.spring.duration; easing.type: Easing.OutCubic }
+            NumberAnimation { property: "opacity"; to: 1; duration: root.spring.duration }
+        }
+        move: Transition {
+            enabled: !Theme.reduceMotion
+            NumberAnimation { property: "opacity"; to: 1; duration: 0 }
+        }
+        moveDisplaced: Transition {
+            enabled: !Theme.reduceMotion
+            NumberAnimation { property: "opacity"; to: 1; duration: 0 }
         }
 
         delegate: Item {

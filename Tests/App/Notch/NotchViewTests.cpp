@@ -313,16 +313,22 @@ void drag(QQuickWindow* window, QQuickItem* slider, double from, double to) {
     ASSERT_TRUE(slider);
     auto at = [slider](double f) { return slider->mapToScene(QPointF(6 + f * (slider->width() - 12), slider->height() / 2)); };
     test::moveMouse(window, at(from));
+    // A hand's pace: a press, then a move every 16 ms, each well past the drag threshold.
+    static quint64 clock = 1'000'000;
+    clock += 1000;
     QMouseEvent press(QEvent::MouseButtonPress, at(from), window->mapToGlobal(at(from)), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
+    press.setTimestamp(clock);
     QCoreApplication::sendEvent(window, &press);
     for (int step = 1; step <= 4; ++step) {
         const QPointF p = at(from + (to - from) * step / 4);
         QMouseEvent move(QEvent::MouseMove, p, window->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        move.setTimestamp(clock += 16);
         QCoreApplication::sendEvent(window, &move);
     }
     QMouseEvent release(QEvent::MouseButtonRelease, at(to), window->mapToGlobal(at(to)), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
+    release.setTimestamp(clock += 16);
     QCoreApplication::sendEvent(window, &release);
     test::pump(30);
 }
@@ -368,6 +374,8 @@ TEST(NotchViews, soundCardSlidersAndMutesReachTheVolumeAndTheRouter) {
         ASSERT_TRUE(row);
         drag(window, find(row, QStringLiteral("notchAppVolume")), 0.9, 0.3);
         EXPECT_NEAR(sound.router->volume(player), 0.3, 0.02);
+        // A slider keeps its drag: the pager around it does not take it and turn to the next page.
+        EXPECT_EQ(r.notch().page(), 0);
         const auto mutes = test::findItems(row, [](QQuickItem* i) {
             return QString::fromLatin1(i->metaObject()->className()).startsWith(QLatin1String("AppMuteButton"));
         });
@@ -770,6 +778,93 @@ TEST(NotchViews, usingTheMostMovesItsRowsOnlyWhenTheShownAppsChange) {
         EXPECT_EQ(r.calls.value(0), QStringLiteral("quitApp ") + browser);
         test::pump(20);
         EXPECT_FALSE(find(list, QStringLiteral("quitConfirm")));
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+// A list whose rows come and go with a motion: changes that come while rows are still moving, a new app
+// interrupted halfway in by a new order and then by another app coming and going, leave every row whole and in
+// its place once the motion ends. Both the "Using the most" card and a figure's page are checked.
+TEST(NotchViews, aListChangedWhileItsRowsMoveEndsWithEveryRowWhole) {
+    test::MessageCollector messages;
+    {
+        test::SteppedAnimations clock;
+        ViewRig r;
+        ASSERT_TRUE(r.loadOpen(clock));
+        struct Case {
+            std::optional<NotchStat> page;
+            QString list, prefix;
+            std::function<std::vector<AppUsage>(const LiveSnapshot&)> ranking;
+        };
+        const std::vector<Case> cases{
+            {std::nullopt, QStringLiteral("usingTheMostList"), QStringLiteral("usingTheMost:"),
+             [](const LiveSnapshot& s) { return usingTheMost(s); }},
+            {NotchStat::cpu, QStringLiteral("statApps"), QStringLiteral("statApp:"),
+             [](const LiveSnapshot& s) {
+                 std::vector<AppUsage> apps = s.apps;
+                 std::stable_sort(apps.begin(), apps.end(), [](const AppUsage& a, const AppUsage& b) { return a.cpu > b.cpu; });
+                 return apps;
+             }},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.list.toStdString());
+            r.notch().setDetail(c.page);
+            clock.step(1500);
+            test::pump(50);
+            QQuickItem* list = find(r.host.root(), c.list);
+            ASSERT_TRUE(list);
+            // The shown rows, top to bottom, each checked whole.
+            const auto rows = [&](bool check) {
+                std::vector<double> out;
+                auto* content = list->property("contentItem").value<QQuickItem*>();
+                for (QQuickItem* item : content ? content->childItems() : QList<QQuickItem*>()) {
+                    if (!item->objectName().startsWith(c.prefix) || !item->isVisible()) continue;
+                    if (check) {
+                        EXPECT_DOUBLE_EQ(item->opacity(), 1.0) << item->objectName().toStdString();
+                        EXPECT_DOUBLE_EQ(item->x(), 0.0) << item->objectName().toStdString();
+                    }
+                    out.push_back(item->y());
+                }
+                std::sort(out.begin(), out.end());
+                return out;
+            };
+            const std::vector<double> before = rows(true);
+            ASSERT_GE(before.size(), 2u);
+            // A copy of the top app's figures ranks right below it.
+            const auto top = [&] {
+                for (const AppUsage& app : c.ranking(*r.monitorRig.monitor->snapshot()))
+                    if (app.id() != "render" && app.id() != "other") return app;
+                return AppUsage{};
+            };
+            const auto applyWith = [&](const AppUsage& figures, bool other) {
+                LiveSnapshot s = *r.monitorRig.monitor->snapshot();
+                std::erase_if(s.apps, [](const AppUsage& app) { return app.id() == "render" || app.id() == "other"; });
+                s.apps.push_back(test::app(AppIdentity::Kind::tool, "render", "render", figures.cpu, figures.memory));
+                if (other) s.apps.push_back(test::app(AppIdentity::Kind::tool, "other", "other", 7.0, 1u << 20));
+                r.monitorRig.monitor->apply(std::move(s));
+                test::pump(20);
+                clock.step(100);
+                test::pump(20);
+            };
+            applyWith(test::app(AppIdentity::Kind::tool, "render", "render", 6.0, 1u << 20), false); // in at the top
+            applyWith(top(), false); // still coming in, and now second: the same apps in a new order
+            applyWith(top(), true);  // another comes in above them
+            applyWith(top(), false); // and goes again
+            clock.step(1500);
+            test::pump(50);
+            const std::vector<double> after = rows(true);
+            ASSERT_GE(after.size(), 2u);
+            const double step = before[1] - before[0];
+            for (std::size_t i = 0; i < after.size(); ++i)
+                EXPECT_DOUBLE_EQ(after[i], before[0] + step * static_cast<double>(i)) << "row " << i;
+
+            // Back as it was for the next case.
+            LiveSnapshot s = *r.monitorRig.monitor->snapshot();
+            std::erase_if(s.apps, [](const AppUsage& app) { return app.id() == "render" || app.id() == "other"; });
+            r.monitorRig.monitor->apply(std::move(s));
+            clock.step(1500);
+            test::pump(50);
+        }
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
