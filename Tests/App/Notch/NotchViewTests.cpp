@@ -24,6 +24,7 @@
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QMouseEvent>
+#include <QPointingDevice>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -313,23 +314,23 @@ void drag(QQuickWindow* window, QQuickItem* slider, double from, double to) {
     ASSERT_TRUE(slider);
     auto at = [slider](double f) { return slider->mapToScene(QPointF(6 + f * (slider->width() - 12), slider->height() / 2)); };
     test::moveMouse(window, at(from));
-    // A hand's pace: a press, then a move every 16 ms, each well past the drag threshold.
+    // A hand's pace: a press, then a move every 16 ms, each well past the drag threshold. The times go to a
+    // mouse of the drag's own: a device keeps the latest time it saw, and the other tests' events carry none.
+    static QPointingDevice* mouse = new QPointingDevice(QStringLiteral("paced mouse"), 4242, QInputDevice::DeviceType::Mouse,
+                                                        QPointingDevice::PointerType::Generic,
+                                                        QInputDevice::Capability::Position, 1, 3, {}, {}, qApp);
     static quint64 clock = 1'000'000;
     clock += 1000;
-    QMouseEvent press(QEvent::MouseButtonPress, at(from), window->mapToGlobal(at(from)), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    press.setTimestamp(clock);
-    QCoreApplication::sendEvent(window, &press);
-    for (int step = 1; step <= 4; ++step) {
-        const QPointF p = at(from + (to - from) * step / 4);
-        QMouseEvent move(QEvent::MouseMove, p, window->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        move.setTimestamp(clock += 16);
-        QCoreApplication::sendEvent(window, &move);
-    }
-    QMouseEvent release(QEvent::MouseButtonRelease, at(to), window->mapToGlobal(at(to)), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    release.setTimestamp(clock += 16);
-    QCoreApplication::sendEvent(window, &release);
+    auto event = [&](QEvent::Type type, QPointF p, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, p, window->mapToGlobal(p), button, buttons, Qt::NoModifier, mouse);
+        e.setTimestamp(clock);
+        QCoreApplication::sendEvent(window, &e);
+        clock += 16;
+    };
+    event(QEvent::MouseButtonPress, at(from), Qt::LeftButton, Qt::LeftButton);
+    for (int step = 1; step <= 4; ++step)
+        event(QEvent::MouseMove, at(from + (to - from) * step / 4), Qt::NoButton, Qt::LeftButton);
+    event(QEvent::MouseButtonRelease, at(to), Qt::LeftButton, Qt::NoButton);
     test::pump(30);
 }
 
