@@ -84,13 +84,9 @@ Rectangle {
         }
         // Only a change of which apps are shown moves the rows; apps trading places among themselves swap at once.
         // A row still fading in when the list changes again loses its own transition: each of these ends with
-        // the row whole.
-        addDisplaced: Transition {
-            enabled: !Theme.reduceMotion
-            NumberAnimation { property: "y"; duration: root.spring.duration; easing.type: Easing.OutCubic }
-            NumberAnimation { property: "opacity"; to: 1; duration: root.spring.duration }
-        }
-        removeDisplaced: Transition {
+        // the row whole. Rows displaced by an app coming or going move with the spring; `moveDisplaced` below
+        // takes precedence for a new order.
+        displaced: Transition {
             enabled: !Theme.reduceMotion
             NumberAnimation { property: "y"; duration: root.spring.duration; easing.type: Easing.OutCubic }
             NumberAnimation { property: "opacity"; to: 1; duration: root.spring.duration }
