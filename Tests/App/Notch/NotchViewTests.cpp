@@ -334,6 +334,16 @@ void drag(QQuickWindow* window, QQuickItem* slider, double from, double to) {
     test::pump(30);
 }
 
+/// The shown rows of a list view whose delegates are named `prefix` + key, top to bottom, with where each stands.
+std::vector<std::pair<double, QQuickItem*>> shownRows(QQuickItem* list, const QString& prefix) {
+    std::vector<std::pair<double, QQuickItem*>> out;
+    auto* content = list->property("contentItem").value<QQuickItem*>();
+    for (QQuickItem* item : content ? content->childItems() : QList<QQuickItem*>())
+        if (item->objectName().startsWith(prefix) && item->isVisible()) out.emplace_back(item->y(), item);
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return out;
+}
+
 } // namespace
 
 TEST(NotchViews, soundCardSlidersAndMutesReachTheVolumeAndTheRouter) {
@@ -699,11 +709,8 @@ TEST(NotchViews, usingTheMostMovesItsRowsOnlyWhenTheShownAppsChange) {
         // The shown rows, top to bottom, with where each stands.
         const auto rows = [list] {
             std::vector<std::pair<double, QString>> out;
-            auto* content = list->property("contentItem").value<QQuickItem*>();
-            for (QQuickItem* item : content ? content->childItems() : QList<QQuickItem*>())
-                if (item->objectName().startsWith(QLatin1String("usingTheMost:")) && item->isVisible())
-                    out.emplace_back(item->y(), item->objectName().mid(13));
-            std::sort(out.begin(), out.end());
+            for (const auto& [y, item] : shownRows(list, QStringLiteral("usingTheMost:")))
+                out.emplace_back(y, item->objectName().mid(13));
             return out;
         };
         const auto keys = [&rows] {
@@ -817,16 +824,13 @@ TEST(NotchViews, aListChangedWhileItsRowsMoveEndsWithEveryRowWhole) {
             // The shown rows, top to bottom, each checked whole.
             const auto rows = [&](bool check) {
                 std::vector<double> out;
-                auto* content = list->property("contentItem").value<QQuickItem*>();
-                for (QQuickItem* item : content ? content->childItems() : QList<QQuickItem*>()) {
-                    if (!item->objectName().startsWith(c.prefix) || !item->isVisible()) continue;
+                for (const auto& [y, item] : shownRows(list, c.prefix)) {
                     if (check) {
                         EXPECT_DOUBLE_EQ(item->opacity(), 1.0) << item->objectName().toStdString();
                         EXPECT_DOUBLE_EQ(item->x(), 0.0) << item->objectName().toStdString();
                     }
-                    out.push_back(item->y());
+                    out.push_back(y);
                 }
-                std::sort(out.begin(), out.end());
                 return out;
             };
             const std::vector<double> before = rows(true);
