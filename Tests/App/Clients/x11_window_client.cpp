@@ -1,7 +1,7 @@
 // An X client for the quitting tests. `x11_window_client MODE` on $DISPLAY, reporting on stdout:
-//   window    a window that takes close requests: says "ready" once it is shown, "close" at each request, refuses
-//             the first and exits 0 at the second
-//   nodelete  a window that takes no close request: says "ready" once it is shown
+//   window    a window that takes close requests: says "ready" when it is first shown, "close" at each request,
+//             refuses the first and exits 0 at the second
+//   nodelete  a window that takes no close request: says "ready" when it is first shown
 //   none      no window at all: says "ready"
 // SIGTERM keeps its default action, so a signalled client dies of it.
 #include <xcb/xcb.h>
@@ -57,9 +57,14 @@ int main(int argc, char** argv) {
     xcb_flush(c);
 
     int closes = 0;
+    bool shown = false;
     while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
         const int type = event->response_type & 0x7f;
-        if (type == XCB_MAP_NOTIFY) say("ready");
+        // A window manager that takes the window maps it again.
+        if (type == XCB_MAP_NOTIFY && !shown) {
+            shown = true;
+            say("ready");
+        }
         if (type == XCB_CLIENT_MESSAGE) {
             auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
             if (message->type == protocols && message->data.data32[0] == deleteWindow) {

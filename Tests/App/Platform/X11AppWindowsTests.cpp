@@ -169,18 +169,19 @@ TEST(X11AppWindows, anAppIsAskedThroughItsWindowsAndOnlyAnAppWithoutOneGetsSIGTE
         // Without a reset when its last client goes: the window manager may connect just then.
         tavrix::test::Xvfb server("640x480x24", {"-noreset"});
         ASSERT_TRUE(server.ready()) << "Xvfb did not start";
+        // The client is shown before the window manager starts, which then takes it as it takes every window
+        // already there: a window mapped while the manager is still starting can be left unmapped for good.
+        Child client({TAVRIX_X11_WINDOW_CLIENT, c.mode}, server.display());
+        ASSERT_EQ(client.line(), "ready");
         std::optional<Child> manager;
         if (c.windowManager) {
             manager.emplace(std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"}, server.display(),
                             std::vector<std::string>{"XDG_CONFIG_HOME=" + (folder / "config").string(),
                                                      "XDG_CACHE_HOME=" + (folder / "cache").string()});
-            // Its client list appears once it has taken the windows already there: from then on it manages new ones.
-            ASSERT_TRUE(tavrix::test::waitUntil([&] { return listed(server.display(), "_NET_CLIENT_LIST").has_value(); }, 10s));
+            const std::size_t shown = std::string(c.mode) != "none" ? 1 : 0;
+            ASSERT_TRUE(tavrix::test::waitUntil(
+                [&] { return listed(server.display(), "_NET_CLIENT_LIST") == shown; }, 10s));
         }
-        Child client({TAVRIX_X11_WINDOW_CLIENT, c.mode}, server.display());
-        ASSERT_EQ(client.line(), "ready");
-        if (c.windowManager && std::string(c.mode) != "none")
-            ASSERT_TRUE(tavrix::test::waitUntil([&] { return listed(server.display(), "_NET_CLIENT_LIST").value_or(0) > 0; }, 5s));
 
         X11AppWindows windows(server.display());
         platform::LinuxAppTermination termination(
