@@ -122,13 +122,18 @@ Item {
                 NumberAnimation { property: "opacity"; to: 0; duration: root.spring.duration }
                 NumberAnimation { property: "x"; to: list.width; duration: root.spring.duration; easing.type: Easing.InCubic }
             }
-            // A row still fading in when the list changes again loses its own transition: these end with it whole.
+            // Only a change of which apps are listed moves the rows; apps trading places swap at once. A row still
+            // fading in when the list changes again loses its own transition: each of these ends with it whole.
             displaced: Transition {
                 enabled: !Theme.reduceMotion
                 NumberAnimation { property: "y"; duration: root.spring.duration; easing.type: Easing.OutCubic }
                 NumberAnimation { property: "opacity"; to: 1; duration: root.spring.duration }
             }
             move: Transition {
+                enabled: !Theme.reduceMotion
+                NumberAnimation { property: "opacity"; to: 1; duration: 0 }
+            }
+            moveDisplaced: Transition {
                 enabled: !Theme.reduceMotion
                 NumberAnimation { property: "opacity"; to: 1; duration: 0 }
             }

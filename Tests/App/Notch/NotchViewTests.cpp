@@ -790,10 +790,11 @@ TEST(NotchViews, usingTheMostMovesItsRowsOnlyWhenTheShownAppsChange) {
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 
-// A list whose rows come and go with a motion: changes that come while rows are still moving, a new app
-// interrupted halfway in by a new order and then by another app coming and going, leave every row whole and in
-// its place once the motion ends. Both the "Using the most" card and a figure's page are checked.
-TEST(NotchViews, aListChangedWhileItsRowsMoveEndsWithEveryRowWhole) {
+// A list whose rows come and go with a motion: a new order alone moves its rows at once, and changes that come
+// while rows are still moving, a new app interrupted halfway in by a new order and then by another app coming
+// and going, leave every row whole and in its place once the motion ends. Both the "Using the most" card and a
+// figure's page are checked.
+TEST(NotchViews, aListMovesRowsOnlyForNewAppsAndEndsEveryChangeWithEveryRowWhole) {
     test::MessageCollector messages;
     {
         test::SteppedAnimations clock;
@@ -835,6 +836,34 @@ TEST(NotchViews, aListChangedWhileItsRowsMoveEndsWithEveryRowWhole) {
             };
             const std::vector<double> before = rows(true);
             ASSERT_GE(before.size(), 2u);
+            const auto keys = [&] {
+                QStringList out;
+                for (const auto& [y, item] : shownRows(list, c.prefix)) out << item->objectName().mid(c.prefix.size());
+                return out;
+            };
+
+            // The first two trade places: the same apps, so the rows swap at once, with no motion.
+            const QStringList order = keys();
+            LiveSnapshot swapped = *r.monitorRig.monitor->snapshot();
+            const std::vector<AppUsage> ranked = c.ranking(swapped);
+            AppUsage* first = nullptr;
+            AppUsage* second = nullptr;
+            for (AppUsage& app : swapped.apps) {
+                if (app.id() == ranked[0].id()) first = &app;
+                if (app.id() == ranked[1].id()) second = &app;
+            }
+            ASSERT_TRUE(first && second);
+            std::swap(first->cpu, second->cpu);
+            std::swap(first->memory, second->memory);
+            r.monitorRig.monitor->apply(std::move(swapped));
+            test::pump(20);
+            clock.step(16);
+            test::pump(20);
+            QStringList expected = order;
+            expected.swapItemsAt(0, 1);
+            EXPECT_EQ(keys().join(',').toStdString(), expected.join(',').toStdString());
+            EXPECT_EQ(rows(true), before);
+
             // A copy of the top app's figures ranks right below it.
             const auto top = [&] {
                 for (const AppUsage& app : c.ranking(*r.monitorRig.monitor->snapshot()))
