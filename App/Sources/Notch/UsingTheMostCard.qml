@@ -72,33 +72,12 @@ Rectangle {
         height: parent.height - y - 12
         interactive: false
         model: page.usingTheMost
-        add: Transition {
-            enabled: !Theme.reduceMotion
-            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: root.spring.duration }
-            NumberAnimation { property: "y"; from: list.height; duration: root.spring.duration; easing.type: Easing.OutCubic }
-        }
-        remove: Transition {
-            enabled: !Theme.reduceMotion
-            NumberAnimation { property: "opacity"; to: 0; duration: root.spring.duration }
-            NumberAnimation { property: "x"; to: list.width; duration: root.spring.duration; easing.type: Easing.InCubic }
-        }
-        // Only a change of which apps are shown moves the rows; apps trading places among themselves swap at once.
-        // A row still fading in when the list changes again loses its own transition: each of these ends with
-        // the row whole. Rows displaced by an app coming or going move with the spring; `moveDisplaced` below
-        // takes precedence for a new order.
-        displaced: Transition {
-            enabled: !Theme.reduceMotion
-            NumberAnimation { property: "y"; duration: root.spring.duration; easing.type: Easing.OutCubic }
-            NumberAnimation { property: "opacity"; to: 1; duration: root.spring.duration }
-        }
-        move: Transition {
-            enabled: !Theme.reduceMotion
-            NumberAnimation { property: "opacity"; to: 1; duration: 0 }
-        }
-        moveDisplaced: Transition {
-            enabled: !Theme.reduceMotion
-            NumberAnimation { property: "opacity"; to: 1; duration: 0 }
-        }
+        RowMotions { id: motions; list: list; duration: root.spring.duration }
+        add: motions.add
+        remove: motions.remove
+        displaced: motions.displaced
+        move: motions.move
+        moveDisplaced: motions.moveDisplaced
 
         delegate: Item {
             id: element
