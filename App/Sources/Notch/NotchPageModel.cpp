@@ -1,6 +1,5 @@
 #include "Notch/NotchPageModel.hpp"
 
-#include "Notch/StatFigureModel.hpp"
 #include "Shared/DeviceKind.hpp"
 #include "Monitor.hpp"
 #include "Shared/NotchPrefs.hpp"
@@ -139,7 +138,6 @@ void NotchPageModel::refresh() {
     std::optional<double> top;
     if (monitor_) top = monitor_->graphTop(stat.metric());
     maxLabel_ = qt(stat.maxLabel(snapshot, top, units));
-    fraction_ = StatFigureLook::barFill(stat, snapshot);
     color_ = colorPair(stat.metric().color());
 
     series_.clear();

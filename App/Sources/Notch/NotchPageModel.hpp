@@ -38,7 +38,6 @@ class NotchPageModel : public QObject {
     Q_PROPERTY(QString value READ value NOTIFY changed)
     Q_PROPERTY(QString unit READ unit NOTIFY changed)
     Q_PROPERTY(QString maxLabel READ maxLabel NOTIFY changed)
-    Q_PROPERTY(double fraction READ fraction NOTIFY changed)
     /// The figure's metric colour ({light, dark}) and its series over the last minute.
     Q_PROPERTY(QVariantMap color READ color NOTIFY changed)
     Q_PROPERTY(QList<QPointF> series READ series NOTIFY changed)
@@ -75,7 +74,6 @@ public:
     QString value() const { return value_; }
     QString unit() const { return unit_; }
     QString maxLabel() const { return maxLabel_; }
-    double fraction() const { return fraction_; }
     QVariantMap color() const { return color_; }
     QList<QPointF> series() const { return series_; }
     NotchRows* appRows() { return &apps_; }
@@ -108,7 +106,6 @@ private:
     double listHeight_ = 0;
     bool active_ = true;
     QString value_, unit_, maxLabel_;
-    double fraction_ = 0;
     QVariantMap color_;
     QList<QPointF> series_;
     bool hasDevices_ = false;
