@@ -76,7 +76,7 @@ void checkTable(const std::filesystem::path& root) {
             if (auto origin = table.origin(pid)) require(!origin->path.empty());
         }
     }
-    require(table.openFiles() <= 4 * pids.size()); // stat, io, schedstat and status at most
+    require(table.openFiles() <= 3 * pids.size()); // stat, io and status at most
 }
 
 } // namespace

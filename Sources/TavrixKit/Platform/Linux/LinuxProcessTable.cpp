@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <ctime>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -58,6 +59,20 @@ std::size_t hashText(const char* text, long size) {
 }
 
 } // namespace
+
+std::optional<std::uint64_t> processRunTime(std::int32_t pid) {
+    // The clock clock_getcpuclockid() names, built the way the kernel reads it (the pid, inverted, above the
+    // clock kind; a process-wide run-time clock): clock_getcpuclockid() would ask the kernel for it first,
+    // a second system call at every sample. A pid that is no process fails with EINVAL. No pid reaches the
+    // kernel's limit of 4,194,304; past it the pid would no longer fit the clock's bits.
+    constexpr std::int32_t kPidLimit = 4'194'304;
+    if (pid <= 0 || pid > kPidLimit) return std::nullopt;
+    constexpr std::uint32_t kSchedulerClock = 2;
+    const auto clock = static_cast<clockid_t>((~static_cast<std::uint32_t>(pid) << 3) | kSchedulerClock);
+    timespec t{};
+    if (::clock_gettime(clock, &t) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(t.tv_sec) * 1'000'000'000ull + static_cast<std::uint64_t>(t.tv_nsec);
+}
 
 // MARK: - Parsers
 
@@ -243,8 +258,10 @@ LinuxProcessTable::LinuxProcessTable(Options options) : options_(std::move(optio
         // that namespace, that is when /proc/self is our pid.
         char self[32];
         ssize_t n = ::readlinkat(procFd_, "self", self, sizeof self);
-        if (n > 0 && std::string_view(self, static_cast<std::size_t>(n)) == std::to_string(::getpid()))
+        if (n > 0 && std::string_view(self, static_cast<std::size_t>(n)) == std::to_string(::getpid())) {
             loadFd_ = ::openat(procFd_, "loadavg", O_RDONLY | O_CLOEXEC);
+            if (!options_.runTime && options_.root == "/") options_.runTime = processRunTime;
+        }
     }
     long ticks = ::sysconf(_SC_CLK_TCK);
     if (ticks > 0) nanosecondsPerTick_ = 1'000'000'000ull / static_cast<std::uint64_t>(ticks);
@@ -252,7 +269,7 @@ LinuxProcessTable::LinuxProcessTable(Options options) : options_(std::move(optio
         options_.desktopEntries = std::make_shared<DesktopEntries>(DesktopEntries::environment(options_.root));
 
     if (options_.keepFilesOpen) {
-        // Up to four files per process stay open (stat, io, schedstat, status): raise the soft limit towards the
+        // Up to three files per process stay open (stat, io, status): raise the soft limit towards the
         // hard one (children started later inherit it), and leave room for the rest of the program.
         rlimit limit{};
         if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
@@ -349,7 +366,9 @@ std::optional<ProcessUsage> LinuxProcessTable::usage(std::int32_t pid, bool) {
     if (it != records_.end()) {
         Record& r = it->second;
         due = revisitDue(r);
-        const bool still = stoodStill(r);
+        const std::optional<std::uint64_t> run = options_.runTime ? options_.runTime(pid) : std::nullopt;
+        const bool still = stoodStill(r, run);
+        r.runTime = run;
         if (!still) r.activeAt = round_;
         if (still) {
             // It did not run: its stat line is the one read last (on the revisit round too, where its io and
@@ -397,6 +416,8 @@ std::optional<ProcessUsage> LinuxProcessTable::usage(std::int32_t pid, bool) {
         }
         ++statReadings_;
         auto started = startRecord(pid, *stat);
+        // Read after its stat line, so a later sample that finds it the same knows that line is the last.
+        if (options_.runTime) started->second.runTime = options_.runTime(pid);
         started->second.statFd = fd;
         started->second.statHash = hashText(statText, n);
         started->second.stat = *stat;
@@ -522,34 +543,14 @@ std::uint64_t LinuxProcessTable::lastActive(std::int32_t pid) const {
     return it != records_.end() ? it->second.activeAt : 0;
 }
 
-bool LinuxProcessTable::stoodStill(Record& r) {
-    // Only the main thread shows in schedstat: a process with more threads may have run in the others. A
-    // process whose parent ended has a new parent in stat without having run; one whose child ended is read
-    // anyway.
-    if (r.schedDenied || r.stat.threads != 1 || r.childEnded) return false;
-    // One that moved at its latest reading likely moves again: its stat is read straight away. The schedstat
-    // line read last was read before that stat line, so while it stands still, so does stat.
-    if (r.moved) return false;
+bool LinuxProcessTable::stoodStill(const Record& r, std::optional<std::uint64_t> run) const {
+    // CPU time that stood still since the latest sample: the process did not run, so its stat line is the one
+    // read last (the time was read before that line). Not one whose child ended (its disk counters take in the
+    // child's), nor one whose parent ended (it has a new parent in stat without having run).
+    if (!run || !r.runTime || *run != *r.runTime || r.childEnded) return false;
     for (const auto* ended : {&ended_, &endedBefore_})
         if (std::find(ended->begin(), ended->end(), r.parent) != ended->end()) return false;
-    char text[256];
-    long n = readProcessFile(r.pid, "schedstat", r.schedFd, Keep::often, text, sizeof text);
-    if (n <= 0 || text[0] == '0') {
-        // No such file (a kernel without it), or one that counts nothing (every process that exists has run):
-        // not asked for again. A process that ended fails here too, and then its stat does as well.
-        if (n < 0 && (errno == EMFILE || errno == ENFILE || errno == EINTR)) return false;
-        r.schedDenied = true;
-        if (r.schedFd >= 0) {
-            ::close(r.schedFd);
-            --openFiles_;
-            r.schedFd = -1;
-        }
-        return false;
-    }
-    const std::size_t hash = hashText(text, n);
-    const bool still = hash == r.schedHash;
-    r.schedHash = hash;
-    return still;
+    return true;
 }
 
 bool LinuxProcessTable::revisitDue(const Record& r) const {
@@ -608,7 +609,7 @@ void LinuxProcessTable::endRecord(Records::iterator it) {
 }
 
 void LinuxProcessTable::closeFiles(Record& r) {
-    for (int* fd : {&r.statFd, &r.ioFd, &r.schedFd, &r.statusFd}) {
+    for (int* fd : {&r.statFd, &r.ioFd, &r.statusFd}) {
         if (*fd >= 0) {
             ::close(*fd);
             --openFiles_;

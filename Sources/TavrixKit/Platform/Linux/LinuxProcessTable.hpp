@@ -3,8 +3,8 @@
 // The process table over /proc. One pass over /proc per sample; per process it reads stat (CPU time, start
 // time, threads, state, and the sizes that tell when the footprint must be read again from status), and io
 // (disk bytes) only when the stat line moved since the previous sample or the process is due on the revisit
-// round (every process at least every 10 s). A single-threaded process whose schedstat line (half the cost of
-// stat) stood still did not run, and its stat is not read either. stat, schedstat, io and status stay open for
+// round (every process at least every 10 s). A process whose CPU time (its CPU-time clock, one system call
+// without a file) stood still did not run, and its stat is not read either. stat, io and status stay open for
 // long-lived processes and are re-read with pread. exe, cmdline, cgroup and loginuid are read only for a process not
 // seen before, or one that started another program. See docs/architecture/processes.md.
 
@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,6 +90,10 @@ std::string_view executablePath(std::string_view link);
 /// ("/memfd:NAME (deleted)"). Its name says nothing about the program.
 bool isAnonymousExecutable(std::string_view link);
 
+/// A process's CPU time so far in nanoseconds, from its CPU-time clock: all its threads, those that ended
+/// too, without its children. Absent when the pid is no process of our pid namespace.
+std::optional<std::uint64_t> processRunTime(std::int32_t pid);
+
 // MARK: - The table
 
 /// A process as the table knows it: the pid together with its start time, so a reused pid is another key.
@@ -115,6 +120,11 @@ public:
         std::optional<std::uint32_t> loginUID;
         /// The clock of the revisit round; default: the system's. Not owned: it must outlive the table.
         const Clock* clock = nullptr;
+        /// A process's CPU time so far in nanoseconds, all its threads together (those that ended too); absent
+        /// when it can't be told. While it stands still the process did not run, and its stat line is not read
+        /// again. Default: the process's CPU-time clock when /proc is the system's own, of our pid namespace;
+        /// none for a fixture tree, where every stat line is read.
+        std::function<std::optional<std::uint64_t>(std::int32_t pid)> runTime;
     };
 
     /// A process whose stat line stood still is not read further, but every process has its io and footprint
@@ -152,9 +162,9 @@ public:
     /// then): one that stood still did nothing worth reading since.
     bool moved(std::int32_t pid) const;
     /// The latest sample (a count of listings) at which a process the table knows may have run; 0 for one it
-    /// does not know. It stays the same while the process certainly did nothing: a single-threaded process
-    /// whose schedstat line (its run time in nanoseconds) stood still at every sample since. Work that depends
-    /// only on what the process does itself (the files it opens) need not be done again while it stays the same.
+    /// does not know. It stays the same while the process certainly did nothing: its CPU time stood still at
+    /// every sample since. Work that depends only on what the process does itself (the files it opens) need not
+    /// be done again while it stays the same.
     std::uint64_t lastActive(std::int32_t pid) const;
     /// Adds a process the table knows to the lists the open-file index takes (LinuxProcessFiles::refresh): its
     /// key and its lastActive(), in one lookup. Returns whether the table knew it.
@@ -184,10 +194,8 @@ private:
         bool ownUser = true;
         int statFd = -1;
         int ioFd = -1;
-        int schedFd = -1;
         int statusFd = -1; ///< read on every revisit round, so kept like the others
         bool ioDenied = false;
-        bool schedDenied = false; ///< no schedstat to read (a kernel without it, a fixture tree)
         std::uint64_t footprint = 0;
         /// The sizes in stat when the footprint was last read: while they stand still, so does the footprint.
         std::uint64_t markVirtualBytes = 0;
@@ -199,9 +207,9 @@ private:
         std::size_t statHash = 0;
         /// Its figures at that reading (without the name, which is kept in `comm`).
         ProcStat stat;
-        /// The schedstat line at the latest reading, hashed: the main thread's time on a CPU and its number of
-        /// turns. A single-threaded process whose line stands still has not run, so its stat line is the last.
-        std::size_t schedHash = 0;
+        /// Its CPU time in nanoseconds at the latest sample (`Options::runTime`), read before any stat line
+        /// of that sample: while it stands still, the process has not run and its stat line is the last.
+        std::optional<std::uint64_t> runTime;
         bool moved = true;
         /// The latest listing at which it may have run (see lastActive()).
         std::uint64_t activeAt = 0;
@@ -215,7 +223,7 @@ private:
     Records::iterator startRecord(std::int32_t pid, const ProcStat& stat);
     void endRecord(Records::iterator it);
     void closeFiles(Record& r);
-    /// Whether a per-process file stays open once read: one read at every sample (stat, schedstat) while the
+    /// Whether a per-process file stays open once read: one read at every sample (stat) while the
     /// budget lasts, one read on the revisit round or after a move (io, status) only while half of it is free,
     /// so that a short open-file limit is spent on the files read most.
     enum class Keep { no, often, seldom };
@@ -227,9 +235,9 @@ private:
     /// process just met (its uid tells whether it is ours).
     void readFootprint(Record& r, const ProcStat& stat, bool force, bool first = false);
     bool revisitDue(const Record& r) const;
-    /// Whether the process certainly did not run since the latest reading (checked through schedstat), so
+    /// Whether the process certainly did not run since the latest sample, its CPU time now being `run`, so
     /// that its stat line need not be read.
-    bool stoodStill(Record& r);
+    bool stoodStill(const Record& r, std::optional<std::uint64_t> run) const;
     /// Whether no pid was handed out since the previous listing (the last pid in /proc/loadavg stood still), so
     /// that no process can have started and the previous listing holds but for the processes that ended.
     bool noPIDHandedOut();

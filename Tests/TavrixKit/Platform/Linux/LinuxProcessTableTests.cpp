@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <set>
 #include <signal.h>
@@ -379,6 +380,8 @@ namespace {
 struct MovingTree {
     fs::path root;
     tavrix::test::VirtualClock clock;
+    /// Each process's CPU time in nanoseconds, as its CPU-time clock tells it; none for a process not here.
+    std::map<int, std::uint64_t> runTimes;
     std::shared_ptr<LinuxProcessTable> table;
     std::unique_ptr<LinuxProcessFiles> files;
 
@@ -393,6 +396,11 @@ struct MovingTree {
         }
         LinuxProcessTable::Options options{root, 1000u, noEntries(root), true, 1000u};
         options.clock = &clock;
+        options.runTime = [this](std::int32_t pid) -> std::optional<std::uint64_t> {
+            auto it = runTimes.find(pid);
+            if (it == runTimes.end()) return std::nullopt;
+            return it->second;
+        };
         table = std::make_shared<LinuxProcessTable>(options);
         LinuxProcessFiles::Options fileOptions;
         fileOptions.root = root;
@@ -429,8 +437,8 @@ struct MovingTree {
         write(pid, "status", "Uid:\t1000\t1000\t1000\t1000\nRssAnon:\t" + std::to_string(anonKiB) +
                                  " kB\nRssShmem:\t0 kB\nVmSwap:\t0 kB\n");
     }
-    /// The main thread's time on a CPU, its wait and its number of turns.
-    void sched(int pid, const std::string& line) { write(pid, "schedstat", line + "\n"); }
+    /// Its CPU time so far, all threads together.
+    void ran(int pid, std::uint64_t nanoseconds) { runTimes[pid] = nanoseconds; }
     /// Opens a DRM device as fd 9.
     void openGPU(int pid) const {
         fs::create_directories(root / "proc" / std::to_string(pid) / "fd");
@@ -549,7 +557,7 @@ TEST(LinuxProcessTable, procIsListedAgainOnlyWhenAPidWasHandedOut) {
     for (int pid : {940, 950}) {
         tree.io(pid, 0);
         tree.memory(pid, 100);
-        tree.sched(pid, "1000 0 1");
+        tree.ran(pid, 1000);
     }
     EXPECT_EQ(tree.turn().size(), 2u);
     EXPECT_EQ(tree.table->listings(), 1u);
@@ -566,7 +574,7 @@ TEST(LinuxProcessTable, procIsListedAgainOnlyWhenAPidWasHandedOut) {
     // The parent ends without a pid handed out: it leaves the list, and its child, read before it and handed
     // to pid 1 without running, has its new parent read by the next sample.
     tree.write(950, "stat", "");
-    tree.write(950, "schedstat", "");
+    tree.runTimes.erase(950);
     tree.stat(940, 1, 10, 6000);
     auto usage = tree.turn();
     EXPECT_FALSE(usage.contains(950));
@@ -585,50 +593,52 @@ TEST(LinuxProcessTable, procIsListedAgainOnlyWhenAPidWasHandedOut) {
     EXPECT_LE(listedAfter, 10);
 }
 
-TEST(LinuxProcessTable, aProcessWhoseMainThreadDidNotRunIsNotReadAgain) {
-    MovingTree tree("schedstat");
-    // Each process gets a new stat line while its schedstat line stands still: only a single-threaded process
-    // with a schedstat that counts keeps its last line.
+TEST(LinuxProcessTable, aProcessWhoseCPUTimeStoodStillIsNotReadAgain) {
+    MovingTree tree("runtime");
+    // Each process gets a new stat line (another parent) while its CPU time stands still: one whose CPU time
+    // can be told keeps its last line, however many threads it has.
     struct Case {
         int pid;
         int threads;
-        std::string sched;
+        std::optional<std::uint64_t> ran;
         bool keepsLastLine;
     };
     const std::vector<Case> cases{
-        {900, 1, "5000 10 7", true},
-        {901, 2, "5000 10 7", false}, // its other thread may have run
-        {902, 1, "0 0 0", false},     // a kernel that counts nothing
-        {903, 1, "", false},          // none at all
+        {900, 1, 5000, true},
+        {901, 2, 5000, true}, // every thread's time is in it
+        {903, 1, std::nullopt, false},
     };
     for (const Case& c : cases) {
         tree.stat(c.pid, 1, 10, 5000, 100, c.threads);
-        if (!c.sched.empty()) tree.sched(c.pid, c.sched);
+        if (c.ran) tree.ran(c.pid, *c.ran);
         tree.io(c.pid, 0);
         tree.memory(c.pid, 1000);
     }
     // A child whose parent ends: handed to another parent without running.
     tree.stat(904, 905, 10, 5000);
-    tree.sched(904, "5000 10 7");
+    tree.ran(904, 5000);
     tree.stat(905, 1, 10, 5000);
     for (int i = 0; i < 3; ++i)
         tree.turn();
 
     for (const Case& c : cases)
-        tree.stat(c.pid, 1, 20, 5000, 100, c.threads);
+        tree.stat(c.pid, 7, 20, 5000, 100, c.threads);
     tree.stat(904, 1, 10, 5000);
     tree.end(905);
     auto usage = tree.turn();
     const std::uint64_t tick = nanosecondsPerTick();
     for (const Case& c : cases) {
+        EXPECT_EQ(usage[c.pid].parent, c.keepsLastLine ? 1 : 7) << c.pid;
         EXPECT_EQ(usage[c.pid].cpuTime, (c.keepsLastLine ? 10 : 20) * tick) << c.pid;
         EXPECT_FALSE(tree.table->moved(c.pid) && c.keepsLastLine) << c.pid;
     }
     EXPECT_EQ(usage[904].parent, 1);
 
     // Once it ran, its stat line is read at once.
-    tree.sched(900, "5100 10 8");
-    EXPECT_EQ(tree.turn()[900].cpuTime, 20 * tick);
+    tree.ran(900, 5100);
+    usage = tree.turn();
+    EXPECT_EQ(usage[900].cpuTime, 20 * tick);
+    EXPECT_EQ(usage[900].parent, 7);
     EXPECT_TRUE(tree.table->moved(900));
 
     // A round passes, which reads it in full since it ran.
@@ -640,7 +650,7 @@ TEST(LinuxProcessTable, aProcessWhoseMainThreadDidNotRunIsNotReadAgain) {
     for (std::uint64_t resident : {100u, 80u}) {
         tree.io(900, resident * 10);
         tree.memory(900, resident * 5);
-        tree.stat(900, 1, 20, 5000, resident);
+        tree.stat(900, 7, 20, 5000, resident);
         ProcessUsage u;
         for (int second = 0; second < 10; ++second)
             u = tree.turn()[900];
@@ -728,6 +738,23 @@ TEST(LinuxProcessTableLive, readsThisProcess) {
     EXPECT_GT(later->cpuTime, u->cpuTime);
     EXPECT_GT(table.openFiles(), 0u);
 
+    // Whether it ran is told by its CPU-time clock, read as the clock this process has of itself.
+    auto processTime = [] {
+        timespec t{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<std::uint64_t>(t.tv_sec) * 1'000'000'000ull + static_cast<std::uint64_t>(t.tv_nsec);
+    };
+    const std::uint64_t before = processTime();
+    const std::optional<std::uint64_t> own = processRunTime(::getpid());
+    const std::uint64_t after = processTime();
+    ASSERT_TRUE(own);
+    EXPECT_GE(*own, before);
+    EXPECT_LE(*own, after);
+    // No process, no time.
+    EXPECT_FALSE(processRunTime(0));
+    EXPECT_FALSE(processRunTime(-1));
+    EXPECT_FALSE(processRunTime(std::numeric_limits<std::int32_t>::max()));
+
     // Kernel threads, where the machine shows them, count as the system under their bracketed name.
     auto kthreadd = table.origin(2);
     if (kthreadd && kthreadd->path == "[kthreadd]") {
@@ -779,8 +806,25 @@ TEST(LinuxProcessTableLive, aBusyProcessShowsItsCPUShareAndItsChildCountsUnderIt
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double parentShare = (cpuSeconds(burner) - parentBefore) / elapsed;
     const double childShare = (cpuSeconds(child) - childBefore) / elapsed;
+
+    // Another process's CPU time is read from the clock the system names for it.
+    clockid_t childClock{};
+    const bool named = ::clock_getcpuclockid(child, &childClock) == 0;
+    auto namedTime = [&] {
+        timespec t{};
+        ::clock_gettime(childClock, &t);
+        return static_cast<std::uint64_t>(t.tv_sec) * 1'000'000'000ull + static_cast<std::uint64_t>(t.tv_nsec);
+    };
+    const std::uint64_t low = named ? namedTime() : 0;
+    const std::optional<std::uint64_t> ours = processRunTime(child);
+    const std::uint64_t high = named ? namedTime() : 0;
     ::kill(burner, SIGTERM);
     ::waitpid(burner, nullptr, 0);
+    ASSERT_TRUE(named);
+    ASSERT_TRUE(ours);
+    EXPECT_GT(*ours, 0u);
+    EXPECT_GE(*ours, low);
+    EXPECT_LE(*ours, high);
 
     auto find = [&](pid_t pid) {
         auto it = std::find_if(list.begin(), list.end(), [&](const ProcessSample& s) { return s.pid == pid; });
@@ -872,32 +916,33 @@ TEST(LinuxProcessTableLive, aProgramCountsUnderItselfFromTheSampleAfterItsExec) 
 
 TEST(LinuxProcessTable, theFdsOfAProcessThatDidNotRunAreNotListedAgain) {
     MovingTree tree("fds");
-    // 900 and 901 stand still in schedstat; 901 has a second thread, which may have run unseen.
+    // 900 and 901 stand still in CPU time (901 has a second thread, counted in it too); 902's cannot be told.
     tree.stat(900, 1, 10, 5000);
     tree.stat(901, 1, 10, 5000, 100, 2);
-    for (int pid : {900, 901}) {
-        tree.sched(pid, "5000 10 7");
+    tree.stat(902, 1, 10, 5000);
+    for (int pid : {900, 901, 902}) {
+        if (pid != 902) tree.ran(pid, 5000);
         tree.io(pid, 0);
         tree.memory(pid, 1000);
     }
-    // Its first turns, then a round: both are listed (900 may have run between its listing and its first
-    // schedstat line).
+    // Their first turns, then a round: each is listed at least once.
     for (int second = 1; second <= 15; ++second)
         tree.turn();
     const std::uint64_t active = tree.table->lastActive(900);
     const std::uint64_t listed = tree.files->listings();
     const std::uint64_t statLines = tree.table->statReadings();
     EXPECT_NE(active, 0u);
-    EXPECT_GE(listed, 4u);
+    EXPECT_GE(listed, 3u);
     for (int second = 1; second <= 20; ++second)
         tree.turn();
-    EXPECT_EQ(tree.table->statReadings(), statLines + 20u) << "only the one with two threads, every turn";
+    EXPECT_EQ(tree.table->statReadings(), statLines + 20u) << "only the one whose CPU time is unknown, every turn";
     EXPECT_EQ(tree.table->lastActive(900), active);
-    EXPECT_GT(tree.table->lastActive(901), active);
-    EXPECT_EQ(tree.files->listings(), listed + 2u) << "only the one with two threads, once per round";
+    EXPECT_EQ(tree.table->lastActive(901), active);
+    EXPECT_GT(tree.table->lastActive(902), active);
+    EXPECT_EQ(tree.files->listings(), listed + 2u) << "only the one whose CPU time is unknown, once per round";
 
     // Once it ran (and opened the GPU), it is listed on its next round.
-    tree.sched(900, "5100 10 8");
+    tree.ran(900, 5100);
     tree.openGPU(900);
     int seenAt = 0;
     for (int second = 1; second <= 10 && seenAt == 0; ++second) {
