@@ -657,6 +657,16 @@ TEST(LinuxProcessTable, aProcessWhoseCPUTimeStoodStillIsNotReadAgain) {
         EXPECT_EQ(u.diskRead, resident * 10) << resident;
         EXPECT_EQ(u.footprint, resident * 5 * 1024u) << resident;
     }
+
+    // Its pid handed to a new process between two samples: the new one's CPU time is another, so it is read
+    // at once and is a new process.
+    tree.stat(900, 1, 3, 9000);
+    tree.io(900, 7);
+    tree.ran(900, 30);
+    usage = tree.turn();
+    EXPECT_EQ(usage[900].start, 9000 * tick);
+    EXPECT_EQ(usage[900].cpuTime, 3 * tick);
+    EXPECT_EQ(usage[900].diskRead, 7u);
 }
 
 TEST(LinuxProcessTable, theSamplerCountsEveryByteOnceAcrossSkippedSamples) {
