@@ -254,8 +254,8 @@ LinuxProcessTable::LinuxProcessTable(Options options) : options_(std::move(optio
     loggedIn_ = options_.loginUID && *options_.loginUID != kNoLoginUID;
     procFd_ = ::open(linux_text::rooted(options_.root, "/proc").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (procFd_ >= 0) {
-        // loadavg's last pid is the one of our own pid namespace: it tells of new processes only when /proc shows
-        // that namespace, that is when /proc/self is our pid.
+        // loadavg's last pid and a process's CPU-time clock are those of our own pid namespace: they tell of this
+        // /proc's processes only when it shows that namespace, that is when /proc/self is our pid.
         char self[32];
         ssize_t n = ::readlinkat(procFd_, "self", self, sizeof self);
         if (n > 0 && std::string_view(self, static_cast<std::size_t>(n)) == std::to_string(::getpid())) {

@@ -223,9 +223,9 @@ private:
     Records::iterator startRecord(std::int32_t pid, const ProcStat& stat);
     void endRecord(Records::iterator it);
     void closeFiles(Record& r);
-    /// Whether a per-process file stays open once read: one read at every sample (stat) while the
-    /// budget lasts, one read on the revisit round or after a move (io, status) only while half of it is free,
-    /// so that a short open-file limit is spent on the files read most.
+    /// Whether a per-process file stays open once read: one read at every move (stat) while the budget lasts,
+    /// one read on the revisit round or after a move that changed more (io, status) only while half of it is
+    /// free, so that a short open-file limit is spent on the files read most.
     enum class Keep { no, often, seldom };
     /// Reads a per-process file, through the kept descriptor when there is one (opening and keeping it as `keep`
     /// and the budget allow). Bytes read, or -1 with errno set.
