@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -342,6 +343,25 @@ std::vector<std::pair<double, QQuickItem*>> shownRows(QQuickItem* list, const QS
         if (item->objectName().startsWith(prefix) && item->isVisible()) out.emplace_back(item->y(), item);
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     return out;
+}
+
+/// Applies the monitor's snapshot again with the first two apps of `ranking` trading their CPU and memory, so
+/// that the same apps come in a new order. False when the ranking has fewer than two apps.
+bool applyTopTwoSwapped(Monitor& monitor, const std::function<std::vector<AppUsage>(const LiveSnapshot&)>& ranking) {
+    LiveSnapshot swapped = *monitor.snapshot();
+    const std::vector<AppUsage> ranked = ranking(swapped);
+    if (ranked.size() < 2) return false;
+    AppUsage* first = nullptr;
+    AppUsage* second = nullptr;
+    for (AppUsage& app : swapped.apps) {
+        if (app.id() == ranked[0].id()) first = &app;
+        if (app.id() == ranked[1].id()) second = &app;
+    }
+    if (!first || !second) return false;
+    std::swap(first->cpu, second->cpu);
+    std::swap(first->memory, second->memory);
+    monitor.apply(std::move(swapped));
+    return true;
 }
 
 } // namespace
@@ -723,14 +743,7 @@ TEST(NotchViews, usingTheMostMovesItsRowsOnlyWhenTheShownAppsChange) {
         const double step = before[1].first - before[0].first;
 
         // The first two trade places: the same apps, so the rows swap at once.
-        LiveSnapshot swapped = *r.monitorRig.monitor->snapshot();
-        std::vector<AppUsage*> ranked;
-        for (const AppUsage& shown : usingTheMost(swapped))
-            for (AppUsage& app : swapped.apps)
-                if (app.id() == shown.id()) ranked.push_back(&app);
-        std::swap(ranked[0]->cpu, ranked[1]->cpu);
-        std::swap(ranked[0]->memory, ranked[1]->memory);
-        r.monitorRig.monitor->apply(std::move(swapped));
+        ASSERT_TRUE(applyTopTwoSwapped(*r.monitorRig.monitor, [](const LiveSnapshot& s) { return usingTheMost(s); }));
         test::pump(50);
         const auto after = rows();
         ASSERT_EQ(after.size(), before.size());
@@ -844,18 +857,7 @@ TEST(NotchViews, aListMovesRowsOnlyForNewAppsAndEndsEveryChangeWithEveryRowWhole
 
             // The first two trade places: the same apps, so the rows swap at once, with no motion.
             const QStringList order = keys();
-            LiveSnapshot swapped = *r.monitorRig.monitor->snapshot();
-            const std::vector<AppUsage> ranked = c.ranking(swapped);
-            AppUsage* first = nullptr;
-            AppUsage* second = nullptr;
-            for (AppUsage& app : swapped.apps) {
-                if (app.id() == ranked[0].id()) first = &app;
-                if (app.id() == ranked[1].id()) second = &app;
-            }
-            ASSERT_TRUE(first && second);
-            std::swap(first->cpu, second->cpu);
-            std::swap(first->memory, second->memory);
-            r.monitorRig.monitor->apply(std::move(swapped));
+            ASSERT_TRUE(applyTopTwoSwapped(*r.monitorRig.monitor, c.ranking));
             test::pump(20);
             clock.step(16);
             test::pump(20);
