@@ -9,7 +9,9 @@
 namespace tavrix::app {
 
 /// Plays values one after another, each after its pause. A pause is not an animation that draws: while only
-/// pauses run, the window draws no frame, so a motion shown in whole device pixels draws one frame per pixel.
+/// pauses run, the window draws no frame, so a motion shown in whole device pixels draws one frame per pixel,
+/// and never more than one per display frame: values are held to a 60 Hz grid counted from the start, so
+/// motions started together land in the same frames.
 class PausedSteps : public QObject {
     Q_OBJECT
 
@@ -21,7 +23,14 @@ public:
         bool operator==(const Step&) const = default;
     };
 
+    /// The display frame the values are held to, in ms.
+    static constexpr double framePeriod = 1000.0 / 60;
+
     explicit PausedSteps(QObject* parent = nullptr);
+
+    /// `steps` as a display shows them: each value at the first frame (of `period` ms, counted from the start)
+    /// at or after its moment; of the values that meet in one frame only the last is shown.
+    static std::vector<Step> onFrames(const std::vector<Step>& steps, double period = framePeriod);
 
     /// Stops what plays and plays `steps`. The start comes from the event loop: starting an animation while
     /// Qt's animation timer waits on pauses advances every running animation at once, and this is called from

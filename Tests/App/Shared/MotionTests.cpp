@@ -1,5 +1,6 @@
 #include "Shared/Motion.hpp"
 #include "Shared/MeterMotion.hpp"
+#include "Shared/PausedSteps.hpp"
 #include "Support/FakeAppearance.hpp"
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
@@ -205,6 +206,44 @@ TEST(Motion, aUsageMeterSpringsToItsFillAndSkipsWhatDoesNotShow) {
         EXPECT_DOUBLE_EQ(fill->width(), 10);
     }
     Theme::setShared(nullptr);
+}
+
+TEST(Motion, pausedStepsShowAtMostOneValuePerDisplayFrameAndKeepTheLast) {
+    using S = PausedSteps::Step;
+    struct Case {
+        const char* name;
+        std::vector<S> steps;
+        double period;
+        std::vector<S> frames;
+    } cases[] = {
+        {"four pixels within two frames", {{5, 1}, {5, 2}, {5, 3}, {5, 4}}, 1000.0 / 60, {{17, 3}, {16, 4}}},
+        {"steps slower than frames keep their moments", {{100, 1}, {100, 2}}, 1000.0 / 60, {{100, 1}, {100, 2}}},
+        {"a moment on a frame stays in it", {{10, 1}, {10, 2}, {1, 3}}, 10, {{10, 1}, {10, 2}, {10, 3}}},
+        {"a value at the start shows at once", {{0, 1}, {3, 2}}, 10, {{0, 1}, {10, 2}}},
+        {"nothing to play", {}, 10, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PausedSteps::onFrames(c.steps, c.period), c.frames) << c.name;
+
+    // A spring over many pixels: no two values in one 60 Hz frame, the same end at the same time (to the frame).
+    const Curve& spring = Motion::meterOver(200);
+    QVariantList points;
+    for (double v : spring.bezier)
+        points.append(v);
+    const auto pixels = MeterMotion::steps(0, 200, MeterMotion::easing(points), spring.duration * 1000, 1);
+    const auto frames = PausedSteps::onFrames(pixels);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_LT(frames.size(), pixels.size());
+    double pixelEnd = 0, frameEnd = 0;
+    for (const S& s : pixels)
+        pixelEnd += s.wait;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        frameEnd += frames[i].wait;
+        if (i > 0) EXPECT_GE(frames[i].wait, 16) << i;
+    }
+    EXPECT_EQ(frames.back().value, 200);
+    EXPECT_GE(frameEnd, pixelEnd);
+    EXPECT_LT(frameEnd, pixelEnd + 17);
 }
 
 TEST(Motion, aMeterMoveShowsOneWidthPerDevicePixelItsCurvePasses) {
