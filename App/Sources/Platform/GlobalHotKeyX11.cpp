@@ -120,7 +120,12 @@ void GlobalHotKeyX11::grab() {
         // Unchecked: a key that another client holds gives an error event, which is dropped.
         xcb_grab_key(connection_, 1, root_, kAlt | kSuper | locks, keycode_, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
     }
-    xcb_flush(connection_);
+    // A round trip: once registered, the key is held, not merely asked for. Another client's keys could
+    // otherwise reach the server before the grab does and go past it.
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    // A press that came in while waiting for that reply is already read off the socket, which then says
+    // nothing more: it is handled from the event loop.
+    QMetaObject::invokeMethod(this, [this] { readEvents(); }, Qt::QueuedConnection);
 }
 
 void GlobalHotKeyX11::ungrab() {
