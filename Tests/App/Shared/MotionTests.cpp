@@ -227,10 +227,7 @@ TEST(Motion, pausedStepsShowAtMostOneValuePerDisplayFrameAndKeepTheLast) {
 
     // A spring over many pixels: no two values in one 60 Hz frame, the same end at the same time (to the frame).
     const Curve& spring = Motion::meterOver(200);
-    QVariantList points;
-    for (double v : spring.bezier)
-        points.append(v);
-    const auto pixels = MeterMotion::steps(0, 200, MeterMotion::easing(points), spring.duration * 1000, 1);
+    const auto pixels = MeterMotion::steps(0, 200, toEasing(spring), spring.duration * 1000, 1);
     const auto frames = PausedSteps::onFrames(pixels);
     ASSERT_FALSE(frames.empty());
     EXPECT_LT(frames.size(), pixels.size());
