@@ -33,8 +33,12 @@ bool drawsOnCpu(bool softwareChosen, const QString& quickBackend) {
 void paceAnimations(bool cpu) {
     if (!cpu) return;
     // The application owns it; installing makes it the driver of every animation from now on.
-    auto* pace = new AnimationPace(AnimationPace::cpuInterval, QCoreApplication::instance());
+    auto* app = QCoreApplication::instance();
+    auto* pace = new AnimationPace(AnimationPace::cpuInterval, app);
     pace->install();
+    // Handing the animations back to Qt's own driver restarts that driver's timer, which needs the event loop:
+    // done while the application is torn down, it warns. So the pace steps down as the loop ends.
+    QObject::connect(app, &QCoreApplication::aboutToQuit, pace, [pace] { pace->uninstall(); });
 }
 
 } // namespace tavrix::app

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -9,6 +10,7 @@
 
 using tavrix::app::AnimationPace;
 using tavrix::app::drawsOnCpu;
+using tavrix::app::paceAnimations;
 
 TEST(AnimationPace, onlyTheSoftwareSceneGraphIsPaced) {
     struct Case {
@@ -54,4 +56,31 @@ TEST(AnimationPace, anAnimationTakesOneFramePerIntervalAndStillEndsOnItsValue) {
     // last (a slow machine only makes them fewer).
     EXPECT_LE(frames, 330 / AnimationPace::cpuInterval + 2);
     EXPECT_GE(frames, 2);
+}
+
+TEST(AnimationPace, theApplicationsPaceHandsBackToQtWhenTheEventLoopEnds) {
+    paceAnimations(true);
+    auto* pace = QCoreApplication::instance()->findChild<AnimationPace*>();
+    ASSERT_TRUE(pace);
+    QVariantAnimation animation;
+    animation.setStartValue(0.0);
+    animation.setEndValue(1.0);
+    animation.setDuration(60'000);
+    animation.start();
+    auto pump = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    pump(100);
+    ASSERT_TRUE(pace->isRunning());
+
+    // Handing back restarts Qt's own timer; left to the application's teardown, there is no loop for it.
+    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+    QCoreApplication::exec();
+    EXPECT_FALSE(pace->isRunning());
+    const int before = animation.currentTime();
+    pump(100);
+    EXPECT_GT(animation.currentTime(), before); // Qt's own driver carries the animation on
+    animation.stop();
 }
