@@ -1,6 +1,7 @@
 #include "GlobalHotKeyX11.hpp"
 
 #include "Platform/DisplayServer.hpp"
+#include "Platform/XcbReply.hpp"
 
 #include <QSocketNotifier>
 
@@ -122,7 +123,7 @@ void GlobalHotKeyX11::grab() {
     }
     // A round trip: once registered, the key is held, not merely asked for. Another client's keys could
     // otherwise reach the server before the grab does and go past it.
-    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    xcbSync(connection_);
     // A press that came in while waiting for that reply is already read off the socket, which then says
     // nothing more: it is handled from the event loop.
     QMetaObject::invokeMethod(this, [this] { readEvents(); }, Qt::QueuedConnection);

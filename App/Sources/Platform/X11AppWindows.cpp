@@ -180,7 +180,7 @@ int X11AppWindows::askToClose(const std::vector<std::int32_t>& pids) {
         }
     }
     // Wait for the server to take the requests before the connection goes.
-    Reply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcbSync(c);
     return static_cast<int>(chosen.size());
 }
 
