@@ -372,12 +372,14 @@ TEST_F(DropdownSoundLive, theSoundTabSetsTheOutputAndOneAppsStreamAlone) {
         })) << "no row for player A";
         drag(host.window(), shownOfType(shown(host.root(), rowName), "QQuickSlider"), 0.9, 0.3, [] {});
         EXPECT_TRUE(until([&] { return std::abs(router_->volume(idA) - 0.3) < 0.1; })) << router_->volume(idA);
-        const double appSet = router_->volume(idA);
+        // The drag's last move may still be on its way when the app first comes near 0.3: the stream is held to
+        // the app's volume as it stands at each look, which ends at the thumb's last place.
         EXPECT_TRUE(until([&] {
             auto s = stream(a);
-            return s && !s->channels.empty() && std::abs(s->channels.front() - appSet) < 0.01; // a gain over the stream at full volume
+            return s && !s->channels.empty() && std::abs(s->channels.front() - router_->volume(idA)) < 0.01; // a gain over the stream at full volume
         })) << "A's stream at " << (stream(a) && !stream(a)->channels.empty() ? stream(a)->channels.front() : -1)
-            << ", its app at " << appSet << " now " << router_->volume(idA);
+            << ", its app at " << router_->volume(idA);
+        EXPECT_NEAR(router_->volume(idA), 0.3, 0.1);
         ASSERT_TRUE(stream(b) && !stream(b)->channels.empty());
         EXPECT_NEAR(stream(b)->channels.front(), 1.0, 0.001);
         EXPECT_NEAR(sinkLevel("speakers"), set, 0.01); // the outputs' own volumes stay
