@@ -444,7 +444,9 @@ std::optional<ProcessUsage> LinuxProcessTable::usage(std::int32_t pid, bool) {
     }
     ProcessUsage u;
     u.start = record->startTicks * nanosecondsPerTick_;
-    u.cpuTime = (stat->userTicks + stat->systemTicks) * nanosecondsPerTick_;
+    // The CPU-time clock counts nanoseconds; the stat line counts whole clock ticks (10 ms), so a process using
+    // a few milliseconds a second would read 0 % and 1 % by turns, and trade places with its neighbours.
+    u.cpuTime = record->runTime ? *record->runTime : (stat->userTicks + stat->systemTicks) * nanosecondsPerTick_;
     u.footprint = record->footprint;
     u.diskRead = record->io.readBytes;
     u.diskWritten = record->io.writeBytes;

@@ -121,9 +121,10 @@ public:
         /// The clock of the revisit round; default: the system's. Not owned: it must outlive the table.
         const Clock* clock = nullptr;
         /// A process's CPU time so far in nanoseconds, all its threads together (those that ended too); absent
-        /// when it can't be told. While it stands still the process did not run, and its stat line is not read
-        /// again. Default: the process's CPU-time clock when /proc is the system's own, of our pid namespace;
-        /// none for a fixture tree, where every stat line is read.
+        /// when it can't be told. Where it is told, it is the CPU time the table reports, else the stat line's
+        /// ticks are. While it stands still the process did not run, and its stat line is not read again.
+        /// Default: the process's CPU-time clock when /proc is the system's own, of our pid namespace; none for
+        /// a fixture tree, where every stat line is read.
         std::function<std::optional<std::uint64_t>(std::int32_t pid)> runTime;
     };
 

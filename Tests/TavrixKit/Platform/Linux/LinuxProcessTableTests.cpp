@@ -626,10 +626,11 @@ TEST(LinuxProcessTable, aProcessWhoseCPUTimeStoodStillIsNotReadAgain) {
     tree.stat(904, 1, 10, 5000);
     tree.end(905);
     auto usage = tree.turn();
+    // Its CPU time is its CPU-time clock's, to the nanosecond, where that clock can be read; else the stat line's.
     const std::uint64_t tick = nanosecondsPerTick();
     for (const Case& c : cases) {
         EXPECT_EQ(usage[c.pid].parent, c.keepsLastLine ? 1 : 7) << c.pid;
-        EXPECT_EQ(usage[c.pid].cpuTime, (c.keepsLastLine ? 10 : 20) * tick) << c.pid;
+        EXPECT_EQ(usage[c.pid].cpuTime, c.ran ? *c.ran : 20 * tick) << c.pid;
         EXPECT_FALSE(tree.table->moved(c.pid) && c.keepsLastLine) << c.pid;
     }
     EXPECT_EQ(usage[904].parent, 1);
@@ -637,7 +638,7 @@ TEST(LinuxProcessTable, aProcessWhoseCPUTimeStoodStillIsNotReadAgain) {
     // Once it ran, its stat line is read at once.
     tree.ran(900, 5100);
     usage = tree.turn();
-    EXPECT_EQ(usage[900].cpuTime, 20 * tick);
+    EXPECT_EQ(usage[900].cpuTime, 5100u);
     EXPECT_EQ(usage[900].parent, 7);
     EXPECT_TRUE(tree.table->moved(900));
 
@@ -665,7 +666,7 @@ TEST(LinuxProcessTable, aProcessWhoseCPUTimeStoodStillIsNotReadAgain) {
     tree.ran(900, 30);
     usage = tree.turn();
     EXPECT_EQ(usage[900].start, 9000 * tick);
-    EXPECT_EQ(usage[900].cpuTime, 3 * tick);
+    EXPECT_EQ(usage[900].cpuTime, 30u);
     EXPECT_EQ(usage[900].diskRead, 7u);
 }
 
@@ -760,6 +761,13 @@ TEST(LinuxProcessTableLive, readsThisProcess) {
     ASSERT_TRUE(own);
     EXPECT_GE(*own, before);
     EXPECT_LE(*own, after);
+    // The CPU time reported is that clock's, not whole 10 ms ticks.
+    const std::uint64_t sampledFrom = processTime();
+    auto sampled = table.usage(::getpid(), true);
+    const std::uint64_t sampledTo = processTime();
+    ASSERT_TRUE(sampled);
+    EXPECT_GE(sampled->cpuTime, sampledFrom);
+    EXPECT_LE(sampled->cpuTime, sampledTo);
     // No process, no time.
     EXPECT_FALSE(processRunTime(0));
     EXPECT_FALSE(processRunTime(-1));
