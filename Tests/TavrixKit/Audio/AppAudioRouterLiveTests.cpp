@@ -84,6 +84,14 @@ protected:
         return std::nullopt;
     }
 
+    /// The playback stream of a child process that plays, once it is listed: PipeWire may leave a stream out of
+    /// its list for a moment while it moves it to another output.
+    platform::PlaybackStream listedStream(pid_t pid) {
+        std::optional<platform::PlaybackStream> s;
+        EXPECT_TRUE(test::eventually([&] { return (s = streamOf(pid)).has_value(); }, 3s)) << pid;
+        return s.value_or(platform::PlaybackStream{});
+    }
+
     /// The child's stream plays at a volume the server has set up (PipeWire may list a new stream at no volume
     /// for a moment).
     bool playsAtItsVolume(pid_t pid) {
@@ -166,12 +174,12 @@ TEST_F(AppAudioRouterLive, routesEachPlayerAloneAndListsAToolByItsOwnName) {
     EXPECT_NEAR(gainOf(streamOf(tool.pid())), 1.0, 0.001);
 
     router.setOutput("headphones", app("Player A"));
-    EXPECT_EQ(streamOf(a.pid())->output, sink_["headphones"]);
-    EXPECT_EQ(streamOf(b.pid())->output, sink_["speakers"]);
+    EXPECT_EQ(listedStream(a.pid()).output, sink_["headphones"]);
+    EXPECT_EQ(listedStream(b.pid()).output, sink_["speakers"]);
 
     router.setMuted(true, app("Player A"));
-    EXPECT_TRUE(streamOf(a.pid())->muted);
-    EXPECT_FALSE(streamOf(b.pid())->muted);
+    EXPECT_TRUE(listedStream(a.pid()).muted);
+    EXPECT_FALSE(listedStream(b.pid()).muted);
 
     // B sounds and A plays muted; the tool plays silence: the router's meters tell.
     router.setNowPlayingWanted(true);
@@ -201,7 +209,7 @@ TEST_F(AppAudioRouterLive, theSliderIsAGainOverEachStreamsOwnVolume) {
     // players' names, which the other tests of this process share: it is put back at the end.
     std::vector<std::pair<std::string, std::optional<platform::StreamMemory>>> remembered;
     for (pid_t pid : {a.pid(), b.pid()}) {
-        const auto key = streamOf(pid)->restoreKey;
+        const auto key = listedStream(pid).restoreKey;
         remembered.emplace_back(key, audio_->streamMemory(key));
     }
     struct Forget {
@@ -212,9 +220,9 @@ TEST_F(AppAudioRouterLive, theSliderIsAGainOverEachStreamsOwnVolume) {
                 memory ? audio.setStreamMemory(*memory) : audio.forgetStreamMemory(key);
         }
     } forget{*audio_, remembered};
-    ASSERT_TRUE(audio_->setStreamChannels(streamOf(a.pid())->id, {0.12, 0.12}));
-    ASSERT_TRUE(audio_->setStreamChannels(streamOf(b.pid())->id, {1.0, 0.6}));
-    const auto beforeA = *streamOf(a.pid()), beforeB = *streamOf(b.pid());
+    ASSERT_TRUE(audio_->setStreamChannels(listedStream(a.pid()).id, {0.12, 0.12}));
+    ASSERT_TRUE(audio_->setStreamChannels(listedStream(b.pid()).id, {1.0, 0.6}));
+    const auto beforeA = listedStream(a.pid()), beforeB = listedStream(b.pid());
     auto& router = makeRouter();
     router.pageAppeared();
     ASSERT_TRUE(listed(2));
@@ -229,8 +237,8 @@ TEST_F(AppAudioRouterLive, theSliderIsAGainOverEachStreamsOwnVolume) {
     for (double gain : {0.5, 1.0, 0.25}) {
         for (const char* name : {"Player A", "Player B"})
             router.setVolume(gain, app(name));
-        EXPECT_TRUE(scaled(*streamOf(a.pid()), beforeA, gain)) << gain;
-        EXPECT_TRUE(scaled(*streamOf(b.pid()), beforeB, gain)) << gain;
+        EXPECT_TRUE(scaled(listedStream(a.pid()), beforeA, gain)) << gain;
+        EXPECT_TRUE(scaled(listedStream(b.pid()), beforeB, gain)) << gain;
     }
 
     // An output alone keeps the volume; "Default output" brings the stream back, also while the app keeps a
@@ -238,11 +246,11 @@ TEST_F(AppAudioRouterLive, theSliderIsAGainOverEachStreamsOwnVolume) {
     for (double onSpeakers : {1.0, 0.5}) {
         router.setVolume(onSpeakers, app("Player B"));
         router.setOutput("headphones", app("Player B"));
-        EXPECT_EQ(streamOf(b.pid())->output, sink_["headphones"]);
-        EXPECT_TRUE(scaled(*streamOf(b.pid()), beforeB, 1.0)); // the headphones' own volume: untouched
+        EXPECT_EQ(listedStream(b.pid()).output, sink_["headphones"]);
+        EXPECT_TRUE(scaled(listedStream(b.pid()), beforeB, 1.0)); // the headphones' own volume: untouched
         router.setOutput(std::nullopt, app("Player B"));
-        EXPECT_EQ(streamOf(b.pid())->output, sink_["speakers"]) << onSpeakers;
-        EXPECT_TRUE(scaled(*streamOf(b.pid()), beforeB, onSpeakers));
+        EXPECT_EQ(listedStream(b.pid()).output, sink_["speakers"]) << onSpeakers;
+        EXPECT_TRUE(scaled(listedStream(b.pid()), beforeB, onSpeakers));
     }
 
     // A muted app that plays stays in now playing.
@@ -254,9 +262,9 @@ TEST_F(AppAudioRouterLive, theSliderIsAGainOverEachStreamsOwnVolume) {
     EXPECT_TRUE(std::any_of(playing.begin(), playing.end(), [](const AudioApp& p) { return p.name == "Player A"; }));
 
     router.shutdown();
-    EXPECT_TRUE(scaled(*streamOf(a.pid()), beforeA, 1.0));
-    EXPECT_FALSE(streamOf(a.pid())->muted);
-    EXPECT_TRUE(scaled(*streamOf(b.pid()), beforeB, 1.0));
+    EXPECT_TRUE(scaled(listedStream(a.pid()), beforeA, 1.0));
+    EXPECT_FALSE(listedStream(a.pid()).muted);
+    EXPECT_TRUE(scaled(listedStream(b.pid()), beforeB, 1.0));
 }
 
 TEST_F(AppAudioRouterLive, aSilentPlayerLeavesPlayingAndMetersAreNoMicrophoneUsers) {
@@ -284,16 +292,16 @@ TEST_F(AppAudioRouterLive, backToDefaultRestoresVolumeOutputAndTheServersMemory)
     auto& router = makeRouter();
     router.pageAppeared();
     ASSERT_TRUE(listed(1));
-    const auto before = *streamOf(a->pid());
+    const auto before = listedStream(a->pid());
     const auto memory = audio_->streamMemory(before.restoreKey);
 
     router.setVolume(0.3, app("Player A"));
     EXPECT_NEAR(gainOf(streamOf(a->pid())), thirty, 0.001);
     router.setOutput("headphones", app("Player A"));
-    EXPECT_EQ(streamOf(a->pid())->output, sink_["headphones"]);
+    EXPECT_EQ(listedStream(a->pid()).output, sink_["headphones"]);
     router.setOutput(std::nullopt, app("Player A"));
     router.setVolume(1.0, app("Player A"));
-    auto after = *streamOf(a->pid());
+    auto after = listedStream(a->pid());
     EXPECT_EQ(after.channels, before.channels);
     EXPECT_EQ(after.output, sink_["speakers"]);
     auto describe = [](const std::optional<platform::StreamMemory>& m) {
@@ -310,8 +318,8 @@ TEST_F(AppAudioRouterLive, backToDefaultRestoresVolumeOutputAndTheServersMemory)
     players_.clear();
     a = &play("a");
     ASSERT_TRUE(test::eventually([&] { return playsAtItsVolume(a->pid()); }, 20s));
-    EXPECT_EQ(streamOf(a->pid())->channels, before.channels);
-    EXPECT_EQ(streamOf(a->pid())->output, sink_["speakers"]);
+    EXPECT_EQ(listedStream(a->pid()).channels, before.channels);
+    EXPECT_EQ(listedStream(a->pid()).output, sink_["speakers"]);
 }
 
 TEST_F(AppAudioRouterLive, aPlayerThatEndedWhileRoutedStartsAgainAsItWasOnceTavrixQuits) {
@@ -319,14 +327,17 @@ TEST_F(AppAudioRouterLive, aPlayerThatEndedWhileRoutedStartsAgainAsItWasOnceTavr
     // routed to the headphones at 72 %, and quit there.
     auto* a = &play("a");
     ASSERT_TRUE(test::eventually([&] { return playsAtItsVolume(a->pid()); }, 20s));
-    ASSERT_TRUE(audio_->setStreamChannels(streamOf(a->pid())->id, {0.12, 0.12}));
+    ASSERT_TRUE(audio_->setStreamChannels(listedStream(a->pid()).id, {0.12, 0.12}));
     auto& router = makeRouter();
     router.pageAppeared();
     ASSERT_TRUE(listed(1));
     router.setOutput("headphones", app("Player A"));
     router.setVolume(0.72, app("Player A"));
     // PipeWire moves a stream a moment after it says yes.
-    ASSERT_TRUE(test::eventually([&] { return streamOf(a->pid())->output == sink_["headphones"]; }, 20s));
+    ASSERT_TRUE(test::eventually([&] {
+        auto s = streamOf(a->pid());
+        return s && s->output == sink_["headphones"];
+    }, 20s));
     ASSERT_NEAR(gainOf(streamOf(a->pid())), 0.12 * 0.72, 0.002);
     players_.clear();
     ASSERT_TRUE(test::eventually(
@@ -346,7 +357,7 @@ TEST_F(AppAudioRouterLive, aPlayerThatEndedWhileRoutedStartsAgainAsItWasOnceTavr
         return s && s->output == sink_["speakers"] && std::abs(gainOf(*s) - 0.12) < 0.002;
     };
     test::eventually([&] { return !atOriginal(); }, 1s);
-    EXPECT_TRUE(atOriginal()) << gainOf(streamOf(a->pid())) << " on " << streamOf(a->pid())->output;
+    EXPECT_TRUE(atOriginal()) << gainOf(streamOf(a->pid())) << " on " << listedStream(a->pid()).output;
 }
 
 TEST_F(AppAudioRouterLive, anOrderlyQuitStoresTheLastChangeAndPutsEveryStreamBack) {
@@ -355,19 +366,19 @@ TEST_F(AppAudioRouterLive, anOrderlyQuitStoresTheLastChangeAndPutsEveryStreamBac
     auto& router = makeRouter();
     router.pageAppeared();
     ASSERT_TRUE(listed(1));
-    const auto before = *streamOf(a.pid());
+    const auto before = listedStream(a.pid());
     router.setOutput("headphones", app("Player A"));
     router.setVolume(0.3, app("Player A"));
     router.shutdown(); // well within 0.4 s of the change
     EXPECT_EQ(store_->value("appAudioSettings")->at(app("Player A").id).at("outputUID"), "headphones");
-    EXPECT_EQ(streamOf(a.pid())->channels, before.channels);
-    EXPECT_EQ(streamOf(a.pid())->output, sink_["speakers"]);
+    EXPECT_EQ(listedStream(a.pid()).channels, before.channels);
+    EXPECT_EQ(listedStream(a.pid()).output, sink_["speakers"]);
 }
 
 TEST_F(AppAudioRouterLive, afterAKillTheNextStartPutsThePlayerBackFirst) {
     auto& a = play("a");
     ASSERT_TRUE(test::eventually([&] { return playsAtItsVolume(a.pid()); }, 20s));
-    const auto before = *streamOf(a.pid());
+    const auto before = listedStream(a.pid());
     {
         // A run of the router in a child process, killed while it routes A.
         test::Subprocess run(
@@ -377,12 +388,12 @@ TEST_F(AppAudioRouterLive, afterAKillTheNextStartPutsThePlayerBackFirst) {
         ::kill(run.pid(), SIGKILL);
     }
     EXPECT_TRUE(fs::exists(mirror_));
-    EXPECT_EQ(streamOf(a.pid())->output, sink_["headphones"]);
+    EXPECT_EQ(listedStream(a.pid()).output, sink_["headphones"]);
 
     auto& router = makeRouter();
     router.start();
-    EXPECT_EQ(streamOf(a.pid())->channels, before.channels);
-    EXPECT_EQ(streamOf(a.pid())->output, sink_["speakers"]);
+    EXPECT_EQ(listedStream(a.pid()).channels, before.channels);
+    EXPECT_EQ(listedStream(a.pid()).output, sink_["speakers"]);
     EXPECT_FALSE(fs::exists(mirror_));
 }
 
@@ -406,7 +417,7 @@ TEST_F(AppAudioRouterLive, killsAndAStalledServerLeaveNoStreamChangedForGood) {
 
     auto& a1 = play("a");
     ASSERT_TRUE(test::eventually([&] { return playsAtItsVolume(a1.pid()); }, 20s));
-    const auto before = *streamOf(a1.pid());
+    const auto before = listedStream(a1.pid());
     auto describe = [&](pid_t pid) {
         auto s = streamOf(pid);
         if (!s) return std::string("none");
