@@ -357,7 +357,8 @@ TEST_F(AppAudioRouterLive, aPlayerThatEndedWhileRoutedStartsAgainAsItWasOnceTavr
         return s && s->output == sink_["speakers"] && std::abs(gainOf(*s) - 0.12) < 0.002;
     };
     test::eventually([&] { return !atOriginal(); }, 1s);
-    EXPECT_TRUE(atOriginal()) << gainOf(streamOf(a->pid())) << " on " << listedStream(a->pid()).output;
+    EXPECT_TRUE(atOriginal()) << gainOf(streamOf(a->pid())) << " on "
+                                 << streamOf(a->pid()).value_or(platform::PlaybackStream{}).output;
 }
 
 TEST_F(AppAudioRouterLive, anOrderlyQuitStoresTheLastChangeAndPutsEveryStreamBack) {
