@@ -104,6 +104,41 @@ TEST(ViewModels, metricModelFollowsTheSnapshotAndTheSettings) {
     ViewContext::setSettings(nullptr);
 }
 
+TEST(ViewModels, metricStatsFollowTheTurnsForABindingAndForAReadAlike) {
+    test::MapSettings settings;
+    ViewContext::setSettings(&settings);
+    SnapshotHandle handle;
+    auto withTemperature = [](double celsius) {
+        LiveSnapshot s = test::fixtureSnapshot();
+        s.cpuTemperature = celsius;
+        return std::make_shared<LiveSnapshot>(s);
+    };
+    handle.setSnapshot(withTemperature(86));
+
+    QQmlEngine engine;
+    prepareEngine(engine);
+    test::ViewHost host(engine);
+    ASSERT_TRUE(host.loadText("import QtQuick\nimport Tavrix.UI\nItem {\n"
+                              "  property alias snapshot: model.snapshot\n"
+                              "  property string shown: model.stats.length > 1 ? model.stats[1].value : \"\"\n"
+                              "  MetricModel { id: model; metric: \"cpu\" }\n}",
+                              {{"snapshot", QVariant::fromValue(&handle)}}));
+    EXPECT_EQ(host.root()->property("shown").toString(), "86°C");
+
+    // A model that nothing listens to still answers with the turn it is on.
+    MetricModel unread;
+    unread.setMetric(QStringLiteral("cpu"));
+    unread.setSnapshot(&handle);
+    for (double celsius : {71.0, 64.0}) {
+        handle.setSnapshot(withTemperature(celsius));
+        const QString expected = QString::number(celsius) + "°C";
+        EXPECT_EQ(host.root()->property("shown").toString(), expected);
+        EXPECT_EQ(unread.stats()[1].toMap().value("value").toString(), expected);
+        EXPECT_FALSE(unread.overviewStats().isEmpty());
+    }
+    ViewContext::setSettings(nullptr);
+}
+
 TEST(ViewModels, columnsRankAppsByTheFirstColumnKeepingTheSnapshotOrderForEquals) {
     SnapshotHandle handle;
     LiveSnapshot s;

@@ -40,7 +40,8 @@ Column {
                     width: grid.cell
                     height: 98
                     metric: modelData
-                    snapshot: root.snapshot
+                    // The grid and the list are built both; only the one shown follows the turns.
+                    snapshot: grid.visible ? root.snapshot : null
                     series: grid.visible ? root.dropdown.seriesOf(modelData, root.dropdown.revision) || [] : []
                     details: root.dropdown.cardDetails
                 }
@@ -111,7 +112,7 @@ Column {
                         objectName: "listRow:" + modelData
                         width: parent.width
                         metric: modelData
-                        snapshot: root.snapshot
+                        snapshot: listBox.visible ? root.snapshot : null
                         series: listBox.visible ? root.dropdown.seriesOf(modelData, root.dropdown.revision) || [] : []
                         upload: listBox.visible ? root.dropdown.seriesOf("upload", root.dropdown.revision) || [] : []
                         onOpen: root.open(root.dropdown.pageFor(modelData))
@@ -161,9 +162,11 @@ Column {
             Connections {
                 target: root.dropdown
                 function onSnapshotChanged() {
+                    // Read once: each read of the list makes a new JavaScript copy of all of it.
+                    const busiest = root.dropdown.busiest;
                     for (let i = 0; i < slots.count; ++i) {
                         const slot = slots.itemAt(i);
-                        if (slot) slot.take(root.dropdown.busiest[i]);
+                        if (slot) slot.take(busiest[i]);
                     }
                 }
             }

@@ -8,9 +8,12 @@
 #include "Shared/Stat.hpp"
 #include "ViewContext.hpp"
 
+#include <QMetaMethod>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace tavrix::app {
 
@@ -86,15 +89,13 @@ void MetricModel::update(bool moved) {
     QString title, symbol, value, unit, note, statusText, statusTone;
     QVariantMap color;
     bool hasStatus = false;
-    QVariantList stats, overviewStats;
     if (metric) {
         title = qt(metric->title());
         symbol = qt(metric->symbol());
         color = colorPair(metric->color());
         const LiveSnapshot* s = snapshot_ ? snapshot_->snapshot() : nullptr;
         if (s) {
-            StatContext context = ViewContext::statContext();
-            Reading reading = metric->reading(*s, context.units);
+            Reading reading = metric->reading(*s, ViewContext::units());
             value = qt(reading.value);
             unit = qt(reading.unit);
             note = qt(reading.note);
@@ -103,8 +104,6 @@ void MetricModel::update(bool moved) {
                 statusText = qt(status->text);
                 statusTone = toneName(status->tone);
             }
-            stats = statsForQml(metric->stats(*s, context));
-            overviewStats = statsForQml(metric->overviewStats(*s, context));
         }
     }
     // Every field is stored: `|`, not `||`.
@@ -112,12 +111,41 @@ void MetricModel::update(bool moved) {
     const bool figures = replace(value_, value) | replace(unit_, unit) | replace(note_, note) |
                          replace(hasStatus_, hasStatus) | replace(statusText_, statusText) |
                          replace(statusTone_, statusTone);
-    const bool statsMoved = replace(stats_, stats);
-    const bool overviewMoved = replace(overviewStats_, overviewStats);
+    const bool statsMoved = renew(stats_, false, &MetricModel::statsChanged);
+    const bool overviewMoved = renew(overviewStats_, true, &MetricModel::overviewStatsChanged);
     if (moved) emit changed();
     if (figures) emit figuresChanged();
     if (statsMoved) emit statsChanged();
     if (overviewMoved) emit overviewStatsChanged();
+}
+
+QVariantList MetricModel::statsNow(bool overview) const {
+    auto metric = Metric::fromRawValue(utf8(metric_));
+    const LiveSnapshot* s = snapshot_ ? snapshot_->snapshot() : nullptr;
+    if (!metric || !s) return {};
+    StatContext context = ViewContext::statContext();
+    return statsForQml(overview ? metric->overviewStats(*s, context) : metric->stats(*s, context));
+}
+
+bool MetricModel::renew(StatList& stats, bool overview, void (MetricModel::*changedSignal)()) {
+    // A QML binding that read the list counts as a listener.
+    if (!isSignalConnected(QMetaMethod::fromSignal(changedSignal))) {
+        stats.stale = true;
+        return false;
+    }
+    QVariantList now = statsNow(overview);
+    const bool wasStale = std::exchange(stats.stale, false);
+    return replace(stats.list, std::move(now)) || wasStale;
+}
+
+QVariantList MetricModel::stats() const {
+    if (stats_.stale) stats_ = {statsNow(false), false};
+    return stats_.list;
+}
+
+QVariantList MetricModel::overviewStats() const {
+    if (overviewStats_.stale) overviewStats_ = {statsNow(true), false};
+    return overviewStats_.list;
 }
 
 // SectionModel

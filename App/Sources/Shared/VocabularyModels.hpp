@@ -55,8 +55,8 @@ public:
     bool hasStatus() const { return hasStatus_; }
     QString statusText() const { return statusText_; }
     QString statusTone() const { return statusTone_; }
-    QVariantList stats() const { return stats_; }
-    QVariantList overviewStats() const { return overviewStats_; }
+    QVariantList stats() const;
+    QVariantList overviewStats() const;
 
     /// Computes every figure again (after a new snapshot or a settings change).
     Q_INVOKABLE void refresh() { update(false); }
@@ -68,14 +68,24 @@ signals:
     void overviewStatsChanged();
 
 private:
+    /// A page shows the stats, a card the overview stats, and most views neither: each list is built at a turn
+    /// only while something listens for it, and otherwise when it is read.
+    struct StatList {
+        QVariantList list;
+        bool stale = false;
+    };
+
     void update(bool moved);
+    QVariantList statsNow(bool overview) const;
+    /// Brings `stats` up to date; true when a listener should hear that it changed.
+    bool renew(StatList& stats, bool overview, void (MetricModel::*changedSignal)());
 
     QString metric_;
     QPointer<SnapshotHandle> snapshot_;
     QString title_, symbol_, value_, unit_, note_, statusText_, statusTone_;
     QVariantMap color_;
     bool hasStatus_ = false;
-    QVariantList stats_, overviewStats_;
+    mutable StatList stats_, overviewStats_;
 };
 
 /// One page's vocabulary and its sidebar figure.

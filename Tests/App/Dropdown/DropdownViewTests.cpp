@@ -5,6 +5,7 @@
 #include "MonitorRig.hpp"
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
+#include "Shared/VocabularyModels.hpp"
 #include "Support/FakeAppearance.hpp"
 #include "Support/FakeUpdateFramework.hpp"
 #include "Theme.hpp"
@@ -124,11 +125,20 @@ TEST_F(DropdownView, tabsAndTilesStoreThePageTheyOpen) {
     test::pump(20);
     EXPECT_EQ(model->selection(), "overview");
 
-    // The list style: a row opens its page too.
+    // The list style: its rows read the figures and the hidden cards stop; a row opens its page too.
+    auto reading = [&](const QString& name) {
+        QQuickItem* shown = item(host, name);
+        auto* metric = shown ? shown->findChild<MetricModel*>() : nullptr;
+        return metric ? metric->value() : QStringLiteral("(none)");
+    };
     rig.settings->set("dropdownTab", "overview");
+    test::pump(20);
+    EXPECT_FALSE(reading("tile:memory").isEmpty());
     rig.settings->set("dropdownStyle", "list");
     test::pump(20);
     host.render(50);
+    EXPECT_FALSE(reading("listRow:memory").isEmpty());
+    EXPECT_TRUE(reading("tile:memory").isEmpty());
     test::click(host.window(), item(host, "listRow:temperature"));
     EXPECT_EQ(tab(), "cpu");
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
