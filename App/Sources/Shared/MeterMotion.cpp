@@ -26,7 +26,13 @@ std::vector<PausedSteps::Step> MeterMotion::steps(double from, double to, const 
         out.push_back({ms - last, pixel / pixelScale});
         last = ms;
     }
-    if (out.empty() || out.back().value != to) out.push_back({std::max(0.0, std::round(duration) - last), to});
+    // The exact end shows with the last pixel the curve passes: it is that pixel, give or take a fraction, and a
+    // frame of its own later on would show nothing new. A move that passes no pixel ends at once.
+    if (out.empty()) return {{0, to}};
+    if (shown == std::round(to * pixelScale))
+        out.back().value = to;
+    else
+        out.push_back({std::max(0.0, std::round(duration) - last), to});
     return out;
 }
 
@@ -50,7 +56,13 @@ void MeterMotion::move(double to, const QVariantMap& motion, double pixelScale) 
         land(to);
         return;
     }
-    steps_->play(steps(width_, to, easing(motion.value(QStringLiteral("curve")).toList()), duration, pixelScale));
+    auto path = steps(width_, to, easing(motion.value(QStringLiteral("curve")).toList()), duration, pixelScale);
+    // Nothing to show on the way: it lands in the frame that shows what moved it.
+    if (path.size() == 1 && path.front().wait == 0) {
+        land(to);
+        return;
+    }
+    steps_->play(path);
 }
 
 void MeterMotion::setWidth(double width) {

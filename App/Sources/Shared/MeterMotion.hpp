@@ -24,7 +24,8 @@ public:
     explicit MeterMotion(QObject* parent = nullptr);
 
     /// The widths a move from `from` to `to` along `easing` over `duration` ms shows on a screen of `pixelScale`
-    /// device pixels per point: one each time the eased width rounds to another device pixel, then the exact end.
+    /// device pixels per point: one each time the eased width rounds to another device pixel, the last of them the
+    /// exact end. A move that passes no device pixel is its end at once.
     static std::vector<PausedSteps::Step> steps(double from, double to, const QEasingCurve& easing, double duration,
                                                 double pixelScale);
     /// The easing of a curve as the theme gives it to views ({duration in ms, curve: Bézier points}).

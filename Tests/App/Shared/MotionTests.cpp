@@ -253,7 +253,9 @@ TEST(Motion, aMeterMoveShowsOneWidthPerDevicePixelItsCurvePasses) {
     } cases[] = {
         {"four pixels", 0, 4, 400, 1, {{50, 1}, {100, 2}, {100, 3}, {100, 4}}},
         {"shrinking at twice the scale", 2, 0, 400, 2, {{51, 1.5}, {100, 1}, {100, 0.5}, {100, 0}}},
-        {"an end between pixels", 100, 100.8, 1000, 1, {{625, 101}, {375, 100.8}}},
+        {"an end between pixels comes with its pixel", 100, 100.8, 1000, 1, {{625, 100.8}}},
+        {"an end on a pixel the curve reaches only at its end", 0, 1.5, 1000, 1, {{334, 1}, {666, 1.5}}},
+        {"no pixel passed: the end at once", 10.6, 11.3, 400, 1, {{0, 11.3}}},
         {"no scale yet counts points", 0, 1, 400, 0, {{200, 1}}},
     };
     for (const auto& c : cases)
@@ -269,12 +271,13 @@ TEST(Motion, aMeterMoveShowsOneWidthPerDevicePixelItsCurvePasses) {
     QVariantList points;
     for (double v : spring.bezier)
         points.append(v);
-    auto eight = MeterMotion::steps(0, 8, MeterMotion::easing(points), spring.duration * 1000, 1);
+    auto eight = MeterMotion::steps(0, 8.3, MeterMotion::easing(points), spring.duration * 1000, 1);
     EXPECT_GE(eight.size(), 8u);
     EXPECT_LE(eight.size(), 10u);
     double total = 0;
     for (const S& s : eight)
         total += s.wait;
-    EXPECT_NEAR(total, spring.duration * 1000, 1);
-    EXPECT_EQ(eight.back().value, 8);
+    EXPECT_LE(total, spring.duration * 1000);
+    EXPECT_EQ(eight.back().value, 8.3); // the exact end, with the last pixel
+    EXPECT_EQ(eight[eight.size() - 2].value, 7);
 }
