@@ -112,6 +112,10 @@ Item {
             spacing: 4
             interactive: false
             model: page.apps
+            // No current row: the list's highlight would follow it, and glide (drawing frames of nothing) each time
+            // the rows reorder.
+            currentIndex: -1
+            highlightFollowsCurrentItem: false
             RowMotions { id: motions; list: list; duration: root.spring.duration; enterFrom: list.height + 28 }
             add: motions.add
             remove: motions.remove

@@ -72,6 +72,10 @@ Rectangle {
         height: parent.height - y - 12
         interactive: false
         model: page.usingTheMost
+        // No current row: the list's highlight would follow it, and glide (drawing frames of nothing) each time
+        // the rows reorder.
+        currentIndex: -1
+        highlightFollowsCurrentItem: false
         RowMotions { id: motions; list: list; duration: root.spring.duration }
         add: motions.add
         remove: motions.remove

@@ -34,6 +34,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <tuple>
 #include <vector>
 
 using namespace tavrix;
@@ -865,6 +866,19 @@ TEST(NotchViews, aListMovesRowsOnlyForNewAppsAndEndsEveryChangeWithEveryRowWhole
             expected.swapItemsAt(0, 1);
             EXPECT_EQ(keys().join(',').toStdString(), expected.join(',').toStdString());
             EXPECT_EQ(rows(true), before);
+            // Nothing in the list moves on afterwards, not even an item that shows nothing: each step of one
+            // would draw a frame.
+            const auto places = [list] {
+                std::vector<std::tuple<const void*, double, double>> out;
+                auto* content = list->property("contentItem").value<QQuickItem*>();
+                for (QQuickItem* item : content ? content->childItems() : QList<QQuickItem*>())
+                    out.emplace_back(item, item->x(), item->y());
+                return out;
+            };
+            const auto settled = places();
+            clock.step(150);
+            test::pump(20);
+            EXPECT_EQ(places(), settled);
 
             // A copy of the top app's figures ranks right below it.
             const auto top = [&] {

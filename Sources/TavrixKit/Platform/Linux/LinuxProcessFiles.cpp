@@ -3,6 +3,7 @@
 #include "TavrixKit/Platform/Linux/LinuxText.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <dirent.h>
@@ -189,6 +190,12 @@ void LinuxProcessFiles::list(std::int32_t pid, Entry& entry) {
             }
             char buffer[256];
             ssize_t length = ::readlinkat(dirFd, item->d_name, buffer, sizeof buffer);
+            if (length < 0 && (errno == EACCES || errno == EPERM)) {
+                // The folder opened but its links may not be read (a process of another user namespace, seen
+                // from its parent's): the permission is the process's, so every other fd would fail alike.
+                past = true;
+                break;
+            }
             if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer)
                 continue; // closed meanwhile, or a long path
             std::string_view link(buffer, static_cast<std::size_t>(length));
