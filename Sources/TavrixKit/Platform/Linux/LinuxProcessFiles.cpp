@@ -173,9 +173,9 @@ void LinuxProcessFiles::list(std::int32_t pid, Entry& entry) {
     // nor devices: they are not looked at. The kernel lists fds in ascending order, so the listing of this
     // process ends at the first of them.
     const bool self = pid == self_;
-    bool past = false;
+    bool done = false; // the rest of the listing can tell nothing more
     alignas(dirent64) char listing[4096];
-    for (long n = sizeof listing; !past && n > static_cast<long>(sizeof listing) - 256;) {
+    for (long n = sizeof listing; !done && n > static_cast<long>(sizeof listing) - 256;) {
         // The kernel fills the buffer while entries fit: one that came back with room for more is the end.
         n = ::getdents64(dirFd, listing, sizeof listing);
         if (n <= 0) break;
@@ -185,7 +185,7 @@ void LinuxProcessFiles::list(std::int32_t pid, Entry& entry) {
             auto fd = lt::parseNumber<int>(item->d_name);
             if (!fd || *fd < 0) continue;
             if (self && *fd >= LinuxProcessTable::firstKeptDescriptor) {
-                past = true;
+                done = true;
                 continue;
             }
             char buffer[256];
@@ -193,7 +193,7 @@ void LinuxProcessFiles::list(std::int32_t pid, Entry& entry) {
             if (length < 0 && (errno == EACCES || errno == EPERM)) {
                 // The folder opened but its links may not be read (a process of another user namespace, seen
                 // from its parent's): the permission is the process's, so every other fd would fail alike.
-                past = true;
+                done = true;
                 break;
             }
             if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer)
