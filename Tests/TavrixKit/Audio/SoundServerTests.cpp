@@ -142,9 +142,11 @@ TEST(SoundServer, defaultsVolumesAndMuteReadBackAndEveryDefaultChangeIsWatched) 
     SoundController::setInputMuted(false, microphone->id, audio);
     SoundController::setInputVolume(1, microphone->id, audio);
 
-    // An output's monitor as the server's default source is no default input.
+    // An output's monitor as the server's default source is no default input. A server with a session manager
+    // (PipeWire's) takes the new default in its own time, so the old one may still be read at first.
     ASSERT_EQ(std::system("pactl set-default-source speakers.monitor >/dev/null 2>&1"), 0);
-    EXPECT_FALSE(SoundController::defaultInputID(audio));
+    EXPECT_TRUE(test::eventually([&] { return !SoundController::defaultInputID(audio); }, 2s))
+        << "the monitor as default source reads as input " << SoundController::defaultInputID(audio).value_or(0);
 
     int before = changes;
     SoundController::setInput(*microphone, audio);
