@@ -92,6 +92,14 @@ protected:
         return s.value_or(platform::PlaybackStream{});
     }
 
+    /// The output of a child's stream once it is `expected`, or the one it still has after 3 s: PipeWire moves a
+    /// stream a moment after it says yes.
+    std::uint32_t outputOnceMoved(pid_t pid, std::uint32_t expected) {
+        std::uint32_t output = 0;
+        test::eventually([&] { return (output = listedStream(pid).output) == expected; }, 3s);
+        return output;
+    }
+
     /// The child's stream plays at a volume the server has set up (PipeWire may list a new stream at no volume
     /// for a moment).
     bool playsAtItsVolume(pid_t pid) {
@@ -174,7 +182,7 @@ TEST_F(AppAudioRouterLive, routesEachPlayerAloneAndListsAToolByItsOwnName) {
     EXPECT_NEAR(gainOf(streamOf(tool.pid())), 1.0, 0.001);
 
     router.setOutput("headphones", app("Player A"));
-    EXPECT_EQ(listedStream(a.pid()).output, sink_["headphones"]);
+    EXPECT_EQ(outputOnceMoved(a.pid(), sink_["headphones"]), sink_["headphones"]);
     EXPECT_EQ(listedStream(b.pid()).output, sink_["speakers"]);
 
     router.setMuted(true, app("Player A"));
@@ -298,12 +306,12 @@ TEST_F(AppAudioRouterLive, backToDefaultRestoresVolumeOutputAndTheServersMemory)
     router.setVolume(0.3, app("Player A"));
     EXPECT_NEAR(gainOf(streamOf(a->pid())), thirty, 0.001);
     router.setOutput("headphones", app("Player A"));
-    EXPECT_EQ(listedStream(a->pid()).output, sink_["headphones"]);
+    EXPECT_EQ(outputOnceMoved(a->pid(), sink_["headphones"]), sink_["headphones"]);
     router.setOutput(std::nullopt, app("Player A"));
     router.setVolume(1.0, app("Player A"));
+    EXPECT_EQ(outputOnceMoved(a->pid(), sink_["speakers"]), sink_["speakers"]);
     auto after = listedStream(a->pid());
     EXPECT_EQ(after.channels, before.channels);
-    EXPECT_EQ(after.output, sink_["speakers"]);
     auto describe = [](const std::optional<platform::StreamMemory>& m) {
         if (!m) return std::string("none");
         std::string out = m->key + " output=" + m->output.value_or("-") + " muted=" +
@@ -373,7 +381,7 @@ TEST_F(AppAudioRouterLive, anOrderlyQuitStoresTheLastChangeAndPutsEveryStreamBac
     router.shutdown(); // well within 0.4 s of the change
     EXPECT_EQ(store_->value("appAudioSettings")->at(app("Player A").id).at("outputUID"), "headphones");
     EXPECT_EQ(listedStream(a.pid()).channels, before.channels);
-    EXPECT_EQ(listedStream(a.pid()).output, sink_["speakers"]);
+    EXPECT_EQ(outputOnceMoved(a.pid(), sink_["speakers"]), sink_["speakers"]);
 }
 
 TEST_F(AppAudioRouterLive, afterAKillTheNextStartPutsThePlayerBackFirst) {
@@ -394,7 +402,7 @@ TEST_F(AppAudioRouterLive, afterAKillTheNextStartPutsThePlayerBackFirst) {
     auto& router = makeRouter();
     router.start();
     EXPECT_EQ(listedStream(a.pid()).channels, before.channels);
-    EXPECT_EQ(listedStream(a.pid()).output, sink_["speakers"]);
+    EXPECT_EQ(outputOnceMoved(a.pid(), sink_["speakers"]), sink_["speakers"]);
     EXPECT_FALSE(fs::exists(mirror_));
 }
 
