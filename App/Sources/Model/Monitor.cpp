@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string_view>
+#include <unordered_set>
 
 namespace tavrix::app {
 
@@ -419,7 +421,13 @@ void Monitor::updateSystemIssue(const LiveSnapshot& snapshot) {
 
 void Monitor::recordAppCPU(const LiveSnapshot& snapshot) {
     WallTime cutoff = minus(snapshot.date, kAppLogSeconds);
-    std::set<std::string> seen;
+    // The ids of this sample, borrowed from it: every app and process is listed each turn, so copying each id
+    // into a tree would cost more than the logging itself.
+    std::unordered_set<std::string_view> seen;
+    std::size_t rows = snapshot.apps.size();
+    for (const auto& row : snapshot.apps)
+        rows += row.children.size();
+    seen.reserve(rows);
     auto log = [&](const AppUsage& row) {
         seen.insert(row.id());
         auto& cpu = cpuLog_[row.id()];
@@ -442,7 +450,8 @@ void Monitor::recordAppCPU(const LiveSnapshot& snapshot) {
 
 void Monitor::recordAppMemory(const LiveSnapshot& snapshot) {
     WallTime cutoff = minus(snapshot.date, kMemoryLogSeconds);
-    std::set<std::string> rows;
+    std::unordered_set<std::string_view> rows;
+    rows.reserve(snapshot.apps.size());
     for (const auto& row : snapshot.apps) {
         rows.insert(row.id());
         auto& log = memoryLog_[row.id()];
