@@ -341,12 +341,14 @@ TEST_F(AppAudioRouterLive, aPlayerThatEndedWhileRoutedStartsAgainAsItWasOnceTavr
     ASSERT_TRUE(listed(1));
     router.setOutput("headphones", app("Player A"));
     router.setVolume(0.72, app("Player A"));
-    // PipeWire moves a stream a moment after it says yes.
-    ASSERT_TRUE(test::eventually([&] {
-        auto s = streamOf(a->pid());
-        return s && s->output == sink_["headphones"];
-    }, 20s));
-    ASSERT_NEAR(gainOf(streamOf(a->pid())), 0.12 * 0.72, 0.002);
+    // PipeWire moves a stream, and sets its volume, a moment after it says yes.
+    ASSERT_TRUE(test::eventually(
+        [&] {
+            auto s = streamOf(a->pid());
+            return s && s->output == sink_["headphones"] && std::abs(gainOf(*s) - 0.12 * 0.72) < 0.002;
+        },
+        20s))
+        << gainOf(streamOf(a->pid())) << " on " << streamOf(a->pid()).value_or(platform::PlaybackStream{}).output;
     players_.clear();
     ASSERT_TRUE(test::eventually(
         [&] {
