@@ -9,6 +9,15 @@
 
 namespace tavrix::app {
 
+/// A graph's points cross between C++ and QML as one list value. Unregistered, each pass through a binding or
+/// a call turned the list into a script array of one point object per point, and back again point by point.
+struct PointListForeign {
+    Q_GADGET
+    QML_FOREIGN(QList<QPointF>)
+    QML_ANONYMOUS
+    QML_SEQUENTIAL_CONTAINER(QPointF)
+};
+
 /// The graph of a sparkline: a 1.5-point line over a translucent fill down to the bottom edge, showing the
 /// last `window` seconds of `points` (x: seconds since 1970, y: value 0…1), the newest point at the right.
 class SparklineLayers : public QQuickPaintedItem {
