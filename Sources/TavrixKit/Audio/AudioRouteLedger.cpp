@@ -153,7 +153,9 @@ AudioRouteLedger::Outcome AudioRouteLedger::putBack(const StreamOriginal& origin
         auto target = original.followedDefault ? audio_.defaultDevice(platform::AudioScope::output)
                                                : outputId(audio_, original.output);
         if (!target) target = audio_.defaultDevice(platform::AudioScope::output);
-        if (target && *target != now->output) ok = audio_.moveStream(original.stream, *target) && ok;
+        // Moved even when it is listed there: a move the server has accepted may not have happened yet (PipeWire
+        // links a moved stream a moment later), and only a later move undoes it.
+        if (target) ok = audio_.moveStream(original.stream, *target) && ok;
     }
     // A write the answering server refused (the stream ended meanwhile) is not tried again.
     return ok || audio_.isReachable() ? Outcome::done : Outcome::failed;
