@@ -5,7 +5,17 @@ import Tavrix.UI
 Rectangle {
     id: root
 
-    property var row: ({})
+    property string key
+    property string name
+    property string flag
+    property var app
+    property real cpu: 0
+    property real memory: 0
+    property string cpuText
+    property string cpuTip
+    property string memoryText
+    property string memoryTip
+    property bool offersQuit: false
     property bool hovered: false
 
     signal entered()
@@ -24,7 +34,7 @@ Rectangle {
 
         AppIconView {
             anchors.verticalCenter: parent.verticalCenter
-            app: root.row.app
+            app: root.app
             size: 22
         }
         Column {
@@ -40,7 +50,7 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.min(implicitWidth, nameLine.width - (pill.visible ? pill.width + 6 : 0)
                                     - (quit.visible ? quit.width + 6 : 0))
-                    text: root.row.name || ""
+                    text: root.name
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     font.pixelSize: 13
@@ -49,31 +59,31 @@ Rectangle {
                 FlagPill {
                     id: pill
                     anchors.verticalCenter: parent.verticalCenter
-                    visible: !!root.row.flag
-                    text: root.row.flag || ""
+                    visible: root.flag !== ""
+                    text: root.flag
                 }
             }
             Row {
                 spacing: 14
                 UsageMeter {
-                    key: root.row.id || ""
+                    key: root.key
                     label: "CPU"
-                    text: root.row.cpuText || ""
-                    fraction: root.row.cpu || 0
+                    text: root.cpuText
+                    fraction: root.cpu
                     color: Theme.colors["metric.cpu"]
                     bar: 30
                     HoverHandler { id: cpuHover }
-                    DropdownTip { shown: cpuHover.hovered; text: root.row.cpuTip || "" }
+                    DropdownTip { shown: cpuHover.hovered; text: root.cpuTip }
                 }
                 UsageMeter {
-                    key: root.row.id || ""
+                    key: root.key
                     label: "MEM"
-                    text: root.row.memoryText || ""
-                    fraction: root.row.memory || 0
+                    text: root.memoryText
+                    fraction: root.memory
                     color: Theme.colors["metric.memory"]
                     bar: 30
                     HoverHandler { id: memoryHover }
-                    DropdownTip { shown: memoryHover.hovered; text: root.row.memoryTip || "" }
+                    DropdownTip { shown: memoryHover.hovered; text: root.memoryTip }
                 }
             }
         }
@@ -85,12 +95,12 @@ Rectangle {
 
     PillButton {
         id: quit
-        objectName: "quit:" + (root.row.id || "")
+        objectName: "quit:" + (root.key)
         anchors.right: parent.right
         anchors.rightMargin: 6
         anchors.verticalCenter: parent.verticalCenter
         text: "Quit"
-        readonly property bool shown: root.hovered && !!root.row.offersQuit
+        readonly property bool shown: root.hovered && root.offersQuit
         enabled: shown
         visible: opacity > 0
         opacity: shown ? 1 : 0

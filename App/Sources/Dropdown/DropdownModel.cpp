@@ -1,5 +1,7 @@
 #include "Dropdown/DropdownModel.hpp"
 
+#include <cmath>
+
 #include "Shared/AppTable.hpp"
 #include "Dropdown/Dropdown.hpp"
 #include "Monitor.hpp"
@@ -172,8 +174,8 @@ QVariant DropdownModel::seriesOf(const QString& metric, int) const {
 void DropdownModel::refresh() {
     if (!active_) return; // off screen: nothing runs
     figures_.clear();
-    busiest_.clear();
     history_.clear();
+    std::vector<BusiestRow> busiest;
     if (monitor_) {
         history_ = monitor_->seriesByMetric();
     }
@@ -188,26 +190,30 @@ void DropdownModel::refresh() {
         std::vector<AppUsage> apps = Dropdown::busiest(*s);
         UsageTops top = tops(apps);
         const std::string own = ViewContext::ownBundlePath().toStdString();
+        busiest.reserve(apps.size());
         for (const auto& app : apps) {
             auto symbol = appIconSymbol(app);
             std::string memory = Format::bytes(app.memory);
-            busiest_.append(QVariantMap{
-                {QStringLiteral("id"), qt(app.id())},
-                {QStringLiteral("name"), qt(AppTable::oneLine(app.name))},
-                {QStringLiteral("flag"), app.flag ? qt(AppTable::oneLine(*app.flag)) : QString()},
-                {QStringLiteral("app"),
-                 QVariantMap{{QStringLiteral("bundlePath"), app.bundlePath ? qt(*app.bundlePath) : QString()},
-                             {QStringLiteral("iconSymbol"), symbol ? qt(*symbol) : QString()}}},
-                {QStringLiteral("cpu"), app.cpu / top.cpu},
-                {QStringLiteral("memory"), static_cast<double>(app.memory) / top.memory},
-                {QStringLiteral("cpuText"), qt(fixed(app.cpu * 100, 0) + "%")},
-                {QStringLiteral("cpuTip"), qt("CPU " + fixed(app.cpu * 100, 1) + "%")},
-                {QStringLiteral("memoryText"), qt(memory)},
-                {QStringLiteral("memoryTip"), qt("Memory " + memory)},
-                {QStringLiteral("offersQuit"), AppTable::offersQuit(app, own)},
-            });
+            BusiestRow row;
+            row.id = qt(app.id());
+            row.name = qt(AppTable::oneLine(app.name));
+            row.flag = app.flag ? qt(AppTable::oneLine(*app.flag)) : QString();
+            row.bundlePath = app.bundlePath ? qt(*app.bundlePath) : QString();
+            row.iconSymbol = symbol ? qt(*symbol) : QString();
+            // A figure that can't be read shows an empty meter (and compares equal from turn to turn).
+            const double cpu = app.cpu / top.cpu;
+            const double memoryShare = static_cast<double>(app.memory) / top.memory;
+            row.cpu = std::isnan(cpu) ? 0 : cpu;
+            row.memory = std::isnan(memoryShare) ? 0 : memoryShare;
+            row.cpuText = qt(fixed(app.cpu * 100, 0) + "%");
+            row.cpuTip = qt("CPU " + fixed(app.cpu * 100, 1) + "%");
+            row.memoryText = qt(memory);
+            row.memoryTip = qt("Memory " + memory);
+            row.offersQuit = AppTable::offersQuit(app, own);
+            busiest.push_back(std::move(row));
         }
     }
+    busiest_.update(std::move(busiest));
     ++revision_;
     emit snapshotChanged();
     emit liveChanged();

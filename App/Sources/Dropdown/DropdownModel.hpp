@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Dropdown/BusiestRows.hpp"
 #include "Dropdown/InlineQuitModel.hpp"
 
 #include <QList>
@@ -46,9 +47,8 @@ class DropdownModel : public InlineQuitModel {
     Q_PROPERTY(bool live READ live NOTIFY liveChanged)
     /// {cpu: {value, unit}, fan: {value, unit}, down: {value, unit}, up: {value, unit}}
     Q_PROPERTY(QVariantMap figures READ figures NOTIFY snapshotChanged)
-    /// [{id, name, flag, app: {bundlePath, iconSymbol}, cpu, memory, cpuText, cpuTip, memoryText, memoryTip,
-    ///   offersQuit}] of at most four apps.
-    Q_PROPERTY(QVariantList busiest READ busiest NOTIFY snapshotChanged)
+    /// The apps using the most, at most four, one row per place in the list.
+    Q_PROPERTY(tavrix::app::BusiestRows* busiest READ busiest CONSTANT)
     /// Counts the snapshots taken in; a binding that passes it to `seriesOf` is renewed with each one.
     Q_PROPERTY(int revision READ revision NOTIFY snapshotChanged)
 
@@ -77,7 +77,7 @@ public:
     bool cardDetails() const;
     bool live() const;
     QVariantMap figures() const { return figures_; }
-    QVariantList busiest() const { return busiest_; }
+    BusiestRows* busiest() { return &busiest_; }
     int revision() const { return revision_; }
 
     /// The panel came on screen for a tray item that opens `opens` (empty keeps the stored page).
@@ -113,7 +113,7 @@ signals:
     void snapshotChanged();
 
 protected:
-    QVariantList quitRows() const override { return busiest_; }
+    QVariantList quitRows() const override { return busiest_.quitRows(); }
     std::vector<AppUsage> quitCandidates(const LiveSnapshot& snapshot) const override;
     Monitor* quitMonitor() const override { return monitor_; }
 
@@ -125,7 +125,7 @@ private:
     QPointer<QObject> windows_;
     bool active_ = true;
     QVariantMap figures_;
-    QVariantList busiest_;
+    BusiestRows busiest_;
     QVariantMap history_;
     int revision_ = 0;
     std::vector<SettingsStore::Subscription> subscriptions_;

@@ -156,44 +156,46 @@ Column {
                 font.weight: Font.DemiBold
                 color: Theme.secondary
             }
-            // Counted, not keyed by the list: each turn brings a new list, and its rows keep their items (hover
-            // and the quit question follow the app's id in the model). A slot takes its entry only when that
-            // changed, so the rows that stayed are not evaluated again.
-            Connections {
-                target: root.dropdown
-                function onSnapshotChanged() {
-                    // Read once: each read of the list makes a new JavaScript copy of all of it.
-                    const busiest = root.dropdown.busiest;
-                    for (let i = 0; i < slots.count; ++i) {
-                        const slot = slots.itemAt(i);
-                        if (slot) slot.take(busiest[i]);
-                    }
-                }
-            }
+            // One row per place in the list: a new turn changes only the figures that moved, and a place whose
+            // app changed keeps its item (hover and the quit question follow the app's id in the model).
             Repeater {
                 id: slots
-                model: root.dropdown.busiest.length
+                model: root.dropdown.busiest
                 Item {
                     id: slot
-                    required property int index
-                    property var modelData: ({})
-                    Component.onCompleted: take(root.dropdown.busiest[index])
-                    function take(entry) {
-                        const next = entry || ({});
-                        if (!Layouts.sameEntry(next, modelData)) modelData = next;
-                    }
+                    required property string key
+                    required property string name
+                    required property string flag
+                    required property var app
+                    required property real cpu
+                    required property real memory
+                    required property string cpuText
+                    required property string cpuTip
+                    required property string memoryText
+                    required property string memoryTip
+                    required property bool offersQuit
                     width: busiest.width
                     height: 40
-                    readonly property bool confirming: root.dropdown.confirmingQuit === modelData.id
+                    readonly property bool confirming: root.dropdown.confirmingQuit === key
 
                     DropdownAppRow {
                         anchors.fill: parent
                         visible: !slot.confirming
-                        row: slot.modelData
-                        hovered: root.dropdown.hoveredApp === slot.modelData.id
-                        onEntered: root.dropdown.enter(slot.modelData.id)
-                        onExited: root.dropdown.leave(slot.modelData.id)
-                        onQuitRequested: root.dropdown.requestQuit(slot.modelData.id)
+                        key: slot.key
+                        name: slot.name
+                        flag: slot.flag
+                        app: slot.app
+                        cpu: slot.cpu
+                        memory: slot.memory
+                        cpuText: slot.cpuText
+                        cpuTip: slot.cpuTip
+                        memoryText: slot.memoryText
+                        memoryTip: slot.memoryTip
+                        offersQuit: slot.offersQuit
+                        hovered: root.dropdown.hoveredApp === slot.key
+                        onEntered: root.dropdown.enter(slot.key)
+                        onExited: root.dropdown.leave(slot.key)
+                        onQuitRequested: root.dropdown.requestQuit(slot.key)
                     }
                     Loader {
                         x: 6
@@ -201,8 +203,8 @@ Column {
                         height: 40
                         active: slot.confirming
                         sourceComponent: InlineQuitConfirm {
-                            objectName: "confirm:" + slot.modelData.id
-                            name: slot.modelData.name
+                            objectName: "confirm:" + slot.key
+                            name: slot.name
                             onCancel: root.dropdown.cancelQuit()
                             onQuit: root.dropdown.confirmQuit()
                         }

@@ -12,6 +12,7 @@
 #include "Updates/Updater.hpp"
 #include "ViewContext.hpp"
 
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -406,47 +407,60 @@ TEST_F(DropdownView, aNewTurnTouchesOnlyTheUsingTheMostRowsThatChanged) {
     go();
     test::ViewHost host(engine);
     ASSERT_TRUE(load(host));
-    auto rows = test::findItems(host.root(), [](QQuickItem* i) {
-        return i->metaObject()->indexOfProperty("confirming") >= 0 &&
-               i->metaObject()->indexOfProperty("modelData") >= 0;
+    auto* model = host.root()->property("model").value<DropdownModel*>();
+    ASSERT_NE(model, nullptr);
+    BusiestRows* rows = model->busiest();
+    ASSERT_GE(rows->rowCount(), 3);
+    auto items = test::findItems(host.root(), [](QQuickItem* i) {
+        return i->metaObject()->indexOfProperty("confirming") >= 0 && i->metaObject()->indexOfProperty("offersQuit") >= 0;
     });
-    ASSERT_GE(rows.size(), 3);
-    std::vector<std::unique_ptr<QSignalSpy>> spies;
-    for (QQuickItem* row : rows)
-        spies.push_back(std::make_unique<QSignalSpy>(row, SIGNAL(modelDataChanged())));
-    auto rowOf = [](QQuickItem* row) { return row->property("modelData").toMap(); };
+    ASSERT_EQ(items.size(), rows->rowCount());
+    std::vector<QPointer<QQuickItem>> kept(items.begin(), items.end());
+    auto keys = [&] {
+        QStringList out;
+        for (int i = 0; i < rows->rowCount(); ++i)
+            out << rows->data(rows->index(i), BusiestRows::KeyRole).toString();
+        return out;
+    };
+    QSignalSpy changed(rows, &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(rows, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy moved(rows, &QAbstractItemModel::rowsMoved);
+    QSignalSpy reset(rows, &QAbstractItemModel::modelReset);
 
-    // The same figures again: no row takes anything.
+    // The same figures again: no row is touched.
     go();
     host.render(20);
-    for (const auto& spy : spies)
-        EXPECT_EQ(spy->count(), 0);
+    EXPECT_EQ(changed.count() + inserted.count() + removed.count() + moved.count() + reset.count(), 0);
 
-    // An app that is not the busiest works a little harder: its row, and only its row, takes the new figures
-    // (the others' meters are scaled against the busiest, which stayed).
-    QStringList ids;
-    QString moved;
-    double least = 1;
-    for (QQuickItem* row : rows) {
-        const QVariantMap entry = rowOf(row);
-        ids << entry.value("id").toString();
-        const double cpu = entry.value("cpu").toDouble();
-        if (cpu > 0 && cpu < least) {
-            least = cpu;
-            moved = ids.back();
-        }
+    // An app that is not the busiest works a little harder: its row, and only its CPU figures, change (the
+    // others' meters are scaled against the busiest, which stayed).
+    const QStringList before = keys();
+    int least = -1;
+    for (int i = 0; i < rows->rowCount(); ++i) {
+        const double cpu = rows->data(rows->index(i), BusiestRows::CpuRole).toDouble();
+        if (cpu > 0 && (least < 0 || cpu < rows->data(rows->index(least), BusiestRows::CpuRole).toDouble())) least = i;
     }
-    ASSERT_FALSE(moved.isEmpty());
+    ASSERT_GE(least, 0);
     LiveSnapshot busier = test::fixtureSnapshot();
     for (AppUsage& app : busier.apps)
-        if (QString::fromStdString(app.id()) == moved) app.cpu *= 1.001;
+        if (QString::fromStdString(app.id()) == before[least]) app.cpu *= 1.001;
     go(busier);
     host.render(20);
-    QStringList after;
-    for (QQuickItem* row : rows)
-        after << rowOf(row).value("id").toString();
-    ASSERT_EQ(after, ids);
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        EXPECT_EQ(spies[static_cast<std::size_t>(i)]->count(), ids[i] == moved ? 1 : 0) << ids[i].toStdString();
+    EXPECT_EQ(keys(), before);
+    EXPECT_EQ(inserted.count() + removed.count() + moved.count() + reset.count(), 0);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), least);
+    EXPECT_EQ(changed[0][1].value<QModelIndex>().row(), least);
+    const auto roles = changed[0][2].value<QList<int>>();
+    EXPECT_FALSE(roles.isEmpty());
+    for (int role : roles)
+        EXPECT_TRUE(role == BusiestRows::CpuRole || role == BusiestRows::CpuTextRole || role == BusiestRows::CpuTipRole)
+            << role;
+    // Every place kept its item, which shows its app.
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        ASSERT_FALSE(kept[i].isNull());
+        EXPECT_TRUE(before.contains(kept[i]->property("key").toString()));
+    }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
