@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -133,6 +134,21 @@ TEST(AppAudioTap, stopPutsStreamsAndTheServersMemoryBack) {
     EXPECT_EQ(s->output, 1u);
     EXPECT_EQ(world.audio.memories[key], memory);
     EXPECT_EQ(world.audio.openMeters(), 0u);
+}
+
+TEST(AppAudioTap, stopMovesAMovedStreamBackEvenWhileItIsStillListedWhereItStarted) {
+    // A server may say yes to a move and link the stream a moment later (PipeWire does): until then it lists
+    // the stream where it was. Putting it back must still ask for the move, or the late one wins.
+    AudioTestWorld world;
+    world.addApp(100, "A", 1, 10);
+    AudioTapContext context(world.audio, std::nullopt);
+    auto tap = route(context, {1}, "headphones", 0.5f);
+    ASSERT_EQ(world.audio.findStream(10)->output, 2u);
+    world.audio.findStream(10)->output = 1; // the move to the headphones has not landed yet
+    world.audio.streamWrites.clear();
+    tap->stop();
+    const auto& writes = world.audio.streamWrites;
+    EXPECT_NE(std::find(writes.begin(), writes.end(), Write{Kind::move, 10, 1.0}), writes.end());
 }
 
 TEST(AppAudioTap, aMemoryThatWasNotThereIsForgottenAgain) {
