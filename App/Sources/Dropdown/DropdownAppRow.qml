@@ -95,7 +95,7 @@ Rectangle {
 
     PillButton {
         id: quit
-        objectName: "quit:" + (root.key)
+        objectName: "quit:" + root.key
         anchors.right: parent.right
         anchors.rightMargin: 6
         anchors.verticalCenter: parent.verticalCenter

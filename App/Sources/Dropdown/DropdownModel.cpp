@@ -1,7 +1,5 @@
 #include "Dropdown/DropdownModel.hpp"
 
-#include <cmath>
-
 #include "Shared/AppTable.hpp"
 #include "Dropdown/Dropdown.hpp"
 #include "Monitor.hpp"
@@ -12,6 +10,8 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+
+#include <cmath>
 
 namespace tavrix::app {
 

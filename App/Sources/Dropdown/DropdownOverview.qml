@@ -159,7 +159,6 @@ Column {
             // One row per place in the list: a new turn changes only the figures that moved, and a place whose
             // app changed keeps its item (hover and the quit question follow the app's id in the model).
             Repeater {
-                id: slots
                 model: root.dropdown.busiest
                 Item {
                     id: slot
