@@ -57,8 +57,9 @@ void MeterMotion::move(double to, const QVariantMap& motion, double pixelScale) 
         return;
     }
     auto path = steps(width_, to, easing(motion.value(QStringLiteral("curve")).toList()), duration, pixelScale);
-    // Nothing to show on the way: it lands in the frame that shows what moved it.
-    if (path.size() == 1 && path.front().wait == 0) {
+    // Nothing to show on the way (a move of one device pixel has no pixel between its ends): it lands in the
+    // frame that shows what moved it.
+    if (path.size() == 1) {
         land(to);
         return;
     }

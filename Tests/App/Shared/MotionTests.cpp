@@ -179,6 +179,9 @@ TEST(Motion, aUsageMeterSpringsToItsFillAndSkipsWhatDoesNotShow) {
         // A fifth of a point (under half a pixel at 2×): no motion.
         host.root()->setProperty("fraction", 0.502);
         EXPECT_NEAR(fill->width(), 50.2, 1e-9);
+        // Half a point (one device pixel at 2×): no pixel lies between its ends, so it lands at once.
+        host.root()->setProperty("fraction", 0.507);
+        EXPECT_NEAR(fill->width(), 50.7, 1e-9);
 
         // Forty pixels: it moves (it has not landed at once), and lands exactly.
         host.root()->setProperty("fraction", 0.9);
