@@ -10,9 +10,10 @@ DropdownCardShell {
     property var series: []
     property bool details: true
 
-    // Only the power card shows the battery.
-    readonly property var battery: metric === "power" ? BatteryBarFigures.battery(snapshot && snapshot.valid ? snapshot : null)
-                                                      : ({present: false})
+    // Only the power card shows the battery. Its figures are read each turn only while there is one.
+    readonly property bool hasBattery: metric === "power" && !!snapshot && snapshot.hasBattery
+    readonly property var noBattery: ({present: false})
+    readonly property var battery: hasBattery && snapshot.valid ? BatteryBarFigures.battery(snapshot) : noBattery
     readonly property bool showsBattery: battery.present
     readonly property color metricColor: Theme.colors["metric." + metric]
 

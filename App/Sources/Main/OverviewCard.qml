@@ -176,7 +176,10 @@ Item {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 44
 
-                readonly property var battery: root.section === "power" && root.snapshot && root.snapshot.valid
+                // Its figures are read each turn only while there is a battery.
+                readonly property bool hasBattery: root.section === "power" && !!root.snapshot
+                                                   && root.snapshot.hasBattery
+                readonly property var battery: hasBattery && root.snapshot.valid
                                                ? BatteryBarFigures.battery(root.snapshot) : null
                 readonly property bool showsBattery: battery !== null && !!battery.present
 

@@ -16,6 +16,9 @@ class SnapshotHandle : public QObject {
     QML_UNCREATABLE("Snapshots come from the app model")
 
     Q_PROPERTY(bool valid READ valid NOTIFY changed)
+    /// Whether the snapshot has a battery: a view that shows only the battery binds to its figures while it
+    /// does, and does nothing each turn on a machine without one.
+    Q_PROPERTY(bool hasBattery READ hasBattery NOTIFY changed)
 
 public:
     using QObject::QObject;
@@ -23,6 +26,7 @@ public:
     const LiveSnapshot* snapshot() const { return snapshot_.get(); }
     const BluetoothSnapshot* bluetooth() const { return bluetooth_.get(); }
     bool valid() const { return snapshot_ != nullptr; }
+    bool hasBattery() const { return snapshot_ && snapshot_->battery.has_value(); }
 
     void setSnapshot(std::shared_ptr<const LiveSnapshot> snapshot) {
         snapshot_ = std::move(snapshot);

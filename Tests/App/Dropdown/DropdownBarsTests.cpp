@@ -239,3 +239,48 @@ TEST_F(DropdownBarsView, screenshotsInBothAppearances) {
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
+
+TEST_F(DropdownBarsView, thePowerCardFollowsItsBatteryAndLeavesItAloneWithoutOne) {
+    test::MessageCollector messages;
+    SnapshotHandle snapshot;
+    snapshot.setSnapshot(laptop(64, false, false));
+    test::ViewHost host(engine);
+    ASSERT_TRUE(host.loadText("import QtQuick\nimport Tavrix.UI\n"
+                              "DropdownMetricCard {\n"
+                              "    property int batteryChanges: 0\n"
+                              "    onBatteryChanged: batteryChanges += 1\n"
+                              "    width: 200; height: 98; metric: \"power\"\n"
+                              "}",
+                              {{"snapshot", QVariant::fromValue(&snapshot)}}));
+    host.render(50);
+    QQuickItem* card = host.root();
+    auto shown = [&] { return card->property("battery").toMap(); };
+    EXPECT_TRUE(card->property("showsBattery").toBool());
+    EXPECT_EQ(shown().value("percent").toInt(), 64);
+
+    // Each turn brings the battery's new figures.
+    snapshot.setSnapshot(laptop(30, true, true));
+    test::pump(20);
+    EXPECT_EQ(shown().value("percent").toInt(), 30);
+    EXPECT_TRUE(shown().value("charging").toBool());
+
+    // Without a battery the card shows its graph, and later turns change nothing in it.
+    auto none = std::make_shared<LiveSnapshot>(test::fixtureSnapshot());
+    none->battery.reset();
+    snapshot.setSnapshot(none);
+    test::pump(20);
+    EXPECT_FALSE(card->property("showsBattery").toBool());
+    const int changes = card->property("batteryChanges").toInt();
+    for (int turn = 0; turn < 3; ++turn) {
+        snapshot.setSnapshot(std::make_shared<LiveSnapshot>(*none));
+        test::pump(20);
+    }
+    EXPECT_EQ(card->property("batteryChanges").toInt(), changes);
+
+    // A battery that comes back is shown again.
+    snapshot.setSnapshot(laptop(80, false, false));
+    test::pump(20);
+    EXPECT_TRUE(card->property("showsBattery").toBool());
+    EXPECT_EQ(shown().value("percent").toInt(), 80);
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
