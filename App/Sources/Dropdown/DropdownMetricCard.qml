@@ -10,7 +10,9 @@ DropdownCardShell {
     property var series: []
     property bool details: true
 
-    // Only the power card shows the battery. Its figures are read each turn only while there is one.
+    // Only the power card shows the battery. Its figures are read each turn only while there is one: `hasBattery`
+    // changes only when a battery comes or goes, and reading `snapshot.valid` is what ties the figures to the turns
+    // (a var property notifies even when it is given the same object again).
     readonly property bool hasBattery: metric === "power" && !!snapshot && snapshot.hasBattery
     readonly property var noBattery: ({present: false})
     readonly property var battery: hasBattery && snapshot.valid ? BatteryBarFigures.battery(snapshot) : noBattery

@@ -176,7 +176,8 @@ Item {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 44
 
-                // Its figures are read each turn only while there is a battery.
+                // Its figures are read each turn only while there is a battery: `hasBattery` changes only when
+                // one comes or goes, and reading `snapshot.valid` is what ties the figures to the turns.
                 readonly property bool hasBattery: root.section === "power" && !!root.snapshot
                                                    && root.snapshot.hasBattery
                 readonly property var battery: hasBattery && root.snapshot.valid
