@@ -103,8 +103,27 @@ void NotchBarMotion::show(const QVariantMap& growth, double pixelScale) {
         return;
     }
     auto number = [&growth](const char* key) { return growth.value(QString::fromLatin1(key)).toDouble(); };
+    const auto path = steps(number("from"), number("to"), number("duration"), number("delay"), pixelScale);
+    // A growth that passes one device pixel or none has nothing to show between its ends: it lands in the
+    // frame that shows what moved it.
+    if (pixelsPassed(path, number("from"), pixelScale) <= 1) {
+        setShownWidth(number("to"));
+        return;
+    }
     setShownWidth(number("from"));
-    growth_->play(steps(number("from"), number("to"), number("duration"), number("delay"), pixelScale));
+    growth_->play(path);
+}
+
+int NotchBarMotion::pixelsPassed(const std::vector<Step>& path, double from, double pixelScale) {
+    if (!(pixelScale > 0)) pixelScale = 1;
+    int passed = 0;
+    double shown = std::round(from * pixelScale);
+    for (const Step& step : path) {
+        const double pixel = std::round(step.value * pixelScale);
+        if (pixel != shown) ++passed;
+        shown = pixel;
+    }
+    return passed;
 }
 
 void NotchBarMotion::setShownWidth(double width) {

@@ -420,6 +420,16 @@ TEST(NotchBar, aGrowthOfAFewPixelsDrawsAFewWidths) {
         for (double w = 100 + 1 / scale; w <= 102.6 + 0.5 / scale; w += 1 / scale) expected << w;
         EXPECT_EQ(widths, expected) << "scale " << scale;
         EXPECT_DOUBLE_EQ(host.root()->property("shownWidth").toDouble(), 102.6);
+
+        // A change of more than half a point that passes one device pixel has nothing between its ends: it
+        // shows with the change.
+        widths.clear();
+        const double pixel = std::round(102.6 * scale);
+        host.root()->setProperty("fraction", (pixel + 1.4) / scale / 200);
+        const double next = (pixel + 1) / scale;
+        EXPECT_EQ(widths, QList<double>{next}) << "scale " << scale;
+        clock.step(1000);
+        EXPECT_EQ(widths, QList<double>{next}) << "scale " << scale;
     }
     Theme::setShared(nullptr);
 }
