@@ -17,6 +17,19 @@ QVariantMap forQml(const std::optional<NotchBarMotion::Growth>& g) {
             {QStringLiteral("delay"), g->delay * 1000}};
 }
 
+/// How many device pixels the filled part's edge passes on `path`, starting at `from`.
+int pixelsPassed(const std::vector<NotchBarMotion::Step>& path, double from, double pixelScale) {
+    if (!(pixelScale > 0)) pixelScale = 1;
+    int passed = 0;
+    double shown = std::round(from * pixelScale);
+    for (const auto& step : path) {
+        const double pixel = std::round(step.value * pixelScale);
+        if (pixel != shown) ++passed;
+        shown = pixel;
+    }
+    return passed;
+}
+
 } // namespace
 
 NotchBarMotion::NotchBarMotion(QObject* parent) : QObject(parent), growth_(new PausedSteps(this)) {
@@ -103,27 +116,17 @@ void NotchBarMotion::show(const QVariantMap& growth, double pixelScale) {
         return;
     }
     auto number = [&growth](const char* key) { return growth.value(QString::fromLatin1(key)).toDouble(); };
-    const auto path = steps(number("from"), number("to"), number("duration"), number("delay"), pixelScale);
+    const double from = number("from");
+    const double to = number("to");
+    const auto path = steps(from, to, number("duration"), number("delay"), pixelScale);
     // A growth that passes one device pixel or none has nothing to show between its ends: it lands in the
     // frame that shows what moved it.
-    if (pixelsPassed(path, number("from"), pixelScale) <= 1) {
-        setShownWidth(number("to"));
+    if (pixelsPassed(path, from, pixelScale) <= 1) {
+        setShownWidth(to);
         return;
     }
-    setShownWidth(number("from"));
+    setShownWidth(from);
     growth_->play(path);
-}
-
-int NotchBarMotion::pixelsPassed(const std::vector<Step>& path, double from, double pixelScale) {
-    if (!(pixelScale > 0)) pixelScale = 1;
-    int passed = 0;
-    double shown = std::round(from * pixelScale);
-    for (const Step& step : path) {
-        const double pixel = std::round(step.value * pixelScale);
-        if (pixel != shown) ++passed;
-        shown = pixel;
-    }
-    return passed;
 }
 
 void NotchBarMotion::setShownWidth(double width) {

@@ -41,9 +41,6 @@ public:
     /// the exact end. Between them nothing on screen would move, so nothing needs to be drawn.
     static std::vector<Step> steps(double from, double to, double duration, double delay, double pixelScale);
 
-    /// How many device pixels the filled part's edge passes on `path`, starting at `from`.
-    static int pixelsPassed(const std::vector<Step>& path, double from, double pixelScale);
-
     /// New values: the fraction (clamped to 0…1; not finite counts as 0) and whether changes animate.
     /// `width` is the bar's width now and `onScreen` the filled part's width on screen.
     std::optional<Growth> update(double fraction, bool animated, double width, double onScreen);
@@ -59,8 +56,8 @@ public:
     Q_INVOKABLE QVariantMap apply(double fraction, bool animated, double width, double onScreen);
     Q_INVOKABLE QVariantMap resized(double width, double onScreen);
     /// Shows a growth as `apply` or `resized` gave it: its steps (above) on a screen of `pixelScale`, each
-    /// after a pause, or, for an empty one or one that passes a single device pixel, the end width at once. Pauses are not animations that draw: while
-    /// only they run, the window draws no frame.
+    /// after a pause, or, for an empty one or one that passes a single device pixel, the end width at once.
+    /// Pauses are not animations that draw: while only they run, the window draws no frame.
     Q_INVOKABLE void show(const QVariantMap& growth, double pixelScale);
     double shownWidth() const { return shownWidth_; }
 
