@@ -50,6 +50,9 @@ NotchPanel::~NotchPanel() {
 }
 
 QPointF NotchPanel::pointer() const {
+    // At rest the pointer has not moved since the last look, unless it was warped: one request on the panel's
+    // own connection tells which, where Qt's would wake its event thread to hand the reply over.
+    if (resting_ && lastNative_ && queryPointer() == lastNative_) return last_;
     return QCursor::pos();
 }
 
@@ -110,6 +113,10 @@ std::optional<QPoint> NotchPanel::nativePointer() {
             }
         }
     }
+    return queryPointer();
+}
+
+std::optional<QPoint> NotchPanel::queryPointer() const {
     if (!connection_ || xcb_connection_has_error(connection_)) return std::nullopt;
     xcb_query_pointer_reply_t* reply =
         xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr);
@@ -225,9 +232,10 @@ void NotchPanel::setIgnoresMouse(bool ignores) {
 void NotchPanel::watchPointer(std::function<void()> moved) {
     if (!DisplayServer::notchPanel(DisplayServer::current())) return; // no pointer to poll off X11
     moved_ = std::move(moved);
+    // Awake first, so that `pointer` asks Qt and the two readings below agree.
+    rest(false);
     lastNative_ = nativePointer();
     last_ = pointer();
-    rest(false);
     stillLooks_ = 0;
     poll_.start(pollInterval(frame_, last_));
 }

@@ -26,6 +26,7 @@ class NotchModel;
 /// reply, with no other thread to wake. Once the pointer has stood still for `kStillLooks` looks the panel
 /// rests: it asks the server for the pointer's raw motion (XInput 2) and looks only every `kRestInterval` ms
 /// (for a pointer moved by a warp, which makes no motion), until the first motion wakes the polling again.
+/// While it rests, `pointer` answers from the last look when the server's pointer still stands there.
 /// On Wayland it makes no panel and polls nothing.
 class NotchPanel final : public QObject, public NotchHost {
     Q_OBJECT
@@ -68,8 +69,11 @@ private:
     void rest(bool on);
     /// Reads what the panel's connection brought; a raw motion among it ends the rest.
     void readEvents();
-    /// The pointer in the X server's pixels over the panel's own connection; nothing without one.
+    /// The pointer in the X server's pixels over the panel's own connection, made on the first call; nothing
+    /// without one.
     std::optional<QPoint> nativePointer();
+    /// The same over the connection made already; nothing before it.
+    std::optional<QPoint> queryPointer() const;
 
     QQmlEngine& engine_;
     QPointer<NotchModel> model_;

@@ -26,6 +26,7 @@
 #include "XvfbServer.hpp"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QDir>
 #include <QImage>
@@ -698,11 +699,21 @@ TEST(NotchLiveRestHelper, restsAndWakesOnTheFirstMotion) {
         else if (waited > 1500ms) problems << QStringLiteral("round %1: the motion was seen only by the slow look").arg(round);
         if (!test::pumpUntil([&] { return panel.resting(); }, 10s)) problems << "the panel did not rest again";
     }
-    // A warp makes no motion: the slow look still finds it.
+    // At rest the panel answers where the pointer is from its last look.
+    if (panel.resting() && panel.pointer() != QCursor::pos())
+        problems << QStringLiteral("at rest the panel put the pointer at %1,%2, not %3,%4")
+                        .arg(panel.pointer().x())
+                        .arg(panel.pointer().y())
+                        .arg(QCursor::pos().x())
+                        .arg(QCursor::pos().y());
+    // A warp makes no motion: asked at once, the panel still finds it, and the slow look wakes the watch.
+    const QPointF last = panel.pointer();
     const int before = moves;
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
     xcb_warp_pointer(x, XCB_NONE, screen->root, 0, 0, 0, 0, 640, 10);
     std::free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
+    if (const QPointF at = panel.pointer(); at == last || at != QPointF(QCursor::pos()))
+        problems << QStringLiteral("a warped pointer was put at %1,%2").arg(at.x()).arg(at.y());
     if (!test::pumpUntil([&] { return moves > before; }, 10s)) problems << "a warped pointer was never seen";
     panel.stopWatchingPointer();
     if (panel.resting() || panel.watchingPointer()) problems << "the watch did not end";
