@@ -20,7 +20,9 @@ int main(int argc, char** argv) {
     // First of all, so that an exit signal during start-up waits for the main thread instead of killing.
     tavrix::app::ExitSignals::install();
 
+    const bool socketImages = tavrix::app::sendImagesThroughSocket();
     QApplication app(argc, argv);
+    tavrix::app::forgetImageTransfer(socketImages);
     QApplication::setApplicationName(QStringLiteral("Tavrix"));
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -16,6 +16,16 @@ Renderer chooseRenderer(const QString& quickBackend, const QString& rhiBackend, 
     return cpuRasteriser.match(glRenderer).hasMatch() ? Renderer::software : Renderer::qtDefault;
 }
 
+bool sendImagesThroughSocket() {
+    if (qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) return false;
+    qputenv("QT_XCB_NO_MITSHM", "1");
+    return true;
+}
+
+void forgetImageTransfer(bool set) {
+    if (set) qunsetenv("QT_XCB_NO_MITSHM");
+}
+
 bool hasGpuDevice(const std::filesystem::path& dev) {
     std::error_code ec;
     if (std::filesystem::exists(dev / "nvidiactl", ec)) return true;

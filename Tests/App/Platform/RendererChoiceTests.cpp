@@ -1,5 +1,6 @@
 #include "Platform/RendererChoice.hpp"
 
+#include <QByteArray>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,8 +8,10 @@
 #include <fstream>
 
 using tavrix::app::chooseRenderer;
+using tavrix::app::forgetImageTransfer;
 using tavrix::app::hasGpuDevice;
 using tavrix::app::Renderer;
+using tavrix::app::sendImagesThroughSocket;
 
 TEST(RendererChoice, aCpuRasteriserGetsTheSoftwareSceneGraphUnlessTheUserChoseABackend) {
     struct Case {
@@ -53,4 +56,29 @@ TEST(RendererChoice, aGpuIsARenderNodeOrNvidiasControlDevice) {
     EXPECT_TRUE(hasGpuDevice(dev));
     EXPECT_FALSE(hasGpuDevice(dev / "missing"));
     fs::remove_all(dev);
+}
+
+TEST(RendererChoice, windowPixelsGoThroughTheSocketForTheConnectionOnlyAndAUsersChoiceStands) {
+    const QByteArray name = "QT_XCB_NO_MITSHM";
+    const bool wasSet = qEnvironmentVariableIsSet(name);
+    const QByteArray was = qgetenv(name);
+
+    qunsetenv(name);
+    const bool set = sendImagesThroughSocket();
+    EXPECT_TRUE(set);
+    EXPECT_EQ(qgetenv(name), "1");
+    forgetImageTransfer(set); // programs started later see no trace of it
+    EXPECT_FALSE(qEnvironmentVariableIsSet(name));
+
+    qputenv(name, "0");
+    const bool overridden = sendImagesThroughSocket();
+    EXPECT_FALSE(overridden);
+    forgetImageTransfer(overridden);
+    EXPECT_EQ(qgetenv(name), "0");
+
+    if (wasSet) {
+        qputenv(name, was);
+    } else {
+        qunsetenv(name);
+    }
 }
