@@ -184,11 +184,13 @@ TEST_F(SoundPageLive, listsThePlayersAndTheRecorderAndReachesTheRealStream) {
         drag(host.window(), visibleItem(rowA, "appSlider"), 0.3);
         const QString idA = rowA->property("appId").toString();
         EXPECT_TRUE(until([&] { return std::abs(router.volume(idA) - 0.3) < 0.1; })) << router.volume(idA);
-        const double set = router.volume(idA);
+        // The drag's last value may still be on its way when the first near 0.3 is seen: the stream follows the
+        // setting as it stands, a gain over the stream at full volume.
         ASSERT_TRUE(until([&] {
             auto s = streamOf(a);
-            return s && !s->channels.empty() && std::abs(s->channels.front() - set) < 0.01; // a gain over the stream at full volume
-        }));
+            return s && !s->channels.empty() && std::abs(s->channels.front() - router.volume(idA)) < 0.01;
+        })) << "setting " << router.volume(idA) << ", stream "
+            << (streamOf(a) && !streamOf(a)->channels.empty() ? streamOf(a)->channels.front() : -1.0);
         ASSERT_FALSE(streamOf(b)->channels.empty());
         EXPECT_NEAR(streamOf(b)->channels.front(), 1.0, 0.001);
 
