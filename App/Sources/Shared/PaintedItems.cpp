@@ -11,6 +11,41 @@
 
 namespace tavrix::app {
 
+void drawRoundJoinedLine(QPainter& painter, const std::vector<Point>& points, const QColor& color, double width) {
+    if (points.size() < 2) return;
+    QPen pen(color, width);
+    pen.setJoinStyle(Qt::RoundJoin);
+    pen.setCapStyle(Qt::FlatCap);
+    painter.setBrush(Qt::NoBrush);
+    if (color.alpha() < 255 || painter.opacity() < 1) {
+        // Where pieces overlap, a see-through colour would show them: one outline.
+        QPainterPath line;
+        line.moveTo(points.front().x, points.front().y);
+        for (std::size_t i = 1; i < points.size(); ++i)
+            line.lineTo(points[i].x, points[i].y);
+        painter.setPen(pen);
+        painter.drawPath(line);
+        return;
+    }
+    // Qt's raster engine strokes a wide path through its general outliner, ten times the cost of the same
+    // shape as separate segments (which it rasterises line by line) plus a disc of the line's width at each
+    // corner.
+    std::vector<QLineF> segments;
+    segments.reserve(points.size() - 1);
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const QPointF a(points[i - 1].x, points[i - 1].y), b(points[i].x, points[i].y);
+        if (a != b) segments.emplace_back(a, b);
+    }
+    if (segments.empty()) return;
+    painter.setPen(pen);
+    painter.drawLines(segments.data(), static_cast<int>(segments.size()));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    for (std::size_t i = 1; i < segments.size(); ++i)
+        painter.drawEllipse(segments[i].p1(), width / 2, width / 2);
+    painter.setBrush(Qt::NoBrush);
+}
+
 // SparklineLayers
 
 SparklineLayers::SparklineLayers(QQuickItem* parent) : QQuickPaintedItem(parent) {
@@ -64,16 +99,7 @@ void SparklineLayers::paint(QPainter* painter) {
     painter->fillPath(fill, fillColor);
     painter->setRenderHint(QPainter::Antialiasing, true);
 
-    QPainterPath line;
-    line.moveTo(paths.line.front().x, paths.line.front().y);
-    for (std::size_t i = 1; i < paths.line.size(); ++i)
-        line.lineTo(paths.line[i].x, paths.line[i].y);
-    QPen pen(color_, 1.5);
-    pen.setJoinStyle(Qt::RoundJoin);
-    pen.setCapStyle(Qt::FlatCap); // the line ends at its first and last point
-    painter->setPen(pen);
-    painter->setBrush(Qt::NoBrush);
-    painter->drawPath(line);
+    drawRoundJoinedLine(*painter, paths.line, color_, 1.5);
 }
 
 // TavrixMarkShape

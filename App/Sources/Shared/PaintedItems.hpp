@@ -1,11 +1,14 @@
 #pragma once
 
+#include "TavrixMark.hpp"
+
 #include <QColor>
 #include <QList>
 #include <QPointF>
 #include <QQuickPaintedItem>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+#include <vector>
 
 namespace tavrix::app {
 
@@ -17,6 +20,9 @@ struct PointListForeign {
     QML_ANONYMOUS
     QML_SEQUENTIAL_CONTAINER(QPointF)
 };
+
+/// A line of `width` through `points` in `color`, with round joins and flat ends.
+void drawRoundJoinedLine(QPainter& painter, const std::vector<Point>& points, const QColor& color, double width);
 
 /// The graph of a sparkline: a 1.5-point line over a translucent fill down to the bottom edge, showing the
 /// last `window` seconds of `points` (x: seconds since 1970, y: value 0…1), the newest point at the right.

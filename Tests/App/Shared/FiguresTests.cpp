@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -165,4 +166,45 @@ TEST(Sparkline, paintsItsFillAtTheFillOpacityAndEndsItsLineAtTheFirstPoint) {
     EXPECT_NEAR(qAlpha(image.pixel(75, 16)), 0.14 * 255, 2); // under the line
     EXPECT_EQ(qAlpha(image.pixel(48, 10)), 0);               // the line starts at its first point
     EXPECT_LT(qAlpha(image.pixel(49, 10)), 40);
+}
+
+TEST(Sparkline, aLineDrawnInPiecesHasTheShapeOfTheStrokedPath) {
+    // A jagged series: slopes both ways, a spike with sharp corners, a flat run and a repeated point.
+    const std::vector<Point> points{{2, 50},  {20, 44},  {35, 47},  {50, 8},   {56, 52}, {80, 52},
+                                    {80, 52}, {110, 30}, {140, 31}, {150, 58}, {198, 12}};
+    auto draw = [&](const QColor& color, bool asPath) {
+        QImage image(200, 60, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (asPath) {
+            QPainterPath path;
+            path.moveTo(points[0].x, points[0].y);
+            for (std::size_t i = 1; i < points.size(); ++i)
+                path.lineTo(points[i].x, points[i].y);
+            QPen pen(color, 1.5, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
+            painter.strokePath(path, pen);
+        } else {
+            drawRoundJoinedLine(painter, points, color, 1.5);
+        }
+        painter.end();
+        return image;
+    };
+    for (const QColor& color : {QColor(255, 159, 69), QColor::fromRgbF(0.2f, 0.4f, 1.0f, 0.5f)}) {
+        SCOPED_TRACE(color.name(QColor::HexArgb).toStdString());
+        const QImage expected = draw(color, true), drawn = draw(color, false);
+        int inked = 0, apart = 0, worst = 0;
+        for (int y = 0; y < expected.height(); ++y) {
+            for (int x = 0; x < expected.width(); ++x) {
+                const int a = qAlpha(expected.pixel(x, y)), b = qAlpha(drawn.pixel(x, y));
+                inked += a > 0;
+                apart += std::abs(a - b) > 32;
+                worst = std::max(worst, std::abs(a - b));
+            }
+        }
+        // Only the soft edge where two pieces meet may differ, and by less than a third.
+        EXPECT_GT(inked, 300);
+        EXPECT_LT(worst, 80);
+        EXPECT_LT(apart, inked / 50);
+    }
 }
