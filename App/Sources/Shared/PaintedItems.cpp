@@ -29,7 +29,7 @@ void drawRoundJoinedLine(QPainter& painter, const std::vector<Point>& points, co
     }
     // Qt's raster engine strokes a wide path through its general outliner, ten times the cost of the same
     // shape as separate segments (which it rasterises line by line) plus a disc of the line's width at each
-    // corner.
+    // corner. Where the line turns by less than 15°, the join adds under a tenth of a pixel: no disc.
     std::vector<QLineF> segments;
     segments.reserve(points.size() - 1);
     for (std::size_t i = 1; i < points.size(); ++i) {
@@ -41,8 +41,13 @@ void drawRoundJoinedLine(QPainter& painter, const std::vector<Point>& points, co
     painter.drawLines(segments.data(), static_cast<int>(segments.size()));
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
-    for (std::size_t i = 1; i < segments.size(); ++i)
-        painter.drawEllipse(segments[i].p1(), width / 2, width / 2);
+    const double slightTurn = std::cos(15.0 * M_PI / 180.0);
+    for (std::size_t i = 1; i < segments.size(); ++i) {
+        const QLineF &in = segments[i - 1], &out = segments[i];
+        const double along = in.dx() * out.dx() + in.dy() * out.dy();
+        if (along >= slightTurn * in.length() * out.length()) continue;
+        painter.drawEllipse(out.p1(), width / 2, width / 2);
+    }
     painter.setBrush(Qt::NoBrush);
 }
 

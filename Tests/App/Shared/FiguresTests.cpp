@@ -169,9 +169,10 @@ TEST(Sparkline, paintsItsFillAtTheFillOpacityAndEndsItsLineAtTheFirstPoint) {
 }
 
 TEST(Sparkline, aLineDrawnInPiecesHasTheShapeOfTheStrokedPath) {
-    // A jagged series: slopes both ways, a spike with sharp corners, a flat run and a repeated point.
-    const std::vector<Point> points{{2, 50},  {20, 44},  {35, 47},  {50, 8},   {56, 52}, {80, 52},
-                                    {80, 52}, {110, 30}, {140, 31}, {150, 58}, {198, 12}};
+    // A jagged series: slopes both ways, a spike with sharp corners, a flat run, a repeated point and a
+    // slight bend.
+    const std::vector<Point> points{{2, 50},   {20, 44},  {35, 47},  {50, 8},   {56, 52},  {80, 52}, {80, 52},
+                                    {110, 30}, {140, 31}, {150, 58}, {160, 55}, {170, 50}, {198, 12}};
     auto draw = [&](const QColor& color, bool asPath) {
         QImage image(200, 60, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
