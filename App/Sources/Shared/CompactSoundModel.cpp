@@ -23,6 +23,7 @@ void CompactSoundModel::setMonitor(Monitor* monitor) {
     if (monitor_ == monitor) return;
     if (monitor_) disconnect(monitor_, nullptr, this, nullptr);
     monitor_ = monitor;
+    shown_.reset();
     if (monitor) connect(monitor->snapshotHandle(), &SnapshotHandle::changed, this, &CompactSoundModel::refresh);
     emit inputsChanged();
     refresh();
@@ -48,6 +49,7 @@ void CompactSoundModel::setActive(bool active) {
     if (!active) dragging_.reset();
     emit inputsChanged();
     if (active) {
+        shown_.reset();
         refresh();
         refreshApps();
     }
@@ -120,6 +122,10 @@ QString CompactSoundModel::serverNote() const {
 
 void CompactSoundModel::refresh() {
     if (!active_) return;
+    const SoundSnapshot* sound = soundOf(monitor_);
+    std::optional<SoundSnapshot> now = sound ? std::optional<SoundSnapshot>(*sound) : std::nullopt;
+    if (shown_ && *shown_ == now) return;
+    shown_ = std::move(now);
     emit changed();
 }
 

@@ -102,6 +102,9 @@ private:
     QPointer<AppAudioRouter> router_;
     bool active_ = true;
     std::optional<double> dragging_;
+    /// The sound figures the last `changed` showed; unset until the first, and again whenever the inputs change.
+    /// A turn whose figures are the same says nothing, so the views' bindings sleep through it.
+    std::optional<std::optional<SoundSnapshot>> shown_;
     QVariantList apps_;
     CompactSoundAppRows appRows_;
 };

@@ -10,6 +10,7 @@
 #include "SoundPage/SoundPage.hpp"
 #include "SoundPage/SoundPageModel.hpp"
 
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using namespace tavrix;
@@ -186,6 +187,55 @@ TEST(SoundPage, aServerThatDoesNotAnswerIsSaidInPlainWordsUntilItIsBack) {
         EXPECT_EQ(panel.serverNote(), answering ? QString() : said);
         EXPECT_EQ(page.apps()->rowCount(), answering ? 1 : 0);
     }
+}
+
+TEST(SoundPage, compactPanelSpeaksOnlyWhenTheSoundChanged) {
+    std::optional<SoundSnapshot> sound = SoundSnapshot{};
+    sound->volume = 0.5;
+    sound->outputs = {output(1, "Speakers")};
+    sound->output = sound->outputs.front();
+    test::MonitorRig rig;
+    rig.make = [&](SampleDetail detail) {
+        auto s = test::MonitorRig::defaultSnapshot(detail);
+        s.sound = sound;
+        return s;
+    };
+    Monitor& monitor = rig.build();
+    monitor.start();
+    monitor.viewAppeared(Monitor::compact); // a turn a second
+    CompactSoundModel panel;
+    QSignalSpy changed(&panel, &CompactSoundModel::changed);
+    panel.setMonitor(&monitor);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(panel.figure(), "50%");
+
+    // Turns that bring the same figures leave the panel's bindings alone; each change is told once.
+    rig.advance(5);
+    EXPECT_EQ(changed.count(), 1);
+    sound->volume = 0.25;
+    rig.advance(1);
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(panel.figure(), "25%");
+    sound->isMuted = true;
+    rig.advance(1);
+    EXPECT_EQ(changed.count(), 3);
+    EXPECT_TRUE(panel.muted());
+    sound.reset();
+    rig.advance(1);
+    EXPECT_EQ(changed.count(), 4);
+    EXPECT_FALSE(panel.hasSound());
+    rig.advance(3);
+    EXPECT_EQ(changed.count(), 4);
+
+    // Shown again after a rest, it speaks at once, so what it shows is the sound of now.
+    panel.setActive(false);
+    sound = SoundSnapshot{};
+    sound->volume = 0.75;
+    rig.advance(1);
+    EXPECT_EQ(changed.count(), 4);
+    panel.setActive(true);
+    EXPECT_GT(changed.count(), 4);
+    EXPECT_EQ(panel.figure(), "75%");
 }
 
 TEST(SoundPage, aChosenOutputShowsAtOnceAndThenFollowsTheServersChangeEvents) {
