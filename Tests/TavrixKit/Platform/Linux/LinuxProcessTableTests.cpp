@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -18,6 +19,7 @@
 #include <set>
 #include <signal.h>
 #include <spawn.h>
+#include <sstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -863,6 +865,89 @@ TEST(LinuxProcessTableLive, aBusyProcessShowsItsCPUShareAndItsChildCountsUnderIt
     ASSERT_NE(group, groups.end());
     EXPECT_TRUE(std::any_of(group->processes.begin(), group->processes.end(), [&](auto& p) { return p.pid == child; }));
     EXPECT_GE(group->cpu, parent->cpu + kid->cpu - 1e-9);
+}
+
+TEST(LinuxProcessTableLive, aProcessThatWritesNowAndThenShowsWhatTheKernelCountedAtEveryTurn) {
+    // The writer waits between commands without running, so most turns skip it and the 10 s round reads it now
+    // and then. On the turns it wrote, its bytes and memory must be there at once, and on no turn may a byte be
+    // counted twice or lost. The kernel's own counters, read here after each turn, are the measure. The file
+    // lies in the build tree: a tmpfs counts no written bytes.
+    const fs::path file = fs::current_path() / ("tavrix-io-writer-" + std::to_string(::getpid()) + ".bin");
+    const std::string helper = std::string(TAVRIX_TEST_HELPERS) + "/io_writer";
+    int toChild[2], fromChild[2];
+    ASSERT_EQ(::pipe2(toChild, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(fromChild, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+    const std::string fileName = file.string();
+    const char* argv[] = {helper.c_str(), fileName.c_str(), nullptr};
+    pid_t writer = 0;
+    ASSERT_EQ(posix_spawn(&writer, helper.c_str(), &actions, nullptr, const_cast<char**>(argv), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    auto ask = [&](const char* command) {
+        char answer = 0;
+        if (*command && ::write(toChild[1], command, 1) != 1) return false;
+        return ::read(fromChild[0], &answer, 1) == 1 && answer == 'k';
+    };
+    ASSERT_TRUE(ask("")) << "the writer did not start";
+
+    auto field = [&](const char* name, const std::string& key) -> std::optional<std::uint64_t> {
+        auto text = tavrix::linux_text::readFile("/proc/" + std::to_string(writer) + "/" + name);
+        if (!text) return std::nullopt;
+        std::istringstream lines(*text);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind(key + ":", 0) != 0) continue;
+            std::uint64_t value = 0;
+            std::istringstream(line.substr(key.size() + 1)) >> value;
+            return value;
+        }
+        return std::nullopt;
+    };
+    auto kernelWritten = [&] { return field("io", "write_bytes"); };
+    auto kernelFootprint = [&]() -> std::optional<std::uint64_t> {
+        auto anon = field("status", "RssAnon"), shmem = field("status", "RssShmem");
+        if (!anon || !shmem) return std::nullopt;
+        return (*anon + *shmem + field("status", "VmSwap").value_or(0)) * 1024;
+    };
+
+    tavrix::test::VirtualClock clock;
+    LinuxProcessTable::Options options;
+    options.clock = &clock;
+    ProcessSampler sampler(std::make_shared<LinuxProcessTable>(options), clock);
+    sampler.sample(false);
+    const auto initial = kernelWritten();
+    ASSERT_TRUE(initial) << "no io counters on this kernel";
+    auto lastWritten = initial;
+    const std::set<int> writes = {2, 3, 4, 11, 26};
+    std::uint64_t counted = 0;
+    for (int turn = 1; turn <= 30; ++turn) {
+        if (writes.contains(turn)) {
+            ASSERT_TRUE(ask("w")) << turn;
+        }
+        clock.advance(1.0);
+        auto list = sampler.sample(false);
+        auto it = std::find_if(list.begin(), list.end(), [&](const ProcessSample& s) { return s.pid == writer; });
+        ASSERT_NE(it, list.end()) << turn;
+        const auto written = kernelWritten();
+        const auto footprint = kernelFootprint();
+        ASSERT_TRUE(written && footprint) << turn;
+        // One second a turn, so the rate is the turn's bytes.
+        EXPECT_EQ(it->diskWriteRate, static_cast<double>(*written - *lastWritten)) << turn;
+        EXPECT_EQ(it->diskWritten, *written) << turn;
+        EXPECT_NEAR(static_cast<double>(it->memory), static_cast<double>(*footprint), 0.02 * *footprint) << turn;
+        counted += static_cast<std::uint64_t>(it->diskWriteRate);
+        lastWritten = written;
+    }
+    ::close(toChild[1]);
+    ::close(fromChild[0]);
+    ::waitpid(writer, nullptr, 0);
+    fs::remove(file);
+    EXPECT_EQ(counted, *lastWritten - *initial);
+    if (counted == 0) GTEST_SKIP() << "this file system counts no written bytes";
 }
 
 TEST(LinuxProcessTableLive, aProgramCountsUnderItselfFromTheSampleAfterItsExec) {
