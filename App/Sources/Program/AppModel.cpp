@@ -303,7 +303,8 @@ std::vector<SettingsStore::Subscription> AppModel::followNotchLayout(SettingsSto
 }
 
 void AppModel::makeTray() {
-    tray_ = std::make_unique<TrayItems>(*settings_, [this](const MenuBarItemId& item) { return look(item); });
+    tray_ = std::make_unique<TrayItems>(*settings_, [this](const MenuBarItemId& item) { return look(item); },
+                                        makeSystemStatusNotifier());
     connect(tray_.get(), &TrayItems::clicked, this, &AppModel::itemClicked);
     MainItem::follow(*tray_, *updater_, &Updater::availableChanged);
     for (auto signal : {&Monitor::menuBarChanged, &Monitor::strainChanged, &Monitor::soundSymbolChanged,
@@ -454,12 +455,24 @@ void AppModel::applyTheme() {
 
 void AppModel::start() {
     tray_->refresh();
-    // Without a tray the main window is the way in, whatever "openWindowAtLaunch" says (onboarding first).
     launch_->launchOnce();
-    if (!TrayItems::trayAvailable() && settings_->boolean("onboardingDone", false) &&
-        !windows_->isOpen(QStringLiteral("main"))) {
-        windows_->open(QStringLiteral("main"));
+    // Without a tray the main window is the way in, whatever "openWindowAtLaunch" says (onboarding first);
+    // whether there is one is known once the status-notifier watcher has answered.
+    auto openWithoutTray = [this] {
+        if (!tray_->trayAvailable() && settings_->boolean("onboardingDone", false) &&
+            !windows_->isOpen(QStringLiteral("main"))) {
+            windows_->open(QStringLiteral("main"));
+        }
+    };
+    if (tray_->backend() != TrayItems::Backend::undecided) {
+        openWithoutTray();
+        return;
     }
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(tray_.get(), &TrayItems::backendChanged, this, [once, openWithoutTray] {
+        QObject::disconnect(*once);
+        openWithoutTray();
+    });
 }
 
 void AppModel::activate() {

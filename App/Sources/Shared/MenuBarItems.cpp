@@ -113,9 +113,10 @@ constexpr double kFigureHeight = 12;
 constexpr double kMinFigureHeight = 9.5;
 constexpr double kMinSqueeze = 0.72;
 constexpr double kUnitHeight = 6.2;
-// Tray hosts may pack icons edge to edge: a figure keeps 1.5 px clear on each side, so two neighbours' digits
-// never read as one number ("84" beside "3.1" as "843.1").
-constexpr double kInner = kSide - 3;
+// Tray hosts may pack icons edge to edge (trayer does): a figure keeps 3 px clear on each side, so two
+// neighbours' digits stand 6 px apart, four times the room between a number's own digits, and never read as
+// one number ("87" beside "1.3" as "871.3").
+constexpr double kInner = kSide - 6;
 
 QImage canvas(qreal dpr) {
     QImage image(QSize(static_cast<int>(kSide * dpr), static_cast<int>(kSide * dpr)), QImage::Format_ARGB32_Premultiplied);
@@ -186,14 +187,17 @@ void drawLine(QPainter& p, const QString& text, double centreX, double baseline,
     p.drawPath(t.map(unit));
 }
 
-// A number over its unit; a figure without a unit stands in the middle.
-void figure(QPainter& p, const QString& number, const QString& unit, const QColor& ink) {
+// The strain badge's own edge parts it from its neighbours: its figure may come within 1.5 px of it.
+constexpr double kBadgeInner = kSide - 3;
+
+// A number over its unit, at most `width` wide; a figure without a unit stands in the middle.
+void figure(QPainter& p, const QString& number, const QString& unit, const QColor& ink, double width = kInner) {
     if (unit.isEmpty()) {
-        drawLine(p, number, kSide / 2, (kSide + kFigureHeight) / 2, kInner, kFigureHeight, kMinFigureHeight, ink);
+        drawLine(p, number, kSide / 2, (kSide + kFigureHeight) / 2, width, kFigureHeight, kMinFigureHeight, ink);
         return;
     }
-    drawLine(p, number, kSide / 2, 12.5, kInner, kFigureHeight, kMinFigureHeight, ink);
-    drawLine(p, unit, kSide / 2, 21, kInner, kUnitHeight, 4, ink);
+    drawLine(p, number, kSide / 2, 12.5, width, kFigureHeight, kMinFigureHeight, ink);
+    drawLine(p, unit, kSide / 2, 21, width, kUnitHeight, 4, ink);
 }
 
 // At most three digits: one decimal below 10, none from 10 on.
@@ -301,7 +305,7 @@ QImage strain(std::string_view value, qreal dpr) {
         p.setBrush(MenuBarRenderer::strainColor());
         p.drawRoundedRect(QRectF(0, 0, kSide, kSide), 5, 5);
         auto [number, unit] = splitFigure(std::string(value));
-        figure(p, qs(number), qs(unit), Qt::white);
+        figure(p, qs(number), qs(unit), Qt::white, kBadgeInner);
         p.end();
         return image;
     });

@@ -16,18 +16,122 @@ namespace {
 constexpr int kSettleMs = 1500;
 constexpr int kRereadMs = 60000;
 constexpr int kUnreadRetries = 20;
+// How long the status-notifier watcher may take to answer before the items go to the XEmbed tray.
+constexpr int kUndecidedMs = 2000;
 } // namespace
 
-TrayItems::TrayItems(const SettingsStore& settings, LookFor lookFor, QObject* parent)
-    : QObject(parent), settings_(settings), lookFor_(std::move(lookFor)) {
+TrayItems::TrayItems(const SettingsStore& settings, LookFor lookFor, std::unique_ptr<platform::StatusNotifier> notifier,
+                     QObject* parent)
+    : QObject(parent), settings_(settings), lookFor_(std::move(lookFor)), notifier_(std::move(notifier)) {
     trayReading_.setSingleShot(true);
     connect(&trayReading_, &QTimer::timeout, this, &TrayItems::readTray);
+    if (!notifier_) {
+        backend_ = Backend::xembed;
+        return;
+    }
+    undecided_.setSingleShot(true);
+    connect(&undecided_, &QTimer::timeout, this, [this] {
+        if (backend_ == Backend::undecided) setBackend(Backend::xembed);
+    });
+    undecided_.start(kUndecidedMs);
+    // The notifier reports on its bus threads; the answers are taken here, on this object's thread. The
+    // destructor removes the observer first, so `this` outlives every report.
+    platform::StatusNotifier::Observer observer;
+    observer.hostedChanged = [this](bool hosted) {
+        QMetaObject::invokeMethod(
+            this, [this, hosted] { setBackend(hosted ? Backend::statusNotifier : Backend::xembed); },
+            Qt::QueuedConnection);
+    };
+    observer.clicked = [this](const std::string& id, platform::StatusNotifier::Click, int x, int y) {
+        // Every click opens the item's panel: the items offer no menu, so a right click (ContextMenu) and a
+        // middle click (SecondaryActivate) do what a left click does instead of nothing.
+        const QString item = QString::fromStdString(id);
+        QMetaObject::invokeMethod(
+            this, [this, item, x, y] { statusClicked(item, x, y); }, Qt::QueuedConnection);
+    };
+    notifier_->setObserver(std::move(observer));
 }
 
-TrayItems::~TrayItems() = default;
+TrayItems::~TrayItems() {
+    if (notifier_) notifier_->setObserver({});
+}
 
-bool TrayItems::trayAvailable() {
-    return QSystemTrayIcon::isSystemTrayAvailable();
+bool TrayItems::trayAvailable() const {
+    switch (backend_) {
+    case Backend::statusNotifier:
+        return true;
+    case Backend::xembed:
+        return QSystemTrayIcon::isSystemTrayAvailable();
+    case Backend::undecided:
+        break;
+    }
+    return false;
+}
+
+QString TrayItems::itemId(const MenuBarItemId& item) {
+    return QStringLiteral("tavrix-") + QString::fromStdString(item.name());
+}
+
+QString TrayItems::itemTitle(const MenuBarItemId& item) {
+    switch (item.kind) {
+    case MenuBarItemId::Kind::main:
+        return QStringLiteral("Tavrix");
+    case MenuBarItemId::Kind::sound:
+        return QStringLiteral("Sound");
+    case MenuBarItemId::Kind::bluetooth:
+        return QStringLiteral("Bluetooth");
+    case MenuBarItemId::Kind::metric:
+        break;
+    }
+    const std::string_view title = item.metric.title();
+    return QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
+}
+
+platform::StatusItemPicture TrayItems::statusPicture(const QImage& image) {
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    platform::StatusItemPicture picture;
+    picture.width = argb.width();
+    picture.height = argb.height();
+    picture.argb.reserve(static_cast<std::size_t>(argb.width()) * static_cast<std::size_t>(argb.height()) * 4);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            const QRgb c = row[x];
+            picture.argb.insert(picture.argb.end(),
+                                {static_cast<std::uint8_t>(qAlpha(c)), static_cast<std::uint8_t>(qRed(c)),
+                                 static_cast<std::uint8_t>(qGreen(c)), static_cast<std::uint8_t>(qBlue(c))});
+        }
+    }
+    return picture;
+}
+
+void TrayItems::setBackend(Backend backend) {
+    undecided_.stop();
+    if (backend == backend_) return;
+    // The items leave the tray they were in, and come to the other one in their declared order.
+    for (auto& [name, entry] : entries_)
+        dropEntry(name, entry);
+    entries_.clear();
+    backend_ = backend;
+    refresh();
+    emit backendChanged();
+}
+
+void TrayItems::dropEntry(const std::string& name, Entry& entry) {
+    if (entry.published && notifier_) notifier_->remove("tavrix-" + name);
+    entry.published = false;
+    entry.icon.reset();
+}
+
+void TrayItems::statusClicked(const QString& id, int x, int y) {
+    for (const auto& item : shown()) {
+        if (itemId(item) != id) continue;
+        // The host gives screen pixels (where the pointer was); a host that gives none leaves the pointer.
+        const qreal scale = qApp ? qApp->devicePixelRatio() : 1.0;
+        const QPoint anchor = x == 0 && y == 0 ? QCursor::pos() : QPoint(qRound(x / scale), qRound(y / scale));
+        emit clicked(QString::fromStdString(item.name()), anchor);
+        return;
+    }
 }
 
 QString TrayItems::escapedTooltip(const QString& text) {
@@ -67,7 +171,8 @@ void TrayItems::readTray() {
     const TrayPixelsX11 tray = TrayBackdropX11::read(icons.empty() ? QRect() : icons.front());
     std::optional<bool> dark = TrayBackdropRules::darkFromTrayColors(tray.colors);
     if (!dark) {
-        for (QRect& icon : icons) icon.translate(-tray.origin);
+        for (QRect& icon : icons)
+            icon.translate(-tray.origin);
         dark = TrayBackdropRules::darkFromPixels(tray.pixels, icons);
     }
     setTrayDark(dark);
@@ -91,14 +196,17 @@ TrayItemLook TrayItems::current(const MenuBarItemId& item) const {
 }
 
 void TrayItems::refresh() {
+    if (backend_ == Backend::undecided) return;
     // Tray hosts place icons in the order they appear: when the set of items changes, the icons are made
     // again in the declared order.
     std::vector<MenuBarItemId> wanted;
     for (const auto& item : MenuBarItemId::all())
         if (MenuBarItems::present(item, settings_)) wanted.push_back(item);
     std::vector<std::string> wantedNames, haveNames;
-    for (const auto& item : wanted) wantedNames.push_back(item.name());
-    for (const auto& item : shown()) haveNames.push_back(item.name());
+    for (const auto& item : wanted)
+        wantedNames.push_back(item.name());
+    for (const auto& item : shown())
+        haveNames.push_back(item.name());
     if (wantedNames != haveNames) {
         bool keepPrefix = true;
         std::map<std::string, Entry> kept;
@@ -106,24 +214,52 @@ void TrayItems::refresh() {
             keepPrefix = keepPrefix && i < haveNames.size() && haveNames[i] == wantedNames[i];
             if (keepPrefix) kept[wantedNames[i]] = std::move(entries_[wantedNames[i]]);
         }
+        for (auto& [name, entry] : entries_)
+            if (!kept.count(name)) dropEntry(name, entry);
         entries_ = std::move(kept);
     }
     for (const auto& item : wanted) {
         const std::string name = item.name();
         Entry& entry = entries_[name];
+        if (backend_ == Backend::statusNotifier) {
+            TrayItemLook look = lookFor_(item);
+            const QString tooltip = look.tooltip;
+            if (entry.published && look.image == entry.image && tooltip == entry.tooltip) continue;
+            if (look.image != entry.image || entry.image.isNull()) ++iconUpdates_;
+            entry.image = look.image;
+            entry.tooltip = tooltip;
+            platform::StatusItem status;
+            status.id = itemId(item).toStdString();
+            status.title = itemTitle(item).toStdString();
+            status.tooltip = tooltip.toStdString();
+            if (!look.image.isNull()) {
+                // The picture in both sizes a host may ask for: its own and the 22 px square.
+                status.pictures.push_back(statusPicture(look.image));
+                if (look.image.width() != static_cast<int>(SquareIcon::kSide))
+                    status.pictures.push_back(statusPicture(
+                        look.image.scaled(static_cast<int>(SquareIcon::kSide), static_cast<int>(SquareIcon::kSide),
+                                          Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+            }
+            notifier_->show(status);
+            entry.published = true;
+            continue;
+        }
         if (!entry.icon) {
             readTraySoon(kSettleMs);
             entry.icon = std::make_unique<QSystemTrayIcon>();
             const QString itemName = QString::fromStdString(name);
             QSystemTrayIcon* icon = entry.icon.get();
-            connect(icon, &QSystemTrayIcon::activated, this, [this, itemName, icon](QSystemTrayIcon::ActivationReason reason) {
-                if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::Context) return;
-                const QRect geometry = icon->geometry();
-                const QPoint anchor = geometry.isValid() && !geometry.isEmpty()
-                                          ? QPoint(geometry.center().x(), geometry.bottom() + 1)
-                                          : QCursor::pos();
-                emit clicked(itemName, anchor);
-            });
+            connect(icon, &QSystemTrayIcon::activated, this,
+                    [this, itemName, icon](QSystemTrayIcon::ActivationReason reason) {
+                        if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::Context &&
+                            reason != QSystemTrayIcon::MiddleClick)
+                            return;
+                        const QRect geometry = icon->geometry();
+                        const QPoint anchor = geometry.isValid() && !geometry.isEmpty()
+                                                  ? QPoint(geometry.center().x(), geometry.bottom() + 1)
+                                                  : QCursor::pos();
+                        emit clicked(itemName, anchor);
+                    });
         }
         TrayItemLook look = lookFor_(item);
         if (look.image != entry.image || entry.image.isNull()) {

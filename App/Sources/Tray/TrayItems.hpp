@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Shared/MenuBarItems.hpp"
+#include "TavrixKit/Platform/StatusNotifier.hpp"
 #include "Tray/TrayBackdrop.hpp"
 
 #include <QImage>
@@ -29,16 +30,32 @@ struct TrayItemLook {
 /// drawn in the ink that stands out on the tray behind them: what the tray itself shows when it can be read
 /// (an XEmbed tray's colours or pixels, read a moment after the icons appear, after the desktop's appearance
 /// changes and once a minute), else the desktop's bar and colour scheme.
+///
+/// Where a status-notifier tray is hosted (its watcher is on the session bus) the items are status items of
+/// our own (`notifier`), each with an id and a title of its own; while none is, they are Qt's tray icons in an
+/// XEmbed tray. The choice follows the watcher for the life of the process: a tray host that starts later
+/// takes the items over from the XEmbed tray, and one that goes away hands them back. Qt's own tray chooses
+/// once, when its first icon is made, so none is made until the watcher has been asked.
 class TrayItems : public QObject {
     Q_OBJECT
 public:
     using LookFor = std::function<TrayItemLook(const MenuBarItemId&)>;
+    enum class Backend { undecided, statusNotifier, xembed };
 
-    TrayItems(const SettingsStore& settings, LookFor lookFor, QObject* parent = nullptr);
+    /// Without `notifier` the items are Qt's tray icons from the start.
+    TrayItems(const SettingsStore& settings, LookFor lookFor,
+              std::unique_ptr<platform::StatusNotifier> notifier = nullptr, QObject* parent = nullptr);
     ~TrayItems() override;
 
-    /// Whether the desktop has a tray to show icons in.
-    static bool trayAvailable();
+    /// Whether the desktop has a tray to show icons in; false until that is known (`decided`).
+    bool trayAvailable() const;
+    Backend backend() const { return backend_; }
+
+    /// The id a host keeps an item's choices by, and the title naming what it shows.
+    static QString itemId(const MenuBarItemId& item);
+    static QString itemTitle(const MenuBarItemId& item);
+    /// A picture as status items carry it: ARGB32 in network byte order.
+    static platform::StatusItemPicture statusPicture(const QImage& image);
 
     /// Adds and removes items after the settings, and redraws the present ones.
     void refresh();
@@ -64,14 +81,20 @@ signals:
     /// A click on an item; `anchor` is the point under the icon (or the pointer when the host gives no
     /// geometry) where its panel should hang.
     void clicked(const QString& item, QPoint anchor);
+    /// The tray in use changed (or became known).
+    void backendChanged();
 
 private:
     struct Entry {
         std::unique_ptr<QSystemTrayIcon> icon;
         QImage image;
         QString tooltip;
+        bool published = false; ///< handed to the status notifier
     };
 
+    void setBackend(Backend backend);
+    void statusClicked(const QString& id, int x, int y);
+    void dropEntry(const std::string& name, Entry& entry);
     void readTray();
     void readTraySoon(int milliseconds);
 
@@ -82,6 +105,9 @@ private:
     int unreadTries_ = 0; ///< readings in a row that found no tray to read
     std::map<std::string, Entry> entries_;
     int iconUpdates_ = 0;
+    std::unique_ptr<platform::StatusNotifier> notifier_;
+    Backend backend_ = Backend::undecided;
+    QTimer undecided_; ///< a bus that does not answer soon leaves the items to the XEmbed tray
 };
 
 } // namespace tavrix::app

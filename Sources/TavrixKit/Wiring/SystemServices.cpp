@@ -6,12 +6,17 @@
 #include "TavrixKit/Platform/Linux/LinuxCrashJournal.hpp"
 #include "TavrixKit/Platform/Linux/LinuxPathMonitor.hpp"
 #include "TavrixKit/Platform/Linux/LinuxProcessTable.hpp"
+#include "TavrixKit/Platform/Linux/LinuxStatusNotifier.hpp"
 #include "TavrixKit/Readers/AppGrouping.hpp"
 
 namespace tavrix {
 
 std::unique_ptr<platform::PathMonitor> makeSystemPathMonitor() {
     return std::make_unique<platform::LinuxPathMonitor>();
+}
+
+std::unique_ptr<platform::StatusNotifier> makeSystemStatusNotifier() {
+    return platform::LinuxStatusNotifier::create();
 }
 
 std::unique_ptr<platform::Appearance> makeSystemAppearance() {

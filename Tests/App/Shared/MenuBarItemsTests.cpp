@@ -193,10 +193,11 @@ double figureHeight(const QImage& image, const QColor& background, bool bottom) 
     return (bottom ? blocks.back() : blocks.front()).second / image.devicePixelRatio();
 }
 
-/// Whether the outermost point on the left and on the right of `image` holds no ink: tray hosts that pack
-/// icons edge to edge then still part two neighbours' figures.
+/// Whether the outer 2.5 points on the left and on the right of `image` hold no ink: tray hosts that pack
+/// icons edge to edge then still part two neighbours' figures by a gap of 5 points or more, which reads as
+/// one (1.5 points each side did not: "87" beside "1.3" read "871.3").
 bool clearSides(const QImage& image) {
-    const int edge = static_cast<int>(image.devicePixelRatio());
+    const int edge = static_cast<int>(2.5 * image.devicePixelRatio());
     for (int y = 0; y < image.height(); ++y)
         for (int i = 0; i < edge; ++i)
             if (qAlpha(image.pixel(i, y)) >= 32 || qAlpha(image.pixel(image.width() - 1 - i, y)) >= 32) return false;

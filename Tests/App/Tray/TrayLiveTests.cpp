@@ -15,7 +15,9 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <mutex>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -27,6 +29,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <sdbus-c++/sdbus-c++.h>
 
 #include <gtest/gtest.h>
 
@@ -525,4 +529,158 @@ TEST_F(TrayLive, theMainIconOpensThePanelOnOverviewAndASecondClickClosesIt) {
 
     clickMain();
     EXPECT_TRUE(waitUntil([&] { return panels().empty(); }, 20s)) << "the panel stayed mapped";
+}
+
+namespace {
+
+/// A status-notifier watcher on the test's session bus, as a tray host's panel runs one: it keeps the items
+/// registered with it and says a host shows them. Gone (with its name) when destroyed.
+class FakeWatcher {
+public:
+    static constexpr const char* kInterface = "org.kde.StatusNotifierWatcher";
+
+    explicit FakeWatcher(const std::string& address) {
+        connection_ = sdbus::createSessionBusConnectionWithAddress(address);
+        object_ = sdbus::createObject(*connection_, "/StatusNotifierWatcher");
+        object_->registerMethod("RegisterStatusNotifierItem")
+            .onInterface(kInterface)
+            .implementedAs([this](const std::string& item) {
+                std::lock_guard lock(mutex_);
+                items_.push_back(item);
+            });
+        object_->registerMethod("RegisterStatusNotifierHost")
+            .onInterface(kInterface)
+            .implementedAs([](const std::string&) {});
+        object_->registerProperty("IsStatusNotifierHostRegistered").onInterface(kInterface).withGetter([] {
+            return true;
+        });
+        object_->registerProperty("ProtocolVersion").onInterface(kInterface).withGetter([] { return std::int32_t(0); });
+        object_->registerProperty("RegisteredStatusNotifierItems").onInterface(kInterface).withGetter([this] {
+            return items();
+        });
+        object_->finishRegistration();
+        // The object answers before the name is taken, so no early registration finds nothing there.
+        connection_->requestName("org.kde.StatusNotifierWatcher");
+        connection_->enterEventLoopAsync();
+    }
+    ~FakeWatcher() {
+        connection_->leaveEventLoop();
+        object_.reset();
+        connection_.reset();
+    }
+
+    std::vector<std::string> items() const {
+        std::lock_guard lock(mutex_);
+        return items_;
+    }
+
+private:
+    std::unique_ptr<sdbus::IConnection> connection_;
+    std::unique_ptr<sdbus::IObject> object_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> items_;
+};
+
+/// What a host reads of a registered item.
+struct HostedItem {
+    std::string service;
+    std::string id, title;
+    int iconWidth = 0, iconHeight = 0;
+    std::size_t iconBytes = 0;
+    bool hasMenu = false;
+};
+
+} // namespace
+
+TEST_F(TrayLive, aStatusNotifierHostGetsSixItemsOfTheirOwnAndTheXEmbedTrayTakesThemBackWhenItGoes) {
+    writeSettings(R"({"onboardingDone": true, "openWindowAtLaunch": false})");
+    startPortal(2);
+    if (HasFatalFailure() || IsSkipped()) return;
+    startTrayer();
+    constexpr const char* kItem = "org.kde.StatusNotifierItem";
+    auto client = sdbus::createSessionBusConnectionWithAddress(busAddress());
+    auto read = [&](const std::string& service) {
+        HostedItem item{service};
+        auto proxy = sdbus::createProxy(*client, service, "/StatusNotifierItem");
+        item.id = proxy->getProperty("Id").onInterface(kItem).get<std::string>();
+        item.title = proxy->getProperty("Title").onInterface(kItem).get<std::string>();
+        using Pixmaps = std::vector<sdbus::Struct<std::int32_t, std::int32_t, std::vector<std::uint8_t>>>;
+        const auto icons = proxy->getProperty("IconPixmap").onInterface(kItem).get<Pixmaps>();
+        if (!icons.empty()) {
+            item.iconWidth = std::get<0>(icons.front());
+            item.iconHeight = std::get<1>(icons.front());
+            item.iconBytes = std::get<2>(icons.front()).size();
+        }
+        try {
+            proxy->getProperty("Menu").onInterface(kItem);
+            item.hasMenu = true;
+        } catch (const sdbus::Error&) {
+        }
+        return item;
+    };
+    auto hosted = [&](const FakeWatcher& watcher) {
+        std::vector<HostedItem> items;
+        for (const auto& service : watcher.items())
+            items.push_back(read(service));
+        return items;
+    };
+    const auto before = mappedTopLevels();
+    auto panels = [&] {
+        std::vector<std::string> appeared;
+        for (const auto& id : mappedTopLevels())
+            if (std::find(before.begin(), before.end(), id) == before.end()) appeared.push_back(id);
+        return appeared;
+    };
+
+    // A watcher there from the start: the items go to it and the XEmbed tray gets none.
+    auto watcher = std::make_unique<FakeWatcher>(busAddress());
+    app_ = startApp();
+    ASSERT_TRUE(waitUntil([&] { return watcher->items().size() == 6; }, 60s)) << "items: " << watcher->items().size();
+    EXPECT_TRUE(trayIcons().empty());
+
+    // It goes: the XEmbed tray gets the icons.
+    watcher.reset();
+    ASSERT_TRUE(waitForIcons(6, 30s)) << "icons in the tray: " << trayIcons().size();
+
+    // A watcher that comes later takes them over within a few seconds, each item with an id and a title of its
+    // own, its picture as ARGB32 and no menu.
+    watcher = std::make_unique<FakeWatcher>(busAddress());
+    ASSERT_TRUE(waitUntil([&] { return watcher->items().size() == 6; }, 10s)) << "items: " << watcher->items().size();
+    EXPECT_TRUE(waitUntil([&] { return trayIcons().empty(); }, 10s)) << "XEmbed icons left: " << trayIcons().size();
+    const auto items = hosted(*watcher);
+    std::set<std::string> ids, titles;
+    for (const auto& item : items) {
+        ids.insert(item.id);
+        titles.insert(item.title);
+        EXPECT_GE(item.iconWidth, 22) << item.id;
+        EXPECT_EQ(item.iconBytes, static_cast<std::size_t>(item.iconWidth * item.iconHeight * 4)) << item.id;
+        EXPECT_FALSE(item.hasMenu) << item.id;
+    }
+    EXPECT_EQ(ids, (std::set<std::string>{"tavrix-sound", "tavrix-temperature", "tavrix-network", "tavrix-memory",
+                                          "tavrix-cpu", "tavrix-main"}));
+    EXPECT_EQ(titles.size(), 6u);
+    EXPECT_TRUE(titles.count("Tavrix") && titles.count("CPU"));
+
+    // Activate opens the item's panel near the host's point; a second one closes it. A right click
+    // (ContextMenu) and a middle click (SecondaryActivate) open a panel too.
+    auto call = [&](const std::string& id, const char* method) {
+        for (const auto& item : items)
+            if (item.id == id)
+                sdbus::createProxy(*client, item.service, "/StatusNotifierItem")
+                    ->callMethod(method)
+                    .onInterface(kItem)
+                    .withArguments(std::int32_t(1200), std::int32_t(12));
+    };
+    call("tavrix-main", "Activate");
+    ASSERT_TRUE(waitUntil([&] { return !panels().empty(); }, 20s)) << "Activate mapped no panel";
+    std::this_thread::sleep_for(500ms);
+    run({"import", "-window", panels().front(), (screenshots() / "tray-status-item-panel.png").string()});
+    call("tavrix-main", "Activate");
+    EXPECT_TRUE(waitUntil([&] { return panels().empty(); }, 20s)) << "a second Activate left the panel open";
+    call("tavrix-cpu", "ContextMenu");
+    EXPECT_TRUE(waitUntil([&] { return !panels().empty(); }, 20s)) << "ContextMenu mapped no panel";
+    call("tavrix-cpu", "ContextMenu");
+    EXPECT_TRUE(waitUntil([&] { return panels().empty(); }, 20s));
+    call("tavrix-sound", "SecondaryActivate");
+    EXPECT_TRUE(waitUntil([&] { return !panels().empty(); }, 20s)) << "SecondaryActivate mapped no panel";
 }
