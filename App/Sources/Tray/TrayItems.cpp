@@ -118,11 +118,10 @@ void TrayItems::refresh() {
             QSystemTrayIcon* icon = entry.icon.get();
             connect(icon, &QSystemTrayIcon::activated, this, [this, itemName, icon](QSystemTrayIcon::ActivationReason reason) {
                 if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::Context) return;
+                // Without the icon's geometry (a StatusNotifier host) the pointer stands for it.
                 const QRect geometry = icon->geometry();
-                const QPoint anchor = geometry.isValid() && !geometry.isEmpty()
-                                          ? QPoint(geometry.center().x(), geometry.bottom() + 1)
-                                          : QCursor::pos();
-                emit clicked(itemName, anchor);
+                emit clicked(itemName, geometry.isValid() && !geometry.isEmpty() ? geometry
+                                                                                 : QRect(QCursor::pos(), QSize(1, 1)));
             });
         }
         TrayItemLook look = lookFor_(item);

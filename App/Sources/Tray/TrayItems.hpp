@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QTimer>
 
@@ -61,9 +62,9 @@ public:
     static QString escapedTooltip(const QString& text);
 
 signals:
-    /// A click on an item; `anchor` is the point under the icon (or the pointer when the host gives no
-    /// geometry) where its panel should hang.
-    void clicked(const QString& item, QPoint anchor);
+    /// A click on an item; `source` is the icon's rectangle on screen (or the pointer, a 1 × 1 rectangle, when
+    /// the host gives no geometry), which its panel hangs from.
+    void clicked(const QString& item, QRect source);
 
 private:
     struct Entry {
