@@ -128,8 +128,8 @@ void TrayItems::statusClicked(const QString& id, int x, int y) {
         if (itemId(item) != id) continue;
         // The host gives screen pixels (where the pointer was); a host that gives none leaves the pointer.
         const qreal scale = qApp ? qApp->devicePixelRatio() : 1.0;
-        const QPoint anchor = x == 0 && y == 0 ? QCursor::pos() : QPoint(qRound(x / scale), qRound(y / scale));
-        emit clicked(QString::fromStdString(item.name()), anchor);
+        const QPoint point = x == 0 && y == 0 ? QCursor::pos() : QPoint(qRound(x / scale), qRound(y / scale));
+        emit clicked(QString::fromStdString(item.name()), QRect(point, QSize(1, 1)));
         return;
     }
 }
@@ -254,11 +254,11 @@ void TrayItems::refresh() {
                         if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::Context &&
                             reason != QSystemTrayIcon::MiddleClick)
                             return;
+                        // Without the icon's geometry the pointer stands for it.
                         const QRect geometry = icon->geometry();
-                        const QPoint anchor = geometry.isValid() && !geometry.isEmpty()
-                                                  ? QPoint(geometry.center().x(), geometry.bottom() + 1)
-                                                  : QCursor::pos();
-                        emit clicked(itemName, anchor);
+                        emit clicked(itemName, geometry.isValid() && !geometry.isEmpty()
+                                                   ? geometry
+                                                   : QRect(QCursor::pos(), QSize(1, 1)));
                     });
         }
         TrayItemLook look = lookFor_(item);
