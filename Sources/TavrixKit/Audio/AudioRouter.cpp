@@ -559,8 +559,9 @@ void AudioRouter::updateNowPlaying(bool rescan) {
 }
 
 bool AudioRouter::levelUnknown(const AudioApp& app) const {
-    // The meters hear a stream after its volume: a muted stream, or one at no volume, is still playing.
-    if (auto tap = taps_.find(app.id); tap != taps_.end() && tap->second->volume() <= 0) return true;
+    // The meters hear a stream after its volume: a muted stream, or one at no volume or at a gain too low for
+    // the meters to tell its level, is still playing.
+    if (auto tap = taps_.find(app.id); tap != taps_.end() && !tap->second->levelKnown()) return true;
     return std::any_of(context_.streams().begin(), context_.streams().end(), [&](const platform::PlaybackStream& s) {
         return s.running && s.client &&
                std::binary_search(app.processObjects.begin(), app.processObjects.end(), *s.client) &&
