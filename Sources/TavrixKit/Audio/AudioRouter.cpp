@@ -111,7 +111,7 @@ std::optional<std::string> AudioRouter::target(const AppAudioSetting& s) const {
 
 AudioRouterState AudioRouter::state() const {
     return {apps_,     protectedApps_,    outputs_, permission_,     playing_,
-            defaultOutputUID_, nowPlayingWanted_, visible_, serverAnswering_, settings_};
+            defaultOutputUID_, nowPlayingWanted_, visible_, serverAnswering_, settings_, serverSeen_};
 }
 
 float AudioRouter::gain(const AppAudioSetting& s) const {
@@ -316,6 +316,10 @@ bool AudioRouter::rescanServer() {
     if (inPass_ && passScanned_) return scanOk_;
     passScanned_ = inPass_;
     scanOk_ = context_.rescan();
+    if (scanOk_ && !serverSeen_) {
+        serverSeen_ = true;
+        changed();
+    }
     scannedApps_ = scanOk_ ? AudioApps::all(context_.clients(), context_.streams(), *env_.lookup)
                            : std::vector<AudioApp>{};
     if (scanOk_ != serverAnswering_) {
