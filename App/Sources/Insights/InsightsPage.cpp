@@ -1,6 +1,6 @@
 #include "Insights/InsightsPage.hpp"
 
-#include "Shared/NumberText.hpp"
+#include "Vocabulary/NumberText.hpp"
 #include "TavrixKit/History/HistoryStore.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
 

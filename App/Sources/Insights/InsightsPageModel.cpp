@@ -3,7 +3,7 @@
 #include "Insights/Finding.hpp"
 #include "Insights/InsightsPage.hpp"
 #include "Monitor.hpp"
-#include "Shared/StoreStatus.hpp"
+#include "Model/StoreStatus.hpp"
 #include "ViewContext.hpp"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "Main/AppTableModel.hpp"
 
-#include "Shared/AppTable.hpp"
-#include "Shared/MacInfo.hpp"
-#include "Shared/Figures.hpp"
+#include "Vocabulary/AppTable.hpp"
+#include "Model/MacInfo.hpp"
+#include "Vocabulary/Figures.hpp"
 #include "ViewContext.hpp"
 
 namespace tavrix::app {

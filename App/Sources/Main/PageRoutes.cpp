@@ -1,6 +1,6 @@
 #include "Main/PageRoutes.hpp"
 
-#include "Shared/Section.hpp"
+#include "Vocabulary/Section.hpp"
 #include "ViewContext.hpp"
 
 #include <QFile>

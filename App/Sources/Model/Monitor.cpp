@@ -1,7 +1,7 @@
 #include "Monitor.hpp"
 
 #include "Alerts/AlertCenter.hpp"
-#include "Shared/Format.hpp"
+#include "Vocabulary/Format.hpp"
 #include "SoundSymbol.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
 #include "ViewContext.hpp"

@@ -1,7 +1,7 @@
 #include "Onboarding/AlertsSetupModel.hpp"
 
 #include "Alerts/AlertCenter.hpp"
-#include "Shared/AlertPreset.hpp"
+#include "Vocabulary/AlertPreset.hpp"
 #include "ViewContext.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
 

@@ -1,7 +1,7 @@
 #include "Onboarding/AppsStepModel.hpp"
 
-#include "Shared/Format.hpp"
-#include "Shared/NumberText.hpp"
+#include "Vocabulary/Format.hpp"
+#include "Vocabulary/NumberText.hpp"
 #include "ViewContext.hpp"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "Onboarding/MenuBarSetupModel.hpp"
 
-#include "Shared/MenuBarItems.hpp"
-#include "Shared/MenuBarRenderer.hpp"
+#include "TrayPictures/MenuBarItems.hpp"
+#include "TrayPictures/MenuBarRenderer.hpp"
 #include "ViewContext.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
 

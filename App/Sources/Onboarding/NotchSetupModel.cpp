@@ -1,7 +1,7 @@
 #include "Onboarding/NotchSetupModel.hpp"
 
 #include "Monitor.hpp"
-#include "Shared/NumberText.hpp"
+#include "Vocabulary/NumberText.hpp"
 #include "ViewContext.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
 

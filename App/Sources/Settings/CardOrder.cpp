@@ -1,6 +1,6 @@
 #include "Settings/CardOrder.hpp"
 
-#include "Shared/OverviewCards.hpp"
+#include "Vocabulary/OverviewCards.hpp"
 #include "ViewContext.hpp"
 
 #include <algorithm>

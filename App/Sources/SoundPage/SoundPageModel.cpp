@@ -2,7 +2,7 @@
 
 #include "Audio/AppAudioRouter.hpp"
 #include "Monitor.hpp"
-#include "Shared/CompactSound.hpp"
+#include "SoundControls/CompactSound.hpp"
 #include "SoundPage/SoundPage.hpp"
 #include "ViewContext.hpp"
 

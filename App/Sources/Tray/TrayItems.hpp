@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shared/MenuBarItems.hpp"
+#include "TrayPictures/MenuBarItems.hpp"
 #include "Tray/TrayBackdrop.hpp"
 
 #include <QImage>

@@ -5,7 +5,7 @@
 #include "MonitorRig.hpp"
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
-#include "Shared/VocabularyModels.hpp"
+#include "Controls/VocabularyModels.hpp"
 #include "Support/FakeAppearance.hpp"
 #include "Support/FakeUpdateFramework.hpp"
 #include "Theme.hpp"

@@ -65,8 +65,8 @@ namespace {
 /// The app's areas: each holds the views and view models of one part of the program. An area stands on
 /// Shared/, the model (Model/ and its services Alerts/ and Audio/), the look (Look/) and Platform/, never on
 /// another area; Program/ wires them all and nothing includes it.
-const std::vector<std::string> kAppAreas = {"Bluetooth", "Dropdown", "Insights", "Main",     "Notch",
-                                            "Onboarding", "Settings", "SoundPage", "Tray", "Updates"};
+const std::vector<std::string> kAppAreas = {"Bluetooth",  "Dropdown", "Insights",  "Main",
+                                            "Onboarding", "Settings", "SoundPage", "Tray"};
 
 /// The "#include" lines of the app's sources under `sources` that reach into an area other than their own, or
 /// into Program/. A header named with its folder lies in that room; one named bare is the header of that name
