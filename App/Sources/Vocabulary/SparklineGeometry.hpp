@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Vocabulary/GraphPoint.hpp"
-#include "TavrixMark.hpp"
+#include "Vocabulary/Geometry.hpp"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 #include "Model/MacInfo.hpp"
 #include "Vocabulary/PowerDraw.hpp"
 #include "Vocabulary/Figures.hpp"
-#include "Controls/PaintedItems.hpp"
+#include "Controls/SparklineLayers.hpp"
 #include "Vocabulary/SparklineGeometry.hpp"
 
 #include <QImage>

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "TavrixMark.hpp"
+#include "Vocabulary/Geometry.hpp"
 
 #include <QColor>
 #include <QList>
 #include <QPointF>
 #include <QQuickPaintedItem>
-#include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <vector>
 
@@ -58,80 +57,6 @@ private:
     QColor color_ = Qt::black;
     double window_ = 60;
     double fillOpacity_ = 0.14;
-};
-
-/// The product mark fitted into the item and stroked in `color` (round caps and joins).
-class TavrixMarkShape : public QQuickPaintedItem {
-    Q_OBJECT
-    QML_ELEMENT
-
-    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)
-    Q_PROPERTY(double lineWidth READ lineWidth WRITE setLineWidth NOTIFY changed)
-
-public:
-    explicit TavrixMarkShape(QQuickItem* parent = nullptr);
-
-    QColor color() const { return color_; }
-    void setColor(const QColor& color);
-    double lineWidth() const { return lineWidth_; }
-    void setLineWidth(double width);
-
-    void paint(QPainter* painter) override;
-
-signals:
-    void changed();
-
-private:
-    QColor color_ = Qt::black;
-    double lineWidth_ = 1.8;
-};
-
-/// The logo tile: the mark stroked in blue on a rounded square, light or dark.
-class LogoTile : public QQuickPaintedItem {
-    Q_OBJECT
-    QML_ELEMENT
-
-    Q_PROPERTY(bool dark READ dark WRITE setDark NOTIFY changed)
-
-public:
-    explicit LogoTile(QQuickItem* parent = nullptr);
-
-    bool dark() const { return dark_; }
-    void setDark(bool dark);
-
-    void paint(QPainter* painter) override;
-
-signals:
-    void changed();
-
-private:
-    bool dark_ = false;
-};
-
-/// One of our own symbol pictures (an SVG resource) drawn in `color`.
-class TintedPicture : public QQuickPaintedItem {
-    Q_OBJECT
-    QML_ELEMENT
-
-    Q_PROPERTY(QString source READ source WRITE setSource NOTIFY changed)
-    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)
-
-public:
-    explicit TintedPicture(QQuickItem* parent = nullptr);
-
-    QString source() const { return source_; }
-    void setSource(const QString& source);
-    QColor color() const { return color_; }
-    void setColor(const QColor& color);
-
-    void paint(QPainter* painter) override;
-
-signals:
-    void changed();
-
-private:
-    QString source_;
-    QColor color_ = Qt::black;
 };
 
 } // namespace tavrix::app

@@ -1,12 +1,9 @@
-#include "Controls/PaintedItems.hpp"
+#include "Controls/SparklineLayers.hpp"
 
-#include "MarkImages.hpp"
 #include "Vocabulary/SparklineGeometry.hpp"
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QQuickWindow>
-#include <QSvgRenderer>
 #include <cmath>
 
 namespace tavrix::app {
@@ -105,91 +102,6 @@ void SparklineLayers::paint(QPainter* painter) {
     painter->setRenderHint(QPainter::Antialiasing, true);
 
     drawRoundJoinedLine(*painter, paths.line, color_, 1.5);
-}
-
-// TavrixMarkShape
-
-TavrixMarkShape::TavrixMarkShape(QQuickItem* parent) : QQuickPaintedItem(parent) {
-    setAntialiasing(true);
-    connect(this, &TavrixMarkShape::changed, this, [this] { update(); });
-}
-
-void TavrixMarkShape::setColor(const QColor& color) {
-    if (color == color_) return;
-    color_ = color;
-    emit changed();
-}
-
-void TavrixMarkShape::setLineWidth(double width) {
-    if (width == lineWidth_) return;
-    lineWidth_ = width;
-    emit changed();
-}
-
-void TavrixMarkShape::paint(QPainter* painter) {
-    painter->setRenderHint(QPainter::Antialiasing);
-    QPen pen(color_, lineWidth_);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    painter->setPen(pen);
-    painter->setBrush(Qt::NoBrush);
-    painter->drawPath(markPath(TavrixMark::glyph({0, 0, width(), height()})));
-}
-
-// LogoTile
-
-LogoTile::LogoTile(QQuickItem* parent) : QQuickPaintedItem(parent) {
-    setAntialiasing(true);
-    connect(this, &LogoTile::changed, this, [this] { update(); });
-}
-
-void LogoTile::setDark(bool dark) {
-    if (dark == dark_) return;
-    dark_ = dark;
-    emit changed();
-}
-
-void LogoTile::paint(QPainter* painter) {
-    qreal side = std::min(width(), height());
-    paintLogo(*painter, QRectF((width() - side) / 2, (height() - side) / 2, side, side), dark_);
-}
-
-// TintedPicture
-
-TintedPicture::TintedPicture(QQuickItem* parent) : QQuickPaintedItem(parent) {
-    setAntialiasing(true);
-    connect(this, &TintedPicture::changed, this, [this] { update(); });
-}
-
-void TintedPicture::setSource(const QString& source) {
-    if (source == source_) return;
-    source_ = source;
-    emit changed();
-}
-
-void TintedPicture::setColor(const QColor& color) {
-    if (color == color_) return;
-    color_ = color;
-    emit changed();
-}
-
-void TintedPicture::paint(QPainter* painter) {
-    if (source_.isEmpty()) return;
-    QString path = source_.startsWith(QLatin1String("qrc:")) ? source_.mid(3) : source_;
-    QSvgRenderer renderer(path);
-    if (!renderer.isValid() || width() <= 0 || height() <= 0) return;
-    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    QImage image(QSize(std::lround(width() * dpr), std::lround(height() * dpr)), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(dpr);
-    image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&p, QRectF(0, 0, width(), height()));
-        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(QRectF(0, 0, width(), height()), color_);
-    }
-    painter->drawImage(QRectF(0, 0, width(), height()), image);
 }
 
 } // namespace tavrix::app
