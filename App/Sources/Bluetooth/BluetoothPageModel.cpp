@@ -6,7 +6,7 @@
 #include "Monitor.hpp"
 #include "Controls/VocabularyModels.hpp"
 #include "TavrixKit/Alerts/AlertKind.hpp"
-#include "ViewContext.hpp"
+#include "QtText.hpp"
 
 #include <QCoreApplication>
 #include <QMetaObject>

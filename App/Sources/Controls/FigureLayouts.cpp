@@ -1,6 +1,7 @@
 #include "Controls/FigureLayouts.hpp"
 
-#include "Vocabulary/Figures.hpp"
+#include "Vocabulary/PillsAndMeters.hpp"
+#include "Vocabulary/StatLayout.hpp"
 
 namespace tavrix::app {
 

@@ -1,7 +1,7 @@
 #include "Controls/StorageBarFigures.hpp"
 
 #include "Vocabulary/StorageBar.hpp"
-#include "ViewContext.hpp"
+#include "QtText.hpp"
 
 namespace tavrix::app {
 

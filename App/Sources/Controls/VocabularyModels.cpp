@@ -2,7 +2,7 @@
 
 #include "QtColors.hpp"
 #include "Vocabulary/AppColumn.hpp"
-#include "Vocabulary/Figures.hpp"
+#include "Vocabulary/AppTable.hpp"
 #include "Vocabulary/Metric.hpp"
 #include "Vocabulary/Section.hpp"
 #include "Vocabulary/Stat.hpp"

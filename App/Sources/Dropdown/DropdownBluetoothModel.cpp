@@ -6,7 +6,7 @@
 #include "Monitor.hpp"
 #include "QtColors.hpp"
 #include "TavrixKit/Alerts/AlertRules.hpp"
-#include "ViewContext.hpp"
+#include "QtText.hpp"
 
 #include <algorithm>
 

@@ -3,7 +3,6 @@
 #include "Vocabulary/AppTable.hpp"
 #include "Dropdown/Dropdown.hpp"
 #include "Monitor.hpp"
-#include "Vocabulary/Figures.hpp"
 #include "Vocabulary/Format.hpp"
 #include "Vocabulary/NumberText.hpp"
 #include "ViewContext.hpp"

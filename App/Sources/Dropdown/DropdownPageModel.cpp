@@ -4,7 +4,6 @@
 #include "Dropdown/Dropdown.hpp"
 #include "Monitor.hpp"
 #include "Vocabulary/AppColumn.hpp"
-#include "Vocabulary/Figures.hpp"
 #include "Vocabulary/Format.hpp"
 #include "Vocabulary/Stat.hpp"
 #include "Vocabulary/StorageBar.hpp"

@@ -4,7 +4,7 @@
 #include "Insights/InsightsPage.hpp"
 #include "Monitor.hpp"
 #include "Model/StoreStatus.hpp"
-#include "ViewContext.hpp"
+#include "QtText.hpp"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -1,7 +1,7 @@
 #include "Theme.hpp"
 
 #include "QtColors.hpp"
-#include "Vocabulary/Figures.hpp"
+#include "Vocabulary/PillsAndMeters.hpp"
 #include "Vocabulary/Metric.hpp"
 #include "Vocabulary/Palette.hpp"
 #include "Vocabulary/Section.hpp"

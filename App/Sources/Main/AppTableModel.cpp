@@ -2,7 +2,6 @@
 
 #include "Vocabulary/AppTable.hpp"
 #include "Model/MacInfo.hpp"
-#include "Vocabulary/Figures.hpp"
 #include "ViewContext.hpp"
 
 namespace tavrix::app {

@@ -6,7 +6,7 @@
 #include "Main/TopAppsPeek.hpp"
 #include "Monitor.hpp"
 #include "Vocabulary/OverviewCards.hpp"
-#include "Vocabulary/Figures.hpp"
+#include "Vocabulary/AppTable.hpp"
 #include "ViewContext.hpp"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "Main/PageRoutes.hpp"
 
 #include "Vocabulary/Section.hpp"
-#include "ViewContext.hpp"
+#include "QtText.hpp"
 
 #include <QFile>
 

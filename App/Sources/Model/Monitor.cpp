@@ -4,7 +4,7 @@
 #include "Vocabulary/Format.hpp"
 #include "SoundSymbol.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
-#include "ViewContext.hpp"
+#include "QtText.hpp"
 
 #include <algorithm>
 #include <array>

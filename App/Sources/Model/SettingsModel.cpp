@@ -2,7 +2,7 @@
 
 #include "Vocabulary/OverviewCards.hpp"
 #include "SettingKeys.hpp"
-#include "ViewContext.hpp"
+#include "QtText.hpp"
 
 #include <QJSEngine>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "Model/StoreStatus.hpp"
 
-#include "ViewContext.hpp"
+#include "QtText.hpp"
 
 #include <QJSEngine>
 

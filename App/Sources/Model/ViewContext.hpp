@@ -3,6 +3,8 @@
 #include "Vocabulary/Format.hpp"
 #include "Vocabulary/Metric.hpp"
 
+#include "QtText.hpp"
+
 #include <QString>
 
 namespace tavrix {
@@ -26,10 +28,5 @@ void setOwnBundlePath(QString path);
 QString ownBundlePath();
 
 } // namespace ViewContext
-
-/// Text conversions between the vocabulary's UTF-8 and Qt.
-inline QString qt(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 } // namespace tavrix::app

@@ -3,7 +3,7 @@
 #include "Alerts/AlertCenter.hpp"
 #include "Notch/NotchPrefs.hpp"
 #include "Vocabulary/Section.hpp"
-#include "ViewContext.hpp"
+#include "QtText.hpp"
 
 namespace tavrix::app {
 

@@ -4,7 +4,7 @@
 #include "Monitor.hpp"
 #include "Notch/NotchPrefs.hpp"
 #include "QtColors.hpp"
-#include "Vocabulary/Figures.hpp"
+#include "Vocabulary/AppTable.hpp"
 #include "Vocabulary/Format.hpp"
 #include "Vocabulary/NumberText.hpp"
 #include "Vocabulary/UsingTheMost.hpp"

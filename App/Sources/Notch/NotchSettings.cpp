@@ -2,7 +2,7 @@
 
 #include "Notch/NotchPrefs.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
-#include "ViewContext.hpp"
+#include "QtText.hpp"
 
 #include <QPointer>
 

@@ -2,7 +2,7 @@
 
 #include "Alerts/AlertCenter.hpp"
 #include "Vocabulary/AlertPreset.hpp"
-#include "ViewContext.hpp"
+#include "QtText.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
 
 namespace tavrix::app {

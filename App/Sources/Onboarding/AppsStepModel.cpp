@@ -2,7 +2,7 @@
 
 #include "Vocabulary/Format.hpp"
 #include "Vocabulary/NumberText.hpp"
-#include "ViewContext.hpp"
+#include "QtText.hpp"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "TrayPictures/MenuBarItems.hpp"
 #include "TrayPictures/MenuBarRenderer.hpp"
-#include "ViewContext.hpp"
+#include "QtText.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
 
 namespace tavrix::app {

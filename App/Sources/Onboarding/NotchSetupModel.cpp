@@ -2,7 +2,7 @@
 
 #include "Monitor.hpp"
 #include "Vocabulary/NumberText.hpp"
-#include "ViewContext.hpp"
+#include "QtText.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
 
 namespace tavrix::app {

@@ -4,7 +4,7 @@
 #include "Onboarding/AppsStepModel.hpp"
 #include "Onboarding/PermissionSource.hpp"
 #include "Vocabulary/NumberText.hpp"
-#include "ViewContext.hpp"
+#include "QtText.hpp"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include "Notch/NotchPrefs.hpp"
 #include "SettingsModel.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
-#include "ViewContext.hpp"
+#include "QtText.hpp"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include "Platform/WindowPlacement.hpp"
 #include "Theme.hpp"
 #include "Vocabulary/Metric.hpp"
-#include "ViewContext.hpp"
+#include "QtText.hpp"
 
 #include <QFile>
 #include <QJSEngine>

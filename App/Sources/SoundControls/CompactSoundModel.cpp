@@ -4,7 +4,7 @@
 #include "Vocabulary/AppTable.hpp"
 #include "SoundControls/CompactSound.hpp"
 #include "Monitor.hpp"
-#include "ViewContext.hpp"
+#include "QtText.hpp"
 
 #include <algorithm>
 

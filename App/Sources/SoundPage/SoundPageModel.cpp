@@ -4,7 +4,7 @@
 #include "Monitor.hpp"
 #include "SoundControls/CompactSound.hpp"
 #include "SoundPage/SoundPage.hpp"
-#include "ViewContext.hpp"
+#include "QtText.hpp"
 
 namespace tavrix::app {
 

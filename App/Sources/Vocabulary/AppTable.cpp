@@ -1,6 +1,5 @@
 #include "Vocabulary/AppTable.hpp"
 
-#include "Vocabulary/Figures.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -84,6 +83,28 @@ std::string AppTable::oneLine(std::string_view text) {
     for (char& c : out)
         if (c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\f') c = ' ';
     return out;
+}
+
+UsageTops tops(const std::vector<AppUsage>& apps) {
+    UsageTops result;
+    double cpu = 0;
+    std::uint64_t memory = 0;
+    for (const auto& app : apps) {
+        cpu = std::max(cpu, app.cpu);
+        memory = std::max(memory, app.memory);
+    }
+    result.cpu = cpu <= 0.01 ? 0.01 : cpu;
+    result.memory = memory < 2 ? 1 : static_cast<double>(memory);
+    return result;
+}
+
+bool isTavrix(const AppUsage& app, std::string_view ownBundlePath) {
+    return !ownBundlePath.empty() && app.bundlePath && *app.bundlePath == ownBundlePath;
+}
+
+std::optional<std::string_view> appIconSymbol(const AppUsage& app) {
+    if (app.bundlePath) return std::nullopt;
+    return app.identity.kind == AppIdentity::Kind::system ? "gearshape.2" : "terminal";
 }
 
 } // namespace tavrix::app

@@ -45,4 +45,20 @@ struct AppTable {
     static std::string oneLine(std::string_view text);
 };
 
+/// The full scale of per-app usage bars: (largest CPU, at least 0.01; largest memory in bytes, at least 1).
+struct UsageTops {
+    double cpu = 0.01;
+    double memory = 1;
+    bool operator==(const UsageTops&) const = default;
+};
+UsageTops tops(const std::vector<AppUsage>& apps);
+
+/// Whether the app is this program: it has a bundle path equal, as text, to our own (never when our own
+/// is empty, which is the case when the program was not started from its desktop entry).
+bool isTavrix(const AppUsage& app, std::string_view ownBundlePath);
+
+/// The symbol an app without a bundle path shows: "gearshape.2" for the system, "terminal" for the rest;
+/// absent when the app has a bundle path (its icon is shown).
+std::optional<std::string_view> appIconSymbol(const AppUsage& app);
+
 } // namespace tavrix::app

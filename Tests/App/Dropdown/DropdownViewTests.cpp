@@ -10,7 +10,7 @@
 #include "Support/FakeUpdateFramework.hpp"
 #include "Theme.hpp"
 #include "Updates/Updater.hpp"
-#include "ViewContext.hpp"
+#include "QtText.hpp"
 
 #include <QPointer>
 #include <QQmlEngine>

@@ -1,7 +1,7 @@
 #include "Fixtures.hpp"
 #include "SoundControls/CompactSound.hpp"
 #include "QmlHarness.hpp"
-#include "Vocabulary/Figures.hpp"
+#include "Vocabulary/AppTable.hpp"
 #include "Vocabulary/Metric.hpp"
 #include "Vocabulary/Section.hpp"
 #include "Vocabulary/Stat.hpp"

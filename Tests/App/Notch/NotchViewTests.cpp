@@ -18,7 +18,7 @@
 #include "Support/FakeNotchHost.hpp"
 #include "Support/FakeScreens.hpp"
 #include "Theme.hpp"
-#include "ViewContext.hpp"
+#include "QtText.hpp"
 #include "Waiting.hpp"
 
 #include <QAbstractItemModel>

@@ -1,7 +1,9 @@
 #include "Fixtures.hpp"
 #include "Model/MacInfo.hpp"
 #include "Vocabulary/PowerDraw.hpp"
-#include "Vocabulary/Figures.hpp"
+#include "Vocabulary/AppTable.hpp"
+#include "Vocabulary/PillsAndMeters.hpp"
+#include "Vocabulary/StatLayout.hpp"
 #include "Controls/SparklineLayers.hpp"
 #include "Vocabulary/SparklineGeometry.hpp"
 
