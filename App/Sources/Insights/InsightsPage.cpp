@@ -3,6 +3,7 @@
 #include "Vocabulary/NumberText.hpp"
 #include "TavrixKit/History/HistoryStore.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
+#include "TavrixKit/Support/Units.hpp"
 
 #include <QDateTime>
 #include <QLocale>
@@ -82,7 +83,7 @@ std::vector<SummaryFigure> summary(const InsightsReport& report) {
     if (report.averageCPU) cpu.value = fixed(*report.averageCPU * 100, 0);
     Figure memory{kMissing, "GB"};
     if (report.averageMemoryUsed)
-        memory.value = fixed(static_cast<double>(wholeBytes(*report.averageMemoryUsed)) / 1073741824.0, 1);
+        memory.value = fixed(static_cast<double>(wholeBytes(*report.averageMemoryUsed)) / kGiB, 1);
     return {
         {"Average CPU", "cpu", "cpu", cpu, summaryBars(report.dailyCPU)},
         {"Average memory", "memorychip", "memory", memory, summaryBars(report.dailyMemory)},

@@ -4,6 +4,7 @@
 #include "Vocabulary/NumberText.hpp"
 #include "TavrixKit/Platform/MachineFacts.hpp"
 #include "TavrixKit/Platform/SystemValues.hpp"
+#include "TavrixKit/Support/Units.hpp"
 
 #include <QString>
 
@@ -66,7 +67,7 @@ std::string MacInfo::summaryText(const std::optional<std::string>& model, const 
     else if (brand && !brand->empty())
         name = *brand;
     std::string text = name + " · " +
-                       std::to_string(roundHalfAway(static_cast<double>(memoryBytes) / 1073741824.0)) + " GB";
+                       std::to_string(roundHalfAway(static_cast<double>(memoryBytes) / kGiB)) + " GB";
     if (storage) text += " · " + *storage;
     return text;
 }

@@ -3,6 +3,7 @@
 #include "Vocabulary/AppColumn.hpp"
 #include "Vocabulary/NumberText.hpp"
 #include "Vocabulary/PowerDraw.hpp"
+#include "TavrixKit/Support/Units.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +13,6 @@ namespace tavrix::app {
 
 namespace {
 
-constexpr double kGiB = 1073741824.0;
 
 double coreCount(const LiveSnapshot& s) {
     if (!s.cpu) return 1;

@@ -3,6 +3,7 @@
 #include "Vocabulary/Symbols.hpp"
 
 #include "Vocabulary/NumberText.hpp"
+#include "TavrixKit/Support/Units.hpp"
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -106,7 +107,6 @@ namespace SquareIcon {
 
 namespace {
 
-constexpr double kGiB = 1073741824.0;
 // The figure's digits are drawn between these heights, squeezed sideways down to kMinSqueeze before they
 // shrink; three digits still stand well over 9 px in the 22 px square.
 constexpr double kFigureHeight = 12;

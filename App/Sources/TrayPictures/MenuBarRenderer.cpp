@@ -3,6 +3,7 @@
 #include "Vocabulary/NumberText.hpp"
 #include "Vocabulary/Symbols.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
+#include "TavrixKit/Support/Units.hpp"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -35,7 +36,6 @@ namespace MenuBarRenderer {
 namespace {
 
 constexpr double kHeight = 18;
-constexpr double kGiB = 1073741824.0;
 constexpr const char* kFontFamily = "DejaVu Sans";
 
 struct MetricLook {

@@ -19,10 +19,6 @@ DisplayUnits DisplayUnits::read(const SettingsStore& settings) {
 
 namespace Format {
 
-namespace {
-constexpr double kMiB = 1048576.0;
-} // namespace
-
 std::string bytes(std::uint64_t b) {
     double g = static_cast<double>(b) / kGiB;
     if (g >= 1) return fixed(g, 1) + " GB";

@@ -1,6 +1,7 @@
 #include "Vocabulary/Section.hpp"
 
 #include "Vocabulary/NumberText.hpp"
+#include "TavrixKit/Support/Units.hpp"
 
 namespace tavrix::app {
 
@@ -76,7 +77,7 @@ std::string Section::sidebarValue(const LiveSnapshot* snapshot, const BluetoothS
     case cpu:
         return s.cpu ? fixed((s.cpu->user + s.cpu->system) * 100, 0) + "%" : std::string(kMissing) + "%";
     case memory:
-        return s.memory ? fixed(static_cast<double>(s.memory->used()) / 1073741824.0, 1) + " GB" : "";
+        return s.memory ? fixed(static_cast<double>(s.memory->used()) / kGiB, 1) + " GB" : "";
     case gpu:
         return s.gpu ? fixed(s.gpu->device * 100, 0) + "%" : std::string(kMissing) + "%";
     case power:
