@@ -1,6 +1,6 @@
 #include "Model/MacInfo.hpp"
 
-#include "Platform/OpenAppsX11.hpp"
+#include "Platform/X11OpenApps.hpp"
 #include "Vocabulary/NumberText.hpp"
 #include "TavrixKit/Platform/MachineFacts.hpp"
 #include "TavrixKit/Platform/SystemValues.hpp"

@@ -1,6 +1,6 @@
 #include "Tray/TrayItems.hpp"
 
-#include "Platform/TrayBackdropX11.hpp"
+#include "Platform/X11TrayBackdrop.hpp"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -3,8 +3,8 @@
 // where the X server is XWayland).
 #include "LiveProgram.hpp"
 #include "Platform/DisplayServer.hpp"
-#include "Platform/GlobalHotKeyX11.hpp"
-#include "Platform/OpenAppsX11.hpp"
+#include "Platform/X11GlobalHotKey.hpp"
+#include "Platform/X11OpenApps.hpp"
 #include "Platform/X11AppWindows.hpp"
 #include "Tray/PanelPopup.hpp"
 #include "Waiting.hpp"

@@ -1,5 +1,5 @@
 // The X11 hot key on a private Xvfb server, pressed through XTest.
-#include "Platform/GlobalHotKeyX11.hpp"
+#include "Platform/X11GlobalHotKey.hpp"
 #include "XvfbServer.hpp"
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 // The open-app count: the rule over client windows, and the window manager's list on a private Xvfb server.
-#include "Platform/OpenAppsX11.hpp"
+#include "Platform/X11OpenApps.hpp"
 #include "QmlHarness.hpp"
 #include "XvfbServer.hpp"
 

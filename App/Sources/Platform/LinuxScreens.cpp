@@ -1,4 +1,4 @@
-#include "Platform/ScreensLinux.hpp"
+#include "Platform/LinuxScreens.hpp"
 
 #include "Platform/DisplayServer.hpp"
 

@@ -1,4 +1,4 @@
-#include "GlobalHotKeyX11.hpp"
+#include "X11GlobalHotKey.hpp"
 
 #include "Platform/DisplayServer.hpp"
 #include "Platform/XcbReply.hpp"

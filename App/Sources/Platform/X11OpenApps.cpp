@@ -1,4 +1,4 @@
-#include "Platform/OpenAppsX11.hpp"
+#include "Platform/X11OpenApps.hpp"
 
 #include "Platform/DisplayServer.hpp"
 #include "Platform/XcbReply.hpp"

@@ -1,4 +1,4 @@
-#include "Platform/TrayBackdropX11.hpp"
+#include "Platform/X11TrayBackdrop.hpp"
 
 #include "Platform/DisplayServer.hpp"
 #include "Platform/XcbReply.hpp"
