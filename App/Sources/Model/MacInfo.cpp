@@ -94,7 +94,7 @@ std::string MacInfo::summaryFrom(platform::SystemValues& values, platform::Machi
 }
 
 std::optional<std::int64_t> OpenApps::count() {
-    return OpenAppsX11::shared().count();
+    return X11OpenApps::shared().count();
 }
 
 const std::string& MacInfo::chip() {

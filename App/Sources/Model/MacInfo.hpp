@@ -45,7 +45,7 @@ struct MacInfo {
 };
 
 /// The number of open apps in the user's sense: on X11 the distinct classes of the windows the window
-/// manager lists for the taskbar (OpenAppsX11); absent elsewhere, and the views write "–".
+/// manager lists for the taskbar (X11OpenApps); absent elsewhere, and the views write "–".
 struct OpenApps {
     static std::optional<std::int64_t> count();
 };

@@ -13,7 +13,7 @@ namespace {
 Q_LOGGING_CATEGORY(screensLog, "tavrix.screens")
 } // namespace
 
-ScreensLinux::ScreensLinux(std::optional<QString> notchRequest, QObject* parent)
+LinuxScreens::LinuxScreens(std::optional<QString> notchRequest, QObject* parent)
     : Screens(parent), request_(std::move(notchRequest)) {
     if (request_ && !DisplayServer::notchPanel(DisplayServer::current())) {
         qCInfo(screensLog, "TAVRIX_NOTCH is ignored on %s: the notch panel needs X11",
@@ -31,11 +31,11 @@ ScreensLinux::ScreensLinux(std::optional<QString> notchRequest, QObject* parent)
     connect(app, &QGuiApplication::primaryScreenChanged, this, [this] { changedSoon(); });
 }
 
-void ScreensLinux::watch(QScreen* screen) {
+void LinuxScreens::watch(QScreen* screen) {
     connect(screen, &QScreen::geometryChanged, this, [this] { changedSoon(); });
 }
 
-void ScreensLinux::changedSoon() {
+void LinuxScreens::changedSoon() {
     if (pending_) return;
     pending_ = true;
     QTimer::singleShot(0, this, [this] {
@@ -44,7 +44,7 @@ void ScreensLinux::changedSoon() {
     });
 }
 
-std::vector<ScreenInfo> ScreensLinux::screens() const {
+std::vector<ScreenInfo> LinuxScreens::screens() const {
     std::vector<ScreenInfo> out;
     QScreen* primary = QGuiApplication::primaryScreen();
     for (QScreen* screen : QGuiApplication::screens()) {
@@ -70,7 +70,7 @@ std::vector<ScreenInfo> ScreensLinux::screens() const {
 
 std::unique_ptr<Screens> makeSystemScreens() {
     const QByteArray request = qgetenv("TAVRIX_NOTCH");
-    return std::make_unique<ScreensLinux>(request.isNull() ? std::nullopt
+    return std::make_unique<LinuxScreens>(request.isNull() ? std::nullopt
                                                            : std::optional<QString>(QString::fromUtf8(request)));
 }
 

@@ -12,11 +12,11 @@ namespace tavrix::app {
 
 /// The desktop's screens through Qt: none has a notch, except the primary one when a development notch was
 /// asked for with `TAVRIX_NOTCH` on X11. Screen changes are coalesced into one `changed` per event-loop turn.
-class ScreensLinux final : public Screens {
+class LinuxScreens final : public Screens {
     Q_OBJECT
 public:
     /// `notchRequest`: the text of `TAVRIX_NOTCH` (absent: no notch).
-    explicit ScreensLinux(std::optional<QString> notchRequest, QObject* parent = nullptr);
+    explicit LinuxScreens(std::optional<QString> notchRequest, QObject* parent = nullptr);
 
     std::vector<ScreenInfo> screens() const override;
 

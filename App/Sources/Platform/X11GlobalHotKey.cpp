@@ -24,17 +24,17 @@ constexpr std::array<std::uint16_t, 4> kLockVariants{0, kNumLock, kCapsLock, kNu
 
 } // namespace
 
-GlobalHotKeyX11& GlobalHotKeyX11::shared() {
-    static GlobalHotKeyX11* instance = new GlobalHotKeyX11(); // lives with the process, like the grab
+X11GlobalHotKey& X11GlobalHotKey::shared() {
+    static X11GlobalHotKey* instance = new X11GlobalHotKey(); // lives with the process, like the grab
     return *instance;
 }
 
-GlobalHotKeyX11::~GlobalHotKeyX11() {
+X11GlobalHotKey::~X11GlobalHotKey() {
     notifier_.reset();
     if (connection_) xcb_disconnect(connection_);
 }
 
-void GlobalHotKeyX11::registerHotKey(std::function<void()> action) {
+void X11GlobalHotKey::registerHotKey(std::function<void()> action) {
     auto& self = shared();
     self.action_ = std::move(action);
     if (self.registered_) return;
@@ -43,22 +43,22 @@ void GlobalHotKeyX11::registerHotKey(std::function<void()> action) {
     self.registered_ = true;
 }
 
-void GlobalHotKeyX11::unregisterHotKey() {
+void X11GlobalHotKey::unregisterHotKey() {
     auto& self = shared();
     if (!self.registered_) return;
     self.ungrab();
     self.registered_ = false;
 }
 
-bool GlobalHotKeyX11::isRegistered() {
+bool X11GlobalHotKey::isRegistered() {
     return shared().registered_;
 }
 
-void GlobalHotKeyX11::setDisplay(std::string name) {
+void X11GlobalHotKey::setDisplay(std::string name) {
     shared().display_ = std::move(name);
 }
 
-void GlobalHotKeyX11::shutdown() {
+void X11GlobalHotKey::shutdown() {
     auto& self = shared();
     self.notifier_.reset();
     if (self.connection_) xcb_disconnect(self.connection_);
@@ -66,7 +66,7 @@ void GlobalHotKeyX11::shutdown() {
     self.registered_ = false;
 }
 
-bool GlobalHotKeyX11::connect() {
+bool X11GlobalHotKey::connect() {
     if (connection_) return true;
     // $DISPLAY only where the app itself is on X11: on Wayland it is XWayland, whose keys are not the session's.
     if (display_.empty() && !DisplayServer::x11()) return false;
@@ -116,7 +116,7 @@ bool GlobalHotKeyX11::connect() {
     return true;
 }
 
-void GlobalHotKeyX11::grab() {
+void X11GlobalHotKey::grab() {
     for (auto locks : kLockVariants) {
         // Unchecked: a key that another client holds gives an error event, which is dropped.
         xcb_grab_key(connection_, 1, root_, kAlt | kSuper | locks, keycode_, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
@@ -129,14 +129,14 @@ void GlobalHotKeyX11::grab() {
     QMetaObject::invokeMethod(this, [this] { readEvents(); }, Qt::QueuedConnection);
 }
 
-void GlobalHotKeyX11::ungrab() {
+void X11GlobalHotKey::ungrab() {
     if (!connection_) return;
     for (auto locks : kLockVariants)
         xcb_ungrab_key(connection_, keycode_, root_, kAlt | kSuper | locks);
     xcb_flush(connection_);
 }
 
-void GlobalHotKeyX11::readEvents() {
+void X11GlobalHotKey::readEvents() {
     while (connection_) {
         xcb_generic_event_t* event = xcb_poll_for_event(connection_);
         if (!event) break;

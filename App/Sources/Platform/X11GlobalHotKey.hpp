@@ -17,7 +17,7 @@ namespace tavrix::app {
 /// that runs one action on the main thread. Absent off X11 (Wayland has no grab for a client) and without an X
 /// display. A grab that another
 /// client holds fails silently; the shortcut then does nothing.
-class GlobalHotKeyX11 : public QObject {
+class X11GlobalHotKey : public QObject {
     Q_OBJECT
 
 public:
@@ -33,11 +33,11 @@ public:
     /// Closes the connection to the display (the grab goes with it).
     static void shutdown();
 
-    ~GlobalHotKeyX11() override;
+    ~X11GlobalHotKey() override;
 
 private:
-    GlobalHotKeyX11() = default;
-    static GlobalHotKeyX11& shared();
+    X11GlobalHotKey() = default;
+    static X11GlobalHotKey& shared();
     bool connect();
     void grab();
     void ungrab();

@@ -53,18 +53,18 @@ std::int64_t countOpenApps(const std::vector<ClientWindow>& windows, std::uint32
     return static_cast<std::int64_t>(classes.size());
 }
 
-OpenAppsX11& OpenAppsX11::shared() {
-    static OpenAppsX11* instance = new OpenAppsX11(); // lives with the process
+X11OpenApps& X11OpenApps::shared() {
+    static X11OpenApps* instance = new X11OpenApps(); // lives with the process
     return *instance;
 }
 
-std::uint32_t OpenAppsX11::atom(const char* name) {
+std::uint32_t X11OpenApps::atom(const char* name) {
     auto cookie = xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
     Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection_, cookie, nullptr));
     return reply ? reply->atom : XCB_ATOM_NONE;
 }
 
-bool OpenAppsX11::start(const std::string& display) {
+bool X11OpenApps::start(const std::string& display) {
     if (connection_) return true;
     // $DISPLAY only where the app itself is on X11: XWayland lists no Wayland app's window.
     if (display.empty() && !DisplayServer::x11()) return false;
@@ -98,7 +98,7 @@ bool OpenAppsX11::start(const std::string& display) {
     return true;
 }
 
-void OpenAppsX11::stop() {
+void X11OpenApps::stop() {
     notifier_.reset();
     if (connection_) xcb_disconnect(connection_);
     connection_ = nullptr;
@@ -108,7 +108,7 @@ void OpenAppsX11::stop() {
     }
 }
 
-void OpenAppsX11::readEvents() {
+void X11OpenApps::readEvents() {
     bool changed = false;
     while (connection_) {
         xcb_generic_event_t* event = xcb_poll_for_event(connection_);
@@ -126,7 +126,7 @@ void OpenAppsX11::readEvents() {
     if (changed) recount();
 }
 
-void OpenAppsX11::recount() {
+void X11OpenApps::recount() {
     std::optional<std::int64_t> count;
     Reply<xcb_get_property_reply_t> list(xcb_get_property_reply(
         connection_, xcb_get_property(connection_, 0, root_, clientList_, XCB_ATOM_WINDOW, 0, kMaxWindows), nullptr));

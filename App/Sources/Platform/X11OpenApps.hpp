@@ -31,11 +31,11 @@ std::optional<std::string> parseWindowClass(std::string_view value);
 /// The open apps on X11: the window manager's client list (_NET_CLIENT_LIST on the root window), recounted
 /// on the main thread whenever that property changes. Absent on Wayland, without an X server, or without a
 /// window manager that keeps the list.
-class OpenAppsX11 : public QObject {
+class X11OpenApps : public QObject {
     Q_OBJECT
 
 public:
-    static OpenAppsX11& shared();
+    static X11OpenApps& shared();
 
     /// Connects to `display` (empty: $DISPLAY, only when the app is on X11) and counts; false when there is no X
     /// server to ask.
@@ -47,7 +47,7 @@ signals:
     void countChanged();
 
 private:
-    OpenAppsX11() = default;
+    X11OpenApps() = default;
     void readEvents();
     void recount();
     std::uint32_t atom(const char* name);

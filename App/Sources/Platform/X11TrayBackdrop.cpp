@@ -13,7 +13,7 @@
 
 #include <unistd.h>
 
-namespace tavrix::app::TrayBackdropX11 {
+namespace tavrix::app::X11TrayBackdrop {
 
 namespace {
 
@@ -122,4 +122,4 @@ TrayPixelsX11 read(const QRect& icon) {
     return out;
 }
 
-} // namespace tavrix::app::TrayBackdropX11
+} // namespace tavrix::app::X11TrayBackdrop

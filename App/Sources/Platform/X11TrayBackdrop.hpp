@@ -16,12 +16,12 @@ struct TrayPixelsX11 {
     QPoint origin;                     ///< where `pixels` starts, in screen pixels
 };
 
-namespace TrayBackdropX11 {
+namespace X11TrayBackdrop {
 
 /// Reads the tray of the default screen; `icon` is an embedded icon's rectangle in screen pixels (none when
 /// the host gives no geometry: then only the colours). Nothing off X11 or without a tray manager.
 TrayPixelsX11 read(const QRect& icon);
 
-} // namespace TrayBackdropX11
+} // namespace X11TrayBackdrop
 
 } // namespace tavrix::app

@@ -64,7 +64,7 @@ void TrayItems::readTray() {
         const QRect geometry = entry.icon ? entry.icon->geometry() : QRect();
         if (geometry.isValid() && !geometry.isEmpty()) icons.push_back(onScreen(geometry));
     }
-    const TrayPixelsX11 tray = TrayBackdropX11::read(icons.empty() ? QRect() : icons.front());
+    const TrayPixelsX11 tray = X11TrayBackdrop::read(icons.empty() ? QRect() : icons.front());
     std::optional<bool> dark = TrayBackdropRules::darkFromTrayColors(tray.colors);
     if (!dark) {
         for (QRect& icon : icons) icon.translate(-tray.origin);

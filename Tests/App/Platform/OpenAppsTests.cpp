@@ -86,7 +86,7 @@ TEST(OpenAppsLive, followsTheClientListOnTheRootWindow) {
         sync(c);
     };
 
-    OpenAppsX11& apps = OpenAppsX11::shared();
+    X11OpenApps& apps = X11OpenApps::shared();
     ASSERT_TRUE(apps.start(server.display()));
     EXPECT_EQ(apps.count(), std::nullopt); // no window manager keeps a list yet
     setList(windows);
