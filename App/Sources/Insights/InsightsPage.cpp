@@ -111,7 +111,7 @@ Rhythm rhythm(const InsightsReport& report) {
         r.bars.push_back({std::isfinite(height) ? std::max(3.0, height) : 3.0, v.has_value()});
     }
     if (busiest) {
-        char hour[8];
+        char hour[12]; // room for any int
         std::snprintf(hour, sizeof hour, "%02d", *busiest);
         r.caption = std::string("Average CPU by hour. Busiest around ") + hour + ":00.";
     } else {

@@ -61,7 +61,7 @@ X11OpenApps& X11OpenApps::shared() {
 std::uint32_t X11OpenApps::atom(const char* name) {
     auto cookie = xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
     Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection_, cookie, nullptr));
-    return reply ? reply->atom : XCB_ATOM_NONE;
+    return reply ? reply->atom : static_cast<std::uint32_t>(XCB_ATOM_NONE);
 }
 
 bool X11OpenApps::start(const std::string& display) {
