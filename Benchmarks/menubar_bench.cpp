@@ -1,8 +1,8 @@
 // One refresh of the menu bar: the seven metric images in their default modes, tinted, and their square tray
 // forms, from a snapshot with 65 s of graph series behind it.
 #include "App/Fixtures.hpp"
-#include "Shared/MenuBarItems.hpp"
-#include "Shared/MenuBarRenderer.hpp"
+#include "TrayPictures/MenuBarItems.hpp"
+#include "TrayPictures/MenuBarRenderer.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
 
 #include <QGuiApplication>

@@ -8,9 +8,9 @@
 #include "App/MonitorRig.hpp"
 #include "App/XvfbServer.hpp"
 #include "Audio/AppAudioRouter.hpp"
-#include "Shared/NotchModel.hpp"
+#include "Notch/NotchModel.hpp"
 #include "Notch/NotchPanel.hpp"
-#include "Shared/NotchSettings.hpp"
+#include "Notch/NotchSettings.hpp"
 #include "BenchViews.hpp"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "AlertCenter.hpp"
 
 #include "TavrixKit/Settings/SettingsStore.hpp"
-#include "ViewContext.hpp"
+#include "QtText.hpp"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shared/Section.hpp"
+#include "Vocabulary/Section.hpp"
 #include "TavrixKit/Alerts/AlertRules.hpp"
 #include "TavrixKit/Alerts/QuietHours.hpp"
 #include "TavrixKit/Platform/Notifications.hpp"

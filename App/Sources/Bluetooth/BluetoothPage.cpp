@@ -1,8 +1,8 @@
 #include "Bluetooth/BluetoothPage.hpp"
 
-#include "Shared/BluetoothMissing.hpp"
-#include "Shared/DeviceKind.hpp"
-#include "Shared/Format.hpp"
+#include "Vocabulary/BluetoothMissing.hpp"
+#include "Vocabulary/DeviceKind.hpp"
+#include "Vocabulary/Format.hpp"
 #include "TavrixKit/Alerts/AlertRules.hpp"
 
 namespace tavrix::app::BluetoothPage {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shared/Stat.hpp"
+#include "Vocabulary/Stat.hpp"
 #include "TavrixKit/Readers/BluetoothReader.hpp"
 
 #include <cstdint>

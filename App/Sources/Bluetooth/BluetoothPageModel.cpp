@@ -1,12 +1,12 @@
 #include "Bluetooth/BluetoothPageModel.hpp"
 
 #include "Bluetooth/BluetoothPage.hpp"
-#include "Shared/DeviceKind.hpp"
+#include "Vocabulary/DeviceKind.hpp"
 #include "Bluetooth/HostName.hpp"
 #include "Monitor.hpp"
-#include "Shared/VocabularyModels.hpp"
+#include "Controls/VocabularyModels.hpp"
 #include "TavrixKit/Alerts/AlertKind.hpp"
-#include "ViewContext.hpp"
+#include "QtText.hpp"
 
 #include <QCoreApplication>
 #include <QMetaObject>

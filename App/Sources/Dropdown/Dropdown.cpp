@@ -1,10 +1,10 @@
 #include "Dropdown/Dropdown.hpp"
 
-#include "Shared/AppTable.hpp"
-#include "Shared/AppColumn.hpp"
-#include "Shared/Format.hpp"
-#include "Shared/NumberText.hpp"
-#include "Shared/UsingTheMost.hpp"
+#include "Vocabulary/AppTable.hpp"
+#include "Vocabulary/AppColumn.hpp"
+#include "Vocabulary/Format.hpp"
+#include "Vocabulary/NumberText.hpp"
+#include "Vocabulary/UsingTheMost.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Shared/Metric.hpp"
-#include "Shared/Section.hpp"
+#include "Vocabulary/Metric.hpp"
+#include "Vocabulary/Section.hpp"
 #include "TavrixKit/Live/LiveSnapshot.hpp"
 
 #include <optional>

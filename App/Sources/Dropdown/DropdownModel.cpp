@@ -1,11 +1,10 @@
 #include "Dropdown/DropdownModel.hpp"
 
-#include "Shared/AppTable.hpp"
+#include "Vocabulary/AppTable.hpp"
 #include "Dropdown/Dropdown.hpp"
 #include "Monitor.hpp"
-#include "Shared/Figures.hpp"
-#include "Shared/Format.hpp"
-#include "Shared/NumberText.hpp"
+#include "Vocabulary/Format.hpp"
+#include "Vocabulary/NumberText.hpp"
 #include "ViewContext.hpp"
 
 #include <QCoreApplication>

@@ -1,14 +1,13 @@
 #include "Dropdown/DropdownPageModel.hpp"
 
-#include "Shared/AppTable.hpp"
+#include "Vocabulary/AppTable.hpp"
 #include "Dropdown/Dropdown.hpp"
 #include "Monitor.hpp"
-#include "Shared/AppColumn.hpp"
-#include "Shared/Figures.hpp"
-#include "Shared/Format.hpp"
-#include "Shared/Stat.hpp"
-#include "Shared/StorageBar.hpp"
-#include "Shared/VocabularyModels.hpp"
+#include "Vocabulary/AppColumn.hpp"
+#include "Vocabulary/Format.hpp"
+#include "Vocabulary/Stat.hpp"
+#include "Vocabulary/StorageBar.hpp"
+#include "Controls/VocabularyModels.hpp"
 #include "ViewContext.hpp"
 
 namespace tavrix::app {

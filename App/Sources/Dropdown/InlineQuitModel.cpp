@@ -1,6 +1,6 @@
 #include "Dropdown/InlineQuitModel.hpp"
 
-#include "Shared/AppTable.hpp"
+#include "Vocabulary/AppTable.hpp"
 #include "ViewContext.hpp"
 
 #include <QVariantMap>

@@ -1,7 +1,7 @@
 #include "Insights/Finding.hpp"
 
 #include "Insights/InsightsPage.hpp"
-#include "Shared/NumberText.hpp"
+#include "Vocabulary/NumberText.hpp"
 #include "TavrixKit/Platform/AppIdentity.hpp"
 
 namespace tavrix::app {

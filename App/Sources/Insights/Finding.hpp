@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shared/Section.hpp"
+#include "Vocabulary/Section.hpp"
 #include "TavrixKit/History/InsightsReport.hpp"
 
 #include <string>

@@ -1,8 +1,9 @@
 #include "Insights/InsightsPage.hpp"
 
-#include "Shared/NumberText.hpp"
+#include "Vocabulary/NumberText.hpp"
 #include "TavrixKit/History/HistoryStore.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
+#include "TavrixKit/Support/Units.hpp"
 
 #include <QDateTime>
 #include <QLocale>
@@ -82,7 +83,7 @@ std::vector<SummaryFigure> summary(const InsightsReport& report) {
     if (report.averageCPU) cpu.value = fixed(*report.averageCPU * 100, 0);
     Figure memory{kMissing, "GB"};
     if (report.averageMemoryUsed)
-        memory.value = fixed(static_cast<double>(wholeBytes(*report.averageMemoryUsed)) / 1073741824.0, 1);
+        memory.value = fixed(static_cast<double>(wholeBytes(*report.averageMemoryUsed)) / kGiB, 1);
     return {
         {"Average CPU", "cpu", "cpu", cpu, summaryBars(report.dailyCPU)},
         {"Average memory", "memorychip", "memory", memory, summaryBars(report.dailyMemory)},
@@ -110,7 +111,7 @@ Rhythm rhythm(const InsightsReport& report) {
         r.bars.push_back({std::isfinite(height) ? std::max(3.0, height) : 3.0, v.has_value()});
     }
     if (busiest) {
-        char hour[8];
+        char hour[12]; // room for any int
         std::snprintf(hour, sizeof hour, "%02d", *busiest);
         r.caption = std::string("Average CPU by hour. Busiest around ") + hour + ":00.";
     } else {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shared/Format.hpp"
+#include "Vocabulary/Format.hpp"
 #include "TavrixKit/History/InsightsReport.hpp"
 
 #include <cstdint>

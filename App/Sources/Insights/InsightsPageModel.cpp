@@ -3,8 +3,8 @@
 #include "Insights/Finding.hpp"
 #include "Insights/InsightsPage.hpp"
 #include "Monitor.hpp"
-#include "Shared/StoreStatus.hpp"
-#include "ViewContext.hpp"
+#include "Model/StoreStatus.hpp"
+#include "QtText.hpp"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -1,5 +1,7 @@
 #include "IconCache.hpp"
 
+#include "TavrixKit/Platform/Policy/DesktopEntries.hpp"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -15,14 +17,6 @@ namespace {
 /// Desktop files and icon files are outside input: read only ordinary files of a sane size.
 constexpr qint64 kMaxDesktopFile = 256 * 1024;
 constexpr qint64 kMaxIconFile = 16 * 1024 * 1024;
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
-}
 
 bool isOrdinaryFile(const QString& path, qint64 maxSize) {
     QFileInfo info(path);
@@ -82,25 +76,13 @@ QImage draw(const QIcon& icon) {
 } // namespace
 
 std::optional<std::string> desktopEntryIcon(std::string_view text) {
-    bool inEntry = false;
-    while (!text.empty()) {
-        auto end = text.find('\n');
-        std::string_view line = trimmed(text.substr(0, end));
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        if (line.empty() || line.front() == '#') continue;
-        if (line.front() == '[') {
-            inEntry = line == "[Desktop Entry]";
-            continue;
-        }
-        if (!inEntry) continue;
-        auto equals = line.find('=');
-        if (equals == std::string_view::npos) continue;
-        if (trimmed(line.substr(0, equals)) != "Icon") continue;
-        std::string_view value = trimmed(line.substr(equals + 1));
-        if (value.empty()) return std::nullopt;
-        return std::string(value);
-    }
-    return std::nullopt;
+    std::optional<std::string> icon;
+    readDesktopEntryGroup(text, [&](std::string_view key, std::string_view value) {
+        if (key != "Icon") return true;
+        if (!value.empty()) icon = std::string(value);
+        return false;
+    });
+    return icon;
 }
 
 IconCache& IconCache::shared() {

@@ -1,7 +1,7 @@
 #include "MarkImages.hpp"
 
 #include "QtColors.hpp"
-#include "Shared/Palette.hpp"
+#include "Vocabulary/Palette.hpp"
 
 #include <QPainter>
 

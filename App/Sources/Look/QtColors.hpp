@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shared/Palette.hpp"
+#include "Vocabulary/Palette.hpp"
 
 #include <QColor>
 #include <QVariantMap>

@@ -1,6 +1,6 @@
 #include "SymbolTable.hpp"
 
-#include "Shared/Symbols.hpp"
+#include "Vocabulary/Symbols.hpp"
 
 #include <QLoggingCategory>
 

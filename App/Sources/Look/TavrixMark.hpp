@@ -1,27 +1,10 @@
 #pragma once
 
+#include "Vocabulary/Geometry.hpp"
+
 #include <array>
 
 namespace tavrix::app {
-
-struct Point {
-    double x = 0;
-    double y = 0;
-    bool operator==(const Point&) const = default;
-};
-
-struct Rect {
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
-    double minX() const { return x; }
-    double minY() const { return y; }
-    double midX() const { return x + width / 2; }
-    double midY() const { return y + height / 2; }
-    double maxX() const { return x + width; }
-    bool operator==(const Rect&) const = default;
-};
 
 /// The product mark: a pulse line that climbs in four cubic curves, designed in a 100 × 100 square
 /// (origin top left, y down) and always stroked, never filled.

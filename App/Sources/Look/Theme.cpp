@@ -1,10 +1,10 @@
 #include "Theme.hpp"
 
 #include "QtColors.hpp"
-#include "Shared/Figures.hpp"
-#include "Shared/Metric.hpp"
-#include "Shared/Palette.hpp"
-#include "Shared/Section.hpp"
+#include "Vocabulary/PillsAndMeters.hpp"
+#include "Vocabulary/Metric.hpp"
+#include "Vocabulary/Palette.hpp"
+#include "Vocabulary/Section.hpp"
 #include "TavrixKit/Platform/Appearance.hpp"
 
 #include <QJSEngine>

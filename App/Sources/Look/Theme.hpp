@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shared/Motion.hpp"
+#include "Vocabulary/Motion.hpp"
 #include "TavrixKit/Platform/Appearance.hpp"
 
 #include <QColor>

@@ -1,8 +1,7 @@
 #include "Main/AppTableModel.hpp"
 
-#include "Shared/AppTable.hpp"
-#include "Shared/MacInfo.hpp"
-#include "Shared/Figures.hpp"
+#include "Vocabulary/AppTable.hpp"
+#include "Model/MacInfo.hpp"
 #include "ViewContext.hpp"
 
 namespace tavrix::app {

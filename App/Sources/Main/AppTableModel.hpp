@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Shared/AppColumn.hpp"
-#include "Shared/KeyedListModel.hpp"
+#include "Vocabulary/AppColumn.hpp"
+#include "Controls/KeyedListModel.hpp"
 #include "SnapshotHandle.hpp"
 
 #include <QPointer>

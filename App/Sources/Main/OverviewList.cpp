@@ -1,6 +1,6 @@
 #include "Main/OverviewList.hpp"
 
-#include "Shared/NumberText.hpp"
+#include "Vocabulary/NumberText.hpp"
 
 #include <vector>
 

@@ -1,12 +1,12 @@
 #include "Main/OverviewModel.hpp"
 
-#include "Shared/MacInfo.hpp"
+#include "Model/MacInfo.hpp"
 #include "Main/OverviewList.hpp"
 #include "Main/PageSelection.hpp"
 #include "Main/TopAppsPeek.hpp"
 #include "Monitor.hpp"
-#include "Shared/OverviewCards.hpp"
-#include "Shared/Figures.hpp"
+#include "Vocabulary/OverviewCards.hpp"
+#include "Vocabulary/AppTable.hpp"
 #include "ViewContext.hpp"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Monitor.hpp"
-#include "Shared/Section.hpp"
+#include "Vocabulary/Section.hpp"
 #include "SnapshotHandle.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
 

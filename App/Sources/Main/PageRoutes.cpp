@@ -1,7 +1,7 @@
 #include "Main/PageRoutes.hpp"
 
-#include "Shared/Section.hpp"
-#include "ViewContext.hpp"
+#include "Vocabulary/Section.hpp"
+#include "QtText.hpp"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #include "Main/PageSelection.hpp"
 
-#include "ViewContext.hpp"
+#include "QtText.hpp"
 
 #include <QMetaObject>
 #include <QPointer>

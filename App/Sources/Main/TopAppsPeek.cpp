@@ -1,6 +1,6 @@
 #include "Main/TopAppsPeek.hpp"
 
-#include "Shared/AppColumn.hpp"
+#include "Vocabulary/AppColumn.hpp"
 
 #include <algorithm>
 #include <unordered_set>

@@ -1,10 +1,11 @@
 #include "Monitor.hpp"
 
 #include "Alerts/AlertCenter.hpp"
-#include "Shared/Format.hpp"
+#include "Vocabulary/Format.hpp"
 #include "SoundSymbol.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
-#include "ViewContext.hpp"
+#include "QtText.hpp"
+#include "TavrixKit/Support/Units.hpp"
 
 #include <algorithm>
 #include <array>
@@ -27,7 +28,6 @@ constexpr double kQuitPoll = 0.2;
 constexpr int kQuitChecks = 15;
 constexpr double kToastSeconds = 3;
 constexpr double kBluetoothPageEvery = 30;
-constexpr double kMiB = 1048576.0;
 
 double secondsBetween(WallTime from, WallTime to) {
     return std::chrono::duration<double>(to - from).count();

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "GraphPoint.hpp"
+#include "Vocabulary/GraphPoint.hpp"
 #include "MonitorServices.hpp"
-#include "Shared/Metric.hpp"
+#include "Vocabulary/Metric.hpp"
 #include "SnapshotHandle.hpp"
 #include "Strain.hpp"
 

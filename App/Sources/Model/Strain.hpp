@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Shared/Format.hpp"
-#include "Shared/Metric.hpp"
+#include "Vocabulary/Format.hpp"
+#include "Vocabulary/Metric.hpp"
 #include "TavrixKit/Alerts/AlertRules.hpp"
 #include "TavrixKit/Live/LiveSnapshot.hpp"
 

@@ -1,6 +1,6 @@
 #include "ViewContext.hpp"
 
-#include "Shared/MacInfo.hpp"
+#include "Model/MacInfo.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
 
 #include <QGuiApplication>

@@ -1,7 +1,9 @@
 #pragma once
 
-#include "Shared/Format.hpp"
-#include "Shared/Metric.hpp"
+#include "Vocabulary/Format.hpp"
+#include "Vocabulary/Metric.hpp"
+
+#include "QtText.hpp"
 
 #include <QString>
 
@@ -26,10 +28,5 @@ void setOwnBundlePath(QString path);
 QString ownBundlePath();
 
 } // namespace ViewContext
-
-/// Text conversions between the vocabulary's UTF-8 and Qt.
-inline QString qt(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 } // namespace tavrix::app

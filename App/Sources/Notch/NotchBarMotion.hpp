@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shared/PausedSteps.hpp"
+#include "Controls/PausedSteps.hpp"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>

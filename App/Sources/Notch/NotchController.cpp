@@ -1,8 +1,8 @@
 #include "Notch/NotchController.hpp"
 
 #include "Notch/NotchHost.hpp"
-#include "Shared/NotchPrefs.hpp"
-#include "Shared/NotchScreen.hpp"
+#include "Notch/NotchPrefs.hpp"
+#include "Notch/NotchScreen.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
 
 namespace tavrix::app {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shared/NotchModel.hpp"
+#include "Notch/NotchModel.hpp"
 #include "Platform/Screens.hpp"
 #include "TavrixKit/Support/Scheduler.hpp"
 

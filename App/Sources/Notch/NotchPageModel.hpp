@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Notch/NotchRows.hpp"
-#include "Shared/NotchStat.hpp"
+#include "Notch/NotchStat.hpp"
 
 #include <QList>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "Notch/NotchPanel.hpp"
 
-#include "Shared/NotchModel.hpp"
+#include "Notch/NotchModel.hpp"
 #include "Platform/DisplayServer.hpp"
 #include "Platform/ViewLoader.hpp"
 

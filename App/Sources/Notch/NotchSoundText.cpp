@@ -1,6 +1,6 @@
 #include "Notch/NotchSoundText.hpp"
 
-#include "Shared/NumberText.hpp"
+#include "Vocabulary/NumberText.hpp"
 
 namespace tavrix::app {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Shared/NotchStat.hpp"
-#include "Shared/Palette.hpp"
+#include "Notch/NotchStat.hpp"
+#include "Vocabulary/Palette.hpp"
 #include "SnapshotHandle.hpp"
 
 #include <QObject>

@@ -1,8 +1,8 @@
 #include "Onboarding/AlertsSetupModel.hpp"
 
 #include "Alerts/AlertCenter.hpp"
-#include "Shared/AlertPreset.hpp"
-#include "ViewContext.hpp"
+#include "Vocabulary/AlertPreset.hpp"
+#include "QtText.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
 
 namespace tavrix::app {

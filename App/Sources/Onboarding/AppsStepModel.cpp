@@ -1,8 +1,8 @@
 #include "Onboarding/AppsStepModel.hpp"
 
-#include "Shared/Format.hpp"
-#include "Shared/NumberText.hpp"
-#include "ViewContext.hpp"
+#include "Vocabulary/Format.hpp"
+#include "Vocabulary/NumberText.hpp"
+#include "QtText.hpp"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "Onboarding/MenuBarItemPicture.hpp"
 
 #include "MarkImages.hpp"
-#include "Shared/MenuBarRenderer.hpp"
+#include "TrayPictures/MenuBarRenderer.hpp"
 #include "Monitor.hpp"
 #include "ViewContext.hpp"
 

@@ -1,8 +1,8 @@
 #include "Onboarding/MenuBarSetupModel.hpp"
 
-#include "Shared/MenuBarItems.hpp"
-#include "Shared/MenuBarRenderer.hpp"
-#include "ViewContext.hpp"
+#include "TrayPictures/MenuBarItems.hpp"
+#include "TrayPictures/MenuBarRenderer.hpp"
+#include "QtText.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
 
 namespace tavrix::app {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Onboarding/OnboardingServices.hpp"
-#include "Shared/Metric.hpp"
+#include "Vocabulary/Metric.hpp"
 
 #include <QObject>
 #include <QString>

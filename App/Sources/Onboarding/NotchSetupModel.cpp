@@ -1,8 +1,8 @@
 #include "Onboarding/NotchSetupModel.hpp"
 
 #include "Monitor.hpp"
-#include "Shared/NumberText.hpp"
-#include "ViewContext.hpp"
+#include "Vocabulary/NumberText.hpp"
+#include "QtText.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
 
 namespace tavrix::app {

@@ -2,7 +2,7 @@
 
 #include "Onboarding/PermissionSource.hpp"
 #include "Platform/Screens.hpp"
-#include "ViewContext.hpp"
+#include "QtText.hpp"
 #include "TavrixKit/Alerts/AlertKind.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
 

@@ -1,7 +1,7 @@
 #include "Onboarding/SetupPalette.hpp"
 
 #include "QtColors.hpp"
-#include "Shared/Metric.hpp"
+#include "Vocabulary/Metric.hpp"
 
 #include <map>
 

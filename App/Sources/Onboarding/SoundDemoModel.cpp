@@ -1,10 +1,10 @@
 #include "Onboarding/SoundDemoModel.hpp"
 
-#include "Shared/CompactSound.hpp"
+#include "SoundControls/CompactSound.hpp"
 #include "Onboarding/AppsStepModel.hpp"
 #include "Onboarding/PermissionSource.hpp"
-#include "Shared/NumberText.hpp"
-#include "ViewContext.hpp"
+#include "Vocabulary/NumberText.hpp"
+#include "QtText.hpp"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "Onboarding/ThankYouModel.hpp"
 
-#include "ViewContext.hpp"
+#include "QtText.hpp"
 
 #include <cmath>
 #include <numbers>

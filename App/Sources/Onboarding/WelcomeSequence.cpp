@@ -1,10 +1,10 @@
 #include "Onboarding/WelcomeSequence.hpp"
 
 #include "Monitor.hpp"
-#include "Shared/NotchModel.hpp"
-#include "Shared/NotchSettings.hpp"
+#include "Notch/NotchModel.hpp"
+#include "Notch/NotchSettings.hpp"
 #include "Platform/Screens.hpp"
-#include "Shared/Motion.hpp"
+#include "Vocabulary/Motion.hpp"
 
 #include <QVariantList>
 

@@ -1,10 +1,10 @@
 #include "AppModel.hpp"
 
 #include "Alerts/AlertCenter.hpp"
-#include "Shared/DeviceKind.hpp"
+#include "Vocabulary/DeviceKind.hpp"
 #include "Audio/AppAudioRouter.hpp"
-#include "Shared/MacInfo.hpp"
-#include "Shared/StoreStatus.hpp"
+#include "Model/MacInfo.hpp"
+#include "Model/StoreStatus.hpp"
 #include "Main/PageSelection.hpp"
 #include "Main/WindowRequests.hpp"
 #include "Dropdown/DropdownModel.hpp"
@@ -13,7 +13,7 @@
 #include "Notch/NotchController.hpp"
 #include "Notch/NotchPanel.hpp"
 #include "Notch/NotchWiring.hpp"
-#include "Shared/NotchSettings.hpp"
+#include "Notch/NotchSettings.hpp"
 #include "Platform/Screens.hpp"
 #include "Monitor.hpp"
 #include "Onboarding/OnboardingContext.hpp"
@@ -21,12 +21,12 @@
 #include "Platform/Screens.hpp"
 #include "Platform/BoottimeScheduler.hpp"
 #include "Platform/DisplayServer.hpp"
-#include "Platform/GlobalHotKeyX11.hpp"
-#include "Platform/OpenAppsX11.hpp"
+#include "Platform/X11GlobalHotKey.hpp"
+#include "Platform/X11OpenApps.hpp"
 #include "Platform/X11AppWindows.hpp"
 #include "Platform/WindowManager.hpp"
 #include "Settings/LoginItemSwitch.hpp"
-#include "Settings/SettingsModel.hpp"
+#include "SettingsModel.hpp"
 #include "Settings/BuildInfo.hpp"
 #include "Settings/SettingsWindow.hpp"
 #include "Platform/Screens.hpp"
@@ -217,7 +217,7 @@ QVariantMap AppModel::makeWindows(const Poster& post, const Poster& background) 
                               {QStringLiteral("whatsNew"), QVariant::fromValue(whatsNew_.get())}};
     windows_->setContext(context);
     WindowRequests::setOpenSettings([this] { windows_->open(QStringLiteral("settings")); });
-    OpenAppsX11::shared().start(); // absent without an X server: "Apps open" then reads "–"
+    X11OpenApps::shared().start(); // absent without an X server: "Apps open" then reads "–"
     makeOnboarding(post, background);
     SettingsModel::setOpenAction([this] { windows_->open(QStringLiteral("settings")); });
     return context;
@@ -326,8 +326,8 @@ void AppModel::makeLaunchSequence() {
     actions.applyAppearance = [this](const std::string&) { applyTheme(); };
     actions.applyDockPresence = [](bool) {}; // no Dock here
     actions.touchUpdater = [] {}; // made with the app model, before the first view
-    actions.registerHotKey = [](std::function<void()> action) { GlobalHotKeyX11::registerHotKey(std::move(action)); };
-    actions.unregisterHotKey = [] { GlobalHotKeyX11::unregisterHotKey(); };
+    actions.registerHotKey = [](std::function<void()> action) { X11GlobalHotKey::registerHotKey(std::move(action)); };
+    actions.unregisterHotKey = [] { X11GlobalHotKey::unregisterHotKey(); };
     actions.takePendingWhatsNew = [this] {
         return WhatsNew::takePending(*settings_, WhatsNew::currentVersion(AppInfo::build()), ChangelogResource::shared());
     };
@@ -402,7 +402,7 @@ void AppModel::makeOnboarding(Poster post, Poster background) {
     services.sampleProcesses = [] { return sampleSystemProcessesOnce(); };
     services.outputs = [] { return SoundController::outputs(); };
     services.defaultOutputUID = [] { return SoundController::defaultOutputUID(); };
-    services.hotKeyAvailable = [] { return GlobalHotKeyX11::isRegistered(); };
+    services.hotKeyAvailable = [] { return X11GlobalHotKey::isRegistered(); };
     services.donationPage = BuildInfo::donationPage();
     services.openUrl = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
     services.finish = [this] {
@@ -564,7 +564,7 @@ void AppModel::shutdown() {
     if (router_) router_->shutdown();
     if (history_) history_->flush().wait();
     history_.reset();
-    GlobalHotKeyX11::shutdown();
+    X11GlobalHotKey::shutdown();
 }
 
 } // namespace tavrix::app

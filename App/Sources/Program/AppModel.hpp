@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Tray/LaunchSequence.hpp"
-#include "Shared/MenuBarItems.hpp"
+#include "TrayPictures/MenuBarItems.hpp"
 #include "Tray/TrayItems.hpp"
 
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shared/Format.hpp"
+#include "Vocabulary/Format.hpp"
 #include "TavrixKit/Alerts/AlertKind.hpp"
 
 #include <optional>

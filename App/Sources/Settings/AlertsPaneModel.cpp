@@ -1,8 +1,8 @@
 #include "Settings/AlertsPaneModel.hpp"
 
 #include "Settings/AlertGroup.hpp"
-#include "Shared/AlertPreset.hpp"
-#include "Settings/SettingsModel.hpp"
+#include "Vocabulary/AlertPreset.hpp"
+#include "SettingsModel.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
 #include "ViewContext.hpp"
 

@@ -1,7 +1,7 @@
 #include "Settings/CardOrder.hpp"
 
-#include "Shared/OverviewCards.hpp"
-#include "ViewContext.hpp"
+#include "Vocabulary/OverviewCards.hpp"
+#include "QtText.hpp"
 
 #include <algorithm>
 #include <cmath>

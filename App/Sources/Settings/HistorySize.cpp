@@ -1,6 +1,6 @@
 #include "Settings/HistorySize.hpp"
 
-#include "Shared/NumberText.hpp"
+#include "Vocabulary/NumberText.hpp"
 
 #include <sys/stat.h>
 

@@ -1,12 +1,12 @@
 #include "Settings/MenuBarPreview.hpp"
 
 #include "MarkImages.hpp"
-#include "Shared/DeviceKind.hpp"
-#include "Shared/MenuBarItems.hpp"
-#include "Shared/MenuBarRenderer.hpp"
+#include "Vocabulary/DeviceKind.hpp"
+#include "TrayPictures/MenuBarItems.hpp"
+#include "TrayPictures/MenuBarRenderer.hpp"
 #include "Monitor.hpp"
-#include "Settings/SettingsModel.hpp"
-#include "Shared/Symbols.hpp"
+#include "SettingsModel.hpp"
+#include "Vocabulary/Symbols.hpp"
 #include "ViewContext.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Monitor.hpp"
-#include "Shared/Metric.hpp"
+#include "Vocabulary/Metric.hpp"
 
 #include <QPointer>
 #include <QQuickPaintedItem>

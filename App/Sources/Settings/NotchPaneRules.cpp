@@ -1,9 +1,9 @@
 #include "Settings/NotchPaneRules.hpp"
 
-#include "Shared/NotchPrefs.hpp"
-#include "Settings/SettingsModel.hpp"
+#include "Notch/NotchPrefs.hpp"
+#include "SettingsModel.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
-#include "ViewContext.hpp"
+#include "QtText.hpp"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shared/NotchStat.hpp"
+#include "Notch/NotchStat.hpp"
 
 #include <QObject>
 #include <QStringList>

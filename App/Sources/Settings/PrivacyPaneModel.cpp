@@ -2,7 +2,7 @@
 
 #include "Settings/HistorySize.hpp"
 #include "Settings/SettingsWindow.hpp"
-#include "ViewContext.hpp"
+#include "QtText.hpp"
 
 #include <QCoreApplication>
 #include <QMetaObject>

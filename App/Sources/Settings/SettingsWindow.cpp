@@ -1,13 +1,13 @@
 #include "Settings/SettingsWindow.hpp"
 
-#include "Shared/NotchScreen.hpp"
+#include "Notch/NotchScreen.hpp"
 #include "Settings/AppTheme.hpp"
 #include "Settings/BuildInfo.hpp"
-#include "Settings/SettingsModel.hpp"
+#include "SettingsModel.hpp"
 #include "Platform/WindowPlacement.hpp"
 #include "Theme.hpp"
-#include "Shared/Metric.hpp"
-#include "ViewContext.hpp"
+#include "Vocabulary/Metric.hpp"
+#include "QtText.hpp"
 
 #include <QFile>
 #include <QJSEngine>

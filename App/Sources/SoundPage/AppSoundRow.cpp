@@ -1,6 +1,6 @@
 #include "SoundPage/AppSoundRow.hpp"
 
-#include "Shared/NumberText.hpp"
+#include "Vocabulary/NumberText.hpp"
 
 namespace tavrix::app {
 

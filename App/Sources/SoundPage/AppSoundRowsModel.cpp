@@ -1,6 +1,6 @@
 #include "SoundPage/AppSoundRowsModel.hpp"
 
-#include "ViewContext.hpp"
+#include "QtText.hpp"
 
 namespace tavrix::app {
 

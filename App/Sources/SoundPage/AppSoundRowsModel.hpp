@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shared/KeyedListModel.hpp"
+#include "Controls/KeyedListModel.hpp"
 #include "SoundPage/AppSoundRow.hpp"
 
 #include <QtQml/qqmlregistration.h>

@@ -3,7 +3,7 @@
 #include "Monitor.hpp"
 #include "SoundPage/SoundPage.hpp"
 #include "TavrixKit/Readers/MicrophoneReader.hpp"
-#include "ViewContext.hpp"
+#include "QtText.hpp"
 
 #include <memory>
 

@@ -2,9 +2,9 @@
 
 #include "Audio/AppAudioRouter.hpp"
 #include "Monitor.hpp"
-#include "Shared/CompactSound.hpp"
+#include "SoundControls/CompactSound.hpp"
 #include "SoundPage/SoundPage.hpp"
-#include "ViewContext.hpp"
+#include "QtText.hpp"
 
 namespace tavrix::app {
 

@@ -1,6 +1,6 @@
 #include "Tray/TrayItems.hpp"
 
-#include "Platform/TrayBackdropX11.hpp"
+#include "Platform/X11TrayBackdrop.hpp"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -168,7 +168,7 @@ void TrayItems::readTray() {
         const QRect geometry = entry.icon ? entry.icon->geometry() : QRect();
         if (geometry.isValid() && !geometry.isEmpty()) icons.push_back(onScreen(geometry));
     }
-    const TrayPixelsX11 tray = TrayBackdropX11::read(icons.empty() ? QRect() : icons.front());
+    const TrayPixelsX11 tray = X11TrayBackdrop::read(icons.empty() ? QRect() : icons.front());
     std::optional<bool> dark = TrayBackdropRules::darkFromTrayColors(tray.colors);
     if (!dark) {
         for (QRect& icon : icons)

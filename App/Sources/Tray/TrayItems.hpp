@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Shared/MenuBarItems.hpp"
 #include "TavrixKit/Platform/StatusNotifier.hpp"
+#include "TrayPictures/MenuBarItems.hpp"
 #include "Tray/TrayBackdrop.hpp"
 
 #include <QImage>

@@ -68,20 +68,20 @@ public:
         Scheduler& scheduler;
         SettingsStore& settings;
         /// Hands the activity watcher's calls to the owner's thread; none calls on the server's thread.
-        Post post;
+        Post post{};
         /// The permission's status; default: `AudioCapturePermission::status(audio)`.
-        std::function<Status()> permission;
+        std::function<Status()> permission{};
         /// Asks for the permission, calling back on any thread; default: `AudioCapturePermission::request`.
-        std::function<void(std::function<void(bool)>)> requestPermission;
+        std::function<void(std::function<void(bool)>)> requestPermission{};
         /// Where a stored value that cannot be read is kept (private, by the rules of `writeOwnFile`); none: not
         /// kept.
-        std::optional<std::filesystem::path> unreadableFile;
+        std::optional<std::filesystem::path> unreadableFile{};
         /// The mirror of the routed streams' ledger; none: memory only.
-        std::optional<std::filesystem::path> ledgerMirror;
+        std::optional<std::filesystem::path> ledgerMirror{};
         /// Whom a client's process counts under; default: the running system's rule.
-        std::shared_ptr<AudioAppLookup> lookup;
+        std::shared_ptr<AudioAppLookup> lookup{};
         /// Told once about a stored value that cannot be read.
-        std::function<void(const std::string&)> log;
+        std::function<void(const std::string&)> log{};
     };
 
     enum class RoutingState { plain, routed, protected_ };

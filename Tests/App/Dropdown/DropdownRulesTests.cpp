@@ -1,7 +1,7 @@
 #include "Fixtures.hpp"
-#include "Shared/CompactSound.hpp"
+#include "SoundControls/CompactSound.hpp"
 #include "Dropdown/Dropdown.hpp"
-#include "Shared/UsingTheMost.hpp"
+#include "Vocabulary/UsingTheMost.hpp"
 
 #include <gtest/gtest.h>
 

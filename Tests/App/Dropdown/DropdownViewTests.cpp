@@ -5,12 +5,12 @@
 #include "MonitorRig.hpp"
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
-#include "Shared/VocabularyModels.hpp"
+#include "Controls/VocabularyModels.hpp"
 #include "Support/FakeAppearance.hpp"
 #include "Support/FakeUpdateFramework.hpp"
 #include "Theme.hpp"
 #include "Updates/Updater.hpp"
-#include "ViewContext.hpp"
+#include "QtText.hpp"
 
 #include <QPointer>
 #include <QQmlEngine>

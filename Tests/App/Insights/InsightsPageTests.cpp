@@ -3,7 +3,7 @@
 #include "Insights/InsightsPage.hpp"
 #include "Insights/InsightsPageModel.hpp"
 #include "MonitorRig.hpp"
-#include "Shared/StoreStatus.hpp"
+#include "Model/StoreStatus.hpp"
 #include "TestSettings.hpp"
 
 #include <QLocale>

@@ -1,11 +1,11 @@
 #include "Fixtures.hpp"
-#include "Shared/CompactSound.hpp"
+#include "SoundControls/CompactSound.hpp"
 #include "QmlHarness.hpp"
-#include "Shared/Figures.hpp"
-#include "Shared/Metric.hpp"
-#include "Shared/Section.hpp"
-#include "Shared/Stat.hpp"
-#include "Shared/Symbols.hpp"
+#include "Vocabulary/AppTable.hpp"
+#include "Vocabulary/Metric.hpp"
+#include "Vocabulary/Section.hpp"
+#include "Vocabulary/Stat.hpp"
+#include "Vocabulary/Symbols.hpp"
 #include "SymbolTable.hpp"
 
 #include <QDirIterator>

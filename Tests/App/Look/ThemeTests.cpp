@@ -1,6 +1,6 @@
 #include "QtColors.hpp"
-#include "Shared/Metric.hpp"
-#include "Shared/Palette.hpp"
+#include "Vocabulary/Metric.hpp"
+#include "Vocabulary/Palette.hpp"
 #include "Support/FakeAppearance.hpp"
 #include "Theme.hpp"
 

@@ -1,5 +1,5 @@
 #include "Fixtures.hpp"
-#include "Shared/MacInfo.hpp"
+#include "Model/MacInfo.hpp"
 #include "Main/OverviewList.hpp"
 #include "Main/OverviewModel.hpp"
 #include "Main/TopAppsPeek.hpp"

@@ -14,7 +14,7 @@
 #include "MonitorRig.hpp"
 #include "Notch/NotchController.hpp"
 #include "Notch/NotchPanel.hpp"
-#include "Shared/NotchSettings.hpp"
+#include "Notch/NotchSettings.hpp"
 #include "Platform/Screens.hpp"
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"

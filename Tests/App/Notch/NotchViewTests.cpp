@@ -8,9 +8,9 @@
 #include "Notch/NotchController.hpp"
 #include "Notch/NotchWiring.hpp"
 #include "Notch/StatFigureModel.hpp"
-#include "Shared/NotchModel.hpp"
-#include "Shared/NotchSettings.hpp"
-#include "Shared/UsingTheMost.hpp"
+#include "Notch/NotchModel.hpp"
+#include "Notch/NotchSettings.hpp"
+#include "Vocabulary/UsingTheMost.hpp"
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
 #include "SteppedAnimations.hpp"
@@ -18,7 +18,7 @@
 #include "Support/FakeNotchHost.hpp"
 #include "Support/FakeScreens.hpp"
 #include "Theme.hpp"
-#include "ViewContext.hpp"
+#include "QtText.hpp"
 #include "Waiting.hpp"
 
 #include <QAbstractItemModel>

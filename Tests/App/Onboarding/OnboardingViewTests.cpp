@@ -7,7 +7,7 @@
 #include "Onboarding/OnboardingFlow.hpp"
 #include "Onboarding/SoundDemoModel.hpp"
 #include "Onboarding/WelcomeSequence.hpp"
-#include "Shared/NotchModel.hpp"
+#include "Notch/NotchModel.hpp"
 #include "Platform/WindowManager.hpp"
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"

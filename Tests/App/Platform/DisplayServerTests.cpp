@@ -3,8 +3,8 @@
 // where the X server is XWayland).
 #include "LiveProgram.hpp"
 #include "Platform/DisplayServer.hpp"
-#include "Platform/GlobalHotKeyX11.hpp"
-#include "Platform/OpenAppsX11.hpp"
+#include "Platform/X11GlobalHotKey.hpp"
+#include "Platform/X11OpenApps.hpp"
 #include "Platform/X11AppWindows.hpp"
 #include "Tray/PanelPopup.hpp"
 #include "Waiting.hpp"
@@ -109,12 +109,12 @@ TEST(DisplayServer, offX11NoPartTalksToTheXServerInDISPLAY) {
 
     EXPECT_EQ(X11AppWindows().askToClose({client.pid()}), 0) << "a window on $DISPLAY was asked to close";
 
-    GlobalHotKeyX11::setDisplay({});
-    GlobalHotKeyX11::registerHotKey([] {});
-    EXPECT_FALSE(GlobalHotKeyX11::isRegistered()) << "the hot key was grabbed on $DISPLAY";
-    GlobalHotKeyX11::shutdown();
+    X11GlobalHotKey::setDisplay({});
+    X11GlobalHotKey::registerHotKey([] {});
+    EXPECT_FALSE(X11GlobalHotKey::isRegistered()) << "the hot key was grabbed on $DISPLAY";
+    X11GlobalHotKey::shutdown();
 
-    EXPECT_FALSE(OpenAppsX11::shared().start()) << "the open apps were counted on $DISPLAY";
-    EXPECT_FALSE(OpenAppsX11::shared().count());
-    OpenAppsX11::shared().stop();
+    EXPECT_FALSE(X11OpenApps::shared().start()) << "the open apps were counted on $DISPLAY";
+    EXPECT_FALSE(X11OpenApps::shared().count());
+    X11OpenApps::shared().stop();
 }

@@ -1,5 +1,5 @@
 // The X11 hot key on a private Xvfb server, pressed through XTest.
-#include "Platform/GlobalHotKeyX11.hpp"
+#include "Platform/X11GlobalHotKey.hpp"
 #include "XvfbServer.hpp"
 
 #include <QCoreApplication>
@@ -66,34 +66,34 @@ void pump(std::chrono::milliseconds span) {
 
 } // namespace
 
-TEST(GlobalHotKeyX11, theShortcutRunsTheLatestActionOnceAndNothingAfterUnregistering) {
+TEST(X11GlobalHotKey, theShortcutRunsTheLatestActionOnceAndNothingAfterUnregistering) {
     if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
     Xvfb server;
     ASSERT_TRUE(server.ready()) << "Xvfb did not start";
     xcb_connection_t* keyboard = xcb_connect(server.display().c_str(), nullptr);
     ASSERT_FALSE(xcb_connection_has_error(keyboard));
 
-    GlobalHotKeyX11::setDisplay(server.display());
+    X11GlobalHotKey::setDisplay(server.display());
     int first = 0, second = 0;
-    GlobalHotKeyX11::registerHotKey([&] { ++first; });
-    GlobalHotKeyX11::registerHotKey([&] { ++second; }); // one grab, the newer action
-    ASSERT_TRUE(GlobalHotKeyX11::isRegistered());
+    X11GlobalHotKey::registerHotKey([&] { ++first; });
+    X11GlobalHotKey::registerHotKey([&] { ++second; }); // one grab, the newer action
+    ASSERT_TRUE(X11GlobalHotKey::isRegistered());
     pressShortcut(keyboard);
     pump(500ms);
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 1);
 
-    GlobalHotKeyX11::unregisterHotKey();
+    X11GlobalHotKey::unregisterHotKey();
     pressShortcut(keyboard);
     pump(300ms);
     EXPECT_EQ(second, 1);
 
-    GlobalHotKeyX11::registerHotKey([&] { ++second; });
+    X11GlobalHotKey::registerHotKey([&] { ++second; });
     pressShortcut(keyboard);
     pump(500ms);
     EXPECT_EQ(second, 2);
 
-    GlobalHotKeyX11::shutdown();
-    GlobalHotKeyX11::setDisplay({});
+    X11GlobalHotKey::shutdown();
+    X11GlobalHotKey::setDisplay({});
     xcb_disconnect(keyboard);
 }

@@ -1,5 +1,5 @@
 // The open-app count: the rule over client windows, and the window manager's list on a private Xvfb server.
-#include "Platform/OpenAppsX11.hpp"
+#include "Platform/X11OpenApps.hpp"
 #include "QmlHarness.hpp"
 #include "XvfbServer.hpp"
 
@@ -86,7 +86,7 @@ TEST(OpenAppsLive, followsTheClientListOnTheRootWindow) {
         sync(c);
     };
 
-    OpenAppsX11& apps = OpenAppsX11::shared();
+    X11OpenApps& apps = X11OpenApps::shared();
     ASSERT_TRUE(apps.start(server.display()));
     EXPECT_EQ(apps.count(), std::nullopt); // no window manager keeps a list yet
     setList(windows);

@@ -6,7 +6,7 @@
 #include "Support/DBusMock.hpp"
 #include "TavrixKit/History/HistoryStore.hpp"
 #include "TavrixKit/Platform/Linux/LinuxNotifications.hpp"
-#include "ViewContext.hpp"
+#include "QtText.hpp"
 #include "Waiting.hpp"
 
 #include <QThreadPool>

@@ -9,7 +9,7 @@
 #include "Settings/HistorySize.hpp"
 #include "Settings/NotchPaneRules.hpp"
 #include "Settings/MenuBarPreview.hpp"
-#include "Shared/StoreStatus.hpp"
+#include "Model/StoreStatus.hpp"
 #include "Support/FakeUpdateFramework.hpp"
 #include "Support/VirtualClock.hpp"
 #include "TestSettings.hpp"

@@ -4,7 +4,7 @@
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
 #include "Settings/LoginItemSwitch.hpp"
-#include "Settings/SettingsModel.hpp"
+#include "SettingsModel.hpp"
 #include "Settings/SettingsWindow.hpp"
 #include "Support/FakeAppearance.hpp"
 #include "Support/FakeScreens.hpp"

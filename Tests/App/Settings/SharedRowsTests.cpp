@@ -1,6 +1,6 @@
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
-#include "Settings/SettingsModel.hpp"
+#include "SettingsModel.hpp"
 #include "Support/FakeAppearance.hpp"
 #include "Theme.hpp"
 

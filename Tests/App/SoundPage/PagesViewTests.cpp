@@ -8,7 +8,7 @@
 #include "MonitorRig.hpp"
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
-#include "Shared/StoreStatus.hpp"
+#include "Model/StoreStatus.hpp"
 #include "SoundPage/InputHalfModel.hpp"
 #include "SoundPage/SoundPageModel.hpp"
 #include "Support/FakeAppearance.hpp"

@@ -14,7 +14,7 @@
 #include "Theme.hpp"
 #include "SoundPage/InputHalfModel.hpp"
 #include "SoundPage/SoundPageModel.hpp"
-#include "ViewContext.hpp"
+#include "QtText.hpp"
 
 #include <QCoreApplication>
 #include <QMouseEvent>

@@ -4,7 +4,7 @@
 
 #include "Audio/AppAudioRouter.hpp"
 #include "MonitorRig.hpp"
-#include "Shared/CompactSoundModel.hpp"
+#include "SoundControls/CompactSoundModel.hpp"
 #include "SoundPage/AppSoundRow.hpp"
 #include "SoundPage/InputHalfModel.hpp"
 #include "SoundPage/SoundPage.hpp"

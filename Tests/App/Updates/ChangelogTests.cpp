@@ -1,4 +1,4 @@
-#include "Shared/Symbols.hpp"
+#include "Vocabulary/Symbols.hpp"
 #include "TestSettings.hpp"
 #include "Updates/AppInfo.hpp"
 #include "Updates/ChangeLook.hpp"

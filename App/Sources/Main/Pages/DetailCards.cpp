@@ -1,8 +1,8 @@
 #include "Main/Pages/DetailCards.hpp"
 
 #include "Main/Pages/PageInsight.hpp"
-#include "Shared/Metric.hpp"
-#include "Shared/NumberText.hpp"
+#include "Vocabulary/Metric.hpp"
+#include "Vocabulary/NumberText.hpp"
 #include "TavrixKit/Support/Units.hpp"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Main/Pages/DetailCardSpec.hpp"
-#include "Shared/Format.hpp"
-#include "Shared/Section.hpp"
+#include "Vocabulary/Format.hpp"
+#include "Vocabulary/Section.hpp"
 #include "TavrixKit/Live/LiveSnapshot.hpp"
 
 #include <optional>

@@ -1,7 +1,7 @@
 #include "Main/Pages/PageInsight.hpp"
 
-#include "Shared/PowerDraw.hpp"
-#include "Shared/NumberText.hpp"
+#include "Vocabulary/PowerDraw.hpp"
+#include "Vocabulary/NumberText.hpp"
 
 #include <cmath>
 #include <limits>

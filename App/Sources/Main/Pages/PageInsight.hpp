@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shared/Format.hpp"
+#include "Vocabulary/Format.hpp"
 #include "TavrixKit/Live/LiveSnapshot.hpp"
 
 #include <cstdint>

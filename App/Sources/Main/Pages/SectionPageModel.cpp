@@ -1,11 +1,11 @@
 #include "Main/Pages/SectionPageModel.hpp"
 
 #include "Main/Pages/DetailCards.hpp"
-#include "Shared/MacInfo.hpp"
+#include "Model/MacInfo.hpp"
 #include "Main/Pages/PageInsight.hpp"
 #include "Monitor.hpp"
 #include "QtColors.hpp"
-#include "Shared/Section.hpp"
+#include "Vocabulary/Section.hpp"
 #include "ViewContext.hpp"
 
 #include <QVariantMap>

@@ -19,31 +19,14 @@ namespace {
 
 constexpr std::size_t maxEntrySize = 64 * 1024;
 
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
-
 /// X-GNOME-Autostart-enabled=false in the [Desktop Entry] group.
 bool gnomeDisabled(std::string_view text) {
-    bool inGroup = false;
-    while (!text.empty()) {
-        auto nl = text.find('\n');
-        std::string_view line = trimmed(text.substr(0, nl));
-        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
-        if (line.empty() || line.front() == '#') continue;
-        if (line.front() == '[') {
-            inGroup = line == "[Desktop Entry]";
-            continue;
-        }
-        if (!inGroup) continue;
-        auto eq = line.find('=');
-        if (eq == std::string_view::npos) continue;
-        if (trimmed(line.substr(0, eq)) == "X-GNOME-Autostart-enabled" && trimmed(line.substr(eq + 1)) == "false")
-            return true;
-    }
-    return false;
+    bool disabled = false;
+    readDesktopEntryGroup(text, [&](std::string_view key, std::string_view value) {
+        if (key == "X-GNOME-Autostart-enabled") disabled = value == "false";
+        return !disabled;
+    });
+    return disabled;
 }
 
 /// The autostart file as one of our files: a small desktop entry, readable by the session.

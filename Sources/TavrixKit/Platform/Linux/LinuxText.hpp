@@ -3,6 +3,8 @@
 // Small, allocation-light helpers shared by the /proc and /sys parsers of the Linux backend.
 // Parsers take std::string_view and return values; the readers do the file I/O.
 
+#include "TavrixKit/Support/Trim.hpp"
+
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
@@ -14,13 +16,10 @@
 
 namespace tavrix::linux_text {
 
-inline constexpr std::string_view kSpaces = " \t\n\r\f\v";
+inline constexpr std::string_view kSpaces = kWhiteSpace;
 
 inline std::string_view trim(std::string_view s) {
-    auto b = s.find_first_not_of(kSpaces);
-    if (b == std::string_view::npos) return {};
-    auto e = s.find_last_not_of(kSpaces);
-    return s.substr(b, e - b + 1);
+    return trimmed(s);
 }
 
 /// A whole-token number: surrounding white space is ignored, anything else makes it absent.

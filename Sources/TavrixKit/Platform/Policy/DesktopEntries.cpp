@@ -1,5 +1,6 @@
 #include "TavrixKit/Platform/Policy/DesktopEntries.hpp"
 
+#include "TavrixKit/Support/Trim.hpp"
 #include "TavrixKit/Support/UTF8.hpp"
 
 #include "TavrixKit/Support/XDGFolders.hpp"
@@ -17,15 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kSpaces = " \t\r";
 constexpr std::size_t kMaxDesktopFile = 256 * 1024;
-
-std::string_view trimmed(std::string_view s) {
-    auto b = s.find_first_not_of(kSpaces);
-    if (b == std::string_view::npos) return {};
-    auto e = s.find_last_not_of(kSpaces);
-    return s.substr(b, e - b + 1);
-}
 
 /// The string escapes of desktop files: \s \n \t \r \\ (any other sequence is kept as written).
 std::string unescapeValue(std::string_view v) {
@@ -117,28 +110,34 @@ std::int64_t modifiedNanoseconds(const fs::path& p, bool& exists) {
 
 } // namespace
 
-std::optional<DesktopEntryKeys> parseDesktopEntry(std::string_view text) {
-    DesktopEntryKeys keys;
+bool readDesktopEntryGroup(std::string_view text,
+                           const std::function<bool(std::string_view key, std::string_view value)>& line) {
     bool inGroup = false;
     bool found = false;
-    bool seenName = false, seenType = false, seenExec = false, seenTryExec = false, seenCategories = false;
-    bool seenHidden = false, seenNoDisplay = false, seenTerminal = false;
     while (!text.empty()) {
         auto nl = text.find('\n');
-        std::string_view line = trimmed(text.substr(0, nl));
+        std::string_view row = trimmed(text.substr(0, nl));
         text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
-        if (line.empty() || line.front() == '#') continue;
-        if (line.front() == '[') {
+        if (row.empty() || row.front() == '#') continue;
+        if (row.front() == '[') {
             if (found && inGroup) break; // the group ended
-            inGroup = line == "[Desktop Entry]";
+            inGroup = row == "[Desktop Entry]";
             found = found || inGroup;
             continue;
         }
         if (!inGroup) continue;
-        auto eq = line.find('=');
+        auto eq = row.find('=');
         if (eq == std::string_view::npos) continue;
-        std::string_view key = trimmed(line.substr(0, eq));
-        std::string_view value = trimmed(line.substr(eq + 1));
+        if (!line(trimmed(row.substr(0, eq)), trimmed(row.substr(eq + 1)))) break;
+    }
+    return found;
+}
+
+std::optional<DesktopEntryKeys> parseDesktopEntry(std::string_view text) {
+    DesktopEntryKeys keys;
+    bool seenName = false, seenType = false, seenExec = false, seenTryExec = false, seenCategories = false;
+    bool seenHidden = false, seenNoDisplay = false, seenTerminal = false;
+    const bool found = readDesktopEntryGroup(text, [&](std::string_view key, std::string_view value) {
         auto take = [&](std::string_view name, bool& seen) {
             if (key != name || seen) return false;
             seen = true;
@@ -160,7 +159,8 @@ std::optional<DesktopEntryKeys> parseDesktopEntry(std::string_view text) {
             keys.noDisplay = isTrue(value);
         else if (take("Terminal", seenTerminal))
             keys.terminal = isTrue(value);
-    }
+        return true;
+    });
     if (!found) return std::nullopt;
     return keys;
 }

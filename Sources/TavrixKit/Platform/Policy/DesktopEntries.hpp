@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,12 @@ struct DesktopEntryKeys {
     bool noDisplay = false;
     bool terminal = false;
 };
+
+/// Reads the [Desktop Entry] group of a desktop file: calls `line(key, value)` for each of its key=value lines
+/// in order, both trimmed and with escapes as written, until `line` returns false. Comments, blank lines and
+/// other groups are passed over. False when the file has no such group.
+bool readDesktopEntryGroup(std::string_view text,
+                           const std::function<bool(std::string_view key, std::string_view value)>& line);
 
 /// Parses a desktop file; absent when it has no [Desktop Entry] group.
 std::optional<DesktopEntryKeys> parseDesktopEntry(std::string_view text);

@@ -1,7 +1,7 @@
 #include "Main/Pages/DetailCards.hpp"
 #include "Main/Pages/GraphGrid.hpp"
-#include "Shared/PowerDraw.hpp"
-#include "Shared/Metric.hpp"
+#include "Vocabulary/PowerDraw.hpp"
+#include "Vocabulary/Metric.hpp"
 
 #include "Fixtures.hpp"
 

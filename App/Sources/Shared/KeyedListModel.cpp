@@ -1,1 +1,0 @@
-#include "Shared/KeyedListModel.hpp"

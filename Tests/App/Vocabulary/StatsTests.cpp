@@ -1,0 +1,310 @@
+#include "Fixtures.hpp"
+#include "Vocabulary/Metric.hpp"
+#include "Vocabulary/Palette.hpp"
+#include "Vocabulary/Section.hpp"
+#include "Vocabulary/Stat.hpp"
+
+#include "QmlHarness.hpp"
+#include "QmlSetup.hpp"
+#include "Controls/VocabularyModels.hpp"
+#include "Support/FakeAppearance.hpp"
+#include "Theme.hpp"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+using namespace tavrix;
+using namespace tavrix::app;
+
+namespace {
+
+StatContext context() {
+    StatContext c;
+    c.uptime = "3 h 7 m";
+    c.displays = 2;
+    return c;
+}
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+Pairs pairs(const std::vector<Stat>& stats) {
+    Pairs out;
+    for (const auto& s : stats)
+        out.emplace_back(s.label, s.value);
+    return out;
+}
+
+const Stat& find(const std::vector<Stat>& stats, const std::string& label) {
+    for (const auto& s : stats)
+        if (s.label == label) return s;
+    throw std::runtime_error("no stat " + label);
+}
+
+} // namespace
+
+TEST(Stats, perMetricOfTheFixture) {
+    LiveSnapshot s = test::fixtureSnapshot();
+    StatContext c = context();
+    struct Case {
+        Metric::Kind metric;
+        Pairs stats;
+    } cases[] = {
+        {Metric::cpu,
+         {{"Load avg", "2.46"},
+          {"Temperature", "86°C"},
+          {"Fans", "1,850 rpm"},
+          {"Processes", "1,432"},
+          {"Uptime", "3 h 7 m"}}},
+        {Metric::memory,
+         {{"Total", "16 GB"},
+          {"Available", "7.5 GB"},
+          {"Apps open", "–"},
+          {"Largest app", "Browser <b>Beta</b> · 3.5 GB"}}},
+        {Metric::gpu,
+         {{"Temperature", "86°C"}, {"Cores", "10"}, {"Displays", "2"}, {"Busiest app", "Browser <b>Beta</b> · 31%"}}},
+        {Metric::power,
+         {{"Time left", "4 h 23 m"}, {"Power draw", "9.8 W"}, {"Charger", "Not connected"}, {"Cycle count", "142"}}},
+        {Metric::disk, {{"Read", "3.2 MB/s"}, {"Write", "512 KB/s"}, {"Busiest app", "Editor · 2.4 MB/s"}}},
+        {Metric::temperature, {{"CPU", "86°C"}, {"Fan", "1.9k rpm"}}},
+        {Metric::network, {{"Upload", "88 KB/s"}, {"Connection", "Wi-Fi 6"}}},
+    };
+    for (const auto& x : cases)
+        EXPECT_EQ(pairs(Metric(x.metric).stats(s, c)), x.stats) << Metric(x.metric).rawValue();
+
+    auto memory = Metric(Metric::memory).stats(s, c);
+    EXPECT_TRUE(find(memory, "Largest app").wide);
+    EXPECT_FALSE(find(memory, "Total").wide);
+    EXPECT_EQ(find(Metric(Metric::cpu).stats(s, c), "Temperature").tint, Levels::warning);
+    EXPECT_EQ(find(Metric(Metric::network).stats(s, c), "Connection").symbol(), "wifi");
+}
+
+TEST(Stats, withoutTheirSources) {
+    LiveSnapshot s;
+    StatContext c = context();
+    c.uptime = "–";
+    struct Case {
+        Metric::Kind metric;
+        Pairs stats;
+    } cases[] = {
+        {Metric::cpu,
+         {{"Load avg", "–"}, {"Temperature", "–"}, {"Fans", "No fans"}, {"Processes", "–"}, {"Uptime", "–"}}},
+        {Metric::memory, {{"Total", "–"}, {"Available", "–"}, {"Apps open", "–"}, {"Largest app", "–"}}},
+        {Metric::gpu, {{"Temperature", "–"}, {"Cores", "–"}, {"Displays", "2"}, {"Busiest app", "None"}}},
+        {Metric::power, {{"Time left", "–"}, {"Power draw", "–"}, {"Charger", "–"}, {"Cycle count", "–"}}},
+        {Metric::disk, {{"Read", "0 KB/s"}, {"Write", "0 KB/s"}, {"Busiest app", "None"}}},
+        {Metric::network, {{"Upload", "0 KB/s"}, {"Connection", "Connected"}}},
+    };
+    for (const auto& x : cases)
+        EXPECT_EQ(pairs(Metric(x.metric).stats(s, c)), x.stats) << Metric(x.metric).rawValue();
+    auto network = Metric(Metric::network).stats(s, c);
+    const Stat& connection = find(network, "Connection");
+    EXPECT_EQ(connection.icon, "network");
+    EXPECT_EQ(connection.symbol(), "network");
+}
+
+TEST(Stats, powerTimeFollowsTheBattery) {
+    struct Case {
+        bool charging, external;
+        std::optional<std::int64_t> toFull, toEmpty;
+        const char* label;
+        const char* value;
+        const char* charger;
+    } cases[] = {
+        {true, true, 42, std::nullopt, "Full in", "42 m", "Connected"},
+        {true, true, std::nullopt, std::nullopt, "Full in", "Estimating…", "Connected"},
+        {false, true, std::nullopt, 100, "Time left", "On power", "Connected"},
+        {false, false, std::nullopt, std::nullopt, "Time left", "Estimating…", "Not connected"},
+    };
+    for (const auto& x : cases) {
+        LiveSnapshot s;
+        s.battery = BatterySnapshot{};
+        s.battery->isCharging = x.charging;
+        s.battery->onExternalPower = x.external;
+        s.battery->minutesToFull = x.toFull;
+        s.battery->minutesToEmpty = x.toEmpty;
+        auto stats = Metric(Metric::power).stats(s, context());
+        EXPECT_EQ(stats[0].label, x.label);
+        EXPECT_EQ(stats[0].value, x.value);
+        EXPECT_EQ(stats[2].value, x.charger);
+    }
+}
+
+TEST(Stats, temperatureTintsByCelsiusWhateverTheUnit) {
+    struct Case {
+        std::optional<double> celsius;
+        std::optional<AdaptiveColor> tint;
+    } cases[] = {{std::nullopt, std::nullopt}, {84.9, std::nullopt}, {85, Levels::warning},
+                 {94.9, Levels::warning},      {95, Levels::danger}, {120, Levels::danger}};
+    for (bool fahrenheit : {false, true}) {
+        StatContext c = context();
+        c.units.fahrenheit = fahrenheit;
+        for (const auto& x : cases) {
+            LiveSnapshot s;
+            s.cpuTemperature = x.celsius;
+            EXPECT_EQ(Metric(Metric::cpu).stats(s, c)[1].tint, x.tint);
+            EXPECT_EQ(Metric(Metric::cpu).overviewStats(s, c)[3].tint, x.tint);
+        }
+    }
+    LiveSnapshot s;
+    s.cpuTemperature = 95;
+    StatContext c = context();
+    c.units.fahrenheit = true;
+    EXPECT_EQ(Metric(Metric::cpu).stats(s, c)[1].value, "203°F");
+    EXPECT_EQ(Metric(Metric::temperature).stats(s, c)[0].tint, std::nullopt);
+}
+
+TEST(Stats, busiestAndLargestAppsSkipTheSystemAndKeepTheFirstOfEquals) {
+    auto a = test::app(AppIdentity::Kind::app, "/a.desktop", "A", 0, 100);
+    auto b = test::app(AppIdentity::Kind::tool, "b", "B", 0, 100);
+    auto sys = test::app(AppIdentity::Kind::system, "Linux System", "System", 0, 900);
+    LiveSnapshot s;
+    s.memoryHeavyApps = {sys};
+    s.apps = {sys};
+    EXPECT_EQ(Metric(Metric::memory).stats(s, context())[3].value, "–");
+    s.apps = {sys, a, b};
+    Stat largest = Metric(Metric::memory).stats(s, context())[3];
+    EXPECT_EQ(largest.value, "A · 0 MB");
+    // The name and the figure travel apart too, so that a narrow cell can cut the name only.
+    EXPECT_EQ(largest.name, "A");
+    EXPECT_EQ(largest.figure, "0 MB");
+
+    sys.gpu = 0.9;
+    a.gpu = 0.01; // at exactly 0.01 an app does not count
+    b.gpu = 0.0100001;
+    s.apps = {sys, a, b};
+    Stat busiest = Metric(Metric::gpu).stats(s, context())[3];
+    EXPECT_EQ(busiest.value, "B · 1%");
+    EXPECT_EQ(busiest.name + " · " + busiest.figure, busiest.value);
+
+    a.diskReadRate = 1024; // exactly 1 KB/s is not busy
+    s.apps = {a};
+    EXPECT_EQ(Metric(Metric::disk).stats(s, context())[2].value, "None");
+    EXPECT_EQ(Metric(Metric::disk).stats(s, context())[2].figure, "");
+    a.diskWriteRate = 1;
+    b.diskReadRate = 1025;
+    s.apps = {a, b};
+    busiest = Metric(Metric::disk).stats(s, context())[2];
+    EXPECT_EQ(busiest.value, "A · 1 KB/s");
+    EXPECT_EQ(busiest.figure, "1 KB/s");
+}
+
+TEST(Stats, overviewStatsArePerCardAndAtMostFour) {
+    LiveSnapshot s = test::fixtureSnapshot();
+    StatContext c = context();
+    EXPECT_EQ(pairs(Metric(Metric::cpu).overviewStats(s, c)),
+              (Pairs{{"User", "24%"}, {"System", "8%"}, {"Load avg", "2.46"}, {"Temp", "86°C"}}));
+    EXPECT_EQ(
+        pairs(Metric(Metric::network).overviewStats(s, c)),
+        (Pairs{{"Download", "2.7 MB/s"}, {"Upload", "88 KB/s"}, {"Downloaded", "4.8 GB"}, {"Uploaded", "0.6 GB"}}));
+    EXPECT_EQ(Metric(Metric::memory).overviewStats(s, c), Metric(Metric::memory).stats(s, c));
+    EXPECT_EQ(Metric(Metric::temperature).overviewStats(s, c).size(), 2u);
+    auto gpu = Metric(Metric::gpu).overviewStats(s, c);
+    EXPECT_EQ(gpu.size(), 4u);
+    auto cpuLong = Metric(Metric::cpu).stats(s, c);
+    EXPECT_EQ(cpuLong.size(), 5u);
+
+    LiveSnapshot empty;
+    EXPECT_EQ(pairs(Metric(Metric::cpu).overviewStats(empty, c)),
+              (Pairs{{"User", "–%"}, {"System", "–%"}, {"Load avg", "–"}, {"Temp", "–"}}));
+}
+
+TEST(Stats, symbolsFromIconThenTableThenCircle) {
+    EXPECT_EQ(Stat::symbols().size(), 25u);
+    auto labelled = [](const char* label) { return Stat{label, "x", false, std::nullopt, std::nullopt}; };
+    EXPECT_EQ(labelled("Fans").symbol(), "fan");
+    EXPECT_EQ(labelled("Lowest battery").symbol(), "battery.25percent");
+    for (const char* label : {"CPU", "Fan", "User", "System", "Temp", "Download", "Downloaded", "Uploaded"})
+        EXPECT_EQ(labelled(label).symbol(), "circle.fill") << label;
+    Stat withIcon{"Fans", "x", false, std::nullopt, std::string("network")};
+    EXPECT_EQ(withIcon.symbol(), "network");
+}
+
+TEST(Stats, aFigureThatNamesItsAppCutsTheNameAndKeepsTheFigure) {
+    platform::FakeAppearance appearance;
+    Theme theme(&appearance);
+    Theme::setShared(&theme);
+    QQmlEngine engine;
+    prepareEngine(engine);
+
+    auto app = test::app(AppIdentity::Kind::app, "/a.desktop",
+                         "A browser with a name far too long for any cell of a card", 0, 3758096384);
+    LiveSnapshot s;
+    s.apps = {app};
+    QVariantList stats;
+    for (const Stat& stat : Metric(Metric::memory).stats(s, context()))
+        stats.append(statForQml(stat));
+
+    for (const char* view : {"StatRow { stats: root.stats; width: 300 }",
+                             "StatGrid { stats: root.stats; columns: 1; width: 150 }",
+                             "StatGrid { stats: root.stats; columns: 2; width: 190 }"}) {
+        SCOPED_TRACE(view);
+        test::MessageCollector messages;
+        test::ViewHost host(engine);
+        ASSERT_TRUE(host.loadText(QByteArray("import QtQuick\nimport Tavrix.UI\nItem {\nid: root\nproperty var stats\n"
+                                             "width: childrenRect.width\nheight: childrenRect.height\n") +
+                                      view + "\n}",
+                                  {{"stats", stats}}));
+        host.render(20);
+        QQuickItem *name = nullptr, *figure = nullptr;
+        std::function<void(QQuickItem*)> find = [&](QQuickItem* item) {
+            if (item->objectName() == QLatin1String("name") && item->isVisible()) name = item;
+            if (item->objectName() == QLatin1String("figure") && item->isVisible()) figure = item;
+            for (QQuickItem* child : item->childItems())
+                find(child);
+        };
+        find(host.root());
+        ASSERT_TRUE(name && figure);
+        EXPECT_TRUE(name->property("truncated").toBool());
+        EXPECT_EQ(figure->property("text").toString(), QString::fromUtf8(" · 3.5 GB"));
+        EXPECT_FALSE(figure->property("truncated").toBool());
+        // The figure ends inside its cell, right after the cut name.
+        EXPECT_GT(figure->x(), 0);
+        EXPECT_LE(figure->x() + figure->property("contentWidth").toDouble(), figure->parentItem()->width() + 0.5);
+        EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+    }
+    Theme::setShared(nullptr);
+}
+
+TEST(Stats, aGridCellTakesANewArrayOnlyWhereItsFigureChanged) {
+    platform::FakeAppearance appearance;
+    Theme theme(&appearance);
+    Theme::setShared(&theme);
+    QQmlEngine engine;
+    prepareEngine(engine);
+    auto stat = [](const char* label, const char* value) {
+        return QVariant(statForQml(Stat{label, value, false, std::nullopt, std::nullopt}));
+    };
+    test::MessageCollector messages;
+    test::ViewHost host(engine);
+    ASSERT_TRUE(host.loadText("import QtQuick\nimport Tavrix.UI\nStatGrid { width: 300 }",
+                              {{"stats", QVariantList{stat("User", "4%"), stat("System", "2%")}}}));
+    host.render(20);
+    std::vector<QQuickItem*> cells;
+    for (QQuickItem* child : host.root()->childItems())
+        if (child->metaObject()->indexOfProperty("readableWidth") >= 0) cells.push_back(child);
+    ASSERT_EQ(cells.size(), 2u);
+    QSignalSpy user(cells[0], SIGNAL(modelDataChanged()));
+    QSignalSpy system(cells[1], SIGNAL(modelDataChanged()));
+
+    // A new array with the same first figure: only the second cell takes its entry.
+    host.root()->setProperty("stats", QVariantList{stat("User", "4%"), stat("System", "3%")});
+    EXPECT_EQ(user.count(), 0);
+    EXPECT_EQ(system.count(), 1);
+    EXPECT_EQ(cells[1]->property("modelData").toMap().value("value").toString(), "3%");
+    // A longer array makes the new cell with its figure.
+    host.root()->setProperty("stats", QVariantList{stat("User", "4%"), stat("System", "3%"), stat("Idle", "93%")});
+    host.render(20);
+    QStringList values;
+    for (QQuickItem* child : host.root()->childItems())
+        if (child->metaObject()->indexOfProperty("readableWidth") >= 0)
+            values << child->property("modelData").toMap().value("value").toString();
+    EXPECT_EQ(values, (QStringList{"4%", "3%", "93%"}));
+    EXPECT_EQ(user.count(), 0);
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+    Theme::setShared(nullptr);
+}
