@@ -76,7 +76,7 @@ QVariantMap NotchBarMotion::resized(double width, double onScreen) {
 }
 
 std::vector<NotchBarMotion::Step> NotchBarMotion::steps(double from, double to, double duration, double delay,
-                                                         double pixelScale) {
+                                                        double pixelScale) {
     if (!(pixelScale > 0)) pixelScale = 1;
     std::vector<Step> out;
     double last = 0;
@@ -105,7 +105,12 @@ std::vector<NotchBarMotion::Step> NotchBarMotion::steps(double from, double to, 
             shown = next;
         }
     }
-    if (out.empty() || out.back().value != to) add(delay + duration, to);
+    // The exact end shows as the last pixel passed (the way stops before the pixel whose middle is past it), so
+    // it lands with that pixel: a step of its own would draw a frame that changes nothing.
+    if (out.empty())
+        add(delay + duration, to);
+    else
+        out.back().value = to;
     return out;
 }
 

@@ -38,7 +38,8 @@ public:
 
     /// The widths a growth (ms, as `apply` gives it) shows on a screen of `pixelScale` device pixels per point:
     /// one per device pixel passed, at the moment the eased growth reaches the middle of the way to it, then
-    /// the exact end. Between them nothing on screen would move, so nothing needs to be drawn.
+    /// the exact end (with the last pixel, where it shows as that pixel). Between them nothing on screen would
+    /// move, so nothing needs to be drawn.
     static std::vector<Step> steps(double from, double to, double duration, double delay, double pixelScale);
 
     /// New values: the fraction (clamped to 0…1; not finite counts as 0) and whether changes animate.

@@ -345,8 +345,9 @@ TEST(NotchBar, aGrowthShowsOneWidthPerDevicePixelWhenTheEasedWayReachesIt) {
         {"four pixels", 0, 4, 1000, 0, 1, {{250, 1}, {183, 2}, {134, 3}, {183, 4}}},
         {"shrinking at twice the scale", 2, 0, 500, 0, 2, {{125, 1.5}, {92, 1}, {66, 0.5}, {92, 0}}},
         {"the first growth waits", 0, 1, 700, 150, 1, {{500, 1}}},
-        {"an end between pixels", 100, 100.8, 500, 0, 1, {{283, 101}, {217, 100.8}}},
-        {"from and to between pixels", 100, 102.6, 500, 0, 1, {{155, 101}, {115, 102}, {161, 103}, {69, 102.6}}},
+        // The exact end shows as the last pixel passed and lands with it: no frame of its own.
+        {"an end between pixels", 100, 100.8, 500, 0, 1, {{283, 100.8}}},
+        {"from and to between pixels", 100, 102.6, 500, 0, 1, {{155, 101}, {115, 102}, {161, 102.6}}},
         {"no scale yet counts points", 0, 1, 500, 0, 0, {{250, 1}}},
     };
     for (const auto& c : cases)

@@ -668,6 +668,70 @@ TEST(NotchViews, anOpenPanelAtRestDrawsNothing) {
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 
+TEST(NotchViews, aSampleDrawsItsFrameAndOneFramePerPixelTheBarsPass) {
+    test::MessageCollector messages;
+    {
+        test::SteppedAnimations clock;
+        SoundRig sound;
+        ViewRig r;
+        ASSERT_TRUE(r.load(sound.router.get()));
+        r.host.render(0);
+        r.open();
+        test::moveMouse(r.host.window(), QPointF(330, 16));
+        clock.step(1500);
+        ASSERT_EQ(r.notch().mode().kind, NotchModel::Mode::open);
+        int frames = 0;
+        QObject::connect(r.host.window(), &QQuickWindow::frameSwapped, [&frames] { ++frames; });
+        for (int i = 0; i < 60 && (i == 0 || frames > 0); ++i) {
+            frames = 0;
+            test::pump(300);
+        }
+        std::vector<QQuickItem*> bars;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (item->objectName() == QLatin1String("barFill") && item->isVisible()) bars.push_back(item);
+            for (QQuickItem* child : item->childItems())
+                walk(child);
+        };
+        walk(r.host.root());
+        ASSERT_FALSE(bars.empty());
+        // Samples a second apart whose figures move the bars by a few pixels: the sample's own frames (two at
+        // most), then at most one frame per device pixel the bars pass on their way (the exact end lands with
+        // the last pixel), and none once they are there.
+        int moved = 0;
+        for (int sample = 0; sample < 3; ++sample) {
+            SCOPED_TRACE(sample);
+            LiveSnapshot next = *r.monitorRig.monitor->snapshot();
+            next.cpu->user = 0.2 + 0.05 * sample;
+            next.memory->app = next.memory->app + 2'000'000u * static_cast<std::uint64_t>(sample + 1);
+            r.monitorRig.advance(1);
+            next.date = r.monitorRig.clock.now();
+            std::vector<double> before;
+            for (QQuickItem* bar : bars)
+                before.push_back(bar->width());
+            frames = 0;
+            r.monitorRig.monitor->apply(std::move(next));
+            auto second = [&] {
+                for (int t = 0; t < 1000; t += 16) {
+                    test::pump(1);
+                    clock.step(16);
+                }
+            };
+            second();
+            const int settled = frames;
+            second();
+            EXPECT_EQ(frames, settled) << "nothing is drawn once the bars are there";
+            int pixels = 0;
+            for (std::size_t i = 0; i < bars.size(); ++i)
+                pixels += static_cast<int>(std::lround(std::abs(bars[i]->width() - before[i])));
+            moved += pixels;
+            EXPECT_GE(frames, 1);
+            EXPECT_LE(frames, 2 + pixels) << pixels << " pixels";
+        }
+        EXPECT_GT(moved, 3) << "the samples moved the bars";
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
 namespace {
 
 /// The big figures' models anywhere in the view.

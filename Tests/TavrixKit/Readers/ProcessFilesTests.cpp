@@ -101,6 +101,7 @@ struct Index {
         options.root = tree.root;
         options.uid = 1000;
         options.keepNumbersFrom = keepNumbersFrom;
+        options.rereadEvery = 60'000'000'000;
         options.bootTime = [this] { return now; };
         files = std::make_unique<LinuxProcessFiles>(options);
     }
@@ -311,7 +312,7 @@ TEST(ProcessFiles, aProcessWithManyFilesIsListedByWhatChanged) {
     EXPECT_EQ(index.drm(), (std::vector<DrmFile>{{{pid, 1}, 0}}));
 
     // A GPU opened in a reused number, with no socket to look for, is found on the slower round that reads
-    // every link, a minute after the search read them.
+    // every link (here every minute), a minute after the search read them.
     tree.fd(pid, 5, "/dev/dri/renderD128");
     sampleUntil(189);
     EXPECT_EQ(index.drm(), (std::vector<DrmFile>{{{pid, 1}, 0}}));

@@ -8,7 +8,10 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/statfs.h>
 #include <time.h>
 #include <tuple>
 #include <unistd.h>
@@ -161,9 +164,35 @@ void LinuxProcessFiles::classify(std::int32_t pid, Entry& entry) {
 bool LinuxProcessFiles::list(std::int32_t pid, Entry& entry, bool everyLink) {
     ++listings_;
     entry.listedAt = now();
-    forgetSockets(pid, entry);
     // Without kept numbers (few fds, or none listed yet) every link is read.
     everyLink = everyLink || entry.fds.empty();
+
+    // Straight through the kept /proc folder and buffers on the stack: on the relisting round this runs for
+    // every process every 10 s.
+    if (procFd_ < 0) {
+        procFd_ = ::open(lt::rooted(root_, "/proc").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        // Only the kernel's own /proc tells a count by a folder's size (a fixture tree's folders do not).
+        struct statfs fs {};
+        countsFds_ = procFd_ >= 0 && ::fstatfs(procFd_, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+    }
+    const bool self = pid == self_;
+    int dirFd = -1;
+    if (procFd_ >= 0) {
+        char path[32];
+        auto end = std::to_chars(path, path + 16, pid).ptr;
+        std::memcpy(end, "/fd", 4);
+        // The fd folder's size is how many fds the process holds (on kernels that report it; 0 on others).
+        // While it stands still, so do the numbers but for one closed and another opened in between, which
+        // may as well have come in the same number (see the header): nothing is read.
+        struct stat folder {};
+        std::uint64_t count = 0;
+        if (countsFds_ && !self && ::fstatat(procFd_, path, &folder, 0) == 0 && folder.st_size > 0)
+            count = static_cast<std::uint64_t>(folder.st_size);
+        if (!everyLink && count != 0 && count == entry.fdCount) return false;
+        entry.fdCount = count;
+        dirFd = ::openat(procFd_, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    forgetSockets(pid, entry);
     if (everyLink) {
         entry.readAt = entry.listedAt;
         entry.fds.clear();
@@ -171,28 +200,17 @@ bool LinuxProcessFiles::list(std::int32_t pid, Entry& entry, bool everyLink) {
     nextFds_.clear();
     nextDrm_.clear();
     nextSockets_.clear();
-
-    // Straight through the kept /proc folder and buffers on the stack: on the relisting round this runs for
-    // every process every 10 s.
-    if (procFd_ < 0) procFd_ = ::open(lt::rooted(root_, "/proc").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    int dirFd = -1;
-    if (procFd_ >= 0) {
-        char path[32];
-        auto end = std::to_chars(path, path + 16, pid).ptr;
-        std::memcpy(end, "/fd", 4);
-        dirFd = ::openat(procFd_, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    }
     if (dirFd < 0) { // gone, or not ours to read
         entry.fds.clear();
         entry.drmFds.clear();
         entry.sockets.clear();
+        entry.fdCount = 0;
         return everyLink;
     }
 
     // The numbers first. In this process, the process table's kept /proc files (thousands on a busy machine)
     // are neither sockets nor devices: they are not looked at. The kernel lists fds in ascending order, so the
     // listing of this process ends at the first of them.
-    const bool self = pid == self_;
     numbers_.clear();
     alignas(dirent64) char listing[4096];
     bool end = false;

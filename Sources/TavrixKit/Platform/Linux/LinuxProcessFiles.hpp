@@ -13,14 +13,15 @@
 //
 // A process that holds many fds (a browser, an IDE, a database: thousands each) is listed by what changed: the
 // fd numbers come from one getdents64 of its fd folder, and only the links of numbers it did not hold at its
-// previous listing are read; a number that went is dropped with what it pointed to. A number closed and opened
-// again between two listings may point elsewhere while looking unchanged, so the results stay true this way:
-// a socket in such a number is new to the connection table, which sends the index looking for it, and a search
-// that the cheap listings cannot answer reads every link again; a DRM fd whose number now holds something else
-// is read by the GPU clients as fdinfo without DRM figures and counts for nothing; and every link of every
-// process is read again on a slower round (once a minute), which finds a GPU opened in a reused number. The GPU
-// clients and the connection statistics share one index; the sampling engine tells it which processes are
-// alive on every full sample.
+// previous listing are read (a number that went is dropped with what it pointed to); and where the kernel
+// reports how many fds a process holds (the fd folder's size), nothing is read while that count stands still.
+// A number closed and opened again between two listings (or a close and an open that keep the count) may hide
+// a new file, so the results stay true this way: a socket there is new to the connection table, which sends
+// the index looking for it, and a search that the cheap listings cannot answer reads every link again; a DRM
+// fd whose number now holds something else is read by the GPU clients as an fdinfo without DRM figures and
+// counts for nothing; and every link of every process is read again on a slower round (every 5 minutes),
+// which finds a GPU opened in a reused number. The GPU clients and the connection statistics share one index;
+// the sampling engine tells it which processes are alive on every full sample.
 
 #include <cstdint>
 #include <filesystem>
@@ -65,7 +66,7 @@ public:
         /// the links of numbers it did not hold (below it, reading every link costs about as much).
         std::size_t keepNumbersFrom = 32;
         /// Every link of every process is read again within this time (a reused fd number may point elsewhere).
-        std::uint64_t rereadEvery = 60'000'000'000;
+        std::uint64_t rereadEvery = 300'000'000'000;
     };
 
     /// A process first listed within this time of its start is listed once more after it.
@@ -120,6 +121,7 @@ private:
         std::uint64_t listedActive = 0; ///< the table's lastActive() at its latest listing (0: not told)
         std::uint64_t readAt = 0;       ///< boot time of the latest listing that read every link
         std::vector<int> fds;           ///< the numbers at its latest listing, ascending (kept for many fds)
+        std::uint64_t fdCount = 0;      ///< its fd folder's size at that listing (0: not reported)
         std::vector<int> drmFds;        ///< ascending
         std::vector<std::pair<int, std::uint64_t>> sockets; ///< fd and inode, ascending by fd
     };
@@ -135,7 +137,8 @@ private:
     std::uint32_t uid_ = 0;
     std::int32_t self_ = 0; ///< this process, when root is the machine's own
     std::function<std::uint64_t()> bootTime_;
-    int procFd_ = -1; ///< root's /proc, which fd folders are opened under
+    int procFd_ = -1;        ///< root's /proc, which fd folders are opened under
+    bool countsFds_ = false; ///< it is the kernel's, whose fd folders' sizes are the fd counts
 
     mutable std::mutex mutex_;
     std::unordered_map<std::int32_t, Entry> entries_;
