@@ -28,8 +28,9 @@ struct TrayBackdrop {
 
 namespace TrayBackdropRules {
 
-/// GNOME Shell's top bar, dark in every scheme: XDG_CURRENT_DESKTOP (colon-separated) names GNOME, and not
-/// as the classic or flashback session, whose panels follow the theme.
+/// A desktop whose bar is dark in every scheme, as it ships: GNOME Shell's top bar (XDG_CURRENT_DESKTOP,
+/// colon-separated, names GNOME, and not as the classic or flashback session, whose panels follow the theme),
+/// and sway's (swaybar's and waybar's stock styles are both dark).
 bool darkShellBar(std::string_view currentDesktop);
 
 /// The tray's _NET_SYSTEM_TRAY_COLORS (foreground, error, warning, success; red, green, blue in 0…65535):

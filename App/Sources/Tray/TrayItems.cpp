@@ -12,9 +12,10 @@ namespace tavrix::app {
 
 namespace {
 // The tray is read this long after its icons appear or the desktop changes (hosts embed and repaint first),
-// then once a minute.
+// then every few seconds, so a panel that turns dark gets white icons soon (a reading is a few small X
+// requests).
 constexpr int kSettleMs = 1500;
-constexpr int kRereadMs = 60000;
+constexpr int kRereadMs = 3000;
 constexpr int kUnreadRetries = 20;
 // How long the status-notifier watcher may take to answer before the items go to the XEmbed tray.
 constexpr int kUndecidedMs = 2000;
@@ -113,7 +114,9 @@ void TrayItems::setBackend(Backend backend) {
         dropEntry(name, entry);
     entries_.clear();
     backend_ = backend;
+    unreadTries_ = 0;
     refresh();
+    readTraySoon(kSettleMs);
     emit backendChanged();
 }
 
@@ -129,6 +132,7 @@ void TrayItems::statusClicked(const QString& id, int x, int y) {
         // The host gives screen pixels (where the pointer was); a host that gives none leaves the pointer.
         const qreal scale = qApp ? qApp->devicePixelRatio() : 1.0;
         const QPoint anchor = x == 0 && y == 0 ? QCursor::pos() : QPoint(qRound(x / scale), qRound(y / scale));
+        if (x != 0 || y != 0) hostPoint_ = QPoint(x, y);
         emit clicked(QString::fromStdString(item.name()), anchor);
         return;
     }
@@ -168,7 +172,10 @@ void TrayItems::readTray() {
         const QRect geometry = entry.icon ? entry.icon->geometry() : QRect();
         if (geometry.isValid() && !geometry.isEmpty()) icons.push_back(onScreen(geometry));
     }
-    const TrayPixelsX11 tray = TrayBackdropX11::read(icons.empty() ? QRect() : icons.front());
+    // A status-notifier host shows none of its pixels: the panel (dock) that holds it is read instead.
+    const bool statusItems = backend_ == Backend::statusNotifier;
+    const TrayPixelsX11 tray = statusItems ? TrayBackdropX11::readDock(hostPoint_)
+                                           : TrayBackdropX11::read(icons.empty() ? QRect() : icons.front());
     std::optional<bool> dark = TrayBackdropRules::darkFromTrayColors(tray.colors);
     if (!dark) {
         for (QRect& icon : icons)

@@ -31,10 +31,11 @@ TEST(TrayBackdrop, theTrayItselfWinsThenTheShellBarThenTheDesktopScheme) {
     }
 }
 
-TEST(TrayBackdrop, gnomeShellIsTheDarkBarButNotItsClassicOrFlashbackSessions) {
+TEST(TrayBackdrop, gnomeShellAndSwayHaveTheDarkBarsButNotGnomesClassicOrFlashbackSessions) {
     for (const auto& [desktop, dark] : std::vector<std::pair<std::string, bool>>{
              {"GNOME", true}, {"ubuntu:GNOME", true}, {"GNOME-Classic:GNOME", false},
-             {"GNOME-Flashback:GNOME", false}, {"KDE", false}, {"XFCE", false}, {"", false}, {"GNOMEish", false}}) {
+             {"GNOME-Flashback:GNOME", false}, {"KDE", false}, {"XFCE", false}, {"", false}, {"GNOMEish", false},
+             {"sway", true}, {"sway:wlroots", true}, {"LXQt", false}, {"swayish", false}}) {
         EXPECT_EQ(TrayBackdropRules::darkShellBar(desktop), dark) << desktop;
     }
 }
