@@ -230,7 +230,7 @@ void TrayItems::refresh() {
         Entry& entry = entries_[name];
         if (backend_ == Backend::statusNotifier) {
             TrayItemLook look = lookFor_(item);
-            const QString tooltip = look.tooltip;
+            const QString tooltip = escapedTooltip(look.tooltip);
             if (entry.published && look.image == entry.image && tooltip == entry.tooltip) continue;
             if (look.image != entry.image || entry.image.isNull()) ++iconUpdates_;
             entry.image = look.image;
