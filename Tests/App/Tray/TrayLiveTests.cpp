@@ -770,3 +770,22 @@ TEST_F(TrayLive, theLXQtPanelStartedAfterTheAppShowsSixLegibleIconsAndAClickOpen
     panel.stop();
     openbox.stop();
 }
+
+TEST_F(TrayLive, aDarkTrayThatReplacesALightOneGetsWhiteIconsWithinSeconds) {
+    writeSettings(R"({"onboardingDone": true, "openWindowAtLaunch": false})");
+    startTrayer();
+    app_ = startApp();
+    ASSERT_TRUE(waitForIcons(6)) << "icons in the tray: " << trayIcons().size();
+    ASSERT_TRUE(waitUntil([&] { return trayPixels().darkInk() > 0; }, 60s));
+
+    // The tray is replaced by a dark one (a panel restarted with another theme): the icons move there and turn
+    // white within seconds.
+    trayer_.stop();
+    startTrayer(true);
+    ASSERT_TRUE(waitForIcons(6)) << "icons in the tray: " << trayIcons().size();
+    const auto start = Clock::now();
+    EXPECT_TRUE(waitUntil([&] { return trayPixels().whiteInk() > 0 && trayPixels().blackInk() == 0; }, 15s))
+        << "white ink " << trayPixels().whiteInk() << ", black ink " << trayPixels().blackInk();
+    EXPECT_LT(Clock::now() - start, 10s);
+    shootTray("tray-turned-dark.png");
+}
