@@ -38,6 +38,10 @@ bool darkShellBar(std::string_view desktops) {
     return gnome;
 }
 
+bool darkHostBar(std::string_view program) {
+    return program == "waybar";
+}
+
 std::optional<bool> darkFromTrayColors(const std::vector<std::uint32_t>& colors) {
     if (colors.size() < 3) return std::nullopt;
     auto channel = [&](std::size_t i) { return std::min<std::uint32_t>(colors[i], 65535) / 65535.0; };

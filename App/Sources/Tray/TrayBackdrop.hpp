@@ -33,6 +33,10 @@ namespace TrayBackdropRules {
 /// and sway's (swaybar's and waybar's stock styles are both dark).
 bool darkShellBar(std::string_view currentDesktop);
 
+/// A tray host whose bar is dark as it ships, named by its program: waybar (its stock style is dark, on any
+/// compositor).
+bool darkHostBar(std::string_view program);
+
 /// The tray's _NET_SYSTEM_TRAY_COLORS (foreground, error, warning, success; red, green, blue in 0…65535):
 /// dark when the colour it asks icons to draw in is light. None for fewer than three values.
 std::optional<bool> darkFromTrayColors(const std::vector<std::uint32_t>& colors);

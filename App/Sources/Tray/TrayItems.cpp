@@ -38,9 +38,15 @@ TrayItems::TrayItems(const SettingsStore& settings, LookFor lookFor, std::unique
     // The notifier reports on its bus threads; the answers are taken here, on this object's thread. The
     // destructor removes the observer first, so `this` outlives every report.
     platform::StatusNotifier::Observer observer;
-    observer.hostedChanged = [this](bool hosted) {
+    observer.hostedChanged = [this](bool hosted, const std::string& host) {
+        const bool darkBar = TrayBackdropRules::darkHostBar(host);
         QMetaObject::invokeMethod(
-            this, [this, hosted] { setBackend(hosted ? Backend::statusNotifier : Backend::xembed); },
+            this,
+            [this, hosted, darkBar] {
+                hostDarkBar_ = hosted && darkBar;
+                setDesktop(backdrop_.scheme, desktopDarkBar_);
+                setBackend(hosted ? Backend::statusNotifier : Backend::xembed);
+            },
             Qt::QueuedConnection);
     };
     observer.clicked = [this](const std::string& id, platform::StatusNotifier::Click, int x, int y) {
@@ -144,6 +150,8 @@ QString TrayItems::escapedTooltip(const QString& text) {
 
 void TrayItems::setDesktop(std::optional<platform::ColorScheme> scheme, bool darkShellBar) {
     const bool before = backdrop_.dark();
+    desktopDarkBar_ = darkShellBar;
+    darkShellBar = darkShellBar || hostDarkBar_;
     const bool changed = scheme != backdrop_.scheme || darkShellBar != backdrop_.darkShellBar;
     backdrop_.scheme = scheme;
     backdrop_.darkShellBar = darkShellBar;

@@ -108,6 +108,8 @@ private:
     int iconUpdates_ = 0;
     std::unique_ptr<platform::StatusNotifier> notifier_;
     Backend backend_ = Backend::undecided;
+    bool desktopDarkBar_ = false;     ///< the desktop's bar is dark as it ships
+    bool hostDarkBar_ = false;        ///< the status-notifier host's bar is dark as it ships
     std::optional<QPoint> hostPoint_; ///< where the status-notifier host last reported a click (screen pixels)
     QTimer undecided_;                ///< a bus that does not answer soon leaves the items to the XEmbed tray
 };

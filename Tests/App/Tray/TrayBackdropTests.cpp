@@ -40,6 +40,13 @@ TEST(TrayBackdrop, gnomeShellAndSwayHaveTheDarkBarsButNotGnomesClassicOrFlashbac
     }
 }
 
+TEST(TrayBackdrop, waybarIsADarkHostAndOtherHostsSayNothing) {
+    for (const auto& [host, dark] : std::vector<std::pair<std::string, bool>>{
+             {"waybar", true}, {"lxqt-panel", false}, {"plasmashell", false}, {"", false}, {"waybar2", false}}) {
+        EXPECT_EQ(TrayBackdropRules::darkHostBar(host), dark) << host;
+    }
+}
+
 TEST(TrayBackdrop, theTrayColoursTellByTheirForeground) {
     using V = std::vector<std::uint32_t>;
     EXPECT_EQ(TrayBackdropRules::darkFromTrayColors(V{65535, 65535, 65535, 65535, 0, 0}), true);

@@ -84,9 +84,12 @@ TEST(TrayItems, aStatusNotifierHostGetsItemsOfTheirOwnAndHandsThemBackWhenItGoes
     EXPECT_TRUE(tray.shown().empty());
     EXPECT_FALSE(tray.trayAvailable());
 
-    log.observer.hostedChanged(true);
+    EXPECT_FALSE(tray.backdrop().dark());
+    log.observer.hostedChanged(true, "waybar");
     QCoreApplication::processEvents();
     EXPECT_EQ(tray.backend(), TrayItems::Backend::statusNotifier);
+    // waybar's stock bar is dark: white ink, with no scheme from the desktop.
+    EXPECT_TRUE(tray.backdrop().dark());
     EXPECT_TRUE(tray.trayAvailable());
     std::vector<std::string> ids, titles;
     for (const auto& item : log.shown) {
@@ -121,9 +124,10 @@ TEST(TrayItems, aStatusNotifierHostGetsItemsOfTheirOwnAndHandsThemBackWhenItGoes
     EXPECT_EQ(clicks.front().second, QPoint(qRound(300 / scale), qRound(790 / scale)));
 
     // The watcher goes: every item leaves it.
-    log.observer.hostedChanged(false);
+    log.observer.hostedChanged(false, "");
     QCoreApplication::processEvents();
     EXPECT_EQ(tray.backend(), TrayItems::Backend::xembed);
+    EXPECT_FALSE(tray.backdrop().dark());
     std::sort(log.removed.begin(), log.removed.end());
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(log.removed, ids);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <fstream>
 #include <utility>
 
 #include <unistd.h>
@@ -190,13 +191,34 @@ bool LinuxStatusNotifier::registerOne(const Published& item) {
     }
 }
 
+// On the worker: the program that owns the watcher's name (its /proc/PID/comm), empty when unknown.
+std::string LinuxStatusNotifier::watcherProgram() const {
+    try {
+        std::uint32_t pid = 0;
+        auto bus = sdbus::createProxy(*calls_, kBusName, kBusPath);
+        bus->callMethod("GetConnectionUnixProcessID")
+            .onInterface(kBusName)
+            .withTimeout(kQuestionTimeout)
+            .withArguments(str(kWatcherName))
+            .storeResultsTo(pid);
+        std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        return name;
+    } catch (const sdbus::Error&) {
+        return {};
+    }
+}
+
 void LinuxStatusNotifier::setHosted(bool hosted) {
-    if (hosted == hosted_ && reported_) return;
+    const std::string host = hosted ? watcherProgram() : std::string();
+    if (hosted == hosted_ && host == host_ && reported_) return;
     hosted_ = hosted;
+    host_ = host;
     reported_ = true;
     std::lock_guard lock(observerMutex_);
     try {
-        if (observer_.hostedChanged) observer_.hostedChanged(hosted);
+        if (observer_.hostedChanged) observer_.hostedChanged(hosted, host);
     } catch (...) {
     }
 }

@@ -54,6 +54,7 @@ private:
     void registerAll();
     bool registerOne(const Published& item);
     void setHosted(bool hosted);
+    std::string watcherProgram() const;
     void clicked(const std::string& id, Click click, int x, int y);
     StatusItem current(const std::string& id) const;
 
@@ -69,6 +70,7 @@ private:
     std::unique_ptr<void, std::function<void(void*)>> hostMatch_;
     std::map<std::string, std::unique_ptr<Published>> published_;
     bool watcherPresent_ = false;
+    std::string host_; ///< the program that runs the watcher
     bool hosted_ = false;
     bool reported_ = false;
     int serial_ = 0;
