@@ -691,19 +691,11 @@ TEST_F(TrayLive, theLXQtPanelStartedAfterTheAppShowsSixLegibleIconsAndAClickOpen
     writeSettings(R"({"onboardingDone": true, "openWindowAtLaunch": false})");
     startPortal(2);
     if (HasFatalFailure() || IsSkipped()) return;
-    // The panel as LXQt ships it: at the bottom, here with the status-notifier tray alone, in its dark default.
-    fs::create_directories(home_ / "config/lxqt");
-    std::ofstream(home_ / "config/lxqt/panel.conf") << "[General]\n__userfile__=true\npanels=panel1\n\n"
-                                                       "[panel1]\nalignment=-1\nposition=Bottom\nplugins=statusnotifier\n"
-                                                       "panelSize=32\niconSize=22\nlineCount=1\nwidth=100\n"
-                                                       "width-percent=true\ndesktop=0\nhidden=false\n\n"
-                                                       "[statusnotifier]\ntype=statusnotifier\n";
     Child openbox({"openbox", "--sm-disable"}, environment());
     app_ = startApp();
     // Without any tray yet the main window is the way in.
     ASSERT_TRUE(waitUntil([&] { return !visibleWindows("^Tavrix$").empty(); }, 60s)) << "no main window";
 
-    Child panel({"lxqt-panel"}, environment());
     auto registered = [&] {
         const std::string reply =
             run({"env", "DBUS_SESSION_BUS_ADDRESS=" + busAddress(), "dbus-send", "--session", "--print-reply",
@@ -715,59 +707,85 @@ TEST_F(TrayLive, theLXQtPanelStartedAfterTheAppShowsSixLegibleIconsAndAClickOpen
             ++count;
         return count;
     };
-    ASSERT_TRUE(waitUntil([&] { return registered() == 6; }, 30s)) << "items with the panel's watcher: " << registered();
-
-    std::optional<XWindow> strip;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            for (const auto& w : tree())
-                if (w.name == "\"LXQt Panel\"" && w.width == 1280) strip = w;
-            return strip.has_value();
-        },
-        20s));
-    EXPECT_EQ(strip->y + strip->height, 800) << "the panel is not at the bottom";
-    auto pixels = [&] {
-        return Pixels::fromPPM(run({"import", "-window", "root", "-crop", crop(*strip), "+repage", "-depth", "8", "ppm:-"}));
+    // The panel as LXQt ships it, at the bottom, here with the status-notifier tray alone: in its dark default,
+    // then restarted light. Each time it starts after the app.
+    struct Case {
+        const char* name;
+        const char* background; ///< the panel's background-color line, or none
+        bool whiteInk;
     };
-    // The panel is dark: the figures are drawn white, and no black ink is lost on it.
-    EXPECT_TRUE(waitUntil([&] { return pixels().whiteInk() > 100; }, 20s)) << "white ink " << pixels().whiteInk();
-    run({"import", "-window", "root", "-crop", crop(*strip), "+repage", (screenshots() / "tray-lxqt-dark.png").string()});
+    for (const Case& c : {Case{"dark", "", true}, Case{"light", "background-color=#e0e0e0\n", false}}) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(home_ / "config/lxqt");
+        std::ofstream(home_ / "config/lxqt/panel.conf")
+            << "[General]\n__userfile__=true\npanels=panel1\n\n"
+               "[panel1]\nalignment=-1\nposition=Bottom\nplugins=statusnotifier\npanelSize=32\niconSize=22\n"
+               "lineCount=1\nwidth=100\nwidth-percent=true\ndesktop=0\nhidden=false\n"
+            << c.background << "\n[statusnotifier]\ntype=statusnotifier\n";
+        Child panel({"lxqt-panel"}, environment());
+        ASSERT_TRUE(waitUntil([&] { return registered() == 6; }, 30s)) << "items with the panel's watcher: " << registered();
 
-    // The main item is the last one, at the right of the others: a click there opens its panel, its top
-    // inside the screen.
-    const Pixels now = pixels();
-    int right = -1;
-    for (int x = 0; x < now.width; ++x)
-        for (int y = 0; y < now.height; ++y) {
-            const auto at = static_cast<std::size_t>((y * now.width + x) * 3);
-            if (std::min({static_cast<unsigned char>(now.rgb[at]), static_cast<unsigned char>(now.rgb[at + 1]),
-                          static_cast<unsigned char>(now.rgb[at + 2])}) > 240)
-                right = std::max(right, x);
-        }
-    ASSERT_GT(right, 0);
-    const auto before = mappedTopLevels();
-    run({"xdotool", "mousemove", std::to_string(strip->x + right - 8), std::to_string(strip->y + strip->height / 2),
-         "click", "1"});
-    std::vector<std::string> appeared;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            appeared.clear();
-            for (const auto& id : mappedTopLevels())
-                if (std::find(before.begin(), before.end(), id) == before.end()) appeared.push_back(id);
-            return !appeared.empty();
-        },
-        20s))
-        << "a click on the main item mapped no panel";
-    std::this_thread::sleep_for(500ms);
-    run({"import", "-window", "root", (screenshots() / "tray-lxqt-panel-open.png").string()});
-    for (const auto& w : tree())
-        if (std::find(appeared.begin(), appeared.end(), std::to_string(std::stoul(w.id, nullptr, 16))) != appeared.end()) {
-            EXPECT_GE(w.x, 0);
-            EXPECT_GE(w.y, 0);
-            EXPECT_LE(w.x + w.width, 1280);
-            EXPECT_LT(w.y, 800);
-        }
-    panel.stop();
+        std::optional<XWindow> strip;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (const auto& w : tree())
+                    if (w.name == "\"LXQt Panel\"" && w.width == 1280) strip = w;
+                return strip.has_value();
+            },
+            20s));
+        EXPECT_EQ(strip->y + strip->height, 800) << "the panel is not at the bottom";
+        auto pixels = [&] {
+            return Pixels::fromPPM(
+                run({"import", "-window", "root", "-crop", crop(*strip), "+repage", "-depth", "8", "ppm:-"}));
+        };
+        // The figures are drawn in the ink that stands out on the panel (the strain badge keeps white text).
+        if (c.whiteInk)
+            EXPECT_TRUE(waitUntil([&] { return pixels().whiteInk() > 100; }, 20s)) << "white ink " << pixels().whiteInk();
+        else
+            EXPECT_TRUE(waitUntil([&] { return pixels().blackInk() > 100; }, 20s)) << "black ink " << pixels().blackInk();
+        run({"import", "-window", "root", "-crop", crop(*strip), "+repage",
+             (screenshots() / ("tray-lxqt-" + std::string(c.name) + ".png")).string()});
+        if (!c.whiteInk) continue;
+
+        // The main item is the last one, at the right of the others: a click there opens its panel, its top
+        // inside the screen.
+        const Pixels now = pixels();
+        int right = -1;
+        for (int x = 0; x < now.width; ++x)
+            for (int y = 0; y < now.height; ++y) {
+                const auto at = static_cast<std::size_t>((y * now.width + x) * 3);
+                if (std::min({static_cast<unsigned char>(now.rgb[at]), static_cast<unsigned char>(now.rgb[at + 1]),
+                              static_cast<unsigned char>(now.rgb[at + 2])}) > 240)
+                    right = std::max(right, x);
+            }
+        ASSERT_GT(right, 0);
+        const auto before = mappedTopLevels();
+        run({"xdotool", "mousemove", std::to_string(strip->x + right - 8), std::to_string(strip->y + strip->height / 2),
+             "click", "1"});
+        std::vector<std::string> appeared;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                appeared.clear();
+                for (const auto& id : mappedTopLevels())
+                    if (std::find(before.begin(), before.end(), id) == before.end()) appeared.push_back(id);
+                return !appeared.empty();
+            },
+            20s))
+            << "a click on the main item mapped no panel";
+        std::this_thread::sleep_for(500ms);
+        run({"import", "-window", "root", (screenshots() / "tray-lxqt-panel-open.png").string()});
+        for (const auto& w : tree())
+            if (std::find(appeared.begin(), appeared.end(), std::to_string(std::stoul(w.id, nullptr, 16))) !=
+                appeared.end()) {
+                EXPECT_GE(w.x, 0);
+                EXPECT_GE(w.y, 0);
+                EXPECT_LE(w.x + w.width, 1280);
+                EXPECT_LT(w.y, 800);
+            }
+        run({"xdotool", "key", "Escape"});
+        panel.stop();
+        ASSERT_TRUE(waitUntil([&] { return registered() == 0; }, 20s));
+    }
     openbox.stop();
 }
 
