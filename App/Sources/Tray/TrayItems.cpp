@@ -1,5 +1,6 @@
 #include "Tray/TrayItems.hpp"
 
+#include "Platform/DisplayServer.hpp"
 #include "Platform/TrayBackdropX11.hpp"
 
 #include <QCursor>
@@ -19,6 +20,8 @@ constexpr int kRereadMs = 3000;
 constexpr int kUnreadRetries = 20;
 // How long the status-notifier watcher may take to answer before the items go to the XEmbed tray.
 constexpr int kUndecidedMs = 2000;
+// How far (in logical pixels) the point a host reports may lie from the pointer and still be a screen point.
+constexpr int kHostPointReach = 96;
 } // namespace
 
 TrayItems::TrayItems(const SettingsStore& settings, LookFor lookFor, std::unique_ptr<platform::StatusNotifier> notifier,
@@ -135,10 +138,17 @@ void TrayItems::dropEntry(const std::string& name, Entry& entry) {
 void TrayItems::statusClicked(const QString& id, int x, int y) {
     for (const auto& item : shown()) {
         if (itemId(item) != id) continue;
-        // The host gives screen pixels (where the pointer was); a host that gives none leaves the pointer.
+        // Most hosts give the point in screen pixels (where the pointer was); some give it in their own widget's
+        // pixels (waybar) or none (0, 0). On X11, where the pointer can be asked, a point far from it is no
+        // screen point, and the pointer (still on the icon) stands in.
         const qreal scale = qApp ? qApp->devicePixelRatio() : 1.0;
-        const QPoint anchor = x == 0 && y == 0 ? QCursor::pos() : QPoint(qRound(x / scale), qRound(y / scale));
-        if (x != 0 || y != 0) hostPoint_ = QPoint(x, y);
+        QPoint anchor = x == 0 && y == 0 ? QCursor::pos() : QPoint(qRound(x / scale), qRound(y / scale));
+        if (DisplayServer::x11()) {
+            const QPoint pointer = QCursor::pos();
+            if ((pointer - anchor).manhattanLength() > kHostPointReach) anchor = pointer;
+            hostPoint_ = QPoint(qRound(anchor.x() * scale), qRound(anchor.y() * scale));
+        }
+
         emit clicked(QString::fromStdString(item.name()), anchor);
         return;
     }
