@@ -807,3 +807,30 @@ TEST_F(TrayLive, aDarkTrayThatReplacesALightOneGetsWhiteIconsWithinSeconds) {
     EXPECT_LT(Clock::now() - start, 10s);
     shootTray("tray-turned-dark.png");
 }
+
+TEST_F(TrayLive, theStatusItemsSurviveTheSessionBusGoingAndComeBackWithIt) {
+    writeSettings(R"({"onboardingDone": true, "openWindowAtLaunch": false})");
+    startPortal(2);
+    if (HasFatalFailure() || IsSkipped()) return;
+    startTrayer();
+    auto watcher = std::make_unique<FakeWatcher>(busAddress());
+    app_ = startApp();
+    ASSERT_TRUE(waitUntil([&] { return watcher->items().size() == 6; }, 60s)) << "items: " << watcher->items().size();
+
+    // The bus goes: the app stays, and the XEmbed tray gets the icons.
+    watcher.reset();
+    portal_.stop();
+    bus_.stop();
+    fs::remove(home_ / "bus");
+    ASSERT_TRUE(waitForIcons(6, 30s)) << "icons in the tray: " << trayIcons().size();
+    EXPECT_TRUE(app_.running());
+
+    // It comes back with a watcher: the items go to it again.
+    bus_ = Child({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + busAddress()},
+                 environment());
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(home_ / "bus"); }, 20s)) << "the session bus did not start";
+    watcher = std::make_unique<FakeWatcher>(busAddress());
+    EXPECT_TRUE(waitUntil([&] { return watcher->items().size() == 6; }, 30s)) << "items: " << watcher->items().size();
+    EXPECT_TRUE(waitUntil([&] { return trayIcons().empty(); }, 10s)) << "XEmbed icons left: " << trayIcons().size();
+    EXPECT_TRUE(app_.running());
+}
