@@ -164,11 +164,11 @@ public:
         return it == playback.end() || !reachable ? nullptr : &*it;
     }
 
-    /// The meters still open on a stream.
+    /// The meters still open and alive on a stream.
     std::vector<std::uint64_t> metersOn(std::uint32_t stream) const {
         std::vector<std::uint64_t> out;
         for (const auto& [token, m] : meters)
-            if (m.open && m.stream == stream) out.push_back(token);
+            if (m.open && !m.levels.ended && m.stream == stream) out.push_back(token);
         return out;
     }
     std::size_t openMeters() const {
@@ -221,6 +221,9 @@ public:
         auto* s = findStream(id);
         if (!s || !find(platform::AudioScope::output, output)) return false;
         streamWrites.push_back({StreamWrite::Kind::move, id, double(output)});
+        if (s->output != output)
+            for (auto token : metersOn(id)) // as PulseAudio does: a stream's meters end when it moves
+                meters[token].levels = {0, 0, meters[token].levels.floor, true};
         s->output = output;
         return true;
     }
@@ -255,7 +258,7 @@ public:
     }
     platform::MeterLevels takeMeterLevels(std::uint64_t meter) override {
         auto it = meters.find(meter);
-        if (it == meters.end() || !it->second.open) return {};
+        if (it == meters.end() || !it->second.open) return {0, 0, 1.0f / 32768, true};
         auto levels = it->second.levels;
         it->second.levels.recent = 0;
         return levels;

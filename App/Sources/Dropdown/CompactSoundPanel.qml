@@ -2,13 +2,15 @@ import QtQuick
 import Tavrix.UI
 
 // The compact sound panel: the computer's output with its picker, the master volume with mute and figure,
-// then one row per app that owns audio (its mute button, volume and output), after the permission prompt
-// when it is missing.
+// then one row per app that owns audio (its mute button, volume and output). Without an answering sound
+// server it says so in place of every control.
 Rectangle {
     id: root
 
     property CompactSoundModel sound
     property bool showsTitle: true
+
+    readonly property bool answering: root.sound.serverNote === ""
 
     readonly property color accent: Theme.colors["section.sound"]
 
@@ -48,6 +50,7 @@ Rectangle {
                 }
                 DropdownOutputMenu {
                     objectName: "masterOutput"
+                    visible: root.answering
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     maximumWidth: 200
@@ -59,6 +62,7 @@ Rectangle {
                 }
             }
             Row {
+                visible: root.answering
                 width: parent.width
                 spacing: 8
                 DropdownMuteButton {
@@ -92,34 +96,12 @@ Rectangle {
         }
 
         PlainText {
+            visible: root.answering
             text: "APPS"
             font.pixelSize: 10
             font.weight: Font.DemiBold
             font.letterSpacing: 0.6
             color: Theme.secondary
-        }
-
-        Item {
-            visible: !root.sound.permissionGranted
-            width: parent.width
-            height: 22
-            PlainText {
-                anchors.left: parent.left
-                anchors.verticalCenter: parent.verticalCenter
-                width: parent.width - allow.width - 8
-                text: "Allow per-app sound to set each app's volume."
-                wrapMode: Text.Wrap
-                font.pixelSize: 12
-                color: Theme.secondary
-            }
-            PillButton {
-                id: allow
-                objectName: "allow"
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
-                text: "Allow"
-                onClicked: root.sound.allow()
-            }
         }
 
         PlainText {
@@ -133,14 +115,14 @@ Rectangle {
         }
 
         PlainText {
-            visible: root.sound.apps.length === 0 && root.sound.serverNote === ""
+            visible: root.sound.apps.length === 0 && root.answering
             text: "No app is using sound right now."
             font.pixelSize: 12
             color: Theme.secondary
         }
 
         Column {
-            visible: root.sound.apps.length > 0
+            visible: root.sound.apps.length > 0 && root.answering
             width: parent.width
             spacing: 8
 

@@ -1,7 +1,8 @@
 import QtQuick
 import Tavrix.UI
 
-// The Overview's sound card: the computer's output volume with mute, slider and output picker.
+// The Overview's sound card: the computer's output volume with mute, slider and output picker; without an
+// answering sound server, only what it says about that.
 DropdownCardShell {
     id: root
 
@@ -35,6 +36,7 @@ DropdownCardShell {
         }
         DropdownOutputMenu {
             objectName: "cardOutput"
+            visible: root.sound.serverNote === ""
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             maximumWidth: 96
@@ -76,6 +78,7 @@ DropdownCardShell {
         }
     }
     Row {
+        visible: root.sound.serverNote === ""
         width: parent.width
         height: 20
         spacing: 6

@@ -2,7 +2,7 @@ import QtQuick
 import Tavrix.UI
 
 // The opened notch's sound card: the computer's output with its menu, the master volume with its mute
-// speaker and percent, then every app that owns audio (after the permission prompt when it is missing).
+// speaker and percent, then every app that owns audio.
 Rectangle {
     id: root
 
@@ -10,6 +10,8 @@ Rectangle {
     property var router: null
 
     readonly property color soundColor: "#F171F4"
+    /// Without an answering sound server the card says so in place of every control.
+    readonly property bool answering: sound.serverNote === ""
 
     radius: 12
     color: NotchStyle.card
@@ -40,6 +42,7 @@ Rectangle {
             }
             NotchOutputMenu {
                 objectName: "notchOutput"
+                visible: root.answering
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 maximumWidth: parent.width - 60
@@ -53,6 +56,7 @@ Rectangle {
         }
 
         Row {
+            visible: root.answering
             width: parent.width
             height: 28
             spacing: 8
@@ -109,29 +113,6 @@ Rectangle {
                 id: list
                 width: parent.width
 
-                Row {
-                    visible: !sound.permissionGranted
-                    width: parent.width
-                    height: 28
-                    spacing: 8
-                    PlainText {
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: parent.width - allow.width - 8
-                        text: "Set each app\u2019s own volume"
-                        elide: Text.ElideRight
-                        font.pixelSize: 11
-                        color: NotchStyle.muted
-                    }
-                    NotchButton {
-                        id: allow
-                        objectName: "notchAllow"
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: "Allow"
-                        height: 20
-                        onClicked: sound.allow()
-                    }
-                }
-
                 PlainText {
                     objectName: "notchServerNote"
                     visible: sound.serverNote !== ""
@@ -143,7 +124,7 @@ Rectangle {
                 }
 
                 PlainText {
-                    visible: sound.apps.length === 0 && sound.serverNote === ""
+                    visible: sound.apps.length === 0 && root.answering
                     height: 28
                     verticalAlignment: Text.AlignVCenter
                     text: "No app is using sound."
@@ -158,7 +139,7 @@ Rectangle {
                     rows: sound.apps
                 }
                 Repeater {
-                    model: appRows
+                    model: root.answering ? appRows : null
                     NotchSoundRow {
                         required row
                         required property string key

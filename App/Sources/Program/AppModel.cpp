@@ -257,6 +257,9 @@ void AppModel::makePanels(const QVariantMap& context) {
         connect(panel, &PanelPopup::hidden, this, [this] { monitor_->viewDisappeared(Monitor::compact); });
     }
     connect(windows_.get(), &WindowManager::opened, this, [this](const QString& id) {
+        // A window the panel opens comes in front of it: the panel goes.
+        dropdown_->close();
+        soundPanel_->close();
         if (id != QLatin1String("main")) return;
         QQuickWindow* window = windows_->window(id);
         if (window->property("tavrixCounted").toBool()) return;
@@ -480,10 +483,10 @@ void AppModel::activate() {
     windows_->bringMainToFront();
 }
 
-void AppModel::itemClicked(const QString& item, QPoint anchor) {
+void AppModel::itemClicked(const QString& item, QRect source) {
     if (item == QLatin1String("sound")) {
         dropdown_->close();
-        soundPanel_->toggle(anchor);
+        soundPanel_->toggle(source);
         return;
     }
     soundPanel_->close();
@@ -492,7 +495,7 @@ void AppModel::itemClicked(const QString& item, QPoint anchor) {
     else if (auto metric = Metric::fromRawValue(item.toStdString())) section = qt(MenuBarItems::section(*metric).rawValue());
     // Each item opens the panel on its own page; a tab chosen inside lasts until the panel closes.
     if (!dropdown_->isOpen()) settings_->set("dropdownTab", section.toStdString());
-    dropdown_->toggle(anchor);
+    dropdown_->toggle(source);
 }
 
 TrayItemLook AppModel::look(const MenuBarItemId& item) const {

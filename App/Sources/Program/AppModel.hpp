@@ -5,6 +5,7 @@
 #include "Tray/TrayItems.hpp"
 
 #include <QObject>
+#include <QRect>
 #include <QTimer>
 #include <QVariantMap>
 
@@ -102,7 +103,7 @@ private:
     void followSettings();
     void startScreenshots();
 
-    void itemClicked(const QString& item, QPoint anchor);
+    void itemClicked(const QString& item, QRect source);
     void applyTheme();
     void startNotch();
     void saveScreenshots();

@@ -237,7 +237,7 @@ ColumnLayout {
                 objectName: "leftPicker"
                 readonly property var choices: NotchPaneRules.options(Settings.notchRight)
                 model: choices.map(o => o.title)
-                currentIndex: choices.findIndex(o => o.value === Settings.notchLeft)
+                chosenIndex: choices.findIndex(o => o.value === Settings.notchLeft)
                 implicitWidth: 160
                 onActivated: index => Settings.set("notchLeft", choices[index].value)
             }
@@ -248,7 +248,7 @@ ColumnLayout {
                 objectName: "rightPicker"
                 readonly property var choices: NotchPaneRules.options(Settings.notchLeft)
                 model: choices.map(o => o.title)
-                currentIndex: choices.findIndex(o => o.value === Settings.notchRight)
+                chosenIndex: choices.findIndex(o => o.value === Settings.notchRight)
                 implicitWidth: 160
                 onActivated: index => Settings.set("notchRight", choices[index].value)
             }

@@ -120,8 +120,18 @@ std::string CompactSound::muteHelp(const std::string& appName, bool muted) {
     return (muted ? "Unmute " : "Mute ") + AppTable::oneLine(appName);
 }
 
-std::string CompactSound::serverNote(bool answering) {
-    return answering ? std::string() : "The sound server isn't answering. Sound controls come back when it does.";
+CompactSound::Server CompactSound::server(bool answering, bool noSound, bool seen) {
+    if (answering && !noSound) return Server::answering;
+    return seen ? Server::notAnswering : Server::missing;
+}
+
+std::string CompactSound::serverNote(Server server) {
+    switch (server) {
+    case Server::answering: return {};
+    case Server::notAnswering: return "The sound server isn't answering. Sound controls come back when it does.";
+    case Server::missing: return "No sound server is running. Sound controls appear when one starts.";
+    }
+    return {};
 }
 
 } // namespace tavrix::app

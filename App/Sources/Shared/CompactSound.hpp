@@ -34,8 +34,14 @@ struct CompactSound {
     static std::string pickerHelp(const std::string& appName, const std::optional<AudioOutput>& chosen);
     static std::string pickerAccessibleName(const std::string& appName, const std::optional<AudioOutput>& chosen);
 
-    /// What the sound views say while the sound server does not answer; empty while it does.
-    static std::string serverNote(bool answering);
+    /// Whether the sound views can show the sound server's state, or why not.
+    enum class Server { answering, notAnswering, missing };
+    /// `answering`: the router's latest reading reached the server; `noSound`: the latest reading of the
+    /// computer's sound state found no server; `seen`: either has reached it before. A server seen once and gone
+    /// quiet is not answering; one never seen is missing.
+    static Server server(bool answering, bool noSound, bool seen);
+    /// What the sound views say instead of their controls without an answering server; empty while it answers.
+    static std::string serverNote(Server server);
 
     /// The mute button's help and accessibility text, which follow `muted` only.
     static std::string muteHelp(const std::string& appName, bool muted);

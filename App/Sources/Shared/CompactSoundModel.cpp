@@ -117,13 +117,18 @@ bool CompactSoundModel::permissionGranted() const {
 }
 
 QString CompactSoundModel::serverNote() const {
-    return router_ ? qt(CompactSound::serverNote(router_->state().serverAnswering)) : QString();
+    // Light turns carry the sound state over: a snapshot without one is a reading that found no server.
+    const bool noSound = monitor_ && monitor_->snapshot() && !hasSound();
+    const bool answering = !router_ || router_->state().serverAnswering;
+    const bool seen = soundSeen_ || (router_ && router_->state().serverSeen);
+    return qt(CompactSound::serverNote(CompactSound::server(answering, noSound, seen)));
 }
 
 void CompactSoundModel::refresh() {
     if (!active_) return;
     const SoundSnapshot* sound = soundOf(monitor_);
     std::optional<SoundSnapshot> now = sound ? std::optional<SoundSnapshot>(*sound) : std::nullopt;
+    if (sound) soundSeen_ = true;
     if (shown_ && *shown_ == now) return;
     shown_ = std::move(now);
     emit changed();

@@ -43,7 +43,8 @@ class CompactSoundModel : public QObject {
     Q_PROPERTY(QVariantList outputs READ outputs NOTIFY changed)
 
     Q_PROPERTY(bool permissionGranted READ permissionGranted NOTIFY changed)
-    /// A plain sentence while the sound server does not answer; empty otherwise.
+    /// A plain sentence while there is no sound server or it does not answer (the views then show it instead
+    /// of their controls); empty otherwise.
     Q_PROPERTY(QString serverNote READ serverNote NOTIFY changed)
     /// [{id, name, app: {bundlePath, iconSymbol}, playing, muted, silent, sliderValue, controllable,
     ///   muteHelp, pickerSymbol, pickerHelp, pickerName, followsDefault, outputs: [{uid, name, chosen}]}]
@@ -107,6 +108,8 @@ private:
     std::optional<std::optional<SoundSnapshot>> shown_;
     QVariantList apps_;
     CompactSoundAppRows appRows_;
+    /// The snapshot has had a sound state while this model looked: losing it means the server stopped answering.
+    bool soundSeen_ = false;
 };
 
 } // namespace tavrix::app

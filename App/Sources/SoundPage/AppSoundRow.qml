@@ -116,7 +116,7 @@ Item {
             Accessible.name: root.name + " output"
             model: root.outputs
             dividerAfter: 0 // "Default output", then the devices
-            currentIndex: root.outputIndex
+            chosenIndex: root.outputIndex
             onActivated: index => root.page.setAppOutput(root.appId, index)
         }
     }

@@ -61,7 +61,7 @@ Column {
             Accessible.name: "Input device"
             enabled: root.input.inputs.length > 0
             model: root.input.inputs
-            currentIndex: root.input.inputIndex
+            chosenIndex: root.input.inputIndex
             onActivated: index => inputModel.chooseInput(index)
         }
         BigNumber {

@@ -72,10 +72,13 @@ Item {
                 }
             }
 
-            // Master card
+            // Master card: while the server does not answer, what it said last, dimmed
             Card {
+                objectName: "masterCard"
                 width: parent.width
                 visible: root.sound.hasSound
+                enabled: !root.sound.stale
+                opacity: root.sound.stale ? 0.5 : 1
                 implicitHeight: master.implicitHeight + 36
                 Column {
                     id: master
@@ -133,7 +136,7 @@ Item {
                                     width: Math.min(240, parent.width - volumeFigure.implicitWidth - 20)
                                     Accessible.name: root.sound.outputAccessible || ""
                                     model: root.sound.outputs || []
-                                    currentIndex: root.sound.outputIndex !== undefined ? root.sound.outputIndex : -1
+                                    chosenIndex: root.sound.outputIndex !== undefined ? root.sound.outputIndex : -1
                                     onActivated: index => soundModel.chooseOutput(index)
                                 }
                                 BigNumber {
@@ -175,8 +178,11 @@ Item {
 
             // Apps card
             Card {
+                objectName: "appsCard"
                 width: parent.width
                 visible: root.sound.hasSound
+                enabled: !root.sound.stale
+                opacity: root.sound.stale ? 0.5 : 1
                 implicitHeight: appsColumn.implicitHeight
                 Column {
                     id: appsColumn
@@ -205,7 +211,7 @@ Item {
 
                     Rectangle {
                         width: parent.width
-                        visible: root.sound.permission !== "granted"
+                        visible: root.sound.permission !== "granted" && !root.sound.stale
                         height: banner.implicitHeight + 20
                         color: Qt.rgba(root.soundColor.r, root.soundColor.g, root.soundColor.b, 0.08)
                         Row {
@@ -232,7 +238,7 @@ Item {
                                 PlainText {
                                     width: parent.width
                                     wrapMode: Text.WordWrap
-                                    text: "Linux calls this System Audio Recording. Sound passes through Tavrix; nothing is recorded or stored."
+                                    text: "Sound passes through Tavrix; nothing is recorded or stored."
                                     font.pixelSize: Math.round(11.5)
                                     color: Theme.secondary
                                 }

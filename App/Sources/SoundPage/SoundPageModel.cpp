@@ -61,10 +61,14 @@ void SoundPageModel::setActive(bool active) {
 void SoundPageModel::recompute() {
     QVariantMap state;
     const LiveSnapshot* snapshot = monitor_ ? monitor_->snapshot() : nullptr;
-    const bool hasSound = snapshot && snapshot->sound;
+    const bool readable = snapshot && snapshot->sound;
+    if (readable) lastSound_ = *snapshot->sound;
+    // A server that stops answering leaves the last state it gave on the page, dimmed, until it answers again.
+    const bool soundLost = snapshot && !readable && lastSound_;
+    const bool hasSound = readable || soundLost;
     state.insert(QStringLiteral("hasSound"), hasSound);
     if (hasSound) {
-        const SoundSnapshot& sound = *snapshot->sound;
+        const SoundSnapshot& sound = readable ? *snapshot->sound : *lastSound_;
         QStringList names;
         for (const auto& o : sound.outputs)
             names.append(qt(o.name));
@@ -80,27 +84,43 @@ void SoundPageModel::recompute() {
     }
     std::vector<AppSoundRow> rows;
     QString permission = QStringLiteral("notAsked");
-    QString serverNote;
+    // Light turns carry the sound state over: a snapshot without one is a reading that found no server.
+    const bool noSound = snapshot && !readable;
+    auto server = CompactSound::server(true, noSound, lastSound_.has_value());
     if (router_) {
         const AudioRouterState& rules = router_->state();
         permission = router_->permission();
+        server = CompactSound::server(rules.serverAnswering, noSound, lastSound_ || rules.serverSeen);
         const bool permitted = rules.permission == AudioRouter::Status::granted;
         for (const auto& app : rules.apps)
             rows.push_back(AppSoundRow::make(app, rules, permitted));
-        state.insert(QStringLiteral("pill"), qt(SoundPage::playingPill(rules.apps)));
         QStringList outputs{QStringLiteral("Default output")};
         for (const auto& o : rules.outputs)
             outputs.append(qt(o.name));
-        state.insert(QStringLiteral("appOutputs"), outputs);
-        serverNote = qt(CompactSound::serverNote(rules.serverAnswering));
+        if (server == CompactSound::Server::answering || !rows.empty()) lastAppOutputs_ = outputs;
+        state.insert(QStringLiteral("appOutputs"), lastAppOutputs_);
     }
+    const bool answering = server == CompactSound::Server::answering;
+    if (answering) {
+        lastRows_ = rows;
+    } else {
+        // The rows the server gave last stay, their controls off, until it answers again.
+        if (rows.empty()) rows = lastRows_;
+        for (auto& row : rows)
+            row.enabled = false;
+    }
+    std::vector<AudioApp> shownApps;
+    if (router_) shownApps = router_->state().apps;
+    state.insert(QStringLiteral("pill"), qt(SoundPage::playingPill(shownApps)));
+    state.insert(QStringLiteral("stale"), !answering);
     state.insert(QStringLiteral("permission"), permission);
     state.insert(QStringLiteral("hasApps"), !rows.empty());
-    state.insert(QStringLiteral("serverNote"), serverNote);
+    state.insert(QStringLiteral("serverNote"), qt(CompactSound::serverNote(server)));
+    // The state first: a row made now finds its output names already there, so its picker shows its choice.
+    const bool stateChangedNow = state != state_;
+    if (stateChangedNow) state_ = std::move(state);
+    if (stateChangedNow) emit stateChanged();
     apps_.update(std::move(rows));
-    if (state == state_) return;
-    state_ = std::move(state);
-    emit stateChanged();
 }
 
 void SoundPageModel::chooseOutput(int index) {

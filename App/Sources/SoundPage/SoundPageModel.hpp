@@ -16,7 +16,8 @@ class AppAudioRouter;
 
 /// What the Sound page shows: the output (device, volume, mute) from the app model's snapshot and the apps
 /// with their own sound from the router's published state, as one `state` map and the keyed `apps` rows;
-/// `serverNote` says when the sound server is not answering. Tells the router when the page comes and goes.
+/// `serverNote` says when there is no sound server or it is not answering; `stale` that the rows and the output
+/// shown are the last it gave. Tells the router when the page comes and goes.
 /// Nothing here waits on the sound server: the router works on its own thread, and a new output device is
 /// shown at once and set in the background.
 class SoundPageModel : public QObject {
@@ -72,6 +73,10 @@ private:
     bool active_ = false;
     QVariantMap state_;
     AppSoundRowsModel apps_;
+    /// What the sound server gave last: shown, dimmed, while it does not answer.
+    std::optional<SoundSnapshot> lastSound_;
+    std::vector<AppSoundRow> lastRows_;
+    QStringList lastAppOutputs_;
     QMetaObject::Connection monitorConnection_;
     QMetaObject::Connection routerConnection_;
 };

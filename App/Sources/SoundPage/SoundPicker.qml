@@ -2,12 +2,21 @@ import QtQuick
 import QtQuick.Templates as T
 import Tavrix.UI
 
-// A pop-up menu of names (outputs, inputs); the names are shown as plain text on one line.
+// A pop-up menu of names (outputs, inputs); the names are shown as plain text on one line. It shows
+// `chosenIndex`, the stored choice, whenever its names arrive: a combo box given a new model starts again at its
+// first entry, so the choice is put back each time.
 T.ComboBox {
     id: control
 
     /// The entry after which a divider line stands; none when negative.
     property int dividerAfter: -1
+    /// The entry shown: the caller's stored choice (-1: none).
+    property int chosenIndex: -1
+
+    currentIndex: chosenIndex
+    displayText: chosenIndex >= 0 && chosenIndex < count ? textAt(chosenIndex) : ""
+    onModelChanged: currentIndex = Qt.binding(() => control.chosenIndex)
+    onCountChanged: currentIndex = Qt.binding(() => control.chosenIndex)
 
     implicitWidth: 200
     implicitHeight: 26

@@ -2,15 +2,14 @@
 
 #include "Platform/ViewLoader.hpp"
 
-#include <QFile>
 #include <QGuiApplication>
-#include <QUrl>
 #include <QKeyEvent>
-#include <QQmlComponent>
+#include <QMouseEvent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -21,61 +20,194 @@ namespace {
 /// A click on the tray item takes the focus from its open panel just before the item reports it: a report
 /// that soon after is that same click, which closes the panel rather than opening it again.
 constexpr qint64 kSameClickMs = 400;
+/// Another client may hold the pointer a moment longer (a tray host's own grab during the click): the panel
+/// asks again for a while.
+constexpr int kGrabRetryMs = 50;
+constexpr int kGrabTries = 40;
 
 } // namespace
 
 PanelPopup::PanelPopup(QQmlEngine& engine, QString view, QSize size, QObject* parent)
-    : QObject(parent), engine_(engine), view_(std::move(view)), size_(size) {}
+    : QObject(parent), engine_(engine), view_(std::move(view)), size_(size), wanted_(size) {}
 
 PanelPopup::~PanelPopup() {
-    delete window_.data();
+    // The window sends events and signals while it is taken down, when it is only half a QQuickWindow: it
+    // must no longer reach this panel by then.
+    if (QQuickWindow* window = window_.data()) {
+        window->removeEventFilter(this);
+        window->disconnect(this);
+        disconnect(window, nullptr, this, nullptr);
+        window_ = nullptr;
+        delete window;
+    }
 }
 
-QRect PanelPopup::placement(QPoint anchor, QSize size, QRect screen) {
-    int x = anchor.x() - size.width() / 2;
-    int y = anchor.y();
-    // A tray at the bottom of the screen: hang the panel above the anchor instead.
-    if (y + size.height() > screen.bottom() + 1) y = anchor.y() - size.height();
-    x = std::clamp(x, screen.left(), std::max(screen.left(), screen.right() + 1 - size.width()));
-    y = std::clamp(y, screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height()));
+PanelPopup::Edge PanelPopup::trayEdge(QRect item, QRect screen) {
+    const QPoint c = item.center();
+    const std::pair<int, Edge> distances[] = {{c.y() - screen.top(), Edge::top},
+                                              {screen.bottom() - c.y(), Edge::bottom},
+                                              {c.x() - screen.left(), Edge::left},
+                                              {screen.right() - c.x(), Edge::right}};
+    return std::min_element(std::begin(distances), std::end(distances),
+                            [](const auto& a, const auto& b) { return a.first < b.first; })
+        ->second;
+}
+
+QRect PanelPopup::trayStrip(QRect item, QRect screen, QRect available) {
+    // A tray sets its icons as far from its inner side as from the screen's edge (its border, its padding).
+    switch (trayEdge(item, screen)) {
+    case Edge::top: {
+        const int far = item.bottom() + (item.top() - screen.top());
+        const int bottom = std::clamp(std::max(far, available.top() - 1), screen.top(), screen.bottom());
+        return QRect(QPoint(screen.left(), screen.top()), QPoint(screen.right(), bottom));
+    }
+    case Edge::bottom: {
+        const int far = item.top() - (screen.bottom() - item.bottom());
+        const int top = std::clamp(std::min(far, available.bottom() + 1), screen.top(), screen.bottom());
+        return QRect(QPoint(screen.left(), top), QPoint(screen.right(), screen.bottom()));
+    }
+    case Edge::left: {
+        const int far = item.right() + (item.left() - screen.left());
+        const int right = std::clamp(std::max(far, available.left() - 1), screen.left(), screen.right());
+        return QRect(QPoint(screen.left(), screen.top()), QPoint(right, screen.bottom()));
+    }
+    case Edge::right: {
+        const int far = item.left() - (screen.right() - item.right());
+        const int left = std::clamp(std::min(far, available.right() + 1), screen.left(), screen.right());
+        return QRect(QPoint(left, screen.top()), QPoint(screen.right(), screen.bottom()));
+    }
+    }
+    return {};
+}
+
+QRect PanelPopup::itemAt(QPoint point, QRect screen) {
+    switch (trayEdge(QRect(point, QSize(1, 1)), screen)) {
+    case Edge::top:
+        return QRect(QPoint(point.x(), screen.top()), QPoint(point.x(), 2 * point.y() - screen.top()));
+    case Edge::bottom:
+        return QRect(QPoint(point.x(), 2 * point.y() - screen.bottom()), QPoint(point.x(), screen.bottom()));
+    case Edge::left:
+        return QRect(QPoint(screen.left(), point.y()), QPoint(2 * point.x() - screen.left(), point.y()));
+    case Edge::right:
+        return QRect(QPoint(2 * point.x() - screen.right(), point.y()), QPoint(screen.right(), point.y()));
+    }
+    return QRect(point, QSize(1, 1));
+}
+
+QRect PanelPopup::placement(QRect item, QSize size, QRect screen, QRect available) {
+    if (item.width() <= 1 && item.height() <= 1) item = itemAt(item.topLeft(), screen);
+    const QRect strip = trayStrip(item, screen, available);
+    QRect area = available.intersected(screen);
+    if (area.isEmpty()) area = screen;
+    const Edge edge = trayEdge(item, screen);
+    switch (edge) {
+    case Edge::top:
+        area.setTop(std::max(area.top(), strip.bottom() + 1));
+        break;
+    case Edge::bottom:
+        area.setBottom(std::min(area.bottom(), strip.top() - 1));
+        break;
+    case Edge::left:
+        area.setLeft(std::max(area.left(), strip.right() + 1));
+        break;
+    case Edge::right:
+        area.setRight(std::min(area.right(), strip.left() - 1));
+        break;
+    }
+    // A tray as deep as the screen leaves nothing: the panel goes over it rather than nowhere.
+    if (area.width() <= 0 || area.height() <= 0) area = screen;
+    size = size.boundedTo(area.size());
+    int x = item.left() + (item.width() - size.width()) / 2;
+    int y = item.top() + (item.height() - size.height()) / 2;
+    switch (edge) {
+    case Edge::top:
+        y = area.top();
+        break;
+    case Edge::bottom:
+        y = area.bottom() + 1 - size.height();
+        break;
+    case Edge::left:
+        x = area.left();
+        break;
+    case Edge::right:
+        x = area.right() + 1 - size.width();
+        break;
+    }
+    x = std::clamp(x, area.left(), area.right() + 1 - size.width());
+    y = std::clamp(y, area.top(), area.bottom() + 1 - size.height());
     return QRect(QPoint(x, y), size);
 }
 
-PanelPopup::Placement PanelPopup::placement(DisplayServer::Kind server, QPoint anchor, QSize size, QRect screen) {
-    if (DisplayServer::globalCoordinates(server))
-        return {Qt::Popup | Qt::FramelessWindowHint, placement(anchor, size, screen), false};
+PanelPopup::Placement PanelPopup::placement(DisplayServer::Kind server, QRect item, QSize size, QRect screen,
+                                            QRect available) {
+    using Kind = DisplayServer::Kind;
+    if (DisplayServer::globalCoordinates(server)) {
+        // On X11 the panel goes round the window manager (which would not give a popup the focus) and takes
+        // the focus itself.
+        const Qt::WindowFlags flags = Qt::Popup | Qt::FramelessWindowHint |
+                                      (server == Kind::x11 ? Qt::X11BypassWindowManagerHint : Qt::WindowFlags());
+        return {flags, placement(item, size, screen, available), true, server == Kind::x11};
+    }
     // A Qt popup there hangs from whichever of the app's windows last had input, at the stale position; a
     // window of its own goes where the compositor opens windows.
-    return {Qt::Window | Qt::FramelessWindowHint, std::nullopt, true};
+    return {Qt::Window | Qt::FramelessWindowHint, std::nullopt, true, false};
 }
 
 void PanelPopup::make() {
     server_ = DisplayServer::current();
     auto* window = new QQuickWindow();
-    const Placement kind = placement(server_, {}, size_, {});
+    const Placement kind = placement(server_, {}, size_, {}, {});
     closesOnFocusLoss_ = kind.closesOnFocusLoss;
+    grabsInput_ = kind.grabsInput;
     window->setFlags(kind.flags);
     window->setColor(Qt::transparent);
     window->resize(size_);
     window->installEventFilter(this);
     connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
-        if (visible) emit shown();
-        else emit hidden();
+        if (visible)
+            emit shown();
+        else
+            emit hidden();
     });
     connect(window, &QWindow::activeChanged, this, &PanelPopup::focusChanged);
-    if (QQuickItem* item = loadView(engine_, view_, context_, window)) {
-        // The panel takes the height its content asks for.
-        auto fit = [item, window] {
-            if (item->implicitHeight() > 0) window->resize(window->width(), static_cast<int>(item->implicitHeight()));
-            item->setSize(window->size());
-        };
-        connect(item, &QQuickItem::implicitHeightChanged, window, fit);
-        fit();
-    }
     window_ = window;
+    if (QQuickItem* item = loadView(engine_, view_, context_, window)) {
+        content_ = item;
+        // The panel takes the height its content asks for, and is placed again with it.
+        connect(item, &QQuickItem::implicitHeightChanged, this, [this] {
+            if (content_ && content_->implicitHeight() > 0)
+                wanted_.setHeight(static_cast<int>(content_->implicitHeight()));
+            place();
+        });
+        if (item->implicitHeight() > 0) wanted_.setHeight(static_cast<int>(item->implicitHeight()));
+    }
+    place();
 }
 
-void PanelPopup::toggle(QPoint anchor) {
+void PanelPopup::place() {
+    if (!window_) return;
+    QRect geometry(window_->position(), wanted_);
+    if (!geometry.isValid()) geometry.setSize(size_);
+    if (server_ != DisplayServer::Kind::wayland && !item_.isNull()) {
+        QScreen* screen = QGuiApplication::screenAt(item_.center());
+        if (!screen) screen = QGuiApplication::primaryScreen();
+        if (screen) {
+            const Placement place = placement(server_, item_, wanted_, screen->geometry(), screen->availableGeometry());
+            if (place.geometry) geometry = *place.geometry;
+        }
+    }
+    if (server_ == DisplayServer::Kind::wayland) {
+        // A window of a fixed size floats on a tiling compositor rather than taking a tile.
+        window_->setMinimumSize(geometry.size());
+        window_->setMaximumSize(geometry.size());
+        window_->resize(geometry.size());
+    } else if (window_->geometry() != geometry) {
+        window_->setGeometry(geometry);
+    }
+    if (content_) content_->setSize(geometry.size());
+}
+
+void PanelPopup::toggle(QRect item) {
     if (isOpen()) {
         close();
         return;
@@ -84,15 +216,25 @@ void PanelPopup::toggle(QPoint anchor) {
         closedByFocusLoss_.invalidate();
         return;
     }
-    if (!window_) make();
-    QScreen* screen = QGuiApplication::screenAt(anchor);
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), window_->size());
-    const Placement place = placement(server_, anchor, window_->size(), area);
-    if (place.geometry) window_->setGeometry(*place.geometry);
+    item_ = item;
+    if (!window_)
+        make();
+    else
+        place();
     wasActive_ = false;
     window_->show();
     window_->requestActivate();
+    grabTries_ = 0;
+    if (grabsInput_) grabInput();
+}
+
+void PanelPopup::grabInput() {
+    if (!window_ || !window_->isVisible()) return;
+    // Both end by themselves when the window is hidden.
+    const bool keyboard = window_->setKeyboardGrabEnabled(true);
+    const bool pointer = window_->setMouseGrabEnabled(true);
+    if ((!keyboard || !pointer) && ++grabTries_ < kGrabTries)
+        QTimer::singleShot(kGrabRetryMs, this, &PanelPopup::grabInput);
 }
 
 void PanelPopup::focusChanged() {
@@ -107,7 +249,12 @@ void PanelPopup::focusChanged() {
 }
 
 void PanelPopup::close() {
-    if (window_) window_->hide();
+    if (!window_) return;
+    if (grabsInput_) {
+        window_->setMouseGrabEnabled(false);
+        window_->setKeyboardGrabEnabled(false);
+    }
+    window_->hide();
 }
 
 bool PanelPopup::isOpen() const {
@@ -115,10 +262,27 @@ bool PanelPopup::isOpen() const {
 }
 
 bool PanelPopup::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_ && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        close();
-        return true;
+    // Only the panel's own window is watched; it is not asked what it is, as it may be half taken down.
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            close();
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonPress: {
+        // With the pointer held, a click anywhere comes here: one outside the panel closes it and goes no
+        // further (a click on the item does not open it again).
+        auto* window = qobject_cast<QWindow*>(watched);
+        const QPointF at = static_cast<QMouseEvent*>(event)->position();
+        if (window && !QRectF(QPointF(0, 0), window->size()).contains(at)) {
+            close();
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
     }
     return QObject::eventFilter(watched, event);
 }

@@ -148,8 +148,7 @@ void TrayItems::statusClicked(const QString& id, int x, int y) {
             if ((pointer - anchor).manhattanLength() > kHostPointReach) anchor = pointer;
             hostPoint_ = QPoint(qRound(anchor.x() * scale), qRound(anchor.y() * scale));
         }
-
-        emit clicked(QString::fromStdString(item.name()), anchor);
+        emit clicked(QString::fromStdString(item.name()), QRect(anchor, QSize(1, 1)));
         return;
     }
 }
@@ -279,11 +278,11 @@ void TrayItems::refresh() {
                         if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::Context &&
                             reason != QSystemTrayIcon::MiddleClick)
                             return;
+                        // Without the icon's geometry the pointer stands for it.
                         const QRect geometry = icon->geometry();
-                        const QPoint anchor = geometry.isValid() && !geometry.isEmpty()
-                                                  ? QPoint(geometry.center().x(), geometry.bottom() + 1)
-                                                  : QCursor::pos();
-                        emit clicked(itemName, anchor);
+                        emit clicked(itemName, geometry.isValid() && !geometry.isEmpty()
+                                                   ? geometry
+                                                   : QRect(QCursor::pos(), QSize(1, 1)));
                     });
         }
         TrayItemLook look = lookFor_(item);

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QTimer>
 
@@ -79,9 +80,9 @@ public:
     static QString escapedTooltip(const QString& text);
 
 signals:
-    /// A click on an item; `anchor` is the point under the icon (or the pointer when the host gives no
-    /// geometry) where its panel should hang.
-    void clicked(const QString& item, QPoint anchor);
+    /// A click on an item; `source` is the icon's rectangle on screen (or the point the host reports, else the
+    /// pointer, as a 1 × 1 rectangle), which its panel hangs from.
+    void clicked(const QString& item, QRect source);
     /// The tray in use changed (or became known).
     void backendChanged();
 

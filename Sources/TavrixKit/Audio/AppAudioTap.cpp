@@ -109,9 +109,17 @@ void AppAudioTap::claim(const platform::PlaybackStream& stream) {
     context_.ledger().claim(route_, *now, context_.outputUID(now->output), onDefault);
 }
 
+void AppAudioTap::reopenMeter(std::uint32_t stream, std::uint32_t output) {
+    auto& held = streams_[stream];
+    if (held.meter) context_.audio().closeMeter(held.meter);
+    held.meter = context_.audio().openMeter(stream);
+    held.meterOutput = output;
+}
+
 void AppAudioTap::apply(const platform::PlaybackStream& stream, bool fresh) {
     auto& held = streams_[stream.id];
-    if (!held.meter) held.meter = context_.audio().openMeter(stream.id);
+    // A meter listens on one output: a stream that moved (whoever moved it) is measured there afresh.
+    if (!held.meter || held.meterOutput != stream.output) reopenMeter(stream.id, stream.output);
     if (listenOnly_) return;
 
     auto& audio = context_.audio();
@@ -144,7 +152,10 @@ void AppAudioTap::apply(const platform::PlaybackStream& stream, bool fresh) {
             ledger.wrote(stream.id);
         }
     }
-    if (target && *target != now->output && audio.moveStream(stream.id, *target)) ledger.markMoved(stream.id);
+    if (target && *target != now->output && audio.moveStream(stream.id, *target)) {
+        ledger.markMoved(stream.id);
+        reopenMeter(stream.id, *target);
+    }
 }
 
 void AppAudioTap::sync() {
@@ -175,21 +186,40 @@ void AppAudioTap::sync() {
     }
 }
 
+std::optional<float> AppAudioTap::levelBeforeGain(float measured, float gain, float floor) {
+    if (!(gain > 0)) return std::nullopt;
+    const float factor = gain * gain * gain;
+    if (!(floor / factor <= kCoarsestStep)) return std::nullopt;
+    return std::clamp(measured / factor, 0.0f, 1.0f);
+}
+
+bool AppAudioTap::levelKnown() const {
+    return listenOnly_ || levelBeforeGain(0, gain_.load(), floor_.load()).has_value();
+}
+
 void AppAudioTap::poll() {
-    float latest = 0, recent = 0;
+    float latest = 0, recent = 0, floor = 0;
     for (auto& [id, held] : streams_) {
         if (!held.meter) continue;
         auto levels = context_.audio().takeMeterLevels(held.meter);
+        if (levels.ended) {
+            // Ended by the server (the stream moved, the connection went): opened again at the next sync.
+            context_.audio().closeMeter(held.meter);
+            held.meter = 0;
+            continue;
+        }
         latest = std::max(latest, levels.latest);
         recent = std::max(recent, levels.recent);
+        floor = std::max(floor, levels.floor);
     }
+    if (floor > 0) floor_.store(floor);
+    if (recent > 0) heard_.store(true);
     if (!listenOnly_) {
-        // The meters see the sound after the stream's volume: undo the gain to give the level before it. The
-        // server's volume scale is cubic, so a gain g scales the samples by g³.
+        // The meters see the sound after the stream's volume: undo the gain to give the level before it. What
+        // they cannot tell apart at this gain is not known, and reads 0.
         const float gain = gain_.load();
-        const float factor = gain * gain * gain;
-        latest = factor > 0 ? std::min(1.0f, latest / factor) : 0.0f;
-        recent = factor > 0 ? std::min(1.0f, recent / factor) : 0.0f;
+        latest = levelBeforeGain(latest, gain, floor_.load()).value_or(0.0f);
+        recent = levelBeforeGain(recent, gain, floor_.load()).value_or(0.0f);
     }
     latest_.store(latest);
     float seen = recent_.load();
@@ -202,7 +232,7 @@ void AppAudioTap::poll() {
 
 bool AppAudioTap::hasHeardSound() {
     if (!stopped_) poll();
-    return peak_.load() > 0;
+    return heard_.load() || peak_.load() > 0 || !levelKnown();
 }
 
 float AppAudioTap::latestLevel() {

@@ -87,7 +87,17 @@ public:
     /// whose volume differs from it (against the context's last stream list).
     void sync();
 
+    /// A meter has read sound, or the level cannot be known at the current gain (so silence cannot be told).
     bool hasHeardSound();
+    /// The level before the gain can be told from the meters: always for a listen-only meter; for a route, when
+    /// the gain is above 0 and one step of its meters undoes to at most `kCoarsestStep` of full scale.
+    bool levelKnown() const;
+    /// The level before a gain from what a meter read after it (the server's volume scale is cubic: a gain g
+    /// scales the samples by g³), capped at full scale; absent when the meter's `floor` (its smallest step
+    /// above silence) undoes to more than `kCoarsestStep`: the meter cannot tell such levels apart.
+    static std::optional<float> levelBeforeGain(float measured, float gain, float floor);
+    static constexpr float kCoarsestStep = 0.25f;
+
     float latestLevel();
     /// The highest level since the previous call, which resets it.
     float takeRecentPeak();
@@ -104,6 +114,8 @@ private:
     void claim(const platform::PlaybackStream& stream);
     void apply(const platform::PlaybackStream& stream, bool fresh);
     void poll();
+    /// Opens the meter of a held stream afresh on the output it plays on now.
+    void reopenMeter(std::uint32_t stream, std::uint32_t output);
 
     const std::vector<std::uint32_t> processObjects_;
     const std::string outputUID_;
@@ -118,9 +130,12 @@ private:
     std::atomic<float> peak_{0};
     std::atomic<float> recent_{0};
     std::atomic<float> latest_{0};
+    std::atomic<bool> heard_{false};
+    std::atomic<float> floor_{1.0f / 32768}; ///< the coarsest step of its meters
 
     struct Held {
         std::uint64_t meter = 0;
+        std::uint32_t meterOutput = 0;    ///< the output the meter listens on
         std::optional<float> appliedGain; ///< the gain last written to the stream
         bool running = false;
     };

@@ -111,7 +111,7 @@ std::optional<std::string> AudioRouter::target(const AppAudioSetting& s) const {
 
 AudioRouterState AudioRouter::state() const {
     return {apps_,     protectedApps_,    outputs_, permission_,     playing_,
-            defaultOutputUID_, nowPlayingWanted_, visible_, serverAnswering_, settings_};
+            defaultOutputUID_, nowPlayingWanted_, visible_, serverAnswering_, settings_, serverSeen_};
 }
 
 float AudioRouter::gain(const AppAudioSetting& s) const {
@@ -316,6 +316,10 @@ bool AudioRouter::rescanServer() {
     if (inPass_ && passScanned_) return scanOk_;
     passScanned_ = inPass_;
     scanOk_ = context_.rescan();
+    if (scanOk_ && !serverSeen_) {
+        serverSeen_ = true;
+        changed();
+    }
     scannedApps_ = scanOk_ ? AudioApps::all(context_.clients(), context_.streams(), *env_.lookup)
                            : std::vector<AudioApp>{};
     if (scanOk_ != serverAnswering_) {
@@ -559,8 +563,9 @@ void AudioRouter::updateNowPlaying(bool rescan) {
 }
 
 bool AudioRouter::levelUnknown(const AudioApp& app) const {
-    // The meters hear a stream after its volume: a muted stream, or one at no volume, is still playing.
-    if (auto tap = taps_.find(app.id); tap != taps_.end() && tap->second->volume() <= 0) return true;
+    // The meters hear a stream after its volume: a muted stream, or one at no volume or at a gain too low for
+    // the meters to tell its level, is still playing.
+    if (auto tap = taps_.find(app.id); tap != taps_.end() && !tap->second->levelKnown()) return true;
     return std::any_of(context_.streams().begin(), context_.streams().end(), [&](const platform::PlaybackStream& s) {
         return s.running && s.client &&
                std::binary_search(app.processObjects.begin(), app.processObjects.end(), *s.client) &&

@@ -40,6 +40,9 @@ struct AudioRouterState {
     /// False while the sound server cannot be reached or does not answer in time.
     bool serverAnswering = true;
     AppAudioSettings settings;
+    /// The sound server has answered at least once since the router started: a server that stops answering
+    /// then is one that is not answering, not one that is missing.
+    bool serverSeen = false;
 
     AppAudioSetting setting(const std::string& appId) const;
     /// The app's volume on its target output.
@@ -190,6 +193,7 @@ private:
     bool nowPlayingWanted_ = false;
     bool visible_ = false;
     bool serverAnswering_ = true;
+    bool serverSeen_ = false;
 
     std::vector<AudioApp> scannedApps_;
     bool inPass_ = false;     ///< within one loop pass or one watcher call

@@ -86,6 +86,12 @@ struct StreamMemory {
 struct MeterLevels {
     float latest = 0; ///< of the most recent reading
     float recent = 0; ///< the largest since the previous take
+    /// The smallest level above silence the meter can read: one step of the output's sample format (a 16-bit
+    /// output's 1/32768). A quieter sound reads 0.
+    float floor = 1.0f / 32768;
+    /// The server ended the meter (its stream moved to another output, the output went, the connection
+    /// dropped): it reads nothing more, and a new one must be opened.
+    bool ended = false;
 };
 
 /// What changed among the devices: the list itself, the default output or the default input.
@@ -166,7 +172,7 @@ public:
     /// Starts a level meter on a playback stream: a capture of what the stream plays after its volume, tagged
     /// with `meterStreamRole`. Returns a token, 0 when it cannot be made.
     virtual std::uint64_t openMeter(std::uint32_t stream) = 0;
-    /// Its levels; `recent` is reset by the read. Zero for an unknown token.
+    /// Its levels; `recent` is reset by the read. Zero for an unknown token, which reads as `ended`.
     virtual MeterLevels takeMeterLevels(std::uint64_t meter) = 0;
     virtual void closeMeter(std::uint64_t meter) = 0;
 };

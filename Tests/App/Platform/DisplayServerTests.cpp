@@ -50,24 +50,27 @@ TEST(DisplayServer, aTrayPanelHangsAtItsAnchorWhereThereAreCoordinatesAndIsLeftT
     const QRect screen(0, 0, 1280, 800);
     const QSize size(372, 560);
     // The pointer was last seen over another window, far from the tray.
-    const QPoint stale(100, 700);
+    const QRect stale(100, 700, 1, 1);
     struct Case {
         Kind server;
-        QPoint anchor;
+        QRect anchor;
         PanelPopup::Placement expected;
     } cases[] = {
-        {Kind::x11, {1200, 24}, {Qt::Popup | Qt::FramelessWindowHint, QRect(908, 24, 372, 560), false}},
-        {Kind::x11, stale, {Qt::Popup | Qt::FramelessWindowHint, QRect(0, 140, 372, 560), false}},
-        {Kind::offscreen, {1200, 24}, {Qt::Popup | Qt::FramelessWindowHint, QRect(908, 24, 372, 560), false}},
-        {Kind::wayland, {1200, 24}, {Qt::Window | Qt::FramelessWindowHint, std::nullopt, true}},
-        {Kind::wayland, stale, {Qt::Window | Qt::FramelessWindowHint, std::nullopt, true}},
+        {Kind::x11,
+         {1189, 0, 22, 24},
+         {Qt::Popup | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint, QRect(908, 24, 372, 560), true, true}},
+        {Kind::x11,
+         stale,
+         {Qt::Popup | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint, QRect(0, 41, 372, 560), true, true}},
+        {Kind::offscreen,
+         {1189, 0, 22, 24},
+         {Qt::Popup | Qt::FramelessWindowHint, QRect(908, 24, 372, 560), true, false}},
+        {Kind::wayland, {1189, 0, 22, 24}, {Qt::Window | Qt::FramelessWindowHint, std::nullopt, true, false}},
+        {Kind::wayland, stale, {Qt::Window | Qt::FramelessWindowHint, std::nullopt, true, false}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.server));
-        const auto got = PanelPopup::placement(c.server, c.anchor, size, screen);
-        EXPECT_EQ(got.flags, c.expected.flags);
-        EXPECT_EQ(got.geometry, c.expected.geometry);
-        EXPECT_EQ(got.closesOnFocusLoss, c.expected.closesOnFocusLoss);
+        EXPECT_EQ(PanelPopup::placement(c.server, c.anchor, size, screen, screen), c.expected);
     }
 }
 

@@ -421,6 +421,10 @@ TEST_F(PageViews, soundPageStates) {
         {"playing", [](SoundRig&) {}},
         {"muted", [](SoundRig& w) { w.muted = true; }},
         {"no-sound-state", [](SoundRig& w) { w.withSound = false; }},
+        {"no-server", [](SoundRig& w) {
+             w.withSound = false;
+             w.audio.reachable = false;
+         }},
         {"permission-banner", [](SoundRig& w) { w.status = AudioRouter::Status::notAsked; }},
         {"no-input", [](SoundRig& w) {
              w.audio.inputs.clear();
@@ -448,6 +452,44 @@ TEST_F(PageViews, soundPageStates) {
         InputHalfModel::useByDefault(nullptr, {});
         SoundPageModel::useByDefault(nullptr);
     }
+}
+
+TEST_F(PageViews, eachAppsPickerShowsItsStoredOutputFromTheFirstFrame) {
+    // As after a start: the app's output was chosen in an earlier run.
+    SoundRig w;
+    w.addApp(100, "Music Player", 1, 10, true);
+    w.addApp(101, "Video Call", 2, 11, true);
+    AppAudioSetting headphones;
+    headphones.outputUID = "headphones";
+    w.store->set(AudioRouter::kSettingsKey,
+                 encodeAppAudioSettings({{test::AudioTestWorld::id("Video Call"), headphones}}));
+    Monitor& monitor = w.build();
+    InputHalfModel::useByDefault(&w.audio, [] { return std::vector<std::string>{}; });
+    SoundPageModel::useByDefault(&w.audio);
+    test::ViewHost host(engine);
+    ASSERT_TRUE(host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/SoundPage.qml"),
+                          {{"monitor", QVariant::fromValue(&monitor)},
+                           {"router", QVariant::fromValue(static_cast<QObject*>(w.router.get()))}}));
+    InputHalfModel::useByDefault(nullptr, {});
+    SoundPageModel::useByDefault(nullptr);
+    auto shown = [&] {
+        std::map<QString, QString> byApp;
+        for (int i = 0; QQuickItem* picker = findItem(host.root(), "appOutputPicker", i); ++i)
+            byApp[picker->parentItem()->parentItem()->property("name").toString()] =
+                picker->property("displayText").toString() + "@" + picker->property("currentIndex").toString();
+        return byApp;
+    };
+    const std::map<QString, QString> expected{{"Music Player", "Default output@0"}, {"Video Call", "Headphones@2"}};
+    EXPECT_EQ(shown(), expected); // before the first frame
+    host.render(50);
+    EXPECT_EQ(shown(), expected);
+
+    // A choice made later shows too, and so does going back to the default.
+    w.router->rules().setOutput(std::string("speakers"), w.app("Music Player"));
+    w.router->rules().setOutput(std::nullopt, w.app("Video Call"));
+    host.render(20);
+    EXPECT_EQ(shown(),
+              (std::map<QString, QString>{{"Music Player", "Speakers@1"}, {"Video Call", "Default output@0"}}));
 }
 
 TEST_F(PageViews, soundControlsReachTheRouterAndTheDevices) {

@@ -297,19 +297,49 @@ TEST(SoundPageStalledServer, theMainThreadNeverWaitsAndThePageSaysTheServerIsNot
         ASSERT_TRUE(until([&] { return std::abs(router.volume(id) - 0.5) < 0.001; }, 20s));
         EXPECT_EQ(note(), QString());
 
+        // The app model reads the sound state each second in the background, as the app does.
+        QTimer sampler;
+        sampler.setInterval(1000);
+        QObject::connect(&sampler, &QTimer::timeout, [&] {
+            background.post([&] {
+                LiveSnapshot next = rig.make(SampleDetail::full);
+                QMetaObject::invokeMethod(
+                    &monitor,
+                    [&monitor, &rig, next]() mutable {
+                        next.date = rig.clock.now();
+                        monitor.apply(next);
+                    },
+                    Qt::QueuedConnection);
+            });
+        });
+        sampler.start();
         heartbeat.start();
         last = std::chrono::steady_clock::now();
         const auto stalled = std::chrono::steady_clock::now();
         server.stall();
         model->setAppVolume(id, 0.4); // a control used meanwhile waits on the router's thread, not here
         model->setAppMuted(id, true);
-        const bool named = until([&] { return !note().isEmpty(); }, 20s);
-        pumpFor(std::chrono::duration_cast<std::chrono::milliseconds>(stalled + 5s - std::chrono::steady_clock::now()));
-        EXPECT_TRUE(named);
+        // The page never goes blank: the rows stay, their controls off, while the note says why.
+        bool blank = false;
+        std::optional<std::chrono::steady_clock::duration> namedAfter;
+        while (std::chrono::steady_clock::now() < stalled + 6s) {
+            test::pump(10);
+            blank = blank || !listed() || !model->state().value("hasSound").toBool();
+            if (!namedAfter && !note().isEmpty()) namedAfter = std::chrono::steady_clock::now() - stalled;
+        }
+        ASSERT_TRUE(namedAfter);
+        // The router asks every 2 s while the page shows and gives up on a call after 1 s: the note follows
+        // the first unanswered call within a second.
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(*namedAfter).count(), 4000);
+        EXPECT_FALSE(blank);
+        EXPECT_TRUE(model->state().value("stale").toBool());
+        EXPECT_FALSE(model->apps()->rows().front().enabled);
         EXPECT_EQ(note(), QStringLiteral("The sound server isn't answering. Sound controls come back when it does."));
         server.resume();
-        EXPECT_TRUE(until([&] { return note().isEmpty() && listed(); }, 30s)) << note().toStdString();
+        EXPECT_TRUE(until([&] { return note().isEmpty() && listed() && model->apps()->rows().front().enabled; }, 30s))
+            << note().toStdString();
         heartbeat.stop();
+        sampler.stop();
         // A call to the server gives up after a second, so one wait on the stopped server would hold a beat
         // back that long; a sanitized build on a loaded machine delays a beat by much less.
         EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count(), 600);

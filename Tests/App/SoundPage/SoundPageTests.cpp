@@ -165,7 +165,7 @@ TEST(SoundPage, modelSendsRowChangesToTheRouter) {
     EXPECT_FALSE(router.rules().setting(w.app("Player")).outputUID);
 }
 
-TEST(SoundPage, aServerThatDoesNotAnswerIsSaidInPlainWordsUntilItIsBack) {
+TEST(SoundPage, aServerThatDoesNotAnswerIsSaidInPlainWordsAndItsLastRowsStayUntilItIsBack) {
     RouterRig w;
     w.addApp(100, "Player", 1, 10, true);
     auto& router = w.make();
@@ -184,9 +184,65 @@ TEST(SoundPage, aServerThatDoesNotAnswerIsSaidInPlainWordsUntilItIsBack) {
         router.refresh(true);
         EXPECT_EQ(router.serverAnswering(), answering);
         EXPECT_EQ(page.state().value("serverNote").toString(), answering ? QString() : said);
+        EXPECT_EQ(page.state().value("stale").toBool(), !answering);
         EXPECT_EQ(panel.serverNote(), answering ? QString() : said);
-        EXPECT_EQ(page.apps()->rowCount(), answering ? 1 : 0);
+        // The row the server gave last stays, its controls off, until the server answers again.
+        ASSERT_EQ(page.apps()->rowCount(), 1);
+        EXPECT_EQ(page.apps()->rows()[0].name, "Player");
+        EXPECT_EQ(page.apps()->rows()[0].enabled, answering);
     }
+}
+
+TEST(SoundPage, withoutASoundServerEveryViewSaysSoPlainlyAndComesBackWhenOneStarts) {
+    // No server at all: the router never reached one and the app model's reading found none.
+    RouterRig w;
+    w.addApp(100, "Player", 1, 10, true);
+    w.audio.reachable = false;
+    auto& router = w.make();
+    std::optional<SoundSnapshot> sound;
+    test::MonitorRig rig;
+    rig.make = [&](SampleDetail detail) {
+        auto s = test::MonitorRig::defaultSnapshot(detail);
+        s.sound = sound;
+        return s;
+    };
+    Monitor& monitor = rig.build();
+    monitor.start();
+    monitor.viewAppeared(Monitor::compact);
+    SoundPageModel page;
+    page.setMonitor(&monitor);
+    page.setRouterObject(&router);
+    CompactSoundModel panel;
+    panel.setMonitor(&monitor);
+    panel.setRouterObject(&router);
+    const QString missing = "No sound server is running. Sound controls appear when one starts.";
+    EXPECT_EQ(page.state().value("serverNote").toString(), missing);
+    EXPECT_FALSE(page.state().value("hasSound").toBool());
+    EXPECT_EQ(page.apps()->rowCount(), 0);
+    EXPECT_EQ(panel.serverNote(), missing);
+    EXPECT_FALSE(panel.hasSound());
+
+    // One starts: every view comes back by itself.
+    w.audio.reachable = true;
+    sound = SoundSnapshot{};
+    sound->volume = 0.5;
+    sound->outputs = {output(1, "Speakers")};
+    sound->output = sound->outputs.front();
+    rig.advance(2);
+    router.refresh(true);
+    EXPECT_EQ(page.state().value("serverNote").toString(), QString());
+    EXPECT_EQ(panel.serverNote(), QString());
+    EXPECT_EQ(page.apps()->rowCount(), 1);
+
+    // The app model's reading finds it gone before the router does: the note says so at once, the output
+    // stays as it was last read.
+    sound.reset();
+    rig.advance(2);
+    const QString quiet = "The sound server isn't answering. Sound controls come back when it does.";
+    EXPECT_EQ(page.state().value("serverNote").toString(), quiet);
+    EXPECT_EQ(panel.serverNote(), quiet);
+    EXPECT_TRUE(page.state().value("hasSound").toBool());
+    EXPECT_TRUE(page.state().value("stale").toBool());
 }
 
 TEST(SoundPage, compactPanelSpeaksOnlyWhenTheSoundChanged) {

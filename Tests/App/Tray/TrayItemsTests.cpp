@@ -114,14 +114,14 @@ TEST(TrayItems, aStatusNotifierHostGetsItemsOfTheirOwnAndHandsThemBackWhenItGoes
     EXPECT_EQ(log.shown.back().id, "tavrix-cpu");
 
     // A click from the host opens the item's panel at the host's point.
-    std::vector<std::pair<QString, QPoint>> clicks;
-    QObject::connect(&tray, &TrayItems::clicked, [&](const QString& item, QPoint at) { clicks.emplace_back(item, at); });
+    std::vector<std::pair<QString, QRect>> clicks;
+    QObject::connect(&tray, &TrayItems::clicked, [&](const QString& item, QRect at) { clicks.emplace_back(item, at); });
     log.observer.clicked("tavrix-memory", platform::StatusNotifier::Click::context, 300, 790);
     QCoreApplication::processEvents();
     const qreal scale = qApp->devicePixelRatio();
     ASSERT_EQ(clicks.size(), 1u);
     EXPECT_EQ(clicks.front().first, "memory");
-    EXPECT_EQ(clicks.front().second, QPoint(qRound(300 / scale), qRound(790 / scale)));
+    EXPECT_EQ(clicks.front().second, QRect(qRound(300 / scale), qRound(790 / scale), 1, 1));
 
     // The watcher goes: every item leaves it.
     log.observer.hostedChanged(false, "");
@@ -133,19 +133,52 @@ TEST(TrayItems, aStatusNotifierHostGetsItemsOfTheirOwnAndHandsThemBackWhenItGoes
     EXPECT_EQ(log.removed, ids);
 }
 
-TEST(PanelPopup, placementHangsUnderTheAnchorAndStaysOnScreen) {
-    const QRect screen(0, 0, 1920, 1080);
-    const QSize size(360, 500);
+TEST(PanelPopup, aPanelHangsFromItsItemAwayFromTheTrayInsideTheFreeAreaAndOffTheStrip) {
+    const QRect screen(0, 0, 1280, 800);
+    using Edge = PanelPopup::Edge;
     struct Case {
-        QPoint anchor;
+        const char* name;
+        QRect item;      // the icon (1 × 1: a point the host reported)
+        QRect available; // the screen less what trays keep for themselves
+        Edge edge;
         QRect expected;
     } cases[] = {
-        {{960, 28}, QRect(780, 28, 360, 500)},   // centred under the icon
-        {{1910, 28}, QRect(1560, 28, 360, 500)}, // pushed in from the right edge
-        {{5, 28}, QRect(0, 28, 360, 500)},       // and from the left
-        {{960, 1070}, QRect(780, 570, 360, 500)}, // a bottom tray: above the anchor
+        {"top, centred under the icon", {629, 0, 22, 24}, {0, 24, 1280, 776}, Edge::top, {454, 24, 372, 560}},
+        {"top, pushed in from the right", {1250, 0, 22, 24}, {0, 24, 1280, 776}, Edge::top, {908, 24, 372, 560}},
+        {"top tray keeping no strip", {629, 0, 22, 24}, screen, Edge::top, {454, 24, 372, 560}},
+        {"bottom, above the icon", {1250, 776, 22, 24}, {0, 0, 1280, 776}, Edge::bottom, {908, 216, 372, 560}},
+        {"bottom tray keeping no strip", {1250, 776, 22, 24}, screen, Edge::bottom, {908, 216, 372, 560}},
+        {"bottom, a deeper strip than the icon",
+         {1250, 790, 22, 10},
+         {0, 0, 1280, 760},
+         Edge::bottom,
+         {908, 200, 372, 560}},
+        {"bottom, an icon inside the tray's border", {1147, 777, 22, 22}, screen, Edge::bottom, {908, 216, 372, 560}},
+        {"bottom, the point a host reported", {1260, 788, 1, 1}, screen, Edge::bottom, {908, 217, 372, 560}},
+        {"left, beside the icon", {0, 400, 30, 22}, {30, 0, 1250, 800}, Edge::left, {30, 131, 372, 560}},
+        {"left, pushed up from the bottom", {0, 770, 30, 22}, {30, 0, 1250, 800}, Edge::left, {30, 240, 372, 560}},
+        {"right, beside the icon", {1250, 100, 30, 22}, {0, 0, 1250, 800}, Edge::right, {878, 0, 372, 560}},
+        {"right, the point a host reported", {1270, 300, 1, 1}, screen, Edge::right, {889, 21, 372, 560}},
     };
-    for (const auto& c : cases) EXPECT_EQ(PanelPopup::placement(c.anchor, size, screen), c.expected);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect item =
+            c.item.width() == 1 && c.item.height() == 1 ? PanelPopup::itemAt(c.item.topLeft(), screen) : c.item;
+        EXPECT_EQ(PanelPopup::trayEdge(item, screen), c.edge);
+        const QRect strip = PanelPopup::trayStrip(item, screen, c.available);
+        // The same panel before and after its content grows: each time inside the free area, off the strip.
+        for (const QSize size : {QSize(372, 240), QSize(372, 560)}) {
+            const QRect got = PanelPopup::placement(c.item, size, screen, c.available);
+            EXPECT_TRUE(c.available.contains(got))
+                << got.x() << "," << got.y() << " " << got.width() << "x" << got.height();
+            EXPECT_FALSE(got.intersects(strip));
+            EXPECT_EQ(got.size(), size);
+        }
+        EXPECT_EQ(PanelPopup::placement(c.item, QSize(372, 560), screen, c.available), c.expected);
+    }
+    // A panel taller than the free area is cut to it, never laid over the tray.
+    EXPECT_EQ(PanelPopup::placement({1250, 776, 22, 24}, QSize(372, 900), screen, {0, 0, 1280, 776}),
+              QRect(908, 0, 372, 776));
 }
 
 TEST(WindowManager, windowsAreMadeOnFirstOpenWithTheirTitlesAndSizes) {

@@ -330,6 +330,51 @@ TEST_F(AppAudioRouterLive, backToDefaultRestoresVolumeOutputAndTheServersMemory)
     EXPECT_EQ(listedStream(a->pid()).output, sink_["speakers"]);
 }
 
+TEST_F(AppAudioRouterLive, aRouteToAnotherOutputHoldsWhilePlayingWhateverMovesTheStream) {
+    auto& a = play("a");
+    ASSERT_TRUE(test::eventually([&] { return playsAtItsVolume(a.pid()); }, 20s));
+    auto& router = makeRouter();
+    router.pageAppeared();
+    ASSERT_TRUE(listed(1));
+    const auto id = app("Player A").id;
+    router.setOutput("headphones", app("Player A"));
+    router.setVolume(0.72, app("Player A"));
+    router.start();
+    auto onHeadphones = [&] {
+        auto s = streamOf(a.pid());
+        return s && s->output == sink_["headphones"];
+    };
+    // Runs the router's clock with real time until `condition` holds, at most `limit` s.
+    auto runUntil = [&](auto condition, double limit) {
+        for (double t = 0; t < limit; t += 0.1) {
+            if (condition()) return true;
+            run(0.1);
+        }
+        return condition();
+    };
+    ASSERT_TRUE(runUntil(onHeadphones, 5));
+    // Held well beyond the time after which a route that hears nothing is given up.
+    const double hold = 2.5 * AudioRouter::kSilenceBeforeProtection;
+    for (double t = 0; t < hold; t += 1) {
+        run(1);
+        ASSERT_EQ(router.routingState(id), AudioRouter::RoutingState::routed) << "after " << t + 1 << " s";
+        ASSERT_TRUE(runUntil(onHeadphones, 3)) << "after " << t + 1 << " s";
+    }
+    EXPECT_TRUE(runUntil([&] { return router.liveLevel({id}) > 0.1f; }, 3)) << router.liveLevel({id});
+
+    // Moved by the system mixer: the route takes it back and keeps hearing it.
+    ASSERT_TRUE(audio_->moveStream(listedStream(a.pid()).id, sink_["speakers"]));
+    EXPECT_TRUE(runUntil(onHeadphones, 5));
+    for (double t = 0; t < hold; t += 1) {
+        run(1);
+        ASSERT_EQ(router.routingState(id), AudioRouter::RoutingState::routed) << "after the move and " << t + 1 << " s";
+    }
+    EXPECT_TRUE(onHeadphones());
+    EXPECT_TRUE(runUntil([&] { return router.liveLevel({id}) > 0.1f; }, 3)) << router.liveLevel({id});
+    router.shutdown();
+    EXPECT_EQ(outputOnceMoved(a.pid(), sink_["speakers"]), sink_["speakers"]);
+}
+
 TEST_F(AppAudioRouterLive, aPlayerThatEndedWhileRoutedStartsAgainAsItWasOnceTavrixQuits) {
     // The player as the system mixer left it, quiet, which the server remembers for its next stream; then
     // routed to the headphones at 72 %, and quit there.

@@ -99,6 +99,72 @@ TEST(AppAudioTap, reportsLevelsBeforeTheGain) {
     EXPECT_FALSE(tap->isRunning());
 }
 
+TEST(AppAudioTap, keepsMeasuringAStreamWhateverMovesItOrEndsItsMeter) {
+    // The server ends a stream's meters when the stream moves (the fake does as PulseAudio does).
+    AudioTestWorld world;
+    world.addApp(100, "A", 1, 10);
+    AudioTapContext context(world.audio, std::nullopt);
+    auto tap = route(context, {1}, "headphones", 1.0f); // moved by the route as it starts
+    ASSERT_EQ(world.audio.findStream(10)->output, 2u);
+    world.audio.sound(10, 0.5f);
+    EXPECT_EQ(tap->latestLevel(), 0.5f);
+    EXPECT_TRUE(tap->hasHeardSound());
+
+    world.audio.moveStream(10, 1); // moved by someone else
+    EXPECT_EQ(tap->latestLevel(), 0.0f);
+    context.rescan();
+    tap->sync(); // moved back to the chosen output, and measured there
+    EXPECT_EQ(world.audio.findStream(10)->output, 2u);
+    world.audio.sound(10, 0.3f);
+    EXPECT_EQ(tap->latestLevel(), 0.3f);
+
+    for (auto token : world.audio.metersOn(10)) // ended for another reason (the connection dropped)
+        world.audio.meters[token].levels.ended = true;
+    EXPECT_EQ(tap->latestLevel(), 0.0f);
+    tap->sync();
+    world.audio.sound(10, 0.2f);
+    EXPECT_EQ(tap->latestLevel(), 0.2f);
+    EXPECT_EQ(world.audio.metersOn(10).size(), 1u);
+    tap->stop();
+    EXPECT_EQ(world.audio.openMeters(), 0u);
+}
+
+TEST(AppAudioTap, estimatesTheLevelBeforeTheGainOnlyWhereItsMeterCanTell) {
+    const float step16 = 1.0f / 32768, step24 = 1.0f / 8388608;
+    struct Case {
+        float measured, gain, floor;
+        std::optional<float> level;
+    } cases[] = {
+        {0.05f, 0.5f, step16, 0.4f},                         // an eighth of the samples at half the gain
+        {0.9f, 0.5f, step16, 1.0f},                          // capped at full scale
+        {0.0f, 0.5f, step16, 0.0f},                          // silence
+        {step16, 0.1f, step16, step16 * 1000},               // one step at 10 %: about 3 % of full scale
+        {2 * step16, 0.05f, step16, 2 * step16 / 0.000125f}, // at 5 % one step is a quarter of full scale
+        {step16, 0.04f, step16, std::nullopt},               // at 4 % one step would read as half the scale
+        {step16, 0.03f, step16, std::nullopt},               // at 3 % one step would read as more than full scale
+        {0.0f, 0.03f, step16, std::nullopt},                 // and silence cannot be told either
+        {step24, 0.03f, step24, step24 / 0.000027f},         // a 24-bit output tells it
+        {0.2f, 0.0f, step16, std::nullopt},                  // muted: nothing is known
+    };
+    for (const auto& c : cases) {
+        auto level = AppAudioTap::levelBeforeGain(c.measured, c.gain, c.floor);
+        ASSERT_EQ(level.has_value(), c.level.has_value()) << c.measured << " at " << c.gain;
+        if (level) EXPECT_NEAR(*level, *c.level, *c.level * 1e-4) << c.measured << " at " << c.gain;
+    }
+
+    // A route at 3 % on a 16-bit output: bars stay down, the app counts as sounding and is never protected.
+    AudioTestWorld world;
+    world.addApp(100, "A", 1, 10);
+    AudioTapContext context(world.audio, std::nullopt);
+    auto tap = route(context, {1}, "speakers", 0.03f);
+    EXPECT_FALSE(tap->levelKnown());
+    EXPECT_TRUE(tap->hasHeardSound());
+    world.audio.sound(10, step16);
+    EXPECT_EQ(tap->latestLevel(), 0.0f);
+    tap->setVolume(0.5f);
+    EXPECT_TRUE(tap->levelKnown());
+}
+
 TEST(AppAudioTap, takesInLaterStreamsAndLetsGoOfEndedOnes) {
     AudioTestWorld world;
     world.addApp(100, "A", 1, 10);

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tavrix::platform {
@@ -93,10 +96,11 @@ struct ProcTree {
 struct Index {
     std::uint64_t now = std::uint64_t{1} << 50;
     std::unique_ptr<LinuxProcessFiles> files;
-    explicit Index(const ProcTree& tree) {
+    explicit Index(const ProcTree& tree, std::size_t keepNumbersFrom = 32) {
         LinuxProcessFiles::Options options;
         options.root = tree.root;
         options.uid = 1000;
+        options.keepNumbersFrom = keepNumbersFrom;
         options.bootTime = [this] { return now; };
         files = std::make_unique<LinuxProcessFiles>(options);
     }
@@ -251,6 +255,119 @@ TEST(ProcessFiles, everyProcessIsListedAgainWithinTenSeconds) {
     // 100 is 36/64 of the round along: it comes due at 100 + 10 - 5.625 s, listed in the sample before.
     EXPECT_EQ(seen, (std::map<int, int>{{64, 10}, {128, 10}, {100, 4}}));
     EXPECT_EQ(index.files->listings(), 3u + 2u + 2u + 3u) << "listed once per round, not every sample";
+}
+
+TEST(ProcessFiles, aProcessWithManyFilesIsListedByWhatChanged) {
+    const int pid = 64; // at the start of both rounds: relisted 10 s after it was met, every link read at 60 s
+    ProcTree tree;
+    tree.process(pid, 1000);
+    tree.fd(pid, 0, "/dev/null");
+    tree.fd(pid, 3, "socket:[1000]");
+    tree.fd(pid, 4, "/dev/dri/renderD128");
+    tree.fd(pid, 5, "/home/me/notes.txt");
+    Index index(tree, 1);
+    const std::uint64_t second = 1'000'000'000;
+    const std::vector<Key> live{{pid, 1}};
+    auto sampleUntil = [&](std::uint64_t last) {
+        for (std::uint64_t s = index.now / second + 1; s <= last; ++s) {
+            index.now = s * second;
+            index.files->refresh(live);
+        }
+    };
+    index.now = 100 * second;
+    index.files->refresh(live);
+    EXPECT_EQ(index.files->linksRead(), 4u);
+
+    // Fds come and go: only the new numbers' links are read, and what the gone ones held is dropped.
+    tree.fd(pid, 6, "socket:[1001]");
+    tree.fd(pid, 7, "/dev/dri/card0");
+    tree.close(pid, 3);
+    tree.close(pid, 4);
+    sampleUntil(110);
+    EXPECT_EQ(index.files->listings(), 2u);
+    EXPECT_EQ(index.files->linksRead(), 4u + 2u);
+    EXPECT_EQ(index.drm(), (std::vector<DrmFile>{{{pid, 1}, 7}}));
+    EXPECT_EQ(index.files->socketOwner(1000), std::nullopt);
+    EXPECT_EQ(index.files->socketOwner(1001), (Key{pid, 1}));
+
+    // Unchanged numbers: listed, no link read.
+    sampleUntil(120);
+    EXPECT_EQ(index.files->listings(), 3u);
+    EXPECT_EQ(index.files->linksRead(), 6u);
+
+    // Numbers closed and opened again pointing elsewhere look unchanged to the cheap listing.
+    tree.fd(pid, 5, "socket:[1002]");
+    tree.fd(pid, 0, "/dev/dri/renderD129");
+    tree.fd(pid, 7, "/dev/null");
+    sampleUntil(130);
+    EXPECT_EQ(index.files->linksRead(), 6u);
+    // A socket there is new to the connection table, so it is looked for: the cheap listing finds nothing, and
+    // every link is read.
+    EXPECT_EQ(index.files->socketOwner(1002), std::nullopt);
+    index.files->lookFor({1002});
+    EXPECT_EQ(index.files->socketOwner(1002), (Key{pid, 1}));
+    EXPECT_EQ(index.files->socketOwner(1001), (Key{pid, 1}));
+    EXPECT_EQ(index.files->linksRead(), 6u + 4u);
+    EXPECT_EQ(index.drm(), (std::vector<DrmFile>{{{pid, 1}, 0}}));
+
+    // A GPU opened in a reused number, with no socket to look for, is found on the slower round that reads
+    // every link, a minute after the search read them.
+    tree.fd(pid, 5, "/dev/dri/renderD128");
+    sampleUntil(189);
+    EXPECT_EQ(index.drm(), (std::vector<DrmFile>{{{pid, 1}, 0}}));
+    EXPECT_EQ(index.files->linksRead(), 10u);
+    sampleUntil(190);
+    EXPECT_EQ(index.drm(), (std::vector<DrmFile>{{{pid, 1}, 0}, {{pid, 1}, 5}}));
+    EXPECT_EQ(index.files->linksRead(), 10u + 4u);
+}
+
+TEST(ProcessFiles, thisProcessSocketInAReusedNumberIsFound) {
+    LinuxProcessFiles::Options options;
+    options.keepNumbersFrom = 1;
+    options.rereadEvery = std::uint64_t{86'400} * 1'000'000'000; // not within this test, whatever the pid
+    std::uint64_t now = std::uint64_t{1} << 50;
+    options.bootTime = [&now] { return now; };
+    LinuxProcessFiles files(options);
+    auto keys = LinuxProcessFiles::readProcessKeys();
+    auto self = std::find_if(keys.begin(), keys.end(), [](const Key& k) { return k.pid == ::getpid(); });
+    ASSERT_NE(self, keys.end());
+    const std::vector<Key> live{*self};
+    auto inode = [](int fd) {
+        struct stat st {};
+        EXPECT_EQ(::fstat(fd, &st), 0);
+        return static_cast<std::uint64_t>(st.st_ino);
+    };
+    auto nextRound = [&] {
+        now += LinuxProcessFiles::relistEvery + 1;
+        files.refresh(live);
+    };
+
+    int file = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    int first[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, first), 0);
+    files.refresh(live);
+    EXPECT_EQ(files.socketOwner(inode(first[0])), *self);
+
+    int second[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, second), 0);
+    const auto read = files.linksRead();
+    nextRound();
+    EXPECT_EQ(files.linksRead(), read + 2) << "only the two new fds";
+    EXPECT_EQ(files.socketOwner(inode(second[1])), *self);
+
+    // The file's number now holds a socket.
+    int third[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, third), 0);
+    ASSERT_EQ(::dup3(third[0], file, O_CLOEXEC), file);
+    ::close(third[0]);
+    ::close(third[1]);
+    nextRound();
+    EXPECT_EQ(files.linksRead(), read + 2);
+    files.lookFor({inode(file)});
+    EXPECT_EQ(files.socketOwner(inode(file)), *self);
+
+    for (int fd : {file, first[0], first[1], second[0], second[1]})
+        ::close(fd);
 }
 
 TEST(ProcessFiles, aProcessWhoseFilesCannotBeReadHoldsNothing) {

@@ -147,6 +147,30 @@ std::filesystem::path localSocket(const std::string& server) {
     return {};
 }
 
+/// The smallest level above silence an output's samples can carry: one step of its sample format. A float
+/// output is taken at a 24-bit step, the precision of a float near full scale.
+float meterFloor(pa_sample_format_t format) {
+    switch (format) {
+    case PA_SAMPLE_U8:
+        return 1.0f / 128;
+    case PA_SAMPLE_ALAW:
+    case PA_SAMPLE_ULAW:
+        return 1.0f / 4096;
+    case PA_SAMPLE_S24LE:
+    case PA_SAMPLE_S24BE:
+    case PA_SAMPLE_S24_32LE:
+    case PA_SAMPLE_S24_32BE:
+    case PA_SAMPLE_S32LE:
+    case PA_SAMPLE_S32BE:
+        return 1.0f / 8388608;
+    case PA_SAMPLE_FLOAT32LE:
+    case PA_SAMPLE_FLOAT32BE:
+        return 1.0f / 16777216;
+    default:
+        return 1.0f / 32768;
+    }
+}
+
 } // namespace
 
 std::uint32_t transportCode(const PulseDeviceFacts& f) {
@@ -248,6 +272,8 @@ struct LinuxAudioSystem::Impl {
         std::uint32_t index = PA_INVALID_INDEX;
         std::atomic<float> latest{0};
         std::atomic<float> recent{0};
+        std::atomic<bool> ended{false}; ///< the server ended its stream, or the connection went
+        float floor = 1.0f / 32768;     ///< one step of the output's sample format
     };
     std::map<std::uint64_t, std::unique_ptr<Meter>> meters;
     std::uint64_t nextMeter = 1;
@@ -328,6 +354,7 @@ struct LinuxAudioSystem::Impl {
         meter.stream = nullptr;
         if (meter.index != PA_INVALID_INDEX) ownStreams.erase(meter.index);
         meter.latest.store(0);
+        meter.ended.store(true);
     }
 
     void serverLost() {
@@ -999,9 +1026,14 @@ struct LinuxAudioSystem::Impl {
 
     static void onMeterState(pa_stream* stream, void* data) {
         auto* meter = static_cast<Meter*>(data);
-        if (pa_stream_get_state(stream) == PA_STREAM_READY) {
+        const auto state = pa_stream_get_state(stream);
+        if (state == PA_STREAM_READY) {
             meter->index = pa_stream_get_index(stream);
             meter->impl->ownStreams.insert(meter->index);
+        } else if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
+            // PulseAudio ends a stream's meters when the stream moves to another output.
+            meter->latest.store(0);
+            meter->ended.store(true);
         }
     }
 };
@@ -1328,11 +1360,13 @@ std::uint64_t LinuxAudioSystem::openMeter(std::uint32_t stream) {
                 }
                 DeviceInfo d;
                 d.device.id = info->monitor_source;
+                d.channels = {meterFloor(info->sample_spec.format)}; // the step of the output's samples
                 request->items.push_back(d);
             },
             &r);
         if (!impl_->await(lock, op, r.done) || !r.ok || r.items.empty()) return 0;
         const auto monitor = std::to_string(r.items.front().device.id);
+        const float floor = float(r.items.front().channels.front());
 
         pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, 25, 1};
         pa_proplist* props = pa_proplist_new();
@@ -1344,6 +1378,7 @@ std::uint64_t LinuxAudioSystem::openMeter(std::uint32_t stream) {
         auto meter = std::make_unique<Impl::Meter>();
         meter->impl = impl_.get();
         meter->stream = s;
+        meter->floor = floor;
         pa_stream_set_read_callback(s, &Impl::onMeterRead, meter.get());
         pa_stream_set_state_callback(s, &Impl::onMeterState, meter.get());
         pa_stream_set_monitor_stream(s, stream);
@@ -1365,8 +1400,9 @@ MeterLevels LinuxAudioSystem::takeMeterLevels(std::uint64_t token) {
     if (!impl_->loop) return {};
     Impl::Lock lock(impl_->loopLock);
     auto it = impl_->meters.find(token);
-    if (it == impl_->meters.end()) return {};
-    return MeterLevels{it->second->latest.load(), it->second->recent.exchange(0.0f)};
+    if (it == impl_->meters.end()) return MeterLevels{0, 0, 1.0f / 32768, true};
+    return MeterLevels{it->second->latest.load(), it->second->recent.exchange(0.0f), it->second->floor,
+                       it->second->ended.load()};
 }
 
 void LinuxAudioSystem::closeMeter(std::uint64_t token) {

@@ -72,7 +72,9 @@ std::filesystem::path processFolder(const std::filesystem::path& root, std::int3
 
 LinuxProcessFiles::LinuxProcessFiles(Options options)
     : root_(std::move(options.root)), uid_(options.uid.value_or(static_cast<std::uint32_t>(::getuid()))),
-      bootTime_(options.bootTime ? std::move(options.bootTime) : std::function<std::uint64_t()>(bootTimeNow)) {
+      bootTime_(options.bootTime ? std::move(options.bootTime) : std::function<std::uint64_t()>(bootTimeNow)),
+      keepNumbersFrom_(std::max<std::size_t>(options.keepNumbersFrom, 1)),
+      rereadEvery_(std::max(options.rereadEvery, relistEvery)) {
     if (root_ == "/") self_ = static_cast<std::int32_t>(::getpid());
 }
 
@@ -112,12 +114,14 @@ void LinuxProcessFiles::refresh(const std::vector<ProcessKey>& live, const std::
             if (entry.own) {
                 std::uint64_t t = now();
                 entry.young = t < entry.start || t - entry.start < settleTime;
-                list(key.pid, entry);
+                list(key.pid, entry, true);
                 entry.listedActive = active;
-                // Spread the relisting round over the pids, so that processes met together do not all come
+                // Spread the relisting rounds over the pids, so that processes met together do not all come
                 // due in the same sample.
                 std::uint64_t phase = static_cast<std::uint32_t>(key.pid) % 64u * (relistEvery / 64u);
                 entry.listedAt = t > phase ? t - phase : 0;
+                std::uint64_t rereadPhase = static_cast<std::uint32_t>(key.pid) % 64u * (rereadEvery_ / 64u);
+                entry.readAt = t > rereadPhase ? t - rereadPhase : 0;
             }
         } else if (entry.own) {
             std::uint64_t t = now();
@@ -129,7 +133,8 @@ void LinuxProcessFiles::refresh(const std::vector<ProcessKey>& live, const std::
                     // It did not run since it was listed: its fds are the ones listed then.
                     entry.listedAt = t;
                 } else {
-                    list(key.pid, entry);
+                    // Settling reads every link: a young process's first fds are often closed and reused.
+                    list(key.pid, entry, settled || t + interval_ > entry.readAt + rereadEvery_);
                     entry.listedActive = active;
                 }
             }
@@ -153,29 +158,45 @@ void LinuxProcessFiles::classify(std::int32_t pid, Entry& entry) {
     entry.own = uid && *uid == uid_;
 }
 
-void LinuxProcessFiles::list(std::int32_t pid, Entry& entry) {
+bool LinuxProcessFiles::list(std::int32_t pid, Entry& entry, bool everyLink) {
     ++listings_;
     entry.listedAt = now();
     forgetSockets(pid, entry);
-    entry.drmFds.clear();
-    entry.sockets.clear();
+    // Without kept numbers (few fds, or none listed yet) every link is read.
+    everyLink = everyLink || entry.fds.empty();
+    if (everyLink) {
+        entry.readAt = entry.listedAt;
+        entry.fds.clear();
+    }
+    nextFds_.clear();
+    nextDrm_.clear();
+    nextSockets_.clear();
 
-    // Straight through the kept /proc folder and a buffer on the stack: on the relisting round this runs for
+    // Straight through the kept /proc folder and buffers on the stack: on the relisting round this runs for
     // every process every 10 s.
     if (procFd_ < 0) procFd_ = ::open(lt::rooted(root_, "/proc").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (procFd_ < 0) return;
-    char path[32];
-    auto end = std::to_chars(path, path + 16, pid).ptr;
-    std::memcpy(end, "/fd", 4);
-    int dirFd = ::openat(procFd_, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) return; // gone, or not ours to read
-    // In this process, the process table's kept /proc files (thousands on a busy machine) are neither sockets
-    // nor devices: they are not looked at. The kernel lists fds in ascending order, so the listing of this
-    // process ends at the first of them.
+    int dirFd = -1;
+    if (procFd_ >= 0) {
+        char path[32];
+        auto end = std::to_chars(path, path + 16, pid).ptr;
+        std::memcpy(end, "/fd", 4);
+        dirFd = ::openat(procFd_, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    if (dirFd < 0) { // gone, or not ours to read
+        entry.fds.clear();
+        entry.drmFds.clear();
+        entry.sockets.clear();
+        return everyLink;
+    }
+
+    // The numbers first. In this process, the process table's kept /proc files (thousands on a busy machine)
+    // are neither sockets nor devices: they are not looked at. The kernel lists fds in ascending order, so the
+    // listing of this process ends at the first of them.
     const bool self = pid == self_;
-    bool done = false; // the rest of the listing can tell nothing more
+    numbers_.clear();
     alignas(dirent64) char listing[4096];
-    for (long n = sizeof listing; !done && n > static_cast<long>(sizeof listing) - 256;) {
+    bool end = false;
+    for (long n = sizeof listing; !end && n > static_cast<long>(sizeof listing) - 256;) {
         // The kernel fills the buffer while entries fit: one that came back with room for more is the end.
         n = ::getdents64(dirFd, listing, sizeof listing);
         if (n <= 0) break;
@@ -185,31 +206,66 @@ void LinuxProcessFiles::list(std::int32_t pid, Entry& entry) {
             auto fd = lt::parseNumber<int>(item->d_name);
             if (!fd || *fd < 0) continue;
             if (self && *fd >= LinuxProcessTable::firstKeptDescriptor) {
-                done = true;
-                continue;
-            }
-            char buffer[256];
-            ssize_t length = ::readlinkat(dirFd, item->d_name, buffer, sizeof buffer);
-            if (length < 0 && (errno == EACCES || errno == EPERM)) {
-                // The folder opened but its links may not be read (a process of another user namespace, seen
-                // from its parent's): the permission is the process's, so every other fd would fail alike.
-                done = true;
+                end = true;
                 break;
             }
-            if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer)
-                continue; // closed meanwhile, or a long path
-            std::string_view link(buffer, static_cast<std::size_t>(length));
-            if (auto inode = socketInode(link)) {
-                entry.sockets.push_back(*inode);
-            } else if (isDrmDevice(link)) {
-                entry.drmFds.push_back(*fd);
-            }
+            numbers_.push_back(*fd);
+        }
+    }
+    if (!std::is_sorted(numbers_.begin(), numbers_.end())) std::sort(numbers_.begin(), numbers_.end());
+
+    // A number held at the previous listing keeps what its link said then; a new one has its link read.
+    auto oldFd = entry.fds.begin();
+    auto oldDrm = entry.drmFds.begin();
+    auto oldSocket = entry.sockets.begin();
+    for (int fd : numbers_) {
+        while (oldFd != entry.fds.end() && *oldFd < fd)
+            ++oldFd;
+        if (oldFd != entry.fds.end() && *oldFd == fd) {
+            while (oldDrm != entry.drmFds.end() && *oldDrm < fd)
+                ++oldDrm;
+            while (oldSocket != entry.sockets.end() && oldSocket->first < fd)
+                ++oldSocket;
+            if (oldDrm != entry.drmFds.end() && *oldDrm == fd) nextDrm_.push_back(fd);
+            if (oldSocket != entry.sockets.end() && oldSocket->first == fd) nextSockets_.push_back(*oldSocket);
+            nextFds_.push_back(fd);
+            continue;
+        }
+        char name[16];
+        *std::to_chars(name, name + sizeof name - 1, fd).ptr = '\0';
+        char buffer[256];
+        ++linksRead_;
+        ssize_t length = ::readlinkat(dirFd, name, buffer, sizeof buffer);
+        if (length < 0 && (errno == EACCES || errno == EPERM)) {
+            // The folder opened but its links may not be read (a process of another user namespace, seen from
+            // its parent's): the permission is the process's, so every other fd would fail alike. Nothing is
+            // kept to list by what changed.
+            nextFds_.clear();
+            break;
+        }
+        if (length <= 0) continue; // closed meanwhile: not known, so its link is read if the number comes again
+        nextFds_.push_back(fd);
+        if (static_cast<std::size_t>(length) >= sizeof buffer) continue; // a long path: neither socket nor device
+        std::string_view link(buffer, static_cast<std::size_t>(length));
+        if (auto inode = socketInode(link)) {
+            nextSockets_.emplace_back(fd, *inode);
+        } else if (isDrmDevice(link)) {
+            nextDrm_.push_back(fd);
         }
     }
     ::close(dirFd);
 
-    for (std::uint64_t inode : entry.sockets) {
-        auto [owner, inserted] = socketOwners_.try_emplace(inode, pid);
+    entry.drmFds.assign(nextDrm_.begin(), nextDrm_.end());
+    entry.sockets.assign(nextSockets_.begin(), nextSockets_.end());
+    if (nextFds_.size() >= keepNumbersFrom_) {
+        entry.fds.assign(nextFds_.begin(), nextFds_.end());
+    } else {
+        entry.fds.clear();
+        entry.fds.shrink_to_fit();
+    }
+
+    for (const auto& socket : entry.sockets) {
+        auto [owner, inserted] = socketOwners_.try_emplace(socket.second, pid);
         if (inserted || owner->second == pid) continue;
         // Several processes hold it (inherited or passed): it counts for the one that started first.
         auto other = entries_.find(owner->second);
@@ -217,11 +273,12 @@ void LinuxProcessFiles::list(std::int32_t pid, Entry& entry) {
             (entry.start == other->second.start && pid < owner->second))
             owner->second = pid;
     }
+    return everyLink;
 }
 
 void LinuxProcessFiles::forgetSockets(std::int32_t pid, Entry& entry) {
-    for (std::uint64_t inode : entry.sockets) {
-        auto owner = socketOwners_.find(inode);
+    for (const auto& socket : entry.sockets) {
+        auto owner = socketOwners_.find(socket.second);
         if (owner != socketOwners_.end() && owner->second == pid) socketOwners_.erase(owner);
     }
 }
@@ -260,19 +317,31 @@ void LinuxProcessFiles::lookFor(const std::vector<std::uint64_t>& inodes) {
         return std::tie(a.second->lastFound, a.second->start, a.first) >
                std::tie(b.second->lastFound, b.second->start, b.first);
     });
-    for (auto& [pid, entry] : order) {
-        list(pid, *entry);
+    // First by what changed (a new socket mostly comes in a new number), then, for what that did not find,
+    // every link of the processes whose listing read only new numbers: a socket may come in a reused one.
+    std::vector<std::pair<std::int32_t, Entry*>> partly;
+    auto search = [&](std::int32_t pid, Entry& entry, bool everyLink) {
+        if (!list(pid, entry, everyLink)) partly.emplace_back(pid, &entry);
         bool found = false;
-        for (std::uint64_t inode : entry->sockets)
-            found |= wanted.erase(inode) > 0;
-        if (found) entry->lastFound = ++found_;
-        if (wanted.empty()) break;
-    }
+        for (const auto& socket : entry.sockets)
+            found |= wanted.erase(socket.second) > 0;
+        if (found) entry.lastFound = ++found_;
+        return wanted.empty();
+    };
+    for (auto& [pid, entry] : order)
+        if (search(pid, *entry, false)) return;
+    for (auto& [pid, entry] : partly)
+        if (search(pid, *entry, true)) return;
 }
 
 std::uint64_t LinuxProcessFiles::listings() const {
     std::lock_guard lock(mutex_);
     return listings_;
+}
+
+std::uint64_t LinuxProcessFiles::linksRead() const {
+    std::lock_guard lock(mutex_);
+    return linksRead_;
 }
 
 std::vector<LinuxProcessFiles::ProcessKey> LinuxProcessFiles::readProcessKeys(const std::filesystem::path& root) {

@@ -7,9 +7,20 @@
 // Listing every fd of every process on every sample would cost more than the rest of a sample together, so the
 // index lists a process's fds when it first sees the process (and once more when the process was young then:
 // programs open the GPU a moment after they start), again on a round that comes to every process every 10 s
-// (passing over one that the process table says certainly did not run since its last listing), and when its start time changes or when a socket appears that no known process holds (then it lists the
-// user's processes again until it finds it, at most once per sample). The GPU clients and the connection
-// statistics share one index; the sampling engine tells it which processes are alive on every full sample.
+// (passing over one that the process table says certainly did not run since its last listing), and when its
+// start time changes or when a socket appears that no known process holds (then it lists the user's processes
+// again until it finds it, at most once per sample).
+//
+// A process that holds many fds (a browser, an IDE, a database: thousands each) is listed by what changed: the
+// fd numbers come from one getdents64 of its fd folder, and only the links of numbers it did not hold at its
+// previous listing are read; a number that went is dropped with what it pointed to. A number closed and opened
+// again between two listings may point elsewhere while looking unchanged, so the results stay true this way:
+// a socket in such a number is new to the connection table, which sends the index looking for it, and a search
+// that the cheap listings cannot answer reads every link again; a DRM fd whose number now holds something else
+// is read by the GPU clients as fdinfo without DRM figures and counts for nothing; and every link of every
+// process is read again on a slower round (once a minute), which finds a GPU opened in a reused number. The GPU
+// clients and the connection statistics share one index; the sampling engine tells it which processes are
+// alive on every full sample.
 
 #include <cstdint>
 #include <filesystem>
@@ -50,6 +61,11 @@ public:
         std::optional<std::uint32_t> uid; ///< whose processes count; default: our real uid
         /// Nanoseconds after boot now (the clock of ProcessKey::start); default: CLOCK_BOOTTIME.
         std::function<std::uint64_t()> bootTime;
+        /// A process listed with at least this many fds keeps their numbers, and its next listings read only
+        /// the links of numbers it did not hold (below it, reading every link costs about as much).
+        std::size_t keepNumbersFrom = 32;
+        /// Every link of every process is read again within this time (a reused fd number may point elsewhere).
+        std::uint64_t rereadEvery = 60'000'000'000;
     };
 
     /// A process first listed within this time of its start is listed once more after it.
@@ -86,6 +102,8 @@ public:
     const std::filesystem::path& root() const { return root_; }
     /// How many times a process's fds were listed since creation (to check the listing rules).
     std::uint64_t listings() const;
+    /// How many fd links were read since creation (a listing by what changed reads only new numbers' links).
+    std::uint64_t linksRead() const;
 
     /// Every process under root's /proc with its start time (for tools and tests; the engine passes the
     /// process table's keys instead).
@@ -96,16 +114,20 @@ private:
         std::uint64_t start = 0;
         std::uint64_t seen = 0; ///< the refresh that last saw it alive
         bool own = false;
-        bool young = false;          ///< listed before it settled: list once more
-        std::uint64_t lastFound = 0; ///< when a search last found a new socket in it (a running count)
-        std::uint64_t listedAt = 0;  ///< boot time of the listing the relisting round counts from
+        bool young = false;             ///< listed before it settled: list once more
+        std::uint64_t lastFound = 0;    ///< when a search last found a new socket in it (a running count)
+        std::uint64_t listedAt = 0;     ///< boot time of the listing the relisting round counts from
         std::uint64_t listedActive = 0; ///< the table's lastActive() at its latest listing (0: not told)
-        std::vector<int> drmFds;
-        std::vector<std::uint64_t> sockets;
+        std::uint64_t readAt = 0;       ///< boot time of the latest listing that read every link
+        std::vector<int> fds;           ///< the numbers at its latest listing, ascending (kept for many fds)
+        std::vector<int> drmFds;        ///< ascending
+        std::vector<std::pair<int, std::uint64_t>> sockets; ///< fd and inode, ascending by fd
     };
 
     void classify(std::int32_t pid, Entry& entry);
-    void list(std::int32_t pid, Entry& entry);
+    /// Lists the fds; with `everyLink` false, reads only the links of numbers not held at the previous
+    /// listing. True when every link was read (asked for, or no numbers were kept).
+    bool list(std::int32_t pid, Entry& entry, bool everyLink);
     void forgetSockets(std::int32_t pid, Entry& entry);
     std::uint64_t now();
 
@@ -125,6 +147,13 @@ private:
     std::uint64_t lastRefresh_ = 0;
     std::uint64_t interval_ = 0; ///< from the previous refresh to this one
     std::uint64_t listings_ = 0;
+    std::uint64_t linksRead_ = 0;
+    std::size_t keepNumbersFrom_ = 32;
+    std::uint64_t rereadEvery_ = 0;
+    std::vector<int> numbers_; ///< scratch for a listing's fd numbers
+    std::vector<int> nextFds_;
+    std::vector<int> nextDrm_;
+    std::vector<std::pair<int, std::uint64_t>> nextSockets_;
 };
 
 } // namespace tavrix::platform

@@ -270,7 +270,8 @@ LinuxProcessTable::LinuxProcessTable(Options options) : options_(std::move(optio
 
     if (options_.keepFilesOpen) {
         // Up to three files per process stay open (stat, io, status): raise the soft limit towards the
-        // hard one (children started later inherit it), and leave room for the rest of the program.
+        // hard one (children started later inherit it), and keep at most half of it (and no more than
+        // `keptFilesAtMost`), leaving the rest to the rest of the program.
         rlimit limit{};
         if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
             rlim_t wanted = std::min<rlim_t>(limit.rlim_max, 65536);
@@ -280,8 +281,7 @@ LinuxProcessTable::LinuxProcessTable(Options options) : options_(std::move(optio
                 if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
             }
             std::size_t soft = static_cast<std::size_t>(std::min<rlim_t>(limit.rlim_cur, 1 << 20));
-            std::size_t reserve = std::min<std::size_t>(1024, soft / 2);
-            maxOpenFiles_ = soft > reserve ? soft - reserve : 0;
+            maxOpenFiles_ = std::min(soft / 2, options_.keptFilesAtMost);
         }
     }
 }

@@ -126,6 +126,10 @@ public:
         /// Default: the process's CPU-time clock when /proc is the system's own, of our pid namespace; none for
         /// a fixture tree, where every stat line is read.
         std::function<std::optional<std::uint64_t>(std::int32_t pid)> runTime;
+        /// At most this many kept files, and never more than half the open-file limit: beyond, a file is
+        /// opened, read and closed each time, so that a machine with tens of thousands of processes leaves
+        /// the rest of the program its descriptors (and the kernel its memory).
+        std::size_t keptFilesAtMost = 8192;
     };
 
     /// A process whose stat line stood still is not read further, but every process has its io and footprint

@@ -205,6 +205,31 @@ TEST(LinuxProcessTable, aShortDescriptorLimitGoesToTheFilesReadAtEverySample) {
     fs::remove_all(root);
 }
 
+TEST(LinuxProcessTable, keptFilesStopAtTheirCapAndTheRestIsReadAllTheSame) {
+    fs::path root = fs::temp_directory_path() / ("tavrix-proc-cap-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "proc");
+    fs::path source = fs::path(TAVRIX_FIXTURES) / "apps" / "system" / "proc" / "900";
+    for (int pid = 1000; pid < 1020; ++pid)
+        fs::copy(source, root / "proc" / std::to_string(pid),
+                 fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    LinuxProcessTable::Options options{root, 1000u, noEntries(root), true, 1000u};
+    options.keptFilesAtMost = 6;
+    LinuxProcessTable table(options);
+    std::vector<std::int32_t> pids;
+    for (int turn = 0; turn < 2; ++turn) {
+        table.listPIDs(pids);
+        ASSERT_EQ(pids.size(), 20u);
+        for (std::int32_t pid : pids) {
+            auto u = table.usage(pid, true);
+            ASSERT_TRUE(u) << pid;
+            EXPECT_EQ(u->diskWritten, 8192u) << pid;
+        }
+        EXPECT_EQ(table.openFiles(), 6u);
+    }
+    fs::remove_all(root);
+}
+
 TEST(LinuxProcessTable, reusedPidIsAnotherKeyAndFootprintFollowsTheSizesInStat) {
     fs::path root = fs::temp_directory_path() / ("tavrix-proc-" + std::to_string(::getpid()));
     fs::remove_all(root);
@@ -410,8 +435,8 @@ struct MovingTree {
         // Boot time an hour on, so the fixture processes (started 50 to 70 s after boot) have settled.
         fileOptions.bootTime = [this] {
             auto sinceStart = clock.monotonicNow().time_since_epoch();
-            return static_cast<std::uint64_t>(
-                3600'000'000'000 + std::chrono::duration_cast<std::chrono::nanoseconds>(sinceStart).count());
+            return static_cast<std::uint64_t>(3600'000'000'000 +
+                                              std::chrono::duration_cast<std::chrono::nanoseconds>(sinceStart).count());
         };
         files = std::make_unique<LinuxProcessFiles>(fileOptions);
     }
@@ -426,18 +451,18 @@ struct MovingTree {
               int threads = 1) {
         write(pid, "stat",
               std::to_string(pid) + " (p) S " + std::to_string(parent) + " 1 1 0 -1 4194560 100 0 0 0 " +
-                  std::to_string(cpuTicks) + " 0 0 0 20 0 " + std::to_string(threads) + " 0 " +
-                  std::to_string(start) + " 4096000 " +
-                  std::to_string(residentPages) + " 18446744073709551615 1 1 0\n");
+                  std::to_string(cpuTicks) + " 0 0 0 20 0 " + std::to_string(threads) + " 0 " + std::to_string(start) +
+                  " 4096000 " + std::to_string(residentPages) + " 18446744073709551615 1 1 0\n");
     }
     void io(int pid, std::uint64_t read, std::uint64_t written = 0) {
         write(pid, "io",
-              "rchar: 0\nwchar: 0\nread_bytes: " + std::to_string(read) +
-                  "\nwrite_bytes: " + std::to_string(written) + "\n");
+              "rchar: 0\nwchar: 0\nread_bytes: " + std::to_string(read) + "\nwrite_bytes: " + std::to_string(written) +
+                  "\n");
     }
     void memory(int pid, std::uint64_t anonKiB) {
-        write(pid, "status", "Uid:\t1000\t1000\t1000\t1000\nRssAnon:\t" + std::to_string(anonKiB) +
-                                 " kB\nRssShmem:\t0 kB\nVmSwap:\t0 kB\n");
+        write(pid, "status",
+              "Uid:\t1000\t1000\t1000\t1000\nRssAnon:\t" + std::to_string(anonKiB) +
+                  " kB\nRssShmem:\t0 kB\nVmSwap:\t0 kB\n");
     }
     /// Its CPU time so far, all threads together.
     void ran(int pid, std::uint64_t nanoseconds) { runTimes[pid] = nanoseconds; }
