@@ -747,8 +747,8 @@ TEST_F(TrayLive, theLXQtPanelStartedAfterTheAppShowsSixLegibleIconsAndAClickOpen
              (screenshots() / ("tray-lxqt-" + std::string(c.name) + ".png")).string()});
         if (!c.whiteInk) continue;
 
-        // The main item is the last one, at the right of the others: a click there opens its panel, its top
-        // inside the screen.
+        // The main item is the last one, at the right of the others: a click there opens its panel inside the
+        // screen, above the tray.
         const Pixels now = pixels();
         int right = -1;
         for (int x = 0; x < now.width; ++x)
@@ -774,14 +774,17 @@ TEST_F(TrayLive, theLXQtPanelStartedAfterTheAppShowsSixLegibleIconsAndAClickOpen
             << "a click on the main item mapped no panel";
         std::this_thread::sleep_for(500ms);
         run({"import", "-window", "root", (screenshots() / "tray-lxqt-panel-open.png").string()});
+        int placed = 0;
         for (const auto& w : tree())
             if (std::find(appeared.begin(), appeared.end(), std::to_string(std::stoul(w.id, nullptr, 16))) !=
                 appeared.end()) {
+                ++placed;
                 EXPECT_GE(w.x, 0);
                 EXPECT_GE(w.y, 0);
                 EXPECT_LE(w.x + w.width, 1280);
-                EXPECT_LT(w.y, 800);
+                EXPECT_LE(w.y + w.height, strip->y) << "the panel covers the tray";
             }
+        EXPECT_GT(placed, 0) << "the panel's window was not found";
         run({"xdotool", "key", "Escape"});
         panel.stop();
         ASSERT_TRUE(waitUntil([&] { return registered() == 0; }, 20s));
