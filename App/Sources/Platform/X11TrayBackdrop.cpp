@@ -68,10 +68,80 @@ bool ours(xcb_connection_t* c, xcb_window_t window) {
     Reply<xcb_get_property_reply_t> pid(xcb_get_property_reply(
         c, xcb_get_property(c, 0, window, atom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1), nullptr));
     if (!pid || pid->format != 32 || xcb_get_property_value_length(pid.get()) < 4) return false;
-    return *static_cast<const std::uint32_t*>(xcb_get_property_value(pid.get())) == static_cast<std::uint32_t>(::getpid());
+    return *static_cast<const std::uint32_t*>(xcb_get_property_value(pid.get())) ==
+           static_cast<std::uint32_t>(::getpid());
+}
+
+// Whether `window` says it is a dock (a panel).
+bool isDock(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type, xcb_atom_t dock) {
+    Reply<xcb_get_property_reply_t> types(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, type, XCB_ATOM_ATOM, 0, 16), nullptr));
+    if (!types || types->format != 32) return false;
+    const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(types.get()));
+    const int count = xcb_get_property_value_length(types.get()) / 4;
+    return std::find(values, values + count, dock) != values + count;
 }
 
 } // namespace
+
+TrayPixelsX11 readDock(std::optional<QPoint> near) {
+    TrayPixelsX11 out;
+    if (!DisplayServer::x11()) return out;
+    int screenNumber = 0;
+    std::unique_ptr<xcb_connection_t, Disconnect> c(xcb_connect(nullptr, &screenNumber));
+    if (xcb_connection_has_error(c.get())) return out;
+    auto screens = xcb_setup_roots_iterator(xcb_get_setup(c.get()));
+    for (int i = 0; i < screenNumber && screens.rem; ++i)
+        xcb_screen_next(&screens);
+    if (!screens.rem) return out;
+    const xcb_screen_t* screen = screens.data;
+    const xcb_atom_t type = atom(c.get(), "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t dock = atom(c.get(), "_NET_WM_WINDOW_TYPE_DOCK");
+    const QRect desktop(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+
+    // The top-level windows and, under a window manager that frames docks, their children.
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c.get(), xcb_query_tree(c.get(), screen->root), nullptr));
+    if (!tree) return out;
+    const xcb_window_t* top = xcb_query_tree_children(tree.get());
+    std::optional<QRect> best;
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c.get(), xcb_get_window_attributes(c.get(), top[i]), nullptr));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+        bool docked = isDock(c.get(), top[i], type, dock);
+        if (!docked) {
+            Reply<xcb_query_tree_reply_t> inner(
+                xcb_query_tree_reply(c.get(), xcb_query_tree(c.get(), top[i]), nullptr));
+            if (inner) {
+                const xcb_window_t* children = xcb_query_tree_children(inner.get());
+                for (int j = 0; j < xcb_query_tree_children_length(inner.get()) && !docked; ++j)
+                    docked = isDock(c.get(), children[j], type, dock);
+            }
+        }
+        if (!docked || ours(c.get(), top[i])) continue;
+        Reply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(c.get(), xcb_get_geometry(c.get(), top[i]), nullptr));
+        if (!geometry) continue;
+        const QRect rect = QRect(geometry->x + geometry->border_width, geometry->y + geometry->border_width,
+                                 geometry->width, geometry->height)
+                               .intersected(desktop);
+        if (rect.isEmpty()) continue;
+        const bool holds = near && rect.contains(*near);
+        const bool bestHolds = best && near && best->contains(*near);
+        if (!best || (holds && !bestHolds) ||
+            (holds == bestHolds && qint64(rect.width()) * rect.height() > qint64(best->width()) * best->height()))
+            best = rect;
+    }
+    if (!best) return out;
+    // A long panel is read around the host's point (or its middle), a thin band of it.
+    const QPoint centre = near && best->contains(*near) ? *near : best->center();
+    QRect band = *best;
+    if (band.width() > 4096) band = QRect(centre.x() - 2048, band.y(), 4096, band.height()).intersected(*best);
+    if (band.height() > 128) band = QRect(band.x(), centre.y() - 64, band.width(), 128).intersected(*best);
+    out.pixels = grab(c.get(), screen, band);
+    out.origin = band.topLeft();
+    return out;
+}
 
 TrayPixelsX11 read(const QRect& icon) {
     TrayPixelsX11 out;
@@ -80,7 +150,8 @@ TrayPixelsX11 read(const QRect& icon) {
     std::unique_ptr<xcb_connection_t, Disconnect> c(xcb_connect(nullptr, &screenNumber));
     if (xcb_connection_has_error(c.get())) return out;
     auto screens = xcb_setup_roots_iterator(xcb_get_setup(c.get()));
-    for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
+    for (int i = 0; i < screenNumber && screens.rem; ++i)
+        xcb_screen_next(&screens);
     if (!screens.rem) return out;
     const xcb_screen_t* screen = screens.data;
 

@@ -32,8 +32,14 @@ bool darkShellBar(std::string_view desktops) {
         desktops = colon == std::string_view::npos ? std::string_view() : desktops.substr(colon + 1);
         if (name == "GNOME-Classic" || name == "GNOME-Flashback") return false;
         if (name == "GNOME") gnome = true;
+        // sway's own bar and waybar's stock style are dark, and neither says so to a client.
+        if (name == "sway") return true;
     }
     return gnome;
+}
+
+bool darkHostBar(std::string_view program) {
+    return program == "waybar";
 }
 
 std::optional<bool> darkFromTrayColors(const std::vector<std::uint32_t>& colors) {

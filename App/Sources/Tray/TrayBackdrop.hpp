@@ -28,9 +28,14 @@ struct TrayBackdrop {
 
 namespace TrayBackdropRules {
 
-/// GNOME Shell's top bar, dark in every scheme: XDG_CURRENT_DESKTOP (colon-separated) names GNOME, and not
-/// as the classic or flashback session, whose panels follow the theme.
+/// A desktop whose bar is dark in every scheme, as it ships: GNOME Shell's top bar (XDG_CURRENT_DESKTOP,
+/// colon-separated, names GNOME, and not as the classic or flashback session, whose panels follow the theme),
+/// and sway's (swaybar's and waybar's stock styles are both dark).
 bool darkShellBar(std::string_view currentDesktop);
+
+/// A tray host whose bar is dark as it ships, named by its program: waybar (its stock style is dark, on any
+/// compositor).
+bool darkHostBar(std::string_view program);
 
 /// The tray's _NET_SYSTEM_TRAY_COLORS (foreground, error, warning, success; red, green, blue in 0…65535):
 /// dark when the colour it asks icons to draw in is light. None for fewer than three values.

@@ -1,5 +1,6 @@
 #include "Tray/TrayItems.hpp"
 
+#include "Platform/DisplayServer.hpp"
 #include "Platform/X11TrayBackdrop.hpp"
 
 #include <QCursor>
@@ -12,12 +13,15 @@ namespace tavrix::app {
 
 namespace {
 // The tray is read this long after its icons appear or the desktop changes (hosts embed and repaint first),
-// then once a minute.
+// then every few seconds, so a panel that turns dark gets white icons soon (a reading is a few small X
+// requests).
 constexpr int kSettleMs = 1500;
-constexpr int kRereadMs = 60000;
+constexpr int kRereadMs = 3000;
 constexpr int kUnreadRetries = 20;
 // How long the status-notifier watcher may take to answer before the items go to the XEmbed tray.
 constexpr int kUndecidedMs = 2000;
+// How far (in logical pixels) the point a host reports may lie from the pointer and still be a screen point.
+constexpr int kHostPointReach = 96;
 } // namespace
 
 TrayItems::TrayItems(const SettingsStore& settings, LookFor lookFor, std::unique_ptr<platform::StatusNotifier> notifier,
@@ -37,9 +41,15 @@ TrayItems::TrayItems(const SettingsStore& settings, LookFor lookFor, std::unique
     // The notifier reports on its bus threads; the answers are taken here, on this object's thread. The
     // destructor removes the observer first, so `this` outlives every report.
     platform::StatusNotifier::Observer observer;
-    observer.hostedChanged = [this](bool hosted) {
+    observer.hostedChanged = [this](bool hosted, const std::string& host) {
+        const bool darkBar = TrayBackdropRules::darkHostBar(host);
         QMetaObject::invokeMethod(
-            this, [this, hosted] { setBackend(hosted ? Backend::statusNotifier : Backend::xembed); },
+            this,
+            [this, hosted, darkBar] {
+                hostDarkBar_ = hosted && darkBar;
+                setDesktop(backdrop_.scheme, desktopDarkBar_);
+                setBackend(hosted ? Backend::statusNotifier : Backend::xembed);
+            },
             Qt::QueuedConnection);
     };
     observer.clicked = [this](const std::string& id, platform::StatusNotifier::Click, int x, int y) {
@@ -113,7 +123,9 @@ void TrayItems::setBackend(Backend backend) {
         dropEntry(name, entry);
     entries_.clear();
     backend_ = backend;
+    unreadTries_ = 0;
     refresh();
+    readTraySoon(kSettleMs);
     emit backendChanged();
 }
 
@@ -126,10 +138,17 @@ void TrayItems::dropEntry(const std::string& name, Entry& entry) {
 void TrayItems::statusClicked(const QString& id, int x, int y) {
     for (const auto& item : shown()) {
         if (itemId(item) != id) continue;
-        // The host gives screen pixels (where the pointer was); a host that gives none leaves the pointer.
+        // Most hosts give the point in screen pixels (where the pointer was); some give it in their own widget's
+        // pixels (waybar) or none (0, 0). On X11, where the pointer can be asked, a point far from it is no
+        // screen point, and the pointer (still on the icon) stands in.
         const qreal scale = qApp ? qApp->devicePixelRatio() : 1.0;
-        const QPoint point = x == 0 && y == 0 ? QCursor::pos() : QPoint(qRound(x / scale), qRound(y / scale));
-        emit clicked(QString::fromStdString(item.name()), QRect(point, QSize(1, 1)));
+        QPoint anchor = x == 0 && y == 0 ? QCursor::pos() : QPoint(qRound(x / scale), qRound(y / scale));
+        if (DisplayServer::x11()) {
+            const QPoint pointer = QCursor::pos();
+            if ((pointer - anchor).manhattanLength() > kHostPointReach) anchor = pointer;
+            hostPoint_ = QPoint(qRound(anchor.x() * scale), qRound(anchor.y() * scale));
+        }
+        emit clicked(QString::fromStdString(item.name()), QRect(anchor, QSize(1, 1)));
         return;
     }
 }
@@ -140,6 +159,8 @@ QString TrayItems::escapedTooltip(const QString& text) {
 
 void TrayItems::setDesktop(std::optional<platform::ColorScheme> scheme, bool darkShellBar) {
     const bool before = backdrop_.dark();
+    desktopDarkBar_ = darkShellBar;
+    darkShellBar = darkShellBar || hostDarkBar_;
     const bool changed = scheme != backdrop_.scheme || darkShellBar != backdrop_.darkShellBar;
     backdrop_.scheme = scheme;
     backdrop_.darkShellBar = darkShellBar;
@@ -168,7 +189,10 @@ void TrayItems::readTray() {
         const QRect geometry = entry.icon ? entry.icon->geometry() : QRect();
         if (geometry.isValid() && !geometry.isEmpty()) icons.push_back(onScreen(geometry));
     }
-    const TrayPixelsX11 tray = X11TrayBackdrop::read(icons.empty() ? QRect() : icons.front());
+    // A status-notifier host shows none of its pixels: the panel (dock) that holds it is read instead.
+    const bool statusItems = backend_ == Backend::statusNotifier;
+    const TrayPixelsX11 tray = statusItems ? X11TrayBackdrop::readDock(hostPoint_)
+                                           : X11TrayBackdrop::read(icons.empty() ? QRect() : icons.front());
     std::optional<bool> dark = TrayBackdropRules::darkFromTrayColors(tray.colors);
     if (!dark) {
         for (QRect& icon : icons)
@@ -223,7 +247,7 @@ void TrayItems::refresh() {
         Entry& entry = entries_[name];
         if (backend_ == Backend::statusNotifier) {
             TrayItemLook look = lookFor_(item);
-            const QString tooltip = look.tooltip;
+            const QString tooltip = escapedTooltip(look.tooltip);
             if (entry.published && look.image == entry.image && tooltip == entry.tooltip) continue;
             if (look.image != entry.image || entry.image.isNull()) ++iconUpdates_;
             entry.image = look.image;

@@ -29,8 +29,9 @@ struct TrayItemLook {
 /// The menu-bar items as tray icons: present or not as the settings say, in their declared order, each icon
 /// set only when its pixels change. A click reports the item and where its panel should hang. The icons are
 /// drawn in the ink that stands out on the tray behind them: what the tray itself shows when it can be read
-/// (an XEmbed tray's colours or pixels, read a moment after the icons appear, after the desktop's appearance
-/// changes and once a minute), else the desktop's bar and colour scheme.
+/// (an XEmbed tray's colours or pixels, or on X11 the panel that holds a status-notifier host; read a moment
+/// after the icons appear, after the desktop's appearance changes and every few seconds), else the desktop's
+/// bar and colour scheme.
 ///
 /// Where a status-notifier tray is hosted (its watcher is on the session bus) the items are status items of
 /// our own (`notifier`), each with an id and a title of its own; while none is, they are Qt's tray icons in an
@@ -108,7 +109,10 @@ private:
     int iconUpdates_ = 0;
     std::unique_ptr<platform::StatusNotifier> notifier_;
     Backend backend_ = Backend::undecided;
-    QTimer undecided_; ///< a bus that does not answer soon leaves the items to the XEmbed tray
+    bool desktopDarkBar_ = false;     ///< the desktop's bar is dark as it ships
+    bool hostDarkBar_ = false;        ///< the status-notifier host's bar is dark as it ships
+    std::optional<QPoint> hostPoint_; ///< where the status-notifier host last reported a click (screen pixels)
+    QTimer undecided_;                ///< a bus that does not answer soon leaves the items to the XEmbed tray
 };
 
 } // namespace tavrix::app

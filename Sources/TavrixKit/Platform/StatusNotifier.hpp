@@ -31,8 +31,10 @@ class StatusNotifier {
 public:
     enum class Click { primary, secondary, context };
     struct Observer {
-        /// Whether a tray host now shows the items (its watcher came, went or refused them). On any thread.
-        std::function<void(bool hosted)> hostedChanged;
+        /// Whether a tray host now shows the items (its watcher came, went or refused them), and the name of the
+        /// program that runs the watcher ("waybar", "lxqt-panel", "plasmashell"; empty when unknown). On any
+        /// thread.
+        std::function<void(bool hosted, const std::string& host)> hostedChanged;
         /// A click on the item `id`; `x`, `y` are where the host says it was (screen pixels). On any thread.
         std::function<void(const std::string& id, Click click, int x, int y)> clicked;
     };

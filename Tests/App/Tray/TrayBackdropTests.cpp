@@ -31,11 +31,19 @@ TEST(TrayBackdrop, theTrayItselfWinsThenTheShellBarThenTheDesktopScheme) {
     }
 }
 
-TEST(TrayBackdrop, gnomeShellIsTheDarkBarButNotItsClassicOrFlashbackSessions) {
+TEST(TrayBackdrop, gnomeShellAndSwayHaveTheDarkBarsButNotGnomesClassicOrFlashbackSessions) {
     for (const auto& [desktop, dark] : std::vector<std::pair<std::string, bool>>{
              {"GNOME", true}, {"ubuntu:GNOME", true}, {"GNOME-Classic:GNOME", false},
-             {"GNOME-Flashback:GNOME", false}, {"KDE", false}, {"XFCE", false}, {"", false}, {"GNOMEish", false}}) {
+             {"GNOME-Flashback:GNOME", false}, {"KDE", false}, {"XFCE", false}, {"", false}, {"GNOMEish", false},
+             {"sway", true}, {"sway:wlroots", true}, {"LXQt", false}, {"swayish", false}}) {
         EXPECT_EQ(TrayBackdropRules::darkShellBar(desktop), dark) << desktop;
+    }
+}
+
+TEST(TrayBackdrop, waybarIsADarkHostAndOtherHostsSayNothing) {
+    for (const auto& [host, dark] : std::vector<std::pair<std::string, bool>>{
+             {"waybar", true}, {"lxqt-panel", false}, {"plasmashell", false}, {"", false}, {"waybar2", false}}) {
+        EXPECT_EQ(TrayBackdropRules::darkHostBar(host), dark) << host;
     }
 }
 

@@ -684,3 +684,156 @@ TEST_F(TrayLive, aStatusNotifierHostGetsSixItemsOfTheirOwnAndTheXEmbedTrayTakesT
     call("tavrix-sound", "SecondaryActivate");
     EXPECT_TRUE(waitUntil([&] { return !panels().empty(); }, 20s)) << "SecondaryActivate mapped no panel";
 }
+
+TEST_F(TrayLive, theLXQtPanelStartedAfterTheAppShowsSixLegibleIconsAndAClickOpensAPanel) {
+    for (const char* tool : {"lxqt-panel", "openbox", "dbus-send"})
+        if (!onPath(tool)) GTEST_SKIP() << tool << " is not installed";
+    writeSettings(R"({"onboardingDone": true, "openWindowAtLaunch": false})");
+    startPortal(2);
+    if (HasFatalFailure() || IsSkipped()) return;
+    Child openbox({"openbox", "--sm-disable"}, environment());
+    app_ = startApp();
+    // Without any tray yet the main window is the way in.
+    ASSERT_TRUE(waitUntil([&] { return !visibleWindows("^Tavrix$").empty(); }, 60s)) << "no main window";
+
+    auto registered = [&] {
+        const std::string reply =
+            run({"env", "DBUS_SESSION_BUS_ADDRESS=" + busAddress(), "dbus-send", "--session", "--print-reply",
+                 "--dest=org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties.Get",
+                 "string:org.kde.StatusNotifierWatcher", "string:RegisteredStatusNotifierItems"});
+        std::size_t count = 0;
+        for (std::size_t at = reply.find("StatusNotifierItem-"); at != std::string::npos;
+             at = reply.find("StatusNotifierItem-", at + 1))
+            ++count;
+        return count;
+    };
+    // The panel as LXQt ships it, at the bottom, here with the status-notifier tray alone: in its dark default,
+    // then restarted light. Each time it starts after the app.
+    struct Case {
+        const char* name;
+        const char* background; ///< the panel's background-color line, or none
+        bool whiteInk;
+    };
+    for (const Case& c : {Case{"dark", "", true}, Case{"light", "background-color=#e0e0e0\n", false}}) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(home_ / "config/lxqt");
+        std::ofstream(home_ / "config/lxqt/panel.conf")
+            << "[General]\n__userfile__=true\npanels=panel1\n\n"
+               "[panel1]\nalignment=-1\nposition=Bottom\nplugins=statusnotifier\npanelSize=32\niconSize=22\n"
+               "lineCount=1\nwidth=100\nwidth-percent=true\ndesktop=0\nhidden=false\n"
+            << c.background << "\n[statusnotifier]\ntype=statusnotifier\n";
+        Child panel({"lxqt-panel"}, environment());
+        ASSERT_TRUE(waitUntil([&] { return registered() == 6; }, 30s)) << "items with the panel's watcher: " << registered();
+
+        std::optional<XWindow> strip;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (const auto& w : tree())
+                    if (w.name == "\"LXQt Panel\"" && w.width == 1280) strip = w;
+                return strip.has_value();
+            },
+            20s));
+        EXPECT_EQ(strip->y + strip->height, 800) << "the panel is not at the bottom";
+        auto pixels = [&] {
+            return Pixels::fromPPM(
+                run({"import", "-window", "root", "-crop", crop(*strip), "+repage", "-depth", "8", "ppm:-"}));
+        };
+        // The figures are drawn in the ink that stands out on the panel (the strain badge keeps white text).
+        if (c.whiteInk)
+            EXPECT_TRUE(waitUntil([&] { return pixels().whiteInk() > 100; }, 20s)) << "white ink " << pixels().whiteInk();
+        else
+            EXPECT_TRUE(waitUntil([&] { return pixels().blackInk() > 100; }, 20s)) << "black ink " << pixels().blackInk();
+        run({"import", "-window", "root", "-crop", crop(*strip), "+repage",
+             (screenshots() / ("tray-lxqt-" + std::string(c.name) + ".png")).string()});
+        if (!c.whiteInk) continue;
+
+        // The main item is the last one, at the right of the others: a click there opens its panel inside the
+        // screen, above the tray.
+        const Pixels now = pixels();
+        int right = -1;
+        for (int x = 0; x < now.width; ++x)
+            for (int y = 0; y < now.height; ++y) {
+                const auto at = static_cast<std::size_t>((y * now.width + x) * 3);
+                if (std::min({static_cast<unsigned char>(now.rgb[at]), static_cast<unsigned char>(now.rgb[at + 1]),
+                              static_cast<unsigned char>(now.rgb[at + 2])}) > 240)
+                    right = std::max(right, x);
+            }
+        ASSERT_GT(right, 0);
+        const auto before = mappedTopLevels();
+        run({"xdotool", "mousemove", std::to_string(strip->x + right - 8), std::to_string(strip->y + strip->height / 2),
+             "click", "1"});
+        std::vector<std::string> appeared;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                appeared.clear();
+                for (const auto& id : mappedTopLevels())
+                    if (std::find(before.begin(), before.end(), id) == before.end()) appeared.push_back(id);
+                return !appeared.empty();
+            },
+            20s))
+            << "a click on the main item mapped no panel";
+        std::this_thread::sleep_for(500ms);
+        run({"import", "-window", "root", (screenshots() / "tray-lxqt-panel-open.png").string()});
+        int placed = 0;
+        for (const auto& w : tree())
+            if (std::find(appeared.begin(), appeared.end(), std::to_string(std::stoul(w.id, nullptr, 16))) !=
+                appeared.end()) {
+                ++placed;
+                EXPECT_GE(w.x, 0);
+                EXPECT_GE(w.y, 0);
+                EXPECT_LE(w.x + w.width, 1280);
+                EXPECT_LE(w.y + w.height, strip->y) << "the panel covers the tray";
+            }
+        EXPECT_GT(placed, 0) << "the panel's window was not found";
+        run({"xdotool", "key", "Escape"});
+        panel.stop();
+        ASSERT_TRUE(waitUntil([&] { return registered() == 0; }, 20s));
+    }
+    openbox.stop();
+}
+
+TEST_F(TrayLive, aDarkTrayThatReplacesALightOneGetsWhiteIconsWithinSeconds) {
+    writeSettings(R"({"onboardingDone": true, "openWindowAtLaunch": false})");
+    startTrayer();
+    app_ = startApp();
+    ASSERT_TRUE(waitForIcons(6)) << "icons in the tray: " << trayIcons().size();
+    ASSERT_TRUE(waitUntil([&] { return trayPixels().darkInk() > 0; }, 60s));
+
+    // The tray is replaced by a dark one (a panel restarted with another theme): the icons move there and turn
+    // white within seconds.
+    trayer_.stop();
+    startTrayer(true);
+    ASSERT_TRUE(waitForIcons(6)) << "icons in the tray: " << trayIcons().size();
+    const auto start = Clock::now();
+    EXPECT_TRUE(waitUntil([&] { return trayPixels().whiteInk() > 0 && trayPixels().blackInk() == 0; }, 15s))
+        << "white ink " << trayPixels().whiteInk() << ", black ink " << trayPixels().blackInk();
+    EXPECT_LT(Clock::now() - start, 10s);
+    shootTray("tray-turned-dark.png");
+}
+
+TEST_F(TrayLive, theStatusItemsSurviveTheSessionBusGoingAndComeBackWithIt) {
+    writeSettings(R"({"onboardingDone": true, "openWindowAtLaunch": false})");
+    startPortal(2);
+    if (HasFatalFailure() || IsSkipped()) return;
+    startTrayer();
+    auto watcher = std::make_unique<FakeWatcher>(busAddress());
+    app_ = startApp();
+    ASSERT_TRUE(waitUntil([&] { return watcher->items().size() == 6; }, 60s)) << "items: " << watcher->items().size();
+
+    // The bus goes: the app stays, and the XEmbed tray gets the icons.
+    watcher.reset();
+    portal_.stop();
+    bus_.stop();
+    fs::remove(home_ / "bus");
+    ASSERT_TRUE(waitForIcons(6, 30s)) << "icons in the tray: " << trayIcons().size();
+    EXPECT_TRUE(app_.running());
+
+    // It comes back with a watcher: the items go to it again.
+    bus_ = Child({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + busAddress()},
+                 environment());
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(home_ / "bus"); }, 20s)) << "the session bus did not start";
+    watcher = std::make_unique<FakeWatcher>(busAddress());
+    EXPECT_TRUE(waitUntil([&] { return watcher->items().size() == 6; }, 30s)) << "items: " << watcher->items().size();
+    EXPECT_TRUE(waitUntil([&] { return trayIcons().empty(); }, 10s)) << "XEmbed icons left: " << trayIcons().size();
+    EXPECT_TRUE(app_.running());
+}

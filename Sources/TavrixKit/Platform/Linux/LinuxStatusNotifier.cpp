@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <fstream>
+#include <thread>
 #include <utility>
 
 #include <unistd.h>
@@ -41,10 +43,22 @@ struct LinuxStatusNotifier::Published {
     int serial = 0; ///< items register in the order they came, which hosts keep
     std::unique_ptr<sdbus::IConnection> connection;
     std::unique_ptr<sdbus::IObject> object;
+    std::thread loop; ///< answers the host; ends quietly when the bus goes (the watch reports that)
+
+    void run() {
+        sdbus::IConnection* bus = connection.get();
+        loop = std::thread([bus] {
+            try {
+                bus->enterEventLoop();
+            } catch (...) {
+            }
+        });
+    }
 
     ~Published() {
         // The loop ends first, so no question of the host is being answered while the object goes.
         if (connection) connection->leaveEventLoop();
+        if (loop.joinable()) loop.join();
         object.reset();
         connection.reset();
     }
@@ -62,10 +76,10 @@ LinuxStatusNotifier::LinuxStatusNotifier() = default;
 LinuxStatusNotifier::~LinuxStatusNotifier() {
     setObserver({});
     // The worker's jobs run out first; then the items leave the bus (their names go with their connections,
-    // which tells the watcher) and the watch ends.
+    // which tells the watcher) and the watch ends, its matches before its connection.
     worker_.stop();
     published_.clear();
-    if (watch_) watch_->leaveEventLoop();
+    if (watch_) watch_->stop();
     ownerMatch_.reset();
     hostMatch_.reset();
     watch_.reset();
@@ -91,36 +105,66 @@ StatusItem LinuxStatusNotifier::current(const std::string& id) const {
     return it == items_.end() ? StatusItem{} : it->second;
 }
 
-// On the worker.
+// On the worker: the matches that follow the watcher, on the watch's connection.
+void LinuxStatusNotifier::watchOn(sdbus::IConnection& connection) {
+    auto post = [this](auto job) { worker_.post(std::move(job)); };
+    ownerMatch_ = connection.addMatch(
+        "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',member='NameOwnerChanged',"
+        "arg0='" +
+            str(kWatcherName) + "'",
+        [this, post](sdbus::Message& message) {
+            std::string name, before, after;
+            message >> name >> before >> after;
+            const bool present = !after.empty();
+            post([this, present] {
+                watcherPresent_ = present;
+                if (present)
+                    registerAll();
+                else
+                    setHosted(false);
+            });
+        });
+    hostMatch_ = connection.addMatch("type='signal',interface='" + str(kWatcherInterface) +
+                                         "',member='StatusNotifierHostRegistered'",
+                                     [this, post](sdbus::Message&) {
+                                         post([this] {
+                                             if (watcherPresent_) registerAll();
+                                         });
+                                     });
+}
+
+// On the worker. When the bus goes, every item goes with it and nothing is hosted; when it is back, the watcher
+// is asked again (and the caller shows its items again once a host takes them).
 void LinuxStatusNotifier::start() {
     try {
         calls_ = sdbus::createSessionBusConnection();
-        watch_ = sdbus::createSessionBusConnection();
-        auto post = [this](auto job) { worker_.post(std::move(job)); };
-        ownerMatch_ = watch_->addMatch(
-            "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',member='NameOwnerChanged',"
-            "arg0='" +
-                str(kWatcherName) + "'",
-            [this, post](sdbus::Message& message) {
-                std::string name, before, after;
-                message >> name >> before >> after;
-                const bool present = !after.empty();
-                post([this, present] {
-                    watcherPresent_ = present;
-                    if (present)
-                        registerAll();
-                    else
-                        setHosted(false);
-                });
+        auto watch = LinuxBusLink::open(LinuxBusLink::Bus::session);
+        watchOn(*watch);
+        LinuxBusLink::Handlers handlers;
+        handlers.connected = [this](sdbus::IConnection& next) {
+            worker_.sync([this, &next] {
+                calls_ = sdbus::createSessionBusConnection();
+                watchOn(next);
             });
-        hostMatch_ = watch_->addMatch("type='signal',interface='" + str(kWatcherInterface) +
-                                          "',member='StatusNotifierHostRegistered'",
-                                      [this, post](sdbus::Message&) {
-                                          post([this] {
-                                              if (watcherPresent_) registerAll();
-                                          });
-                                      });
-        watch_->enterEventLoopAsync();
+            worker_.post([this] { followWatcher(); });
+        };
+        handlers.lost = [this](const std::string&) {
+            bool dropped = false;
+            worker_.sync([this, &dropped] {
+                ownerMatch_.reset();
+                hostMatch_.reset();
+                published_.clear();
+                calls_.reset();
+                watcherPresent_ = false;
+                setHosted(false);
+                dropped = true;
+            });
+            if (!dropped) { // the worker has stopped: the matches go before their connection all the same
+                ownerMatch_.reset();
+                hostMatch_.reset();
+            }
+        };
+        watch_ = std::make_unique<LinuxBusLink>(LinuxBusLink::Bus::session, std::move(watch), std::move(handlers));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "tavrix: no status-notifier tray (%s)\n", error.what());
         ownerMatch_.reset();
@@ -135,6 +179,7 @@ void LinuxStatusNotifier::start() {
 
 // On the worker: whether the watcher is there now; registers the items when it is.
 void LinuxStatusNotifier::followWatcher() {
+    if (!calls_) return;
     bool present = false;
     try {
         auto bus = sdbus::createProxy(*calls_, kBusName, kBusPath);
@@ -177,6 +222,7 @@ void LinuxStatusNotifier::registerAll() {
 }
 
 bool LinuxStatusNotifier::registerOne(const Published& item) {
+    if (!calls_) return false;
     try {
         auto watcher = sdbus::createProxy(*calls_, str(kWatcherName), str(kWatcherPath));
         watcher->callMethod("RegisterStatusNotifierItem")
@@ -190,13 +236,35 @@ bool LinuxStatusNotifier::registerOne(const Published& item) {
     }
 }
 
+// On the worker: the program that owns the watcher's name (its /proc/PID/comm), empty when unknown.
+std::string LinuxStatusNotifier::watcherProgram() const {
+    if (!calls_) return {};
+    try {
+        std::uint32_t pid = 0;
+        auto bus = sdbus::createProxy(*calls_, kBusName, kBusPath);
+        bus->callMethod("GetConnectionUnixProcessID")
+            .onInterface(kBusName)
+            .withTimeout(kQuestionTimeout)
+            .withArguments(str(kWatcherName))
+            .storeResultsTo(pid);
+        std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        return name;
+    } catch (const sdbus::Error&) {
+        return {};
+    }
+}
+
 void LinuxStatusNotifier::setHosted(bool hosted) {
-    if (hosted == hosted_ && reported_) return;
+    const std::string host = hosted ? watcherProgram() : std::string();
+    if (hosted == hosted_ && host == host_ && reported_) return;
     hosted_ = hosted;
+    host_ = host;
     reported_ = true;
     std::lock_guard lock(observerMutex_);
     try {
-        if (observer_.hostedChanged) observer_.hostedChanged(hosted);
+        if (observer_.hostedChanged) observer_.hostedChanged(hosted, host);
     } catch (...) {
     }
 }
@@ -289,7 +357,7 @@ void LinuxStatusNotifier::publish(const StatusItem& item) {
             object.registerSignal(signal).onInterface(interface);
         object.registerSignal("NewStatus").onInterface(interface).withParameters<std::string>("status");
         object.finishRegistration();
-        published->connection->enterEventLoopAsync();
+        published->run();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "tavrix: a tray item could not go on the bus (%s)\n", error.what());
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TavrixKit/Platform/Linux/LinuxBusLink.hpp"
 #include "TavrixKit/Platform/StatusNotifier.hpp"
 #include "TavrixKit/Support/SerialWorker.hpp"
 
@@ -48,12 +49,14 @@ private:
 
     LinuxStatusNotifier();
     void start();
+    void watchOn(sdbus::IConnection& connection);
     void publish(const StatusItem& item);
     void unpublish(const std::string& id);
     void followWatcher();
     void registerAll();
     bool registerOne(const Published& item);
     void setHosted(bool hosted);
+    std::string watcherProgram() const;
     void clicked(const std::string& id, Click click, int x, int y);
     StatusItem current(const std::string& id) const;
 
@@ -64,11 +67,12 @@ private:
 
     // Owned by the worker thread.
     std::unique_ptr<sdbus::IConnection> calls_;                    ///< the worker's own questions (no loop)
-    std::unique_ptr<sdbus::IConnection> watch_;                    ///< the watcher's comings and goings
+    std::unique_ptr<LinuxBusLink> watch_;                          ///< the watcher's comings and goings, and the bus's
     std::unique_ptr<void, std::function<void(void*)>> ownerMatch_; ///< sdbus::Slot
     std::unique_ptr<void, std::function<void(void*)>> hostMatch_;
     std::map<std::string, std::unique_ptr<Published>> published_;
     bool watcherPresent_ = false;
+    std::string host_; ///< the program that runs the watcher
     bool hosted_ = false;
     bool reported_ = false;
     int serial_ = 0;
