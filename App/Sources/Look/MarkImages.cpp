@@ -4,6 +4,7 @@
 #include "Shared/Palette.hpp"
 
 #include <QPainter>
+#include <QPainterPathStroker>
 
 namespace tavrix::app {
 
@@ -99,14 +100,14 @@ void paintLogo(QPainter& painter, const QRectF& rect, bool dark) {
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(outline);
     }
-    painter.setClipPath(tile);
-    QPen pen(resolved(Palette::logoStroke, dark), TavrixMark::logoStrokeWidth(w));
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::MiterJoin);
-    pen.setMiterLimit(10);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(markPath(TavrixMark::wave(TavrixMark::logoWaveRect(w, h))));
+    // The stroke's outline cut to the tile (rather than a clip, which an SVG painter does not keep).
+    QPainterPathStroker stroker;
+    stroker.setWidth(TavrixMark::logoStrokeWidth(w));
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::MiterJoin);
+    stroker.setMiterLimit(10);
+    const QPainterPath stroke = stroker.createStroke(markPath(TavrixMark::wave(TavrixMark::logoWaveRect(w, h))));
+    painter.fillPath(stroke.simplified().intersected(tile), resolved(Palette::logoStroke, dark));
     painter.restore();
 }
 
