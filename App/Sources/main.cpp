@@ -1,9 +1,11 @@
 #include "AppModel.hpp"
+#include "MarkImages.hpp"
 #include "Platform/AnimationPace.hpp"
 #include "Platform/ExitSignals.hpp"
 #include "Platform/RendererChoice.hpp"
 #include "Platform/SingleInstance.hpp"
 #include "QmlSetup.hpp"
+#include "TavrixKit/Platform/DesktopId.hpp"
 #include "TavrixKit/Support/XDGFolders.hpp"
 
 #include <QApplication>
@@ -24,6 +26,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     tavrix::app::forgetImageTransfer(socketImages);
     QApplication::setApplicationName(QStringLiteral("Tavrix"));
+    // The desktop files the app's windows under its desktop entry and shows its icon.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(tavrix::platform::desktopId.data(),
+                                                            static_cast<qsizetype>(tavrix::platform::desktopId.size())));
+    QApplication::setWindowIcon(tavrix::app::appIcon());
     QApplication::setQuitOnLastWindowClosed(false);
 
     // One copy per user: the lock sits beside the history; the second start asks the first to come forward.

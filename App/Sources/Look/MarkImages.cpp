@@ -2,8 +2,10 @@
 
 #include "QtColors.hpp"
 #include "Shared/Palette.hpp"
+#include "TavrixKit/Platform/DesktopId.hpp"
 
 #include <QPainter>
+#include <QPixmap>
 #include <QPainterPathStroker>
 
 namespace tavrix::app {
@@ -109,6 +111,22 @@ void paintLogo(QPainter& painter, const QRectF& rect, bool dark) {
     const QPainterPath stroke = stroker.createStroke(markPath(TavrixMark::wave(TavrixMark::logoWaveRect(w, h))));
     painter.fillPath(stroke.simplified().intersected(tile), resolved(Palette::logoStroke, dark));
     painter.restore();
+}
+
+QIcon appIcon() {
+    const QString id = QString::fromLatin1(platform::desktopId.data(), static_cast<qsizetype>(platform::desktopId.size()));
+    if (QIcon::hasThemeIcon(id)) return QIcon::fromTheme(id);
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        const qreal inset = size / 16.0;
+        paintLogo(painter, QRectF(inset, inset, size - 2 * inset, size - 2 * inset), false);
+        painter.end();
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
 }
 
 } // namespace tavrix::app
