@@ -4,6 +4,7 @@
 #include "Platform/ExitSignals.hpp"
 #include "Platform/RendererChoice.hpp"
 #include "Platform/SingleInstance.hpp"
+#include "Platform/WaylandSeat.hpp"
 #include "QmlSetup.hpp"
 #include "TavrixKit/Platform/DesktopId.hpp"
 #include "TavrixKit/Support/XDGFolders.hpp"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     // First of all, so that an exit signal during start-up waits for the main thread instead of killing.
     tavrix::app::ExitSignals::install();
 
+    tavrix::app::WaylandSeat::avoidTextInputWithoutSeat();
     const bool socketImages = tavrix::app::sendImagesThroughSocket();
     QApplication app(argc, argv);
     tavrix::app::forgetImageTransfer(socketImages);
