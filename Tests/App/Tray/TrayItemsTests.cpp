@@ -79,6 +79,7 @@ TEST(PanelPopup, aPanelHangsFromItsItemAwayFromTheTrayInsideTheFreeAreaAndOffThe
             EXPECT_TRUE(c.available.contains(got))
                 << got.x() << "," << got.y() << " " << got.width() << "x" << got.height();
             EXPECT_FALSE(got.intersects(strip));
+            EXPECT_TRUE(PanelPopup::freeArea(c.item, screen, c.available).contains(got));
             EXPECT_EQ(got.size(), size);
         }
         EXPECT_EQ(PanelPopup::placement(c.item, QSize(372, 560), screen, c.available), c.expected);
