@@ -1,9 +1,12 @@
 #include "AppModel.hpp"
+#include "MarkImages.hpp"
 #include "Platform/AnimationPace.hpp"
 #include "Platform/ExitSignals.hpp"
 #include "Platform/RendererChoice.hpp"
 #include "Platform/SingleInstance.hpp"
+#include "Platform/WaylandSeat.hpp"
 #include "QmlSetup.hpp"
+#include "TavrixKit/Platform/DesktopId.hpp"
 #include "TavrixKit/Support/XDGFolders.hpp"
 
 #include <QApplication>
@@ -20,10 +23,15 @@ int main(int argc, char** argv) {
     // First of all, so that an exit signal during start-up waits for the main thread instead of killing.
     tavrix::app::ExitSignals::install();
 
+    tavrix::app::WaylandSeat::avoidTextInputWithoutSeat();
     const bool socketImages = tavrix::app::sendImagesThroughSocket();
     QApplication app(argc, argv);
     tavrix::app::forgetImageTransfer(socketImages);
     QApplication::setApplicationName(QStringLiteral("Tavrix"));
+    // The desktop files the app's windows under its desktop entry and shows its icon.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(tavrix::platform::desktopId.data(),
+                                                            static_cast<qsizetype>(tavrix::platform::desktopId.size())));
+    QApplication::setWindowIcon(tavrix::app::appIcon());
     QApplication::setQuitOnLastWindowClosed(false);
 
     // One copy per user: the lock sits beside the history; the second start asks the first to come forward.

@@ -234,7 +234,7 @@ QString AlertCenter::sendTest() {
     if (services_.notchShow && services_.notchShow(alert)) return QStringLiteral("Shown in the notch");
     if (authorization_ != Authorization::authorized) return QStringLiteral("Notifications are off for Tavrix");
     deliver(alert);
-    return QStringLiteral("Sent. If you don't see it, check Focus.");
+    return QStringLiteral("Sent. If you don't see it, check Do Not Disturb.");
 }
 
 // MARK: - Observed state

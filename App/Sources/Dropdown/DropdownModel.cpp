@@ -21,6 +21,11 @@ std::function<void()>& quitAction() {
     return action;
 }
 
+std::function<bool()>& hotKeyHeld() {
+    static std::function<bool()> held;
+    return held;
+}
+
 QVariantMap figure(const Figure& f) {
     return {{QStringLiteral("value"), qt(f.value)}, {QStringLiteral("unit"), qt(f.unit)}};
 }
@@ -41,6 +46,14 @@ void DropdownModel::setQuitAction(std::function<void()> quit) {
     quitAction() = quit ? std::move(quit) : [] { QCoreApplication::quit(); };
 }
 
+void DropdownModel::setHotKeyHeld(std::function<bool()> held) {
+    hotKeyHeld() = std::move(held);
+}
+
+QString DropdownModel::hotKey() const {
+    return hotKeyHeld() && hotKeyHeld()() ? QStringLiteral("Alt+Super+M") : QString();
+}
+
 void DropdownModel::setWindows(QObject* windows) {
     if (windows_ == windows) return;
     windows_ = windows;
@@ -51,6 +64,8 @@ void DropdownModel::setActive(bool active) {
     if (active_ == active) return;
     active_ = active;
     emit activeChanged();
+    // The hot key may have been taken or let go since the panel last showed.
+    emit hotKeyChanged();
     if (active_) refresh();
 }
 

@@ -44,6 +44,8 @@ class DropdownModel : public InlineQuitModel {
     Q_PROPERTY(bool solid READ solid NOTIFY settingsChanged)
     Q_PROPERTY(bool cardDetails READ cardDetails NOTIFY settingsChanged)
     /// A view is counted and a snapshot is there: the pages show; otherwise the loading text.
+    /// The global hot key as the footer names it: only while the app holds it (never on Wayland), else empty.
+    Q_PROPERTY(QString hotKey READ hotKey NOTIFY hotKeyChanged)
     Q_PROPERTY(bool live READ live NOTIFY liveChanged)
     /// {cpu: {value, unit}, fan: {value, unit}, down: {value, unit}, up: {value, unit}}
     Q_PROPERTY(QVariantMap figures READ figures NOTIFY snapshotChanged)
@@ -60,6 +62,8 @@ public:
     static void setSharedStore(SettingsStore* store);
     /// How the app quits (the application's orderly quit unless a test says otherwise).
     static void setQuitAction(std::function<void()> quit);
+    /// Whether the app holds the global hot key now (none: it never does).
+    static void setHotKeyHeld(std::function<bool()> held);
 
     QObject* windows() const { return windows_; }
     void setWindows(QObject* windows);
@@ -76,6 +80,7 @@ public:
     bool solid() const;
     bool cardDetails() const;
     bool live() const;
+    QString hotKey() const;
     QVariantMap figures() const { return figures_; }
     BusiestRows* busiest() { return &busiest_; }
     int revision() const { return revision_; }
@@ -111,6 +116,7 @@ signals:
     void settingsChanged();
     void liveChanged();
     void snapshotChanged();
+    void hotKeyChanged();
 
 protected:
     QVariantList quitRows() const override { return busiest_.quitRows(); }

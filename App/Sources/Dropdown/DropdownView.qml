@@ -229,8 +229,10 @@ Item {
                         font.weight: Font.Medium
                     }
                     PlainText {
+                        objectName: "hotKey"
                         anchors.verticalCenter: parent.verticalCenter
-                        text: "Alt+Super+M"
+                        visible: text !== ""
+                        text: panelModel.hotKey
                         font.pixelSize: 12
                         color: Theme.secondary
                     }

@@ -1,9 +1,12 @@
 #include "MarkImages.hpp"
 
 #include "QtColors.hpp"
+#include "TavrixKit/Platform/DesktopId.hpp"
 #include "Vocabulary/Palette.hpp"
 
 #include <QPainter>
+#include <QPixmap>
+#include <QPainterPathStroker>
 
 namespace tavrix::app {
 
@@ -99,15 +102,31 @@ void paintLogo(QPainter& painter, const QRectF& rect, bool dark) {
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(outline);
     }
-    painter.setClipPath(tile);
-    QPen pen(resolved(Palette::logoStroke, dark), TavrixMark::logoStrokeWidth(w));
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::MiterJoin);
-    pen.setMiterLimit(10);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(markPath(TavrixMark::wave(TavrixMark::logoWaveRect(w, h))));
+    // The stroke's outline cut to the tile (rather than a clip, which an SVG painter does not keep).
+    QPainterPathStroker stroker;
+    stroker.setWidth(TavrixMark::logoStrokeWidth(w));
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::MiterJoin);
+    stroker.setMiterLimit(10);
+    const QPainterPath stroke = stroker.createStroke(markPath(TavrixMark::wave(TavrixMark::logoWaveRect(w, h))));
+    painter.fillPath(stroke.simplified().intersected(tile), resolved(Palette::logoStroke, dark));
     painter.restore();
+}
+
+QIcon appIcon() {
+    const QString id = QString::fromLatin1(platform::desktopId.data(), static_cast<qsizetype>(platform::desktopId.size()));
+    if (QIcon::hasThemeIcon(id)) return QIcon::fromTheme(id);
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        const qreal inset = size / 16.0;
+        paintLogo(painter, QRectF(inset, inset, size - 2 * inset, size - 2 * inset), false);
+        painter.end();
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
 }
 
 } // namespace tavrix::app

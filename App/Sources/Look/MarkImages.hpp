@@ -2,6 +2,7 @@
 
 #include "TavrixMark.hpp"
 
+#include <QIcon>
 #include <QImage>
 #include <QPainterPath>
 #include <QRectF>
@@ -20,5 +21,9 @@ QImage menuBarImageWithDot(qreal devicePixelRatio);
 
 /// Draws the logo tile into `rect` (a square) for the light or dark appearance.
 void paintLogo(QPainter& painter, const QRectF& rect, bool dark);
+
+/// The app's icon for its windows: the installed one from the icon theme (named after the desktop id), else
+/// the light logo tile drawn at the usual sizes.
+QIcon appIcon();
 
 } // namespace tavrix::app

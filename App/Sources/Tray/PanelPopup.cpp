@@ -94,28 +94,26 @@ QRect PanelPopup::itemAt(QPoint point, QRect screen) {
     return QRect(point, QSize(1, 1));
 }
 
-QRect PanelPopup::placement(QRect item, QSize size, QRect screen, QRect available) {
+QRect PanelPopup::freeArea(QRect item, QRect screen, QRect available) {
     if (item.width() <= 1 && item.height() <= 1) item = itemAt(item.topLeft(), screen);
     const QRect strip = trayStrip(item, screen, available);
     QRect area = available.intersected(screen);
     if (area.isEmpty()) area = screen;
-    const Edge edge = trayEdge(item, screen);
-    switch (edge) {
-    case Edge::top:
-        area.setTop(std::max(area.top(), strip.bottom() + 1));
-        break;
-    case Edge::bottom:
-        area.setBottom(std::min(area.bottom(), strip.top() - 1));
-        break;
-    case Edge::left:
-        area.setLeft(std::max(area.left(), strip.right() + 1));
-        break;
-    case Edge::right:
-        area.setRight(std::min(area.right(), strip.left() - 1));
-        break;
+    switch (trayEdge(item, screen)) {
+    case Edge::top: area.setTop(std::max(area.top(), strip.bottom() + 1)); break;
+    case Edge::bottom: area.setBottom(std::min(area.bottom(), strip.top() - 1)); break;
+    case Edge::left: area.setLeft(std::max(area.left(), strip.right() + 1)); break;
+    case Edge::right: area.setRight(std::min(area.right(), strip.left() - 1)); break;
     }
     // A tray as deep as the screen leaves nothing: the panel goes over it rather than nowhere.
     if (area.width() <= 0 || area.height() <= 0) area = screen;
+    return area;
+}
+
+QRect PanelPopup::placement(QRect item, QSize size, QRect screen, QRect available) {
+    const QRect area = freeArea(item, screen, available);
+    if (item.width() <= 1 && item.height() <= 1) item = itemAt(item.topLeft(), screen);
+    const Edge edge = trayEdge(item, screen);
     size = size.boundedTo(area.size());
     int x = item.left() + (item.width() - size.width()) / 2;
     int y = item.top() + (item.height() - size.height()) / 2;
@@ -192,6 +190,12 @@ void PanelPopup::place() {
         QScreen* screen = QGuiApplication::screenAt(item_.center());
         if (!screen) screen = QGuiApplication::primaryScreen();
         if (screen) {
+            // A view that can make do with less (it scrolls) is told how tall it may be beside the tray.
+            const QRect area = freeArea(item_, screen->geometry(), screen->availableGeometry());
+            if (content_ && content_->property("maximumHeight").isValid() &&
+                content_->property("maximumHeight").toInt() != area.height()) {
+                content_->setProperty("maximumHeight", area.height());
+            }
             const Placement place = placement(server_, item_, wanted_, screen->geometry(), screen->availableGeometry());
             if (place.geometry) geometry = *place.geometry;
         }

@@ -53,6 +53,8 @@ public:
     /// A point the host reports stands for an item as deep again from the edge (the point is about the middle
     /// of a tray's icon), one pixel along it.
     static QRect itemAt(QPoint point, QRect screen);
+    /// What is left of `available` for a panel beside that strip.
+    static QRect freeArea(QRect item, QRect screen, QRect available);
     /// Where a panel of `size` goes: centred on the item along the tray's edge, against the tray strip on the
     /// side away from the edge, inside `available` and off the strip (shrunk to fit when it is larger).
     static QRect placement(QRect item, QSize size, QRect screen, QRect available);

@@ -156,6 +156,9 @@ static void aServerWithoutActionsGetsNone() {
     auto call = calls(*mock).back();
     auto hints = call.args.at(6).get<std::map<std::string, sdbus::Variant>>();
     EXPECT_EQ(hints.at("sound-name").get<std::string>(), "message-new-instant");
+    // The app's icon and desktop entry go with it.
+    EXPECT_EQ(call.args.at(2).get<std::string>(), "com.ferrowind.Tavrix");
+    EXPECT_EQ(hints.at("desktop-entry").get<std::string>(), "com.ferrowind.Tavrix");
 }
 
 // One test, so that parallel runs never start two servers under the one name.

@@ -161,7 +161,7 @@ TEST(AlertCenter, sendTestAnswersByTheNotchAndThePermission) {
     notch = false;
     EXPECT_EQ(center.sendTest(), "Notifications are off for Tavrix");
     center.requestAuthorization();
-    EXPECT_EQ(center.sendTest(), "Sent. If you don't see it, check Focus.");
+    EXPECT_EQ(center.sendTest(), "Sent. If you don't see it, check Do Not Disturb.");
     ASSERT_EQ(rig.notifications.sent.size(), 1u);
     EXPECT_EQ(rig.notifications.sent[0].summary, "Alerts are on");
     EXPECT_FALSE(rig.settings->value("alertMemory"));

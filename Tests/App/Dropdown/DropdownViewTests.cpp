@@ -245,6 +245,26 @@ TEST_F(DropdownView, keysQuitAndOpenTheWindowAndTheFooterDoesToo) {
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 
+TEST_F(DropdownView, theFooterNamesTheHotKeyOnlyWhileTheAppHoldsIt) {
+    // Not held (Wayland, the setting off, another app holding the chord): the footer names no key.
+    bool held = false;
+    DropdownModel::setHotKeyHeld([&held] { return held; });
+    go();
+    test::ViewHost host(engine);
+    ASSERT_TRUE(load(host));
+    QQuickItem* hotKey = item(host, "hotKey");
+    ASSERT_NE(hotKey, nullptr);
+    EXPECT_FALSE(hotKey->isVisible());
+    // Taken while the panel was closed: named when it shows again.
+    held = true;
+    host.window()->hide();
+    host.window()->show();
+    host.render(10);
+    EXPECT_TRUE(hotKey->isVisible());
+    EXPECT_EQ(hotKey->property("text").toString(), "Alt+Super+M");
+    DropdownModel::setHotKeyHeld({});
+}
+
 TEST_F(DropdownView, bluetoothTabRunsThePageLoopOnlyWhileShown) {
     test::MessageCollector messages;
     go();

@@ -444,7 +444,7 @@ TEST(NotchLive, withoutANotchNothingIsMappedAndTheTestAlertIsANotification) {
 
     AlertHelper helper(server.display(), {}, true);
     ASSERT_TRUE(helper.child.started());
-    EXPECT_EQ(helper.answer(), std::optional<std::string>("Sent. If you don't see it, check Focus."));
+    EXPECT_EQ(helper.answer(), std::optional<std::string>("Sent. If you don't see it, check Do Not Disturb."));
     auto summaries = [&] {
         std::vector<sdbus::Struct<std::uint64_t, std::string, std::vector<sdbus::Variant>>> raw;
         mock->callMethod("GetCalls").onInterface("org.freedesktop.DBus.Mock").storeResultsTo(raw);

@@ -4,6 +4,7 @@
 // has no keyboard or pointer); both render; SIGTERM ends the app with status 0. Weston is one of the test
 // packages: where it is missing or does not start, the test fails.
 #include "LiveProgram.hpp"
+#include "Platform/WaylandSeat.hpp"
 #include "Waiting.hpp"
 
 #include <sdbus-c++/sdbus-c++.h>
@@ -208,9 +209,8 @@ protected:
               "XDG_DATA_HOME=" + (home_ / "data").string(), "XDG_RUNTIME_DIR=" + (home_ / "runtime").string(),
               std::string("XDG_SESSION_TYPE=wayland"), std::string("WAYLAND_DISPLAY=") + kSocket,
               std::string("QT_QPA_PLATFORM=wayland"), "DBUS_SESSION_BUS_ADDRESS=" + busAddress(),
-              // A headless compositor has no seat, and Qt 6.4's Wayland text input asks the seat for its own
-              // without looking (a crash in the first text): no input method here.
-              std::string("QT_IM_MODULE=none"), "TAVRIX_SCREENSHOT_DIR=" + (home_ / "shots").string()})
+              // A headless compositor has no seat: the app finds that out itself, as a user's would.
+              "TAVRIX_SCREENSHOT_DIR=" + (home_ / "shots").string()})
             env.push_back(var);
         return env;
     }
@@ -225,6 +225,11 @@ protected:
 
 TEST_F(WaylandLive, theMainWindowAndSettingsOpenAndRenderAndTerminationExitsCleanly) {
     const fs::path shots = home_ / "shots";
+    // The app asks the compositor for a seat before Qt starts: this one has none, and Qt's text input stays off.
+    const std::string socket = tavrix::app::WaylandSeat::socketPath(kSocket, (home_ / "runtime").c_str());
+    EXPECT_EQ(socket, (home_ / "runtime" / kSocket).string());
+    EXPECT_EQ(tavrix::app::WaylandSeat::offered(socket, 10s), std::optional<bool>(false));
+    EXPECT_EQ(tavrix::app::WaylandSeat::offered((home_ / "runtime/none").string(), 10s), std::nullopt);
     app_ = Child({TAVRIX_APP_BINARY}, environment());
     ASSERT_TRUE(waitUntil([&] { return fs::exists(home_ / "runtime/Tavrix/tavrix.sock") || !app_.running(); }, 60s));
     ASSERT_TRUE(app_.running()) << "the app did not start on Wayland";

@@ -99,7 +99,7 @@ TEST(SettingsWindowAlertsDBus, theTestAlertReachesTheServerAndThePaneSaysWhenNon
 
     rig.click(*host, rig.find(*host, "sendTest"));
     ASSERT_TRUE(pumpUntil([&] { return !row->property("detail").toString().isEmpty(); }));
-    EXPECT_EQ(row->property("detail").toString(), "Sent. If you don't see it, check Focus.");
+    EXPECT_EQ(row->property("detail").toString(), "Sent. If you don't see it, check Do Not Disturb.");
     ASSERT_TRUE(pumpUntil([&] { return !notified(*mock).empty(); }));
     using Note = std::pair<std::string, std::string>;
     EXPECT_EQ(notified(*mock),

@@ -348,7 +348,7 @@ TEST(SettingsWindowAlerts, neverWritesEveryKeyAndTheTestAlertIsSent) {
     EXPECT_EQ(rig.find(*host, "groupCount_mac")->property("text").toString(), "3 of 6");
     rig.click(*host, rig.find(*host, "sendTest"));
     EXPECT_EQ(rig.rig.notifications.sent.size(), 1u);
-    EXPECT_EQ(rig.find(*host, "testRow")->property("detail").toString(), "Sent. If you don't see it, check Focus.");
+    EXPECT_EQ(rig.find(*host, "testRow")->property("detail").toString(), "Sent. If you don't see it, check Do Not Disturb.");
     EXPECT_FALSE(rig.find(*host, "permissionBanner")->isVisible());
 
     rig.click(*host, textItem(host->window()->contentItem(), "Never"));

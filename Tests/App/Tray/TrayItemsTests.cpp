@@ -5,7 +5,9 @@
 #include "QmlHarness.hpp"
 #include "TestSettings.hpp"
 
+#include <QPointer>
 #include <QQmlEngine>
+#include <QTest>
 #include <QQuickWindow>
 
 #include <QCoreApplication>
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace tavrix;
 using namespace tavrix::app;
@@ -172,6 +175,7 @@ TEST(PanelPopup, aPanelHangsFromItsItemAwayFromTheTrayInsideTheFreeAreaAndOffThe
             EXPECT_TRUE(c.available.contains(got))
                 << got.x() << "," << got.y() << " " << got.width() << "x" << got.height();
             EXPECT_FALSE(got.intersects(strip));
+            EXPECT_TRUE(PanelPopup::freeArea(c.item, screen, c.available).contains(got));
             EXPECT_EQ(got.size(), size);
         }
         EXPECT_EQ(PanelPopup::placement(c.item, QSize(372, 560), screen, c.available), c.expected);
@@ -179,6 +183,41 @@ TEST(PanelPopup, aPanelHangsFromItsItemAwayFromTheTrayInsideTheFreeAreaAndOffThe
     // A panel taller than the free area is cut to it, never laid over the tray.
     EXPECT_EQ(PanelPopup::placement({1250, 776, 22, 24}, QSize(372, 900), screen, {0, 0, 1280, 776}),
               QRect(908, 0, 372, 776));
+}
+
+TEST(PanelPopup, escapeAPressOutsideAndASecondToggleCloseItAndItsWindowGoesWithIt) {
+    QQmlEngine engine;
+    auto popup = std::make_unique<PanelPopup>(engine, QStringLiteral("NoSuchView"), QSize(200, 120));
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect icon(screen->geometry().center().x(), screen->geometry().top(), 22, 22);
+    auto open = [&] {
+        popup->toggle(icon);
+        test::pump(20);
+        return popup->isOpen();
+    };
+
+    ASSERT_TRUE(open());
+    QQuickWindow* window = popup->window();
+    EXPECT_TRUE(screen->availableGeometry().contains(window->geometry()));
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_FALSE(popup->isOpen());
+
+    ASSERT_TRUE(open());
+    QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(100, 60)); // inside: stays
+    EXPECT_TRUE(popup->isOpen());
+    QTest::mousePress(window, Qt::LeftButton, {}, QPoint(-30, 200)); // outside: as a held pointer reports it
+    EXPECT_FALSE(popup->isOpen());
+
+    ASSERT_TRUE(open());
+    popup->toggle(icon);
+    EXPECT_FALSE(popup->isOpen());
+
+    // Taken down while open: its window goes first and tells the panel nothing on the way.
+    ASSERT_TRUE(open());
+    QPointer<QQuickWindow> gone(popup->window());
+    popup.reset();
+    EXPECT_TRUE(gone.isNull());
 }
 
 TEST(WindowManager, windowsAreMadeOnFirstOpenWithTheirTitlesAndSizes) {

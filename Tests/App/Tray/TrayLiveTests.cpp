@@ -163,6 +163,7 @@ protected:
     void TearDown() override {
         app_.stop();
         trayer_.stop();
+        windowManager_.stop();
         portal_.stop();
         bus_.stop();
         xvfb_.stop();
@@ -199,8 +200,8 @@ protected:
     void writeSettings(const std::string& json) { std::ofstream(home_ / "config/Tavrix/settings.json") << json; }
 
     /// trayer's own panel is light grey (220, 218, 213); `dark` tints it nearly black (31, 31, 31).
-    void startTrayer(bool dark = false) {
-        std::vector<std::string> argv{"trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+    void startTrayer(bool dark = false, const std::string& edge = "top") {
+        std::vector<std::string> argv{"trayer", "--edge", edge, "--align", "right", "--widthtype", "request",
                                       "--height", "24"};
         if (dark) argv.insert(argv.end(), {"--transparent", "true", "--alpha", "0", "--tint", "0x202020"});
         // trayer now and then dies before it maps its panel on a loaded machine: it is started again, at most
@@ -218,6 +219,28 @@ protected:
     }
 
     Child startApp() { return Child({TAVRIX_APP_BINARY}, environment()); }
+
+    /// openbox, the window manager: it keeps the focus for the windows it manages.
+    void startOpenbox() {
+        if (!onPath("openbox")) GTEST_SKIP() << "openbox is not installed";
+        windowManager_ = Child({"openbox", "--sm-disable"}, environment());
+        ASSERT_TRUE(waitUntil([&] { return run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
+                                           std::string::npos; },
+                              30s))
+            << "openbox did not start";
+    }
+
+    /// A window's place and size on screen; none once it is gone or unmapped.
+    std::optional<XWindow> mappedGeometry(const std::string& id) const {
+        const std::string info = run({"xwininfo", "-id", id});
+        if (info.find("IsViewable") == std::string::npos) return std::nullopt;
+        auto field = [&](const std::string& name) {
+            const auto at = info.find(name);
+            return at == std::string::npos ? 0 : std::stoi(info.substr(at + name.size()));
+        };
+        return XWindow{id, "", field("Width:"), field("Height:"), field("Absolute upper-left X:"),
+                       field("Absolute upper-left Y:"), 0};
+    }
 
     std::string busAddress() const { return "unix:path=" + (home_ / "bus").string(); }
 
@@ -335,7 +358,7 @@ protected:
 
     fs::path home_;
     std::string display_;
-    Child xvfb_, bus_, portal_, trayer_, app_;
+    Child xvfb_, bus_, portal_, trayer_, windowManager_, app_;
 };
 
 TEST_F(TrayLive, theDefaultIconsAreSquareAndEmbeddedInTheTray) {
@@ -837,3 +860,82 @@ TEST_F(TrayLive, theStatusItemsSurviveTheSessionBusGoingAndComeBackWithIt) {
     EXPECT_TRUE(waitUntil([&] { return trayIcons().empty(); }, 10s)) << "XEmbed icons left: " << trayIcons().size();
     EXPECT_TRUE(app_.running());
 }
+
+namespace {
+
+class TrayPanelLive : public TrayLive, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(TrayPanelLive, aPanelOpensInsideTheScreenOffTheTrayAndEscapeAClickElsewhereOrASecondClickClosesIt) {
+    // Under a window manager that keeps the focus for its own windows, with trayer at the top or the bottom.
+    const std::string edge = GetParam();
+    writeSettings(R"({"onboardingDone": true, "openWindowAtLaunch": false})");
+    startOpenbox();
+    if (HasFatalFailure() || IsSkipped()) return;
+    startTrayer(false, edge);
+    app_ = startApp();
+    ASSERT_TRUE(waitForIcons(6));
+    const XWindow tray = *trayWindow();
+    const XWindow strip = tray;
+    const auto before = mappedTopLevels();
+    const XWindow main = trayIcons().front();
+    auto clickMain = [&] {
+        run({"xdotool", "mousemove", std::to_string(main.x + 11), std::to_string(main.y + 11), "click", "1"});
+    };
+    auto panel = [&]() -> std::optional<XWindow> {
+        for (const auto& id : mappedTopLevels())
+            if (std::find(before.begin(), before.end(), id) == before.end())
+                if (auto geometry = mappedGeometry(id)) return geometry;
+        return std::nullopt;
+    };
+    auto inside = [&](const XWindow& w) {
+        return w.x >= 0 && w.y >= 0 && w.x + w.width <= 1280 && w.y + w.height <= 800;
+    };
+    auto offTheTray = [&](const XWindow& w) {
+        return w.x + w.width <= strip.x || strip.x + strip.width <= w.x || w.y + w.height <= strip.y ||
+               strip.y + strip.height <= w.y;
+    };
+    auto describe = [](const XWindow& w) {
+        return std::to_string(w.width) + "x" + std::to_string(w.height) + "+" + std::to_string(w.x) + "+" +
+               std::to_string(w.y);
+    };
+
+    clickMain();
+    ASSERT_TRUE(waitUntil([&] { return panel().has_value(); }, 20s)) << "no panel window was mapped";
+    // Its content grows after it shows: each look at it, until it holds still, finds it in place.
+    std::optional<XWindow> last;
+    const auto settled = Clock::now() + 3s;
+    while (Clock::now() < settled) {
+        const auto now = panel();
+        if (!now) break;
+        EXPECT_TRUE(inside(*now)) << describe(*now);
+        EXPECT_TRUE(offTheTray(*now)) << describe(*now) << " over the tray " << describe(tray);
+        last = now;
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(last.has_value()) << "the panel went by itself";
+    EXPECT_GT(last->height, 300) << "the panel did not take its content's height";
+    // It hangs next to the tray, away from the tray's edge.
+    if (edge == "top") EXPECT_LE(last->y - (tray.y + tray.height), 2) << describe(*last);
+    else EXPECT_LE(tray.y - (last->y + last->height), 2) << describe(*last);
+    run({"import", "-window", "root", (screenshots() / ("tray-panel-" + edge + ".png")).string()});
+
+    run({"xdotool", "key", "Escape"});
+    EXPECT_TRUE(waitUntil([&] { return !panel(); }, 10s)) << "Escape left the panel open";
+
+    clickMain();
+    ASSERT_TRUE(waitUntil([&] { return panel().has_value(); }, 20s)) << "the panel did not open again";
+    run({"xdotool", "mousemove", "100", "400", "click", "1"});
+    EXPECT_TRUE(waitUntil([&] { return !panel(); }, 10s)) << "a click on the desktop left the panel open";
+
+    clickMain();
+    ASSERT_TRUE(waitUntil([&] { return panel().has_value(); }, 20s)) << "the panel did not open again";
+    clickMain();
+    EXPECT_TRUE(waitUntil([&] { return !panel(); }, 10s)) << "a second click on the icon left the panel open";
+    // ...and did not open it again.
+    std::this_thread::sleep_for(1s);
+    EXPECT_FALSE(panel().has_value()) << "the second click opened the panel again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, TrayPanelLive, ::testing::Values("top", "bottom"));
+
+} // namespace

@@ -1,5 +1,7 @@
 #include "TavrixKit/Platform/Linux/LinuxNotifications.hpp"
 
+#include "TavrixKit/Platform/DesktopId.hpp"
+
 #include <sdbus-c++/sdbus-c++.h>
 
 #include <algorithm>
@@ -151,12 +153,15 @@ void LinuxNotifications::notifyWith(const Message& message, const std::string& o
         list = {"default", "Open"};
         if (message.quitAction) list.insert(list.end(), {"quit", "Quit"});
     }
-    std::map<std::string, sdbus::Variant> hints{{"sound-name", sdbus::Variant(std::string("message-new-instant"))}};
+    // The app's icon and desktop entry: the server shows the icon and files the notification under the app.
+    const std::string id(desktopId);
+    std::map<std::string, sdbus::Variant> hints{{"sound-name", sdbus::Variant(std::string("message-new-instant"))},
+                                                {"desktop-entry", sdbus::Variant(id)}};
     const std::optional<std::string> failure = callOn(proxyMutex_, server_, lost_, [&](sdbus::IProxy& proxy) {
         proxy.callMethodAsync("Notify")
             .onInterface(kInterface)
             .withTimeout(timeout_)
-            .withArguments(std::string("Tavrix"), std::uint32_t{0}, std::string(), message.summary,
+            .withArguments(std::string("Tavrix"), std::uint32_t{0}, id, message.summary,
                            message.body, list, hints, std::int32_t{-1})
             .uponReplyInvoke([this, owner, done](const sdbus::Error* error, std::uint32_t id) {
                 if (error) {
