@@ -216,6 +216,14 @@ void AudioRouteLedger::settle() {
     save();
 }
 
+void AudioRouteLedger::serverRestarted() {
+    if (streams_.empty()) return;
+    streams_.clear();
+    for (auto& [key, memory] : memories_)
+        memory.settled.clear();
+    save();
+}
+
 void AudioRouteLedger::release(std::uint64_t route) {
     for (auto& [id, held] : streams_)
         if (held.route == route) held.route = 0;

@@ -66,6 +66,11 @@ public:
     /// Forgets a stream that has ended (its group's memory is still put back with its route).
     void forget(std::uint32_t stream);
 
+    /// The server started again: the streams listed went with it (their indices may name new streams now).
+    /// Their groups' memories stay, to be put back (`retryPending`) and to give the groups' new streams their
+    /// originals.
+    void serverRestarted();
+
     /// Puts back every stream `route` still holds, and every memory no other route still needs.
     void release(std::uint64_t route);
     /// Puts back everything (orderly exit).
