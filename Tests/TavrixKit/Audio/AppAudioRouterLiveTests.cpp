@@ -12,10 +12,10 @@
 #include <pulse/volume.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 
 using namespace tavrix;
@@ -593,7 +593,7 @@ TEST_F(AppAudioRouterLive, aServerRestartDuringARouteLeavesNothingChangedForGood
     router.start();
     ASSERT_TRUE(runUntil([&] { return at(a->pid(), routed, "headphones"); }, 20)) << describe(a->pid());
 
-    for (int restart = 1; restart <= 2; ++restart) {
+    for (int restart = 1; restart <= 5; ++restart) {
         // The server goes with its players; the player starts again once it is back and is routed anew from
         // its own volume, not from the one the route gave the server to remember.
         server.restart();

@@ -220,6 +220,16 @@ TEST(AppAudioTap, aServerStartedAgainNeverMakesARoutedStreamAnOriginal) {
 
     for (int restart = 0; restart < 2; ++restart) {
         ++world.audio.instance;
+        if (restart == 0) {
+            // Back before the player: nothing of the group is put back or forgotten meanwhile.
+            auto stream = *world.audio.findStream(10);
+            std::erase_if(world.audio.playback, [](auto& s) { return s.id == 10; });
+            ASSERT_TRUE(context.rescan());
+            context.ledger().retryPending();
+            tap->sync();
+            EXPECT_FALSE(context.ledger().hasPending());
+            world.audio.playback.push_back(stream);
+        }
         world.audio.findStream(10)->channels = restart == 0 ? std::vector<double>{1.0, 1.0} : routed;
         world.audio.findStream(10)->output = restart == 0 ? 1 : 2;
         ASSERT_TRUE(context.rescan());
