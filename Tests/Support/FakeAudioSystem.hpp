@@ -42,6 +42,7 @@ public:
     };
 
     bool reachable = true;
+    std::uint64_t instance = 1; ///< a new number stands for a server started again
     /// A new default device is only recorded in `requestedDefault`: reads still give the old one.
     bool slowDefaults = false;
     std::optional<std::uint32_t> requestedDefault;
@@ -75,6 +76,7 @@ public:
     }
 
     bool isReachable() override { return reachable; }
+    std::uint64_t serverInstance() override { return reachable ? instance : 0; }
 
     std::vector<platform::AudioDevice> devices(platform::AudioScope scope) override {
         std::vector<platform::AudioDevice> out;

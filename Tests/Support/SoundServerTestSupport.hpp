@@ -145,7 +145,42 @@ public:
             startPipeWire();
             return;
         }
+        startPulseAudio();
+    }
+    ~PrivateSoundServer() {
+        resume();
+        server_.reset();
+    }
+    PrivateSoundServer(const PrivateSoundServer&) = delete;
+    PrivateSoundServer& operator=(const PrivateSoundServer&) = delete;
+
+    /// For PULSE_SERVER or an audio system's server.
+    const std::string& address() const { return address_; }
+    /// The server stops answering (it keeps its socket, as a hung server does), and answers again.
+    void stall() { ::kill(server_->pid(), SIGSTOP); }
+    void resume() { ::kill(server_->pid(), SIGCONT); }
+    /// Ends every process of the server (PipeWire: the PulseAudio-protocol server, the session manager and the
+    /// daemon), as a user who restarts the sound system does, and starts them again on the same folders: the
+    /// server's stream memory stays, devices are made again.
+    void restart() {
+        resume();
+        if (testingPipeWire()) {
+            server_.reset();
+            while (helpers_.size() > 1) // all but the bus, newest first
+                helpers_.pop_back();
+            std::filesystem::remove(folder_ / "runtime" / "pipewire-0");
+            std::filesystem::remove(folder_ / "runtime" / "pulse" / "native");
+            startPipeWireDaemons();
+            return;
+        }
+        server_.reset();
+        startPulseAudio();
+    }
+
+private:
+    void startPulseAudio() {
         const auto socket = folder_ / "runtime" / "native";
+        std::filesystem::remove(socket);
         address_ = "unix:" + socket.string();
         server_ = std::make_unique<Subprocess>(
             std::vector<std::string>{"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
@@ -162,20 +197,7 @@ public:
                                      "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (folder_ / "no-bus").string()});
         eventually([&] { return std::filesystem::exists(socket); }, std::chrono::seconds(20));
     }
-    ~PrivateSoundServer() {
-        resume();
-        server_.reset();
-    }
-    PrivateSoundServer(const PrivateSoundServer&) = delete;
-    PrivateSoundServer& operator=(const PrivateSoundServer&) = delete;
 
-    /// For PULSE_SERVER or an audio system's server.
-    const std::string& address() const { return address_; }
-    /// The server stops answering (it keeps its socket, as a hung server does), and answers again.
-    void stall() { ::kill(server_->pid(), SIGSTOP); }
-    void resume() { ::kill(server_->pid(), SIGCONT); }
-
-private:
     /// PipeWire, its session manager and its PulseAudio-protocol server (`server_`, the one that stalls), on a
     /// session bus of their own.
     void startPipeWire() {
@@ -185,6 +207,12 @@ private:
         helpers_.push_back(std::make_unique<Subprocess>(std::vector<std::string>{
             "dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + bus.string()}));
         eventually([&] { return std::filesystem::exists(bus); }, std::chrono::seconds(20));
+        startPipeWireDaemons();
+    }
+
+    void startPipeWireDaemons() {
+        const auto runtime = folder_ / "runtime", home = folder_ / "home";
+        const auto bus = folder_ / "bus", socket = runtime / "pulse" / "native";
         const std::vector<std::string> environment{"HOME=" + home.string(),
                                                    "XDG_RUNTIME_DIR=" + runtime.string(),
                                                    "XDG_CONFIG_HOME=" + (home / "config").string(),

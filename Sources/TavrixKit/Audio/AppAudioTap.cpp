@@ -17,8 +17,16 @@ bool AudioTapContext::rescan() {
     auto streams = audio_.playbackStreams();
     auto outputs = audio_.devices(platform::AudioScope::output);
     auto defaultOutput = audio_.defaultDevice(platform::AudioScope::output);
+    const auto instance = audio_.serverInstance();
     // A server that stopped answering midway gave empty lists, not its own: keep the last ones.
     if (!audio_.isReachable()) return false;
+    if (instance && instance_ && instance != instance_) {
+        // The server started again: the streams the ledger lists went with it, and the indices read before
+        // may name other streams and clients now.
+        ++generation_;
+        ledger_.serverRestarted();
+    }
+    if (instance) instance_ = instance;
     clients_ = std::move(clients);
     streams_ = std::move(streams);
     outputs_ = std::move(outputs);
@@ -74,6 +82,7 @@ std::unique_ptr<AppAudioTap> AppAudioTap::make(std::vector<std::uint32_t> proces
     if (!listenOnly && !context.outputId(outputUID)) return fail(Failure::Step::aggregate);
     std::unique_ptr<AppAudioTap> tap(new AppAudioTap(std::move(processObjects), std::move(outputUID), volume,
                                                      listenOnly, std::move(sourceUID), context, now));
+    tap->generation_ = context.serverGeneration();
     if (!listenOnly) tap->route_ = context.ledger().newRoute();
     tap->sync();
     return tap;
@@ -160,6 +169,13 @@ void AppAudioTap::apply(const platform::PlaybackStream& stream, bool fresh) {
 
 void AppAudioTap::sync() {
     if (stopped_) return;
+    if (generation_ != context_.serverGeneration()) {
+        // Its streams went with the server: what the new one lists under the same indices is new.
+        for (auto& [id, held] : streams_)
+            if (held.meter) context_.audio().closeMeter(held.meter);
+        streams_.clear();
+        generation_ = context_.serverGeneration();
+    }
     std::set<std::uint32_t> seen, fresh;
     // Every new stream is claimed before any is written, so all that were there keep their own originals.
     for (const auto& stream : context_.streams()) {

@@ -36,6 +36,8 @@ public:
     std::optional<std::uint32_t> outputId(const std::string& uid) const;
     std::optional<std::string> outputUID(std::uint32_t id) const;
     bool scanned() const { return scanned_; }
+    /// Bumped at each rescan that finds the server started anew: every index read before names nothing now.
+    std::uint64_t serverGeneration() const { return generation_; }
 
 private:
     platform::AudioSystem& audio_;
@@ -45,6 +47,8 @@ private:
     std::vector<platform::AudioDevice> outputs_;
     std::optional<std::uint32_t> defaultOutput_;
     bool scanned_ = false;
+    std::uint64_t instance_ = 0;
+    std::uint64_t generation_ = 0;
 };
 
 /// One app's sound carried at its own gain to a chosen output, while its level is measured; or, listen-only,
@@ -140,6 +144,7 @@ private:
         bool running = false;
     };
     std::map<std::uint32_t, Held> streams_;
+    std::uint64_t generation_ = 0; ///< the context's server generation its streams belong to
 };
 
 } // namespace tavrix

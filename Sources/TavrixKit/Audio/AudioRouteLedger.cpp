@@ -81,9 +81,10 @@ bool AudioRouteLedger::claim(std::uint64_t route, const platform::PlaybackStream
     if (!stream.restoreKey.empty()) {
         auto group = memories_.find(stream.restoreKey);
         if (group == memories_.end())
-            memories_[stream.restoreKey] = Memory{audio_.streamMemory(stream.restoreKey), false, {}};
+            memories_[stream.restoreKey] = Memory{audio_.streamMemory(stream.restoreKey), false, {}, false};
         else if (group->second.touched)
             original = groupOriginal(group->second, stream);
+        if (group != memories_.end()) group->second.awaiting = false;
     }
     streams_[stream.id] = Held{std::move(original), route};
     save();
@@ -189,7 +190,7 @@ void AudioRouteLedger::settle() {
         stillHeld.insert(held.original.restoreKey);
     std::optional<std::vector<platform::PlaybackStream>> current;
     for (auto it = memories_.begin(); it != memories_.end();) {
-        if (stillHeld.contains(it->first)) {
+        if (stillHeld.contains(it->first) || it->second.awaiting) {
             ++it;
             continue;
         }
@@ -216,6 +217,16 @@ void AudioRouteLedger::settle() {
     save();
 }
 
+void AudioRouteLedger::serverRestarted() {
+    if (streams_.empty()) return;
+    streams_.clear();
+    for (auto& [key, memory] : memories_) {
+        memory.settled.clear();
+        memory.awaiting = memory.touched;
+    }
+    save();
+}
+
 void AudioRouteLedger::release(std::uint64_t route) {
     for (auto& [id, held] : streams_)
         if (held.route == route) held.route = 0;
@@ -225,6 +236,8 @@ void AudioRouteLedger::release(std::uint64_t route) {
 void AudioRouteLedger::releaseAll() {
     for (auto& [id, held] : streams_)
         held.route = 0;
+    for (auto& [key, memory] : memories_)
+        memory.awaiting = false;
     settle();
 }
 
@@ -248,7 +261,7 @@ void AudioRouteLedger::recoverOnce() {
         for (const auto& [id, original] : record->streams)
             streams_.try_emplace(id, Held{original, 0});
         for (const auto& [key, memory] : record->memories)
-            memories_.try_emplace(key, Memory{memory, record->touched.contains(key), {}});
+            memories_.try_emplace(key, Memory{memory, record->touched.contains(key), {}, false});
     }
     settle();
 }
@@ -264,7 +277,7 @@ bool AudioRouteLedger::hasPending() const {
         needed.insert(held.original.restoreKey);
     }
     return std::any_of(memories_.begin(), memories_.end(),
-                       [&](const auto& m) { return !needed.contains(m.first); });
+                       [&](const auto& m) { return !needed.contains(m.first) && !m.second.awaiting; });
 }
 
 void AudioRouteLedger::clearMirror() {

@@ -66,6 +66,11 @@ public:
     /// Forgets a stream that has ended (its group's memory is still put back with its route).
     void forget(std::uint32_t stream);
 
+    /// The server started again: the streams listed went with it (their indices may name new streams now).
+    /// Their groups' memories stay, to give the groups' new streams their originals, and are put back once
+    /// those are released (or at `releaseAll`).
+    void serverRestarted();
+
     /// Puts back every stream `route` still holds, and every memory no other route still needs.
     void release(std::uint64_t route);
     /// Puts back everything (orderly exit).
@@ -103,6 +108,9 @@ private:
         std::optional<platform::StreamMemory> original;
         bool touched = false;
         std::set<std::uint32_t> settled; ///< streams of the group already put back to their own originals
+        /// Its streams went with a server that started again: kept for the group's next stream (which takes the
+        /// group's original) until one is claimed or everything is released.
+        bool awaiting = false;
     };
     enum class Outcome { done, gone, failed };
 

@@ -109,6 +109,9 @@ public:
 
     /// Whether the sound server answers now (connecting to it when needed).
     virtual bool isReachable() = 0;
+    /// A number that names the running instance of the server: another after the server has started again,
+    /// when every index it gave (streams, clients, devices) names something new. 0 when it is not known.
+    virtual std::uint64_t serverInstance() { return 0; }
 
     /// Every device of one scope, in the server's order. Inputs do not include the monitors of outputs.
     virtual std::vector<AudioDevice> devices(AudioScope scope) = 0;

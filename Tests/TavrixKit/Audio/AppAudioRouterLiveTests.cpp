@@ -12,6 +12,8 @@
 #include <pulse/volume.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -117,6 +119,15 @@ protected:
         }
     }
 
+    /// Runs the router's clock with real time until `condition` holds, at most `limit` s.
+    template <class Condition> bool runUntil(Condition condition, double limit) {
+        for (double t = 0; t < limit; t += 0.1) {
+            if (condition()) return true;
+            run(0.1);
+        }
+        return condition();
+    }
+
     /// Runs the router's clock with real time until only `name` is listed as playing, at most `limit` s (the
     /// meters take a moment to connect on a busy machine).
     bool onlyPlaying(const std::string& name, double limit = 6) {
@@ -158,6 +169,16 @@ protected:
 };
 
 const double thirty = 0.3; // of a stream at full volume
+
+/// Points the players this test starts at another server, for the life of the object.
+struct UseServer {
+    explicit UseServer(const std::string& address) {
+        if (const char* old = std::getenv("PULSE_SERVER")) before = old;
+        ::setenv("PULSE_SERVER", address.c_str(), 1);
+    }
+    ~UseServer() { ::setenv("PULSE_SERVER", before.c_str(), 1); }
+    std::string before;
+};
 
 } // namespace
 
@@ -344,14 +365,6 @@ TEST_F(AppAudioRouterLive, aRouteToAnotherOutputHoldsWhilePlayingWhateverMovesTh
         auto s = streamOf(a.pid());
         return s && s->output == sink_["headphones"];
     };
-    // Runs the router's clock with real time until `condition` holds, at most `limit` s.
-    auto runUntil = [&](auto condition, double limit) {
-        for (double t = 0; t < limit; t += 0.1) {
-            if (condition()) return true;
-            run(0.1);
-        }
-        return condition();
-    };
     ASSERT_TRUE(runUntil(onHeadphones, 5));
     // Held well beyond the time after which a route that hears nothing is given up.
     const double hold = 2.5 * AudioRouter::kSilenceBeforeProtection;
@@ -456,14 +469,7 @@ TEST_F(AppAudioRouterLive, afterAKillTheNextStartPutsThePlayerBackFirst) {
 TEST_F(AppAudioRouterLive, killsAndAStalledServerLeaveNoStreamChangedForGood) {
     // A server of this test's own, since it is stopped for a while.
     test::PrivateSoundServer server(folder_ / "server");
-    struct UseServer {
-        explicit UseServer(const std::string& address) {
-            if (const char* old = std::getenv("PULSE_SERVER")) before = old;
-            ::setenv("PULSE_SERVER", address.c_str(), 1);
-        }
-        ~UseServer() { ::setenv("PULSE_SERVER", before.c_str(), 1); }
-        std::string before;
-    } useServer(server.address());
+    UseServer useServer(server.address());
     // Short waits, so the stalled start below gives up soon, but not so short that a loaded machine's slow
     // answer counts as a hung server.
     platform::AudioServerTiming quick{1000ms, 400ms, 200ms};
@@ -526,6 +532,111 @@ TEST_F(AppAudioRouterLive, killsAndAStalledServerLeaveNoStreamChangedForGood) {
     EXPECT_TRUE(test::eventually([&] { return atOriginal(a3.pid()); }, 20s)) << describe(a3.pid());
 
     router_.reset();
+    players_.clear();
+}
+
+TEST_F(AppAudioRouterLive, aServerRestartDuringARouteLeavesNothingChangedForGood) {
+    // A server of this test's own, since it is ended and started again.
+    test::PrivateSoundServer server(folder_ / "server");
+    UseServer useServer(server.address());
+    platform::AudioServerTiming quick{1000ms, 400ms, 200ms};
+    audio_ = std::make_unique<platform::LinuxAudioSystem>(server.address(), quick);
+    auto serverBack = [&] {
+        return test::eventually(
+            [&] {
+                sink_ = sinkIds();
+                return sink_.contains("speakers") && sink_.contains("headphones") &&
+                       audio_->defaultDevice(platform::AudioScope::output) == sink_["speakers"];
+            },
+            30s);
+    };
+    ASSERT_TRUE(serverBack());
+
+    // The player as the system mixer left it, quieter and leaning left; the server remembers that for its next
+    // stream.
+    const std::vector<double> own{0.4, 0.2};
+    auto* a = &play("a");
+    ASSERT_TRUE(test::eventually([&] { return playsAtItsVolume(a->pid()); }, 20s));
+    ASSERT_TRUE(audio_->setStreamChannels(listedStream(a->pid()).id, own));
+    const auto key = listedStream(a->pid()).restoreKey;
+    auto near = [](const std::vector<double>& channels, const std::vector<double>& expected) {
+        if (channels.size() != expected.size()) return false;
+        for (std::size_t c = 0; c < channels.size(); ++c)
+            if (std::abs(channels[c] - expected[c]) > 0.002) return false;
+        return true;
+    };
+    ASSERT_TRUE(test::eventually(
+        [&] {
+            auto m = audio_->streamMemory(key);
+            return m && near(m->channels, own);
+        },
+        20s));
+    auto describe = [&](pid_t pid) {
+        auto s = streamOf(pid);
+        if (!s) return std::string("none");
+        std::string out;
+        for (double c : s->channels)
+            out += std::to_string(c) + " ";
+        return out + (s->muted ? "muted " : "") + "on " + std::to_string(s->output);
+    };
+    auto at = [&](pid_t pid, const std::vector<double>& channels, const std::string& output) {
+        auto s = streamOf(pid);
+        return s && near(s->channels, channels) && !s->muted && s->output == sink_[output];
+    };
+    const std::vector<double> routed{own[0] * 0.72, own[1] * 0.72};
+
+    auto& router = makeRouter();
+    router.pageAppeared();
+    ASSERT_TRUE(listed(1));
+    router.setOutput("headphones", app("Player A"));
+    router.setVolume(0.72, app("Player A"));
+    router.start();
+    ASSERT_TRUE(runUntil([&] { return at(a->pid(), routed, "headphones"); }, 20)) << describe(a->pid());
+
+    for (int restart = 1; restart <= 5; ++restart) {
+        // The server goes with its players; the player starts again once it is back and is routed anew from
+        // its own volume, not from the one the route gave the server to remember.
+        server.restart();
+        ASSERT_TRUE(serverBack()) << restart;
+        players_.clear();
+        a = &play("a");
+        EXPECT_TRUE(runUntil([&] { return at(a->pid(), routed, "headphones"); }, 30))
+            << "restart " << restart << ": " << describe(a->pid());
+    }
+
+    // An orderly quit: the stream, the server's memory and so the player's next stream are as they were, also
+    // once the server has started again from what it stored.
+    router.shutdown();
+    EXPECT_TRUE(test::eventually([&] { return at(a->pid(), own, "speakers"); }, 5s)) << describe(a->pid());
+    router_.reset();
+    players_.clear();
+    if (test::testingPipeWire()) {
+        // WirePlumber files what it remembers a moment after a change, in its state file.
+        const auto file = folder_ / "server" / "home" / "state" / "wireplumber" / "restore-stream";
+        std::string group = "Output/Audio:application.name:Player\\sA\\s" + std::to_string(::getpid()) + ":";
+        auto stored = [&](const std::string& what) {
+            std::ifstream in(file);
+            for (std::string line; std::getline(in, line);)
+                if (line.starts_with(group + what + "=")) return line.substr(group.size() + what.size() + 1);
+            return std::string();
+        };
+        auto ownFiled = [&] {
+            // Volumes are filed on the server's cubic scale.
+            double left = 0, right = 0;
+            return std::sscanf(stored("channelVolumes").c_str(), "%lf;%lf", &left, &right) == 2 &&
+                   std::abs(std::cbrt(left) - own[0]) < 0.002 && std::abs(std::cbrt(right) - own[1]) < 0.002 &&
+                   stored("target").empty();
+        };
+        EXPECT_TRUE(test::eventually(ownFiled, 10s))
+            << "channelVolumes=" << stored("channelVolumes") << " target=" << stored("target");
+    }
+    server.restart();
+    ASSERT_TRUE(serverBack());
+    a = &play("a");
+    ASSERT_TRUE(test::eventually([&] { return playsAtItsVolume(a->pid()); }, 20s));
+    // The server gives a new stream what it remembers a moment after the stream appears.
+    test::eventually([&] { return at(a->pid(), own, "speakers"); }, 3s);
+    EXPECT_TRUE(at(a->pid(), own, "speakers")) << describe(a->pid());
     players_.clear();
 }
 

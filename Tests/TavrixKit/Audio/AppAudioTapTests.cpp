@@ -202,6 +202,49 @@ TEST(AppAudioTap, stopPutsStreamsAndTheServersMemoryBack) {
     EXPECT_EQ(world.audio.openMeters(), 0u);
 }
 
+TEST(AppAudioTap, aServerStartedAgainNeverMakesARoutedStreamAnOriginal) {
+    // The server comes back with the same indices (PipeWire numbers its objects alike at each start): the
+    // player's new stream starts at what the server remembered, which may be the route's values or, when it
+    // went before filing them, nothing; neither is taken as the player's own.
+    AudioTestWorld world;
+    world.addApp(100, "A", 1, 10);
+    world.audio.findStream(10)->channels = {0.4, 0.2};
+    const std::string key = "sink-input-by-application-name:A";
+    const platform::StreamMemory memory{key, std::nullopt, {0.4, 0.2}, false};
+    world.audio.memories[key] = memory;
+    AudioTapContext context(world.audio, std::nullopt);
+    auto tap = route(context, {1}, "headphones", 0.5f);
+    const std::vector<double> routed{0.4 * 0.5f, 0.2 * 0.5f};
+    ASSERT_EQ(world.audio.findStream(10)->channels, routed);
+    world.audio.memories[key] = {key, "headphones", routed, false}; // the server remembered the route
+
+    for (int restart = 0; restart < 2; ++restart) {
+        ++world.audio.instance;
+        if (restart == 0) {
+            // Back before the player: nothing of the group is put back or forgotten meanwhile.
+            auto stream = *world.audio.findStream(10);
+            std::erase_if(world.audio.playback, [](auto& s) { return s.id == 10; });
+            ASSERT_TRUE(context.rescan());
+            context.ledger().retryPending();
+            tap->sync();
+            EXPECT_FALSE(context.ledger().hasPending());
+            world.audio.playback.push_back(stream);
+        }
+        world.audio.findStream(10)->channels = restart == 0 ? std::vector<double>{1.0, 1.0} : routed;
+        world.audio.findStream(10)->output = restart == 0 ? 1 : 2;
+        ASSERT_TRUE(context.rescan());
+        context.ledger().retryPending();
+        tap->sync();
+        EXPECT_EQ(world.audio.findStream(10)->channels, routed) << restart; // its own volume, at the gain
+        EXPECT_EQ(world.audio.findStream(10)->output, 2u);
+        EXPECT_EQ(world.audio.metersOn(10).size(), 1u);
+    }
+    tap->stop();
+    EXPECT_EQ(world.audio.findStream(10)->channels, (std::vector<double>{0.4, 0.2}));
+    EXPECT_EQ(world.audio.findStream(10)->output, 1u);
+    EXPECT_EQ(world.audio.memories[key], memory);
+}
+
 TEST(AppAudioTap, stopMovesAMovedStreamBackEvenWhileItIsStillListedWhereItStarted) {
     // A server may say yes to a move and link the stream a moment later (PipeWire does): until then it lists
     // the stream where it was. Putting it back must still ask for the move, or the late one wins.

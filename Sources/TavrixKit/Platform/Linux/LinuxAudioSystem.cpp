@@ -687,6 +687,7 @@ struct LinuxAudioSystem::Impl {
         explicit ServerRequest(Impl* owner) : impl(owner) {}
         Impl* impl;
         std::string defaultSink, defaultSource, serverName;
+        std::uint32_t cookie = 0;
         bool done = false;
         bool ok = false;
     };
@@ -697,6 +698,7 @@ struct LinuxAudioSystem::Impl {
             r->defaultSink = std::string(text(info->default_sink_name));
             r->defaultSource = std::string(text(info->default_source_name));
             r->serverName = std::string(text(info->server_name));
+            r->cookie = info->cookie;
         }
         r->ok = info != nullptr;
         r->done = true;
@@ -1069,6 +1071,16 @@ LinuxAudioSystem::~LinuxAudioSystem() {
 
 bool LinuxAudioSystem::isReachable() {
     return impl_->talk(false, [](Impl::Lock&) { return true; });
+}
+
+std::uint64_t LinuxAudioSystem::serverInstance() {
+    // The server's random cookie, drawn at its start (PipeWire's PulseAudio-protocol server draws one too).
+    return impl_->talk(std::uint64_t(0), [&](Impl::Lock& lock) -> std::uint64_t {
+        Impl::ServerRequest r(impl_.get());
+        if (!impl_->await(lock, pa_context_get_server_info(impl_->context, &Impl::onServer, &r), r.done) || !r.ok)
+            return 0;
+        return r.cookie;
+    });
 }
 
 std::vector<AudioDevice> LinuxAudioSystem::devices(AudioScope scope) {

@@ -73,6 +73,7 @@ public:
     LinuxAudioSystem& operator=(const LinuxAudioSystem&) = delete;
 
     bool isReachable() override;
+    std::uint64_t serverInstance() override;
     std::vector<AudioDevice> devices(AudioScope scope) override;
     std::optional<AudioDevice> device(AudioScope scope, std::uint32_t id) override;
     std::optional<std::uint32_t> defaultDevice(AudioScope scope) override;
