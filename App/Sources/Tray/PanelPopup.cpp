@@ -114,9 +114,20 @@ bool PanelPopup::isOpen() const {
     return window_ && window_->isVisible();
 }
 
+namespace {
+
+/// The focus is in a pop-up of the view (a menu open over the panel): Escape is that pop-up's to close.
+bool focusInPopup(QQuickWindow* window) {
+    for (QQuickItem* item = window->activeFocusItem(); item; item = item->parentItem())
+        if (item->inherits("QQuickOverlay")) return true;
+    return false;
+}
+
+} // namespace
+
 bool PanelPopup::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_ && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !focusInPopup(window_)) {
         close();
         return true;
     }
