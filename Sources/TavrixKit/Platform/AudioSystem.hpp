@@ -71,6 +71,7 @@ struct PlaybackStream {
     std::vector<double> channels;        ///< per-channel volume as a fraction of the normal volume
     bool muted = false;
     std::string restoreKey; ///< the name the server remembers its volume and output under; empty when none
+    std::string name;       ///< the name the stream states ("application.name"); empty when none
 
     bool operator==(const PlaybackStream&) const = default;
 };

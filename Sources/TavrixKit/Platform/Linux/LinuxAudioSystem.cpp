@@ -767,6 +767,7 @@ struct LinuxAudioSystem::Impl {
         s.channels = fractions(info->volume);
         s.muted = info->mute != 0;
         s.restoreKey = restoreKey(info->proplist);
+        s.name = std::string(property(info->proplist, PA_PROP_APPLICATION_NAME));
         r->items.push_back(std::move(s));
     }
 
