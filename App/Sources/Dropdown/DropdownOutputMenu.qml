@@ -63,7 +63,8 @@ Item {
         id: hover
     }
     DropdownTip {
-        shown: hover.hovered
+        // Not over the open menu's first choice.
+        shown: hover.hovered && !menu.visible
         text: root.help
     }
 
@@ -107,39 +108,56 @@ Item {
         }
     }
 
+    // The menu stays inside its window (a small panel's too): below the picker when it fits, else pushed up
+    // into the window, and its choices scroll when the window is shorter than all of them. Escape closes the
+    // menu alone.
     Popup {
         id: menu
         objectName: "outputMenu"
         y: root.height + 2
         x: root.width - width
+        margins: 4
+        height: Math.min(implicitHeight, root.Window.height > 8 ? root.Window.height - 8 : implicitHeight)
         padding: 4
+        focus: true
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         background: Rectangle {
             radius: 8
             color: Theme.windowSurface
             border.width: 1
             border.color: Theme.cardBorder
         }
-        contentItem: Column {
-            spacing: 0
-            Choice {
-                visible: root.leading !== null
-                name: root.leading ? root.leading.name : ""
-                marked: root.leading ? root.leading.checked : false
-                key: root.leading ? root.leading.key : ""
-            }
-            Rectangle {
-                visible: root.leading !== null
-                width: 240
-                height: 1
-                color: Theme.cardBorder
-            }
-            Repeater {
-                model: root.outputs
-                delegate: Choice {
-                    required property var modelData
-                    name: modelData.name
-                    marked: modelData.checked
-                    key: modelData.key
+        contentItem: Flickable {
+            implicitWidth: choices.implicitWidth
+            implicitHeight: choices.implicitHeight
+            contentWidth: choices.implicitWidth
+            contentHeight: choices.implicitHeight
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            interactive: contentHeight > height
+            Column {
+                id: choices
+                spacing: 0
+                Choice {
+                    visible: root.leading !== null
+                    name: root.leading ? root.leading.name : ""
+                    marked: root.leading ? root.leading.checked : false
+                    key: root.leading ? root.leading.key : ""
+                }
+                Rectangle {
+                    visible: root.leading !== null
+                    width: 240
+                    height: 1
+                    color: Theme.cardBorder
+                }
+                Repeater {
+                    model: root.outputs
+                    delegate: Choice {
+                        required property var modelData
+                        name: modelData.name
+                        marked: modelData.checked
+                        key: modelData.key
+                    }
                 }
             }
         }

@@ -265,11 +265,23 @@ bool PanelPopup::isOpen() const {
     return window_ && window_->isVisible();
 }
 
+namespace {
+
+/// The focus is in a pop-up of the view (a menu open over the panel): Escape is that pop-up's to close.
+bool focusInPopup(QQuickWindow* window) {
+    for (QQuickItem* item = window->activeFocusItem(); item; item = item->parentItem())
+        if (item->inherits("QQuickOverlay")) return true;
+    return false;
+}
+
+} // namespace
+
 bool PanelPopup::eventFilter(QObject* watched, QEvent* event) {
     // Only the panel's own window is watched; it is not asked what it is, as it may be half taken down.
     switch (event->type()) {
     case QEvent::KeyPress:
-        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        // Escape closes a pop-up of the view (a menu open over the panel) first.
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !(window_ && focusInPopup(window_))) {
             close();
             return true;
         }

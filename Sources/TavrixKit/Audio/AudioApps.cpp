@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <locale>
+#include <map>
 #include <set>
 #include <stdexcept>
 
@@ -67,10 +68,12 @@ std::vector<AudioApp> AudioApps::all(const std::vector<platform::AudioClient>& c
                                      const std::vector<platform::PlaybackStream>& streams, AudioAppLookup& lookup) {
     const auto self = std::int32_t(::getpid());
     std::set<std::uint32_t> playingClients, streamingClients;
+    std::map<std::uint32_t, std::string> statedNames; ///< the first name a client's streams state
     for (const auto& s : streams) {
         if (!s.client) continue;
         streamingClients.insert(*s.client);
         if (s.running) playingClients.insert(*s.client);
+        if (!s.name.empty()) statedNames.try_emplace(*s.client, s.name);
     }
 
     struct Entry {
@@ -92,7 +95,9 @@ std::vector<AudioApp> AudioApps::all(const std::vector<platform::AudioClient>& c
             // A program of this user with no desktop entry (a player started from a terminal).
             auto program = lookup.program(*client.pid);
             if (!program || !streamingClients.contains(client.id)) continue;
-            name = client.name;
+            // Named as its streams say (a player "pw-play" whose client is "pw-cat"), else as its client says.
+            if (auto stated = statedNames.find(client.id); stated != statedNames.end()) name = stated->second;
+            if (name.empty()) name = client.name;
             if (name.empty()) name = std::filesystem::path(*program).filename().string();
             if (name.empty()) name = platform::processName(*client.pid);
             if (name.empty()) continue;

@@ -36,11 +36,14 @@ struct AudioDevice {
 
 /// One client stream that captures audio.
 struct CaptureStream {
-    std::optional<std::int32_t> pid; ///< the client's process, as the client states it
+    std::optional<std::int32_t> pid; ///< the process, as the stream states it, else as its client does
     bool running = false;            ///< capturing now (not paused)
     bool onMonitor = false;          ///< records what an output plays, not an input device
-    bool isMeter = false;            ///< one of our own level meters (media role `meterStreamRole`)
+    bool isMeter = false; ///< a level meter, no recording: ours (media role `meterStreamRole`) or any stream
+                          ///< opened only to measure peaks (a mixer's meters)
     std::optional<std::uint32_t> client; ///< the server's client that owns the stream
+    /// The name the stream states ("application.name"), else its client's; empty when neither states one.
+    std::string name;
 
     /// What the stream is: the client's index is the server's bookkeeping and left out.
     bool operator==(const CaptureStream& other) const {
@@ -68,6 +71,7 @@ struct PlaybackStream {
     std::vector<double> channels;        ///< per-channel volume as a fraction of the normal volume
     bool muted = false;
     std::string restoreKey; ///< the name the server remembers its volume and output under; empty when none
+    std::string name;       ///< the name the stream states ("application.name"); empty when none
 
     bool operator==(const PlaybackStream&) const = default;
 };

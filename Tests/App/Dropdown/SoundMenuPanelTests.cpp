@@ -1,3 +1,7 @@
+// The fake sound server names a member `emit`: it comes before Qt defines that word.
+#include "TavrixKit/Audio/AudioTestWorld.hpp"
+
+#include "Audio/AppAudioRouter.hpp"
 #include "Dropdown/FakeWindows.hpp"
 #include "Dropdown/UiDriver.hpp"
 #include "Fixtures.hpp"
@@ -7,11 +11,15 @@
 #include "QmlSetup.hpp"
 #include "Support/FakeAppearance.hpp"
 #include "Theme.hpp"
+#include "Support/VirtualScheduler.hpp"
+#include "Tray/PanelPopup.hpp"
 
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace tavrix;
 using namespace tavrix::app;
@@ -51,6 +59,123 @@ TEST(DropdownSoundMenuPanel, openSoundStoresThePageThenOpensAndFrontsTheWindow) 
         test::click(host.window(), mute);
         EXPECT_TRUE(rig.monitor->snapshot()->sound->isMuted);
         EXPECT_EQ(test::findItem(host.root(), "masterFigure")->property("text").toString(), "Muted");
+        DropdownModel::setSharedStore(nullptr);
+    }
+    Theme::setShared(nullptr);
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+namespace {
+
+/// The item a press at `scene` reaches first: the topmost visible item there, clipping taken into account.
+QQuickItem* topItemAt(QQuickItem* item, QPointF scene) {
+    if (!item->isVisible() || item->opacity() <= 0) return nullptr;
+    const bool inside = item->contains(item->mapFromScene(scene)) && item->width() > 0 && item->height() > 0;
+    if (item->clip() && !inside) return nullptr;
+    auto children = item->childItems();
+    std::stable_sort(children.begin(), children.end(), [](QQuickItem* a, QQuickItem* b) { return a->z() < b->z(); });
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        if (QQuickItem* hit = topItemAt(*it, scene)) return hit;
+    return inside ? item : nullptr;
+}
+
+bool within(QQuickItem* item, QQuickItem* ancestor) {
+    for (; item; item = item->parentItem())
+        if (item == ancestor) return true;
+    return false;
+}
+
+} // namespace
+
+TEST(DropdownSoundMenuPanel, everyOutputOfAnAppsMenuIsInsideThePanelAndTakesAPressAndEscapeClosesTheMenuFirst) {
+    platform::FakeAppearance appearance;
+    Theme theme(&appearance);
+    Theme::setShared(&theme);
+    test::MessageCollector messages;
+    {
+        QQmlEngine engine;
+        prepareEngine(engine);
+        test::MonitorRig rig;
+        rig.build();
+        DropdownModel::setSharedStore(rig.settings.get());
+        rig.monitor->apply(test::fixtureSnapshot());
+        rig.monitor->viewAppeared(Monitor::compact);
+
+        // One app and four outputs: the app's menu is taller than the room under its row.
+        test::AudioTestWorld world;
+        world.audio.outputs.push_back(test::FakeAudioSystem::device(3, "HDMI / DisplayPort", "hdmi"));
+        world.audio.outputs.push_back(test::FakeAudioSystem::device(4, "USB Headset", "usb-headset"));
+        world.addApp(100, "Music Player", 1, 10, true);
+        test::VirtualScheduler scheduler;
+        AudioRouter::Environment env{world.audio, scheduler, *rig.settings};
+        env.post = [](std::function<void()> job) { job(); };
+        env.permission = [] { return AudioRouter::Status::granted; };
+        env.requestPermission = [](std::function<void(bool)> done) { done(true); };
+        env.lookup = world.lookup();
+        AppAudioRouter router(std::move(env));
+        test::FakeWindows windows;
+
+        PanelPopup panel(engine, QStringLiteral("SoundMenuPanel"), QSize(340, 240));
+        panel.setContext({{"monitor", QVariant::fromValue(rig.monitor.get())},
+                          {"router", QVariant::fromValue(static_cast<QObject*>(&router))},
+                          {"windows", QVariant::fromValue(static_cast<QObject*>(&windows))}});
+        panel.toggle(QPoint(400, 30));
+        test::pump(100);
+        QQuickWindow* window = panel.window();
+        ASSERT_TRUE(window && window->isVisible());
+        QQuickItem* root = window->contentItem();
+        const QRectF bounds(QPointF(0, 0), QSizeF(window->size()));
+
+        auto appMenu = [&]() -> QQuickItem* {
+            auto found = test::findItems(root, [](QQuickItem* i) {
+                return i->isVisible() && i->property("leading").isValid() && !i->property("leading").isNull();
+            });
+            return found.size() == 1 ? found.front() : nullptr;
+        };
+        auto open = [&] {
+            QQuickItem* picker = appMenu();
+            EXPECT_NE(picker, nullptr);
+            if (!picker) return false;
+            test::click(window, picker); // the pointer rests on the picker: its help may show
+            test::pump(50);
+            return true;
+        };
+        const std::string id = test::AudioTestWorld::id("Music Player");
+        for (const QString name : {"Same as the computer", "Speakers", "Headphones", "HDMI / DisplayPort", "USB Headset"}) {
+            SCOPED_TRACE(name.toStdString());
+            ASSERT_TRUE(open());
+            QQuickItem* choice = test::findItem(root, "choice:" + name);
+            ASSERT_NE(choice, nullptr);
+            EXPECT_TRUE(choice->isVisible());
+            EXPECT_TRUE(choice->isEnabled());
+            const QRectF rect = choice->mapRectToScene(QRectF(0, 0, choice->width(), choice->height()));
+            EXPECT_TRUE(bounds.contains(rect)) << rect.y() << "+" << rect.height() << " in " << bounds.height();
+            const QPointF centre = test::centreOf(choice);
+            QQuickItem* top = topItemAt(root, centre);
+            EXPECT_TRUE(within(top, choice)) << (top ? top->metaObject()->className() : "nothing");
+            test::clickAt(window, centre);
+            const auto chosen = router.state().setting(id).outputUID;
+            if (name == "Same as the computer")
+                EXPECT_FALSE(chosen);
+            else
+                EXPECT_EQ(chosen, std::optional<std::string>(
+                                      name == "Speakers"             ? "speakers"
+                                      : name == "Headphones"         ? "headphones"
+                                      : name == "HDMI / DisplayPort" ? "hdmi"
+                                                                     : "usb-headset"));
+            EXPECT_TRUE(window->isVisible());
+        }
+        // Escape with the menu open closes the menu, and a second one the panel.
+        ASSERT_TRUE(open());
+        ASSERT_TRUE(test::findItem(root, "choice:Speakers") && test::findItem(root, "choice:Speakers")->isVisible());
+        QImage image = window->grabWindow();
+        EXPECT_TRUE(image.save(test::screenshotSubfolder(QStringLiteral("dropdown")) + "/sound-menu-app-output.png"));
+        test::pressKey(window, Qt::Key_Escape);
+        EXPECT_FALSE(test::findItem(root, "choice:Speakers") && test::findItem(root, "choice:Speakers")->isVisible());
+        EXPECT_TRUE(window->isVisible());
+        test::pressKey(window, Qt::Key_Escape);
+        EXPECT_FALSE(window->isVisible());
+        router.shutdown();
         DropdownModel::setSharedStore(nullptr);
     }
     Theme::setShared(nullptr);

@@ -9,6 +9,7 @@
 #include "Support/FakeAppearance.hpp"
 #include "Support/SoundServerTestSupport.hpp"
 #include "TavrixKit/Audio/SoundController.hpp"
+#include "TavrixKit/Readers/MicrophoneReader.hpp"
 #include "TavrixKit/Platform/Linux/LinuxAudioSystem.hpp"
 #include "TavrixKit/Support/SerialWorker.hpp"
 #include "Theme.hpp"
@@ -120,7 +121,7 @@ protected:
 TEST_F(SoundPageLive, listsThePlayersAndTheRecorderAndReachesTheRealStream) {
     const pid_t a = play("A");
     const pid_t b = play("B");
-    players_->start(recorder_, {"--raw", "--device=" + sourceName_});
+    const pid_t recorder = players_->start(recorder_, {"--raw", "--device=" + sourceName_});
     ASSERT_TRUE(test::eventually([&] { return streamOf(a) && streamOf(b); }, 20s));
 
     test::MonitorRig rig;
@@ -174,8 +175,11 @@ TEST_F(SoundPageLive, listsThePlayersAndTheRecorderAndReachesTheRealStream) {
         EXPECT_TRUE(until([&] {
             const QString users = inputState().value("users").toString();
             return users.startsWith(QStringLiteral("In use by ")) && users.count(QStringLiteral("Page Recorder")) == 1 &&
-                   !users.contains(QStringLiteral("parecord")) && !users.contains(QStringLiteral("Page Player"));
+                   !users.contains(QStringLiteral("Page Player"));
         })) << inputState().value("users").toString().toStdString();
+        // Its stream states "parecord", the program's name: the desktop entry's name goes first. (Another
+        // test's own parecord may be listed by that name meanwhile.)
+        EXPECT_EQ(MicrophoneReader::appName(recorder, "parecord"), "Page Recorder");
         EXPECT_TRUE(inputState().value("inputs").toStringList().contains(
             QString::fromStdString("Page_Input_" + std::to_string(::getpid()))));
 

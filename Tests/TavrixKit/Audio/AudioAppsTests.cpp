@@ -41,6 +41,7 @@ TEST(AudioApps, aProgramWithoutADesktopEntryThatHasAStreamIsAnAppOfItsOwn) {
         std::optional<std::string> listedAs;
     } cases[] = {
         {"named by the client", "mpv", true, "mpv"},
+        {"named by its stream first", "pw-cat", true, "pw-play"},
         {"else by its program", "", true, "tool200"},
         {"a paused stream counts", "mpv", true, "mpv"},
         {"no stream: not a sound app", "mpv", false, std::nullopt},
@@ -49,6 +50,7 @@ TEST(AudioApps, aProgramWithoutADesktopEntryThatHasAStreamIsAnAppOfItsOwn) {
         AudioTestWorld world;
         world.audio.audioClients.push_back({9, 200, false, c.clientName});
         if (c.hasStream) world.addStream(9, 90, std::string(c.what) != "a paused stream counts");
+        if (c.clientName == "pw-cat") world.audio.playback.back().name = "pw-play";
         auto lookup = world.lookup();
         auto apps = AudioApps::all(world.audio, *lookup);
         if (!c.listedAs) {

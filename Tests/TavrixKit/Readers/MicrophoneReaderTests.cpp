@@ -3,6 +3,8 @@
 #include "TavrixKit/Readers/MicrophoneReader.hpp"
 #include "TavrixKit/Platform/Linux/LinuxAudioSystem.hpp"
 
+#include <pulse/proplist.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,7 +51,7 @@ TEST(MicrophoneReader, appsAreNamedOnceSortedAndWithoutThisProgramOrUnnamedProce
     audio.streams = {stream(30), stream(10), stream(self), stream(20), stream(40), stream(50)};
     std::map<std::int32_t, std::string> names = {
         {10, "Video Call"}, {20, "Recorder"}, {30, "Video Call"}, {40, ""}, {self, "Tavrix"}};
-    auto nameFor = [&](std::int32_t pid) {
+    auto nameFor = [&](std::int32_t pid, const std::string&) {
         auto it = names.find(pid);
         return it == names.end() ? std::string() : it->second; // 50 has gone, 40 is a system process
     };
@@ -77,6 +79,23 @@ TEST(MicrophoneReader, processesAreNamedAfterTheirAppAndTheSystemIsLeftOut) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(MicrophoneReader::appName(c.origin), c.name) << (c.origin ? c.origin->path : "none");
+
+    // A program no desktop entry names goes by the name its stream states; an app keeps its own name, and the
+    // system stays out whatever it states.
+    struct Stated {
+        platform::ProcessOrigin origin;
+        std::string stated;
+        std::string name;
+    } stated[] = {
+        {{"/opt/pulse/bin/pacat", std::nullopt}, "parecord", "parecord"},
+        {{"/usr/bin/pw-cat", AppIdentity{Kind::tool, "pw-cat"}}, "pw-record", "pw-record"},
+        {{"/tmp/x/myrecorder", std::nullopt}, " My\nRecorder ", "My Recorder"},
+        {{"/opt/pw/bin/pw-cat", std::nullopt}, "", "pw-cat"},
+        {{"/usr/bin/acme-studio", AppIdentity{Kind::app, acme}}, "acme-rec", "Acme Studio"},
+        {{"/usr/bin/pipewire", AppIdentity::system()}, "pipewire", ""},
+    };
+    for (const auto& c : stated)
+        EXPECT_EQ(MicrophoneReader::appName(c.origin, c.stated), c.name) << c.origin.path;
 
     // A running process is classified as the sampler classifies it; one that is not running has no name.
     auto self = platform::processOrigin(::getpid());
@@ -125,17 +144,108 @@ TEST(MicrophoneReaderLive, aRecordingOfTheMicrophoneCountsAndMonitorsAndMetersDo
     EXPECT_FALSE(contains(pids, monitor.pid()));
     EXPECT_FALSE(contains(pids, meter.pid()));
 
-    auto apps = MicrophoneReader::appsUsingInput(&platform::processName, audio);
+    auto apps = MicrophoneReader::appsUsingInput(
+        [](std::int32_t pid, const std::string&) { return platform::processName(pid); }, audio);
     EXPECT_NE(std::find(apps.begin(), apps.end(), "pacat"), apps.end());
-    // By default a process is named after whom it counts under: pacat run by us is a tool of that name
-    // (unless this runs as a system service, whose processes are the system's and left out).
+    // By default a process is named after whom it counts under: pacat run by us is a tool, which goes by the
+    // name its client states (unless this runs as a system service, whose processes are the system's and left
+    // out).
     auto recorderOrigin = platform::processOrigin(recorder.pid());
     ASSERT_TRUE(recorderOrigin && recorderOrigin->app);
-    apps = MicrophoneReader::appsUsingInput([](std::int32_t pid) { return MicrophoneReader::appName(pid); }, audio);
-    bool listed = std::find(apps.begin(), apps.end(), "pacat") != apps.end();
+    apps = MicrophoneReader::appsUsingInput(
+        [](std::int32_t pid, const std::string& stated) { return MicrophoneReader::appName(pid, stated); }, audio);
+    bool listed = std::find(apps.begin(), apps.end(), "tavrix-test-recorder") != apps.end();
     EXPECT_EQ(listed, recorderOrigin->app->kind != AppIdentity::Kind::system);
 
     const auto ended = recorder.pid();
     recorder.stop();
     EXPECT_TRUE(test::eventually([&] { return !contains(MicrophoneReader::pidsUsingInput(audio), ended); }, 20s));
+}
+
+TEST(MicrophoneReader, aStreamOpenedOnlyToMeasurePeaksIsALevelMeterOnBothServers) {
+    struct Case {
+        std::vector<std::pair<const char*, const char*>> properties;
+        const char* resampleMethod;
+        bool meter;
+    } cases[] = {
+        {{{"application.name", "Recorder"}}, "speex-float-1", false},
+        {{{"application.name", "Mixer"}}, "peaks", true},                         // PulseAudio's peak detection
+        {{{"resample.peaks", "true"}, {"stream.monitor", "true"}}, "PipeWire", true}, // PipeWire's
+        {{{"media.role", "com.ferrowind.tavrix.meter"}}, "", true},                // ours
+    };
+    for (const auto& c : cases) {
+        pa_proplist* list = pa_proplist_new();
+        for (const auto& [key, value] : c.properties)
+            pa_proplist_sets(list, key, value);
+        const CaptureStream s = platform::captureStreamOf(list, true, c.resampleMethod);
+        EXPECT_EQ(s.isMeter, c.meter) << c.resampleMethod;
+        pa_proplist_free(list);
+    }
+}
+
+TEST(MicrophoneReaderLive, everyRecorderIsListedByItsProcessAndStatedNameAndAPeakMeterIsNot) {
+    TAVRIX_REQUIRE_SOUND_SERVER();
+    platform::LinuxAudioSystem audio;
+    const auto folder = std::filesystem::temp_directory_path() / ("tavrix-recorders-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    struct Remove {
+        std::filesystem::path path;
+        ~Remove() { std::filesystem::remove_all(path); }
+    } remove{folder};
+    // A renamed copy of the server's own recorder: its stream states no process (only its client does).
+    const bool pipewire = test::testingPipeWire();
+    const auto renamed = folder / "myrecorder";
+    std::filesystem::copy_file(pipewire ? "/usr/bin/pw-cat" : "/usr/bin/pacat", renamed);
+
+    std::vector<std::unique_ptr<test::Subprocess>> recorders;
+    std::map<std::string, std::string> expected; // program → the name listed
+    auto record = [&](std::vector<std::string> arguments, const std::string& name) {
+        recorders.push_back(std::make_unique<test::Subprocess>(arguments));
+        ASSERT_GT(recorders.back()->pid(), 0) << arguments.front();
+        expected[arguments.front()] = name;
+    };
+    record({"parecord", "--device=microphone", "--raw"}, "parecord");
+    if (pipewire) {
+        record({"pw-record", "--target", "microphone", "/dev/null"}, "pw-record");
+        record({renamed.string(), "--record", "--target", "microphone", "/dev/null"}, "myrecorder");
+    } else {
+        record({renamed.string(), "--record", "--device=microphone"}, "myrecorder");
+    }
+    // A mixer's level meter on the microphone: a peak-detecting capture, which is no recording.
+    test::Subprocess meter({std::string(TAVRIX_TEST_HELPERS) + "/peak_meter", "microphone"});
+    ASSERT_GT(meter.pid(), 0);
+
+    auto self = platform::processOrigin(::getpid());
+    if (self && self->app && self->app->kind == AppIdentity::Kind::system)
+        GTEST_SKIP() << "running as a system service: its recorders are the system's";
+    std::vector<std::string> names;
+    const bool allListed = test::eventually(
+        [&] {
+            names = MicrophoneReader::appsUsingInput(MicrophoneReader::NameForPid([](std::int32_t pid, const std::string& stated) {
+                return MicrophoneReader::appName(pid, stated);
+            }), audio);
+            for (const auto& [program, name] : expected)
+                if (std::find(names.begin(), names.end(), name) == names.end()) return false;
+            return true;
+        },
+        20s);
+    std::string shown;
+    for (const auto& n : names)
+        shown += n + "; ";
+    EXPECT_TRUE(allListed) << shown;
+    auto pids = MicrophoneReader::pidsUsingInput(audio);
+    for (const auto& r : recorders)
+        EXPECT_TRUE(contains(pids, r->pid())) << shown;
+    EXPECT_EQ(std::find(names.begin(), names.end(), "pw-cat"), names.end()) << shown;
+    EXPECT_EQ(std::find(names.begin(), names.end(), "pacat"), names.end()) << shown;
+    // The meter measures all along, and is never listed.
+    ASSERT_TRUE(test::eventually(
+        [&] {
+            const auto streams = audio.captureStreams();
+            return std::any_of(streams.begin(), streams.end(),
+                               [&](const CaptureStream& s) { return s.pid == meter.pid() && s.running; });
+        },
+        20s));
+    EXPECT_FALSE(contains(MicrophoneReader::pidsUsingInput(audio), meter.pid()));
+    EXPECT_EQ(std::find(names.begin(), names.end(), "Level Meter"), names.end()) << shown;
 }

@@ -211,11 +211,15 @@ std::optional<std::int32_t> parseClientPid(std::string_view s) {
     return pid;
 }
 
-CaptureStream captureStreamOf(const pa_proplist* properties, bool running) {
+CaptureStream captureStreamOf(const pa_proplist* properties, bool running, std::string_view resampleMethod) {
     CaptureStream s;
     s.pid = parseClientPid(property(properties, PA_PROP_APPLICATION_PROCESS_ID));
     s.running = running;
-    s.isMeter = property(properties, PA_PROP_MEDIA_ROLE) == meterStreamRole;
+    // A stream opened only to measure peaks is a level meter, not a recording: PulseAudio resamples it by
+    // "peaks"; PipeWire marks it "resample.peaks" (and "stream.monitor").
+    s.isMeter = property(properties, PA_PROP_MEDIA_ROLE) == meterStreamRole || resampleMethod == "peaks" ||
+                property(properties, "resample.peaks") == "true" || property(properties, "stream.monitor") == "true";
+    s.name = std::string(property(properties, PA_PROP_APPLICATION_NAME));
     return s;
 }
 
@@ -748,7 +752,8 @@ struct LinuxAudioSystem::Impl {
             r->impl->wake.notify_all();
             return;
         }
-        CaptureStream s = captureStreamOf(info->proplist, info->corked == 0);
+        CaptureStream s =
+            captureStreamOf(info->proplist, info->corked == 0, info->resample_method ? info->resample_method : "");
         if (info->client != PA_INVALID_INDEX) s.client = info->client;
         r->streams.emplace_back(info->source, s);
     }
@@ -791,6 +796,7 @@ struct LinuxAudioSystem::Impl {
         s.channels = fractions(info->volume);
         s.muted = info->mute != 0;
         s.restoreKey = restoreKey(info->proplist);
+        s.name = std::string(property(info->proplist, PA_PROP_APPLICATION_NAME));
         r->items.push_back(std::move(s));
     }
 
@@ -1182,8 +1188,24 @@ std::vector<CaptureStream> LinuxAudioSystem::captureStreams() {
         Impl::StreamRequest r(impl_.get());
         auto* op = pa_context_get_source_output_info_list(impl_->context, &Impl::onStream, &r);
         if (!impl_->await(lock, op, r.done) || !r.ok) return out;
+        // A native PipeWire recorder states its process (and often its name) on its client only.
+        std::map<std::uint32_t, AudioClient> clients;
+        if (std::any_of(r.streams.begin(), r.streams.end(),
+                        [](const auto& s) { return s.second.client && (!s.second.pid || s.second.name.empty()); })) {
+            Impl::ListRequest<AudioClient> listed(impl_.get());
+            auto* clientOp = pa_context_get_client_info_list(impl_->context, &Impl::onClient, &listed);
+            if (impl_->await(lock, clientOp, listed.done) && listed.ok)
+                for (auto& c : listed.items)
+                    clients.emplace(c.id, std::move(c));
+        }
         for (auto& [source, stream] : r.streams) {
             stream.onMonitor = monitors.contains(source);
+            if (stream.client) {
+                if (auto c = clients.find(*stream.client); c != clients.end()) {
+                    if (!stream.pid) stream.pid = c->second.pid;
+                    if (stream.name.empty()) stream.name = c->second.name;
+                }
+            }
             out.push_back(stream);
         }
         return out;

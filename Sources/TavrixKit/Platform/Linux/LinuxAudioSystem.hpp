@@ -36,11 +36,12 @@ std::uint32_t transportCode(const PulseDeviceFacts& facts);
 /// number that fits a pid.
 std::optional<std::int32_t> parseClientPid(std::string_view text);
 
-/// A capture stream as the server's properties of a source output describe it: the client's pid
-/// (application.process.id) and whether it is one of our level meters (media.role); `running` unless the
-/// stream is corked. Properties that are not text count as absent. Which device it records is left to the
-/// caller.
-CaptureStream captureStreamOf(const pa_proplist* properties, bool running);
+/// A capture stream as the server's properties of a source output describe it: the pid and name it states
+/// (application.process.id, application.name) and whether it is a level meter (our media.role, or a stream
+/// opened only to measure peaks: `resampleMethod` "peaks", or PipeWire's "resample.peaks"); `running` unless
+/// the stream is corked. Properties that are not text count as absent. Which device it records, and what its
+/// client states, is left to the caller.
+CaptureStream captureStreamOf(const pa_proplist* properties, bool running, std::string_view resampleMethod = {});
 
 /// How long the audio system waits for a sound server.
 struct AudioServerTiming {
