@@ -7,6 +7,7 @@
 #include "MonitorRig.hpp"
 #include "Notch/NotchController.hpp"
 #include "Notch/NotchWiring.hpp"
+#include "Notch/NotchStyle.hpp"
 #include "Notch/StatFigureModel.hpp"
 #include "Shared/NotchModel.hpp"
 #include "Shared/NotchSettings.hpp"
@@ -271,6 +272,15 @@ TEST(NotchViews, openedPanelPages) {
             click(r.host.window(), quitX);
         }
         r.shoot(QStringLiteral("quit-confirm"));
+        {
+            // The question's Quit is the destructive red, with white words.
+            QQuickItem* confirm = find(r.host.root(), QStringLiteral("quitConfirm"));
+            ASSERT_TRUE(confirm);
+            const QColor fill = confirm->childItems().value(0)->property("color").value<QColor>();
+            // (the danger colour, a shade darker while the pointer rests on it)
+            EXPECT_EQ(fill.hue(), NotchStyle::danger().hue()) << fill.name().toStdString();
+            EXPECT_GT(fill.red(), 200) << fill.name().toStdString();
+        }
         click(r.host.window(), find(r.host.root(), QStringLiteral("quitConfirm")));
         EXPECT_TRUE(r.calls.value(0).startsWith(QStringLiteral("quitApp "))) << r.calls.join(',').toStdString();
         click(r.host.window(), find(r.host.root(), QStringLiteral("statBack")));
