@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QPointF>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -50,6 +51,26 @@ private:
     std::unique_ptr<QQuickWindow> window_;
     QQuickItem* root_ = nullptr;
 };
+
+/// Why a person could not press `item` at `at` (its own coordinates; its centre when not given), or an empty
+/// text when they could: the item must show (visible, and opacity above 0 up its whole parent chain), be
+/// enabled, lie with that point inside its shown window, and be the topmost thing there that takes a press
+/// (itself or one of its children).
+QString whyNotPressable(QQuickItem* item, QPointF at = QPointF(-1, -1));
+
+/// Presses and releases the left button on `item` at `at` (its centre when not given) as a person would: a
+/// pointer move there (waiting up to 1.5 s for what is still fading in or sliding into place), then the press
+/// and the release, delivered to its window. When a person could not press
+/// it the test fails and nothing is sent; answers whether it pressed.
+bool press(QQuickItem* item, QPointF at = QPointF(-1, -1));
+
+/// The texts a person sees cut short under `root`: shown text items (opacity above 0 up the chain) whose line
+/// is elided or whose lines run past their maximum, as "objectName: text".
+QStringList cutTexts(QQuickItem* root);
+
+/// The controls under `root` a person could not reach: shown and enabled items that take a press whose centre
+/// lies outside the window or outside the visible part of an area that clips them, as "objectName (why)".
+QStringList unreachableControls(QQuickItem* root);
 
 /// Runs the event loop for `ms` milliseconds.
 void pump(int ms);

@@ -29,7 +29,8 @@ Item {
         visible: root.shown
         y: root.height + 4
         x: (root.width - width) / 2
-        width: 230
+        // A 230-point frame of text with 10 points around it.
+        width: 250
         padding: 10
         closePolicy: Popup.NoAutoClose
         background: Rectangle {
@@ -40,7 +41,7 @@ Item {
         }
         contentItem: PlainText {
             text: root.text
-            width: 210
+            width: 230
             wrapMode: Text.Wrap
             font.pixelSize: 12
             horizontalAlignment: Text.AlignLeft

@@ -703,9 +703,13 @@ void Monitor::finishConnect(const std::string& address, bool outcome, std::funct
 
 void Monitor::quit(const std::string& appId, std::function<void(bool)> done) {
     if (!done) done = [](bool) {};
+    ask(appId, [done = std::move(done)](const Ending& ending) { done(ending != nullptr); });
+}
+
+void Monitor::ask(const std::string& appId, std::function<void(const Ending&)> done) {
     auto* apps = services_.apps;
     if (!apps || !services_.background || appId.empty() || appId == services_.ownAppId) {
-        done(false);
+        done(nullptr);
         return;
     }
     auto post = poster();
@@ -713,15 +717,31 @@ void Monitor::quit(const std::string& appId, std::function<void(bool)> done) {
         auto ending = apps->terminate(appId, own);
         post([this, ending, done = std::move(done)] {
             if (ending) refreshSoon(ending);
-            done(ending != nullptr);
+            done(ending);
         });
     });
 }
 
 void Monitor::quitWithToast(const AppUsage& app) {
     if (!app.bundlePath) return;
-    quit(*app.bundlePath, [this, text = app.name + " quit · " + Format::bytes(app.memory) + " freed"](bool quitted) {
-        if (quitted) show(text);
+    // The toast says what happened: the memory freed once the app has ended, or only that it was asked (it may
+    // be asking its user to save, or live on without windows).
+    ask(*app.bundlePath, [this, name = app.name, freed = Format::bytes(app.memory)](const Ending& ending) {
+        if (ending) toastWhenEnded(ending, name + " quit · " + freed + " freed", "Asked " + name + " to quit", 0);
+    });
+}
+
+void Monitor::toastWhenEnded(const Ending& ending, std::string ended, std::string asked, int checks) {
+    if (ending->ended()) {
+        show(ended);
+        return;
+    }
+    if (checks >= kQuitChecks) {
+        show(asked);
+        return;
+    }
+    later(kQuitPoll, [this, ending, ended = std::move(ended), asked = std::move(asked), checks]() mutable {
+        toastWhenEnded(ending, std::move(ended), std::move(asked), checks + 1);
     });
 }
 

@@ -174,6 +174,11 @@ private:
     SampleDetail nextDetail();
     void pause();
     void cutPause();
+    using Ending = std::shared_ptr<platform::AppTermination::Ending>;
+    /// Asks the app to quit; `done` gets what was asked to end (null: nothing).
+    void ask(const std::string& appId, std::function<void(const Ending&)> done);
+    /// Shows `ended` once `ending` has ended, or `asked` when it has not after the quit checks.
+    void toastWhenEnded(const Ending& ending, std::string ended, std::string asked, int checks);
     void refreshSoon(std::shared_ptr<platform::AppTermination::Ending> ending);
     void pollEnding(std::shared_ptr<platform::AppTermination::Ending> ending, int failed);
     void bluetoothAlertTurn();

@@ -61,7 +61,7 @@ Item {
             gradient: Gradient {
                 orientation: Gradient.Horizontal
                 GradientStop { position: 0; color: "#00ffffff" }
-                GradientStop { position: 0.5; color: "#66ffffff" }
+                GradientStop { position: 0.5; color: Qt.rgba(1, 1, 1, 0.55) }
                 GradientStop { position: 1; color: "#00ffffff" }
             }
             NumberAnimation on x {

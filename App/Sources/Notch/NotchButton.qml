@@ -1,13 +1,15 @@
 import QtQuick
 import Tavrix.UI
 
-// The notch's button: a capsule, light and emphasised when `primary`, round when `circle`.
+// The notch's button: a capsule, light and emphasised when `primary`, red when `destructive`, round when
+// `circle`.
 Item {
     id: root
 
     property string text
     property string symbol
     property bool primary: false
+    property bool destructive: false
     property bool circle: false
     property string accessibleName: text
     /// The help tag shown while the pointer rests on the button; none when empty.
@@ -40,7 +42,8 @@ Item {
         anchors.fill: parent
         radius: height / 2
         scale: root.pressed ? 0.92 : 1
-        color: root.primary ? (root.pressed ? Qt.rgba(0.78, 0.78, 0.78, 1) : root.hovering ? Qt.rgba(0.9, 0.9, 0.9, 1) : "white")
+        color: root.destructive ? (root.pressed ? Qt.darker(NotchStyle.danger, 1.3) : root.hovering ? Qt.darker(NotchStyle.danger, 1.12) : NotchStyle.danger)
+             : root.primary ? (root.pressed ? Qt.rgba(0.78, 0.78, 0.78, 1) : root.hovering ? Qt.rgba(0.9, 0.9, 0.9, 1) : "white")
                             : (root.pressed ? Qt.rgba(85 / 255, 85 / 255, 90 / 255, 1) : root.hovering ? Qt.rgba(63 / 255, 63 / 255, 67 / 255, 1) : NotchStyle.track)
         Behavior on color { ColorAnimation { duration: Theme.reduceMotion ? 0 : 150; easing.type: Easing.OutQuad } }
         Behavior on scale { NumberAnimation { duration: Theme.reduceMotion ? 0 : NotchStyle.press.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: NotchStyle.press.curve } }
@@ -51,8 +54,8 @@ Item {
             visible: root.symbol === ""
             text: root.text
             font.pixelSize: 13
-            font.weight: root.primary ? Font.DemiBold : Font.Normal
-            color: root.primary ? "black" : "white"
+            font.weight: root.primary || root.destructive ? Font.DemiBold : Font.Normal
+            color: root.primary && !root.destructive ? "black" : "white"
         }
         SymbolIcon {
             anchors.centerIn: parent

@@ -38,6 +38,6 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 6
         NotchButton { objectName: "quitCancel"; text: "Cancel"; height: 22; onClicked: root.cancel() }
-        NotchButton { objectName: "quitConfirm"; text: "Quit"; primary: true; height: 22; onClicked: root.quit() }
+        NotchButton { objectName: "quitConfirm"; text: "Quit"; destructive: true; height: 22; onClicked: root.quit() }
     }
 }

@@ -135,6 +135,20 @@ Item {
         slots.itemAt(currentSlot).take(contentKey, component);
     }
     onContentKeyChanged: showContent()
+    // An alert with the same key and new words: the shown banner takes them in place.
+    Connections {
+        target: root.notch
+        function onChanged() {
+            if (root.mode !== "alert" || slots.count < 2)
+                return;
+            const current = slots.itemAt(root.currentSlot);
+            if (!current || current.key !== root.contentKey)
+                return;
+            const fresh = root.notch.alert;
+            if (JSON.stringify(fresh) !== JSON.stringify(current.alert))
+                current.alert = fresh;
+        }
+    }
 
     Component {
         id: restContent

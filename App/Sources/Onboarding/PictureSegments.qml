@@ -15,6 +15,27 @@ Item {
 
     implicitHeight: 34
 
+    // Each segment takes what its picture and whole name need, and the room left over is shared equally; only
+    // when the row holds less than they all need do they shrink, each in proportion.
+    function segmentWidth(index) {
+        const n = Math.max(1, root.options.length);
+        const room = root.width - 4 - 2 * (n - 1);
+        let total = 0;
+        const needs = [];
+        for (let i = 0; i < n; ++i) {
+            const item = segments.count === n ? segments.itemAt(i) : null;
+            if (!item)
+                return room / n;
+            needs.push(item.need);
+            total += item.need;
+        }
+        if (total <= 0)
+            return room / n;
+        if (total >= room)
+            return room * needs[index] / total;
+        return needs[index] + (room - total) / n;
+    }
+
     Rectangle {
         anchors.fill: parent
         radius: 9
@@ -27,6 +48,7 @@ Item {
         spacing: 2
 
         Repeater {
+            id: segments
             model: root.options
 
             delegate: Item {
@@ -37,7 +59,9 @@ Item {
                 readonly property bool selected: modelData.value === root.selection
 
                 objectName: "segment-" + modelData.value
-                width: (root.width - 4 - 2 * (root.options.length - 1)) / root.options.length
+                // What the picture and the whole name take, in the bolder weight a selected name has.
+                readonly property real need: frame.width + 8 + Math.ceil(boldMetrics.advanceWidth) + 1 + 12
+                width: root.segmentWidth(index)
                 height: 30
                 Accessible.role: Accessible.RadioButton
                 Accessible.name: modelData.name
@@ -73,13 +97,27 @@ Item {
                     }
 
                     PlainText {
+                        id: name
                         anchors.verticalCenter: parent.verticalCenter
-                        width: Math.min(implicitWidth, segment.width - 12 - frame.width - 8)
+                        // The whole name in the weight it is drawn in (a selected name is bolder than the one
+                        // its width was first taken for).
+                        width: Math.min(Math.ceil(nameMetrics.advanceWidth) + 1, segment.width - 12 - frame.width - 8)
                         elide: Text.ElideRight
                         text: segment.modelData.name
                         font.pixelSize: 13
                         font.weight: segment.selected ? Font.DemiBold : Font.Normal
                         color: segment.selected ? Theme.primary : Theme.secondary
+                        TextMetrics {
+                            id: nameMetrics
+                            font: name.font
+                            text: name.text
+                        }
+                        TextMetrics {
+                            id: boldMetrics
+                            font.pixelSize: 13
+                            font.weight: Font.DemiBold
+                            text: name.text
+                        }
                     }
                 }
 

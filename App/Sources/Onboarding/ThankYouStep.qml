@@ -135,33 +135,37 @@ Item {
         Card {
             objectName: "ways"
             width: parent.width
-            height: 62
+            // As tall as the longest way needs: a value wraps rather than being cut.
+            height: Math.max(62, waysRow.implicitHeight)
             radius: 14
             opacity: root.shown ? 1 : 0
             transform: Translate { y: root.shown ? 0 : 8; Behavior on y { NumberAnimation { duration: Theme.reduceMotion ? 0 : 600 } } }
             Behavior on opacity { NumberAnimation { duration: Theme.reduceMotion ? 0 : 600 } }
 
             Row {
-                anchors.fill: parent
+                id: waysRow
+                width: parent.width
+                anchors.verticalCenter: parent.verticalCenter
 
                 Repeater {
                     model: root.model ? root.model.ways : []
                     delegate: Item {
                         required property var modelData
                         required property int index
-                        width: parent.width / Math.max(1, root.model.ways.length)
-                        height: parent.height
+                        width: waysRow.width / Math.max(1, root.model.ways.length)
+                        height: way.implicitHeight + 20
 
                         Rectangle {
                             visible: parent.index > 0
                             width: 1
-                            height: parent.height - 20
-                            anchors.verticalCenter: parent.verticalCenter
+                            y: 10
+                            height: waysRow.height - 20
                             color: Theme.cardBorder
                         }
                         Column {
+                            id: way
                             x: 16
-                            anchors.verticalCenter: parent.verticalCenter
+                            y: 10
                             width: parent.width - 32
                             spacing: 3
                             PlainText {
@@ -170,10 +174,11 @@ Item {
                                 color: Theme.secondary
                             }
                             PlainText {
+                                objectName: "wayValue"
                                 width: parent.width
                                 text: modelData.value
                                 font.pixelSize: 13
-                                elide: Text.ElideRight
+                                wrapMode: Text.Wrap
                             }
                         }
                     }

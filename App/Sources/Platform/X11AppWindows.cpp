@@ -106,15 +106,26 @@ X11AppWindows::X11AppWindows(std::string display)
     : display_(std::move(display)), reachable_(!display_.empty() || DisplayServer::x11()) {}
 
 int X11AppWindows::askToClose(const std::vector<std::int32_t>& pids) {
-    if (pids.empty() || !reachable_) return 0;
+    return closable(pids, true);
+}
+
+int X11AppWindows::openWindows(const std::vector<std::int32_t>& pids) {
+    return closable(pids, false);
+}
+
+int X11AppWindows::closable(const std::vector<std::int32_t>& pids, bool ask) {
+    if (pids.empty()) return 0;
+    // What is answered when the display cannot be asked: no window was asked, or the count is unknown.
+    const int unknown = ask ? 0 : -1;
+    if (!reachable_) return unknown;
     int screenNumber = 0;
     xcb_connection_t* c = xcb_connect(display_.empty() ? nullptr : display_.c_str(), &screenNumber);
     std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> connection(c, xcb_disconnect);
-    if (!c || xcb_connection_has_error(c)) return 0;
+    if (!c || xcb_connection_has_error(c)) return unknown;
     auto screens = xcb_setup_roots_iterator(xcb_get_setup(c));
     for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
         xcb_screen_next(&screens);
-    if (screens.rem == 0 || !screens.data) return 0;
+    if (screens.rem == 0 || !screens.data) return unknown;
     const xcb_window_t root = screens.data->root;
 
     std::array<xcb_intern_atom_cookie_t, atomCount> atomCookies;
@@ -123,7 +134,7 @@ int X11AppWindows::askToClose(const std::vector<std::int32_t>& pids) {
     std::array<xcb_atom_t, atomCount> atoms{};
     for (int i = 0; i < atomCount; ++i) {
         Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, atomCookies[i], nullptr));
-        if (!reply) return 0;
+        if (!reply) return unknown;
         atoms[i] = reply->atom;
     }
 
@@ -170,6 +181,7 @@ int X11AppWindows::askToClose(const std::vector<std::int32_t>& pids) {
     }
 
     const auto chosen = windowsToClose(windows, pids, hostName());
+    if (!ask) return static_cast<int>(chosen.size());
     for (std::uint32_t w : chosen) {
         if (throughManager) {
             // Source 2: a request on the user's behalf, as a pager or taskbar sends it.

@@ -34,8 +34,13 @@ public:
     /// XWayland holds no Wayland app's window). Made on the main thread.
     explicit X11AppWindows(std::string display = {});
     int askToClose(const std::vector<std::int32_t>& pids) override;
+    /// The windows `askToClose` would ask now.
+    int openWindows(const std::vector<std::int32_t>& pids) override;
 
 private:
+    /// The windows of `pids` that take a close request; each asked to close when `ask`.
+    int closable(const std::vector<std::int32_t>& pids, bool ask);
+
     std::string display_;
     bool reachable_ = false;
 };

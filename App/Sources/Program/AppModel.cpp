@@ -262,16 +262,29 @@ void AppModel::makePanels(const QVariantMap& context) {
         dropdown_->close();
         soundPanel_->close();
         if (id != QLatin1String("main")) return;
-        QQuickWindow* window = windows_->window(id);
-        if (window->property("tavrixCounted").toBool()) return;
-        window->setProperty("tavrixCounted", true);
-        monitor_->viewAppeared(Monitor::window);
-        connect(window, &QWindow::visibleChanged, this, [this, window](bool visible) {
-            if (visible) return;
-            window->setProperty("tavrixCounted", false);
-            monitor_->viewDisappeared(Monitor::window);
-        });
+        countShowing(
+            *windows_->window(id), this, [this] { monitor_->viewAppeared(Monitor::window); },
+            [this] { monitor_->viewDisappeared(Monitor::window); });
     });
+}
+
+void AppModel::countShowing(QWindow& window, QObject* context, std::function<void()> appeared,
+                            std::function<void()> disappeared) {
+    static const char* const counted = "tavrixCounted";
+    static const char* const watched = "tavrixWatched";
+    if (!window.property(watched).toBool()) {
+        window.setProperty(watched, true);
+        QPointer<QWindow> guarded(&window);
+        QObject::connect(&window, &QWindow::visibleChanged, context,
+                         [guarded, disappeared = std::move(disappeared)](bool visible) {
+                             if (visible || !guarded || !guarded->property(counted).toBool()) return;
+                             guarded->setProperty(counted, false);
+                             disappeared();
+                         });
+    }
+    if (window.property(counted).toBool()) return;
+    window.setProperty(counted, true);
+    appeared();
 }
 
 void AppModel::makeNotch(const QVariantMap& context) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 class QQmlEngine;
+class QWindow;
 
 namespace tavrix {
 class CrashReportScanner;
@@ -82,6 +83,11 @@ public:
     /// nothing once `context` is gone. The subscriptions last as long as the caller keeps them.
     static std::vector<SettingsStore::Subscription> followNotchLayout(SettingsStore& settings, QObject* context,
                                                                       std::function<void()> layout);
+
+    /// Counts a showing of `window`: `appeared` now unless this showing was already counted, and `disappeared`
+    /// once when it hides. Safe to call at every opening; the window is watched by one handler only.
+    static void countShowing(QWindow& window, QObject* context, std::function<void()> appeared,
+                             std::function<void()> disappeared);
 
 private:
     /// Hands a job to a thread: the GUI thread (queued) or the background worker.

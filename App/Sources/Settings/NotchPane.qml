@@ -80,10 +80,14 @@ ColumnLayout {
         enabled: Settings.notchEnabled
 
         Flow {
+            id: chips
             Layout.fillWidth: true
             Layout.topMargin: 2
             Layout.bottomMargin: 2
             spacing: 8
+            // Equal columns of at least 110 points that share the width.
+            readonly property int columns: Math.max(1, Math.floor((width + spacing) / (110 + spacing)))
+            readonly property real chipWidth: Math.max(110, (width - spacing * (columns - 1)) / columns)
             Repeater {
                 model: NotchPaneRules.chips(Settings.notchHomeStats)
                 delegate: Rectangle {
@@ -91,7 +95,7 @@ ColumnLayout {
                     required property var modelData
                     objectName: "chip_" + modelData.stat
                     readonly property color tint: Theme.colors["metric." + modelData.metric]
-                    width: 110
+                    width: chips.chipWidth
                     height: 28
                     radius: 14
                     enabled: modelData.enabled
@@ -253,15 +257,24 @@ ColumnLayout {
                 onActivated: index => Settings.set("notchRight", choices[index].value)
             }
         }
-        RowLayout {
-            spacing: 8
+        // Placed by hand, not by a row layout: the segments take their width a moment after the row is built,
+        // and a layout then left the label as tall as its narrowest wrap, pushing the control out of sight.
+        Item {
+            objectName: "notchStyleRow"
             Layout.fillWidth: true
+            implicitHeight: Math.max(styleLabel.implicitHeight, styleControl.implicitHeight)
             RowLabel {
+                id: styleLabel
+                width: parent.width - styleControl.width - 8
+                anchors.verticalCenter: parent.verticalCenter
                 title: "Show as"
                 detail: "Download shows a tiny live graph as its gauge"
-                Layout.fillWidth: true
             }
             GlassSegmented {
+                id: styleControl
+                objectName: "notchStyle"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
                 tint: Theme.colors.switchOn
                 options: [{value: "numbers", title: "Numbers"}, {value: "gauges", title: "Gauges"}]
                 selection: Settings.notchStyle

@@ -36,12 +36,22 @@ Item {
     }
 
     Popup {
+        id: notice
         objectName: "notice"
         visible: root.explaining
-        y: root.height + 6
+        // Under the row when it fits in the window, else above it; never past the window's edges.
+        property bool above: false
+        y: above ? -height - 6 : root.height + 6
         x: Math.max(0, (root.width - width) / 2)
         width: 260
         padding: 14
+        margins: 8
+        onAboutToShow: {
+            const window = root.Window.window;
+            const bottom = root.mapToItem(null, 0, root.height + 6).y + implicitHeight;
+            above = window !== null && bottom > window.height - margins
+                    && root.mapToItem(null, 0, 0).y - 6 - implicitHeight >= margins;
+        }
         onClosed: root.explaining = false
         background: Rectangle {
             radius: 10

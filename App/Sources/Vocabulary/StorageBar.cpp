@@ -8,8 +8,9 @@
 namespace tavrix::app {
 
 std::optional<double> StorageBar::used(std::optional<std::int64_t> available, std::optional<std::int64_t> capacity) {
-    if (!available || !capacity || *capacity < 1) return std::nullopt;
-    return 1.0 - static_cast<double>(*available) / static_cast<double>(*capacity);
+    if (!available || !capacity) return std::nullopt;
+    // A volume that reports no blocks counts as one byte: nothing free of it, so it reads full.
+    return 1.0 - static_cast<double>(*available) / static_cast<double>(std::max<std::int64_t>(*capacity, 1));
 }
 
 std::string StorageBar::label(std::optional<double> used) {

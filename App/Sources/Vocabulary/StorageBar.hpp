@@ -8,8 +8,8 @@ namespace tavrix::app {
 
 /// The rules of the storage bar: the fraction of a volume in use, its label and how much of the bar it fills.
 struct StorageBar {
-    /// 1 − available ÷ capacity; absent when either figure is missing or the capacity is below one byte
-    /// (a volume that reports no blocks has no meaningful fraction).
+    /// 1 − available ÷ max(capacity, 1); absent when either figure is missing (a volume that reports no blocks
+    /// reads full).
     static std::optional<double> used(std::optional<std::int64_t> available, std::optional<std::int64_t> capacity);
     /// "%.0f%% used" of the fraction; a single space when it is absent, so the line keeps its height.
     static std::string label(std::optional<double> used);

@@ -18,7 +18,7 @@
 using namespace tavrix;
 using namespace tavrix::app;
 
-TEST(DropdownStorageBar, usedFractionNeedsBothFiguresAndARealCapacity) {
+TEST(DropdownStorageBar, usedFractionNeedsBothFiguresAndCountsAnEmptyCapacityAsOneByte) {
     struct Case {
         const char* name;
         std::optional<std::int64_t> available, capacity;
@@ -30,8 +30,8 @@ TEST(DropdownStorageBar, usedFractionNeedsBothFiguresAndARealCapacity) {
         {"full", 0, 1000, 1.0, "100% used", 1.0},
         {"no free figure", std::nullopt, 1000, std::nullopt, " ", 0},
         {"no capacity figure", 10, std::nullopt, std::nullopt, " ", 0},
-        {"a volume reporting no blocks", 0, 0, std::nullopt, " ", 0},
-        {"a negative capacity", 0, -5, std::nullopt, " ", 0},
+        {"a volume reporting no blocks", 0, 0, 1.0, "100% used", 1.0},
+        {"a negative capacity", 0, -5, 1.0, "100% used", 1.0},
         {"more free than capacity", 2000, 1000, -1.0, "-100% used", 0},
     };
     for (const auto& c : cases) {
@@ -177,7 +177,8 @@ TEST_F(DropdownBarsView, sweepRunsOnlyWhilePluggedWithMotionAndTakesNoClicks) {
 
     QQuickItem* band = test::findItem(host.root(), "band");
     EXPECT_TRUE(band->property("running").toBool());
-    test::click(host.window(), band);
+    // A press on the band goes through to what lies under it.
+    test::clickAt(host.window(), test::centreOf(band));
     EXPECT_EQ(host.root()->property("clicks").toInt(), 1);
     band->setVisible(false);
     test::pump(20);

@@ -149,6 +149,7 @@ TEST_F(DropdownView, usingTheMostQuitsOnceAfterConfirmingAndToastsOnlyOnSuccess)
     test::MessageCollector messages;
     go();
     rig.apps.running.insert(kBrowser);
+    rig.apps.endsAtOnce = true;
     test::ViewHost host(engine);
     ASSERT_TRUE(load(host));
     auto* model = host.root()->property("model").value<DropdownModel*>();
@@ -206,6 +207,7 @@ TEST_F(DropdownView, metricPageQuitsFromItsAppsCard) {
     test::MessageCollector messages;
     go();
     rig.apps.running.insert(kBrowser);
+    rig.apps.endsAtOnce = true;
     rig.settings->set("dropdownTab", "memory");
     test::ViewHost host(engine);
     ASSERT_TRUE(load(host));

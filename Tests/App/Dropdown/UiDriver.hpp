@@ -11,6 +11,8 @@
 #include <QString>
 #include <functional>
 
+#include <gtest/gtest.h>
+
 namespace tavrix::test {
 
 /// The first item under `root` (itself included) whose objectName is `name`.
@@ -58,8 +60,14 @@ inline void clickAt(QQuickWindow* window, QPointF p) {
     pump(30);
 }
 
+/// Presses `item` at its centre as a person would; the test fails when a person could not (see `press`).
 inline void click(QQuickWindow* window, QQuickItem* item) {
-    clickAt(window, centreOf(item));
+    if (!item) {
+        ADD_FAILURE() << "no item to press";
+        return;
+    }
+    if (item->window() != window) ADD_FAILURE() << "the item is in another window";
+    press(item);
 }
 
 inline void pressKey(QQuickWindow* window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {

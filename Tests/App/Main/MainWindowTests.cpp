@@ -446,6 +446,7 @@ TEST_F(MainWindowView, usingTheMostQuitsTheConfirmedAppThroughTheMonitorAndToast
     const std::string editor = "/nonexistent/org.example.Editor.desktop";
     const std::string browser = "/usr/share/applications/org.example.Browser.desktop";
     rig.apps.running = {editor}; // the browser has gone by the time it is asked
+    rig.apps.endsAtOnce = true;
     showSnapshot();
     test::ViewHost host(engine);
     ASSERT_TRUE(load(host, 1180, 1400)); // the whole table in view

@@ -237,8 +237,25 @@ TEST(MonitorTiming, quitWithToastNamesTheAppAndTheMemoryFreed) {
     auto& monitor = rig.build();
     AppUsage app(AppIdentity{AppIdentity::Kind::app, "/apps/editor.desktop"}, "Editor", "/apps/editor.desktop", 0,
                  1610612736, 1);
+    rig.apps.endsAtOnce = true;
     monitor.quitWithToast(app);
     EXPECT_EQ(monitor.toast(), "Editor quit · 1.5 GB freed");
+    rig.advance(3);
+    // An app that ends a second later is toasted then; one that runs on was only asked, and the toast says so.
+    rig.apps.endsAtOnce = false;
+    monitor.quitWithToast(app);
+    rig.advance(0.8);
+    EXPECT_EQ(monitor.toast(), std::nullopt);
+    rig.apps.last->done = true;
+    rig.advance(0.2);
+    EXPECT_EQ(monitor.toast(), "Editor quit · 1.5 GB freed");
+    rig.advance(3);
+    monitor.quitWithToast(app);
+    rig.advance(2.8);
+    EXPECT_EQ(monitor.toast(), std::nullopt);
+    rig.advance(0.2);
+    EXPECT_EQ(monitor.toast(), "Asked Editor to quit");
+    rig.advance(3);
     app.bundlePath.reset();
     rig.advance(3);
     monitor.quitWithToast(app);

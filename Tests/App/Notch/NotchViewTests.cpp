@@ -7,6 +7,7 @@
 #include "MonitorRig.hpp"
 #include "Notch/NotchController.hpp"
 #include "Notch/NotchWiring.hpp"
+#include "Notch/NotchStyle.hpp"
 #include "Notch/StatFigureModel.hpp"
 #include "Notch/NotchModel.hpp"
 #include "Notch/NotchSettings.hpp"
@@ -51,14 +52,20 @@ QQuickItem* find(QQuickItem* root, const QString& name) {
     return nullptr;
 }
 
-/// Presses a control of the view the way its pointer handler does: through the control's own signal
-/// ("clicked", or "open" for a big figure).
+/// A shown text item whose text is `text`.
+QQuickItem* findText(QQuickItem* root, const QString& text) {
+    if (!root || !root->isVisible()) return nullptr;
+    if (root->property("text").toString() == text) return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* hit = findText(child, text)) return hit;
+    return nullptr;
+}
+
+/// Presses a control of the view as a person does: by the pointer, only when it shows, is enabled and nothing
+/// covers it.
 void click(QQuickWindow*, QQuickItem* item) {
     ASSERT_TRUE(item);
-    const bool done = item->metaObject()->indexOfSignal("clicked()") >= 0 ? QMetaObject::invokeMethod(item, "clicked")
-                                                                        : QMetaObject::invokeMethod(item, "open");
-    EXPECT_TRUE(done) << item->objectName().toStdString();
-    test::pump(30);
+    test::press(item);
 }
 
 SystemAlert alert(bool namesApp, std::string title = "Editor quit unexpectedly") {
@@ -197,6 +204,17 @@ TEST(NotchViews, restRowsAndTheBanner) {
 
         ASSERT_TRUE(r.controller->show(alert(true)));
         r.shoot(QStringLiteral("banner-app"));
+        {
+            // The same alert with new words: the banner shows them.
+            SystemAlert again = alert(true, "Editor is still busy");
+            again.body = "Above 90% CPU for 10 minutes";
+            r.controller->show(again);
+            r.settle();
+            EXPECT_TRUE(findText(r.host.root(), QStringLiteral("Editor is still busy")));
+            EXPECT_TRUE(findText(r.host.root(), QStringLiteral("Above 90% CPU for 10 minutes")));
+            r.controller->show(alert(true));
+            r.settle();
+        }
         click(r.host.window(), find(r.host.root(), QStringLiteral("bannerQuit")));
         EXPECT_EQ(r.calls.value(0), QStringLiteral("quit /apps/editor.desktop"));
 
@@ -241,8 +259,28 @@ TEST(NotchViews, openedPanelPages) {
                     inked += qGray(shot.pixel(x, y)) > 20 ? 1 : 0;
             EXPECT_GT(inked, area.width() * area.height() / 4);
         }
-        click(r.host.window(), find(r.host.root(), QStringLiteral("quitX")));
+        {
+            // The quit control of an app a person can quit: a row that cannot be quit shows none.
+            QQuickItem* quitX = nullptr;
+            std::function<void(QQuickItem*)> look = [&](QQuickItem* item) {
+                if (!quitX && item->objectName() == QStringLiteral("quitX") && test::whyNotPressable(item).isEmpty())
+                    quitX = item;
+                for (QQuickItem* child : item->childItems())
+                    look(child);
+            };
+            look(r.host.root());
+            click(r.host.window(), quitX);
+        }
         r.shoot(QStringLiteral("quit-confirm"));
+        {
+            // The question's Quit is the destructive red, with white words.
+            QQuickItem* confirm = find(r.host.root(), QStringLiteral("quitConfirm"));
+            ASSERT_TRUE(confirm);
+            const QColor fill = confirm->childItems().value(0)->property("color").value<QColor>();
+            // (the danger colour, a shade darker while the pointer rests on it)
+            EXPECT_EQ(fill.hue(), NotchStyle::danger().hue()) << fill.name().toStdString();
+            EXPECT_GT(fill.red(), 200) << fill.name().toStdString();
+        }
         click(r.host.window(), find(r.host.root(), QStringLiteral("quitConfirm")));
         EXPECT_TRUE(r.calls.value(0).startsWith(QStringLiteral("quitApp "))) << r.calls.join(',').toStdString();
         click(r.host.window(), find(r.host.root(), QStringLiteral("statBack")));

@@ -193,6 +193,9 @@ TEST_F(OnboardingViewTest, rendersEveryStepInBothAppearances) {
                                          .arg(QLatin1String(names[OnboardingSteps::rawValue(step)]),
                                               dark ? QStringLiteral("dark") : QStringLiteral("light"));
                 EXPECT_TRUE(image.save(name)) << name.toStdString();
+                // Nothing is cut short and every control can be reached.
+                EXPECT_EQ(test::cutTexts(host.root()).join('\n').toStdString(), "") << name.toStdString();
+                EXPECT_EQ(test::unreachableControls(host.root()).join('\n').toStdString(), "") << name.toStdString();
             }
             appearance.setColorScheme(platform::ColorScheme::light);
         }

@@ -2,6 +2,7 @@
 #include "TavrixKit/Settings/SettingsStore.hpp"
 
 #include <QCoreApplication>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -20,9 +21,8 @@ TEST(AppModel, theNotchIsLaidOutAgainAfterEachSettingItsLayoutReads) {
         const char* key;
         SettingsStore::Value value;
     } cases[] = {
-        {"menuBarStyle", "compact"}, {"menuBarStyle", "detailed"}, {"notchEnabled", false},
-        {"notchValues", "cpu"},      {"notchPeek", false},         {"notchAlerts", false},
-        {"notchLabels", false},      {"notchStyle", "minimal"},
+        {"menuBarStyle", "compact"}, {"menuBarStyle", "detailed"}, {"notchEnabled", false}, {"notchValues", "cpu"},
+        {"notchPeek", false},        {"notchAlerts", false},       {"notchLabels", false},  {"notchStyle", "minimal"},
     };
     for (const auto& c : cases) {
         const int before = layouts;
@@ -40,4 +40,26 @@ TEST(AppModel, theNotchIsLaidOutAgainAfterEachSettingItsLayoutReads) {
     context.reset();
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(layouts, settled);
+}
+
+TEST(AppModel, aWindowShowingIsCountedOnceHoweverOftenItIsOpened) {
+    QWindow window;
+    QObject context;
+    int shown = 0;
+    int hidden = 0;
+    auto open = [&] {
+        AppModel::countShowing(
+            window, &context, [&] { ++shown; }, [&] { ++hidden; });
+        window.show();
+    };
+
+    for (int showing = 1; showing <= 4; ++showing) {
+        open();
+        open(); // raised again while on screen
+        EXPECT_EQ(shown, showing);
+        window.hide();
+        EXPECT_EQ(hidden, showing) << "one close after " << showing << " openings";
+    }
+    window.hide();
+    EXPECT_EQ(hidden, 4);
 }

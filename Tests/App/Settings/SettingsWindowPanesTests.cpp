@@ -1,4 +1,5 @@
 #include "Settings/SettingsWindowRig.hpp"
+#include "Dropdown/UiDriver.hpp"
 #include "Fixtures.hpp"
 #include "Support/FakeLoginItem.hpp"
 #include "TavrixKit/Platform/Linux/LinuxLoginItem.hpp"
@@ -202,6 +203,26 @@ TEST(SettingsWindowMenuBar, compactModeDimsRowsAndItsNoticeTurnsItOff) {
     EXPECT_EQ(stored(rig, "menuBarStyle"), "detailed");
     EXPECT_FALSE(row->property("explaining").toBool());
     EXPECT_FALSE(row->property("when").toBool());
+
+    // The lower rows' notice opens where its button can be reached: inside the window, above the row when
+    // there is no room under it.
+    for (const char* name : {"itemRow_power", "labelsRow"}) {
+        SCOPED_TRACE(name);
+        rig.rig.settings->set("menuBarStyle", "compact");
+        test::SettingsWindowRig::fit(*host);
+        host->render(50);
+        QQuickItem* lower = rig.find(*host, name);
+        ASSERT_TRUE(lower);
+        rig.click(*host, lower);
+        ASSERT_TRUE(lower->property("explaining").toBool());
+        host->render(50);
+        const auto shown = test::findItems(host->window()->contentItem(), [](QQuickItem* item) {
+            return item->objectName() == "noticeButton" && item->isVisible();
+        });
+        ASSERT_EQ(shown.size(), 1);
+        rig.click(*host, shown[0]);
+        EXPECT_EQ(stored(rig, "menuBarStyle"), "detailed");
+    }
 }
 
 TEST(SettingsWindowNotch, chipsKeepOneToThreeStatsAndSwitchesLayTheNotchOut) {
@@ -210,6 +231,22 @@ TEST(SettingsWindowNotch, chipsKeepOneToThreeStatsAndSwitchesLayTheNotchOut) {
     auto host = rig.open();
     ASSERT_TRUE(host);
     host->render(50);
+    {
+        // The chips are equal columns of at least 110 points sharing the width, each holding its whole name.
+        const auto chips = test::findItems(host->window()->contentItem(),
+                                           [](QQuickItem* item) { return item->objectName().startsWith("chip_"); });
+        ASSERT_GE(chips.size(), 6);
+        const QQuickItem* flow = chips[0]->parentItem();
+        for (QQuickItem* chip : chips) {
+            SCOPED_TRACE(chip->objectName().toStdString());
+            EXPECT_GE(chip->width(), 110);
+            EXPECT_EQ(chip->width(), chips[0]->width());
+            for (QQuickItem* part : chip->childItems())
+                if (part->inherits("QQuickRow")) EXPECT_LE(part->x() + part->width(), chip->width() - 8);
+        }
+        const int columns = static_cast<int>((flow->width() + 8) / (chips[0]->width() + 8));
+        EXPECT_NEAR(columns * chips[0]->width() + 8 * (columns - 1), flow->width(), 0.5);
+    }
     EXPECT_FALSE(rig.find(*host, "chip_gpu")->isEnabled());
     rig.click(*host, rig.find(*host, "chip_memory"));
     EXPECT_EQ(stored(rig, "notchHomeStats"), "cpu,battery");
@@ -220,6 +257,33 @@ TEST(SettingsWindowNotch, chipsKeepOneToThreeStatsAndSwitchesLayTheNotchOut) {
     rig.click(*host, rig.find(*host, "notchPeekSwitch"));
     EXPECT_FALSE(rig.rig.settings->boolean("notchPeek", true));
     EXPECT_EQ(rig.layouts, 1);
+}
+
+TEST(SettingsWindowNotch, theShowAsControlStandsInItsRowWhateverTheStoredStyle) {
+    for (const char* style : {"gauges", "numbers"}) {
+        SCOPED_TRACE(style);
+        test::SettingsWindowRig rig(true);
+        rig.rig.settings->set("settingsTab", "notch");
+        rig.rig.settings->set("notchStyle", style);
+        auto host = rig.open();
+        ASSERT_TRUE(host);
+        host->render(50);
+        test::SettingsWindowRig::fit(*host);
+        host->render(50);
+        QQuickItem* row = rig.find(*host, "notchStyleRow");
+        QQuickItem* control = rig.find(*host, "notchStyle");
+        ASSERT_TRUE(row && control);
+        const QRectF inRow = control->mapRectToItem(row, QRectF(0, 0, control->width(), control->height()));
+        EXPECT_GE(inRow.top(), 0);
+        EXPECT_LE(inRow.bottom(), row->height());
+        EXPECT_LE(row->height(), 60);
+        const auto segments =
+            test::findItems(control, [](QQuickItem* item) { return item->inherits("QQuickAbstractButton"); });
+        ASSERT_EQ(segments.size(), 2);
+        const bool gauges = std::string(style) == "gauges";
+        rig.click(*host, segments[gauges ? 0 : 1]);
+        EXPECT_EQ(stored(rig, "notchStyle"), gauges ? "numbers" : "gauges");
+    }
 }
 
 namespace {

@@ -57,13 +57,14 @@ struct SettingsWindowRig {
         std::filesystem::remove_all(folder, ec);
     }
 
-    /// Loads the window on the stored tab, 520 wide and as tall as it asks.
+    /// Loads the window on the stored tab, 520 wide and as tall as it asks, and shows it.
     std::unique_ptr<ViewHost> open() {
         auto host = std::make_unique<ViewHost>(engine);
         if (!host->load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/SettingsView.qml"),
                         {{"monitor", QVariant::fromValue(rig.monitor.get())}}))
             return nullptr;
         fit(*host);
+        host->render(0);
         return host;
     }
     static void fit(ViewHost& host) {
@@ -81,17 +82,9 @@ struct SettingsWindowRig {
         return nullptr;
     }
 
-    void click(ViewHost& host, QQuickItem* item, QPointF at = QPointF(-1, -1)) {
-        if (at.x() < 0) at = QPointF(item->width() / 2, item->height() / 2);
-        const QPointF p = item->mapToScene(at);
-        QQuickWindow* w = host.window();
-        QMouseEvent press(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(w, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
-        QCoreApplication::sendEvent(w, &release);
-        pump(30);
-    }
+    /// Presses `item` as a person would (see `press`): the test fails when it does not show, is disabled,
+    /// lies outside the window or is covered.
+    void click(ViewHost&, QQuickItem* item, QPointF at = QPointF(-1, -1)) { press(item, at); }
 
     platform::FakeAppearance appearance;
     app::Theme theme{&appearance};

@@ -1,6 +1,7 @@
 #include "Settings/SettingsWindowRig.hpp"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace tavrix;
@@ -50,7 +51,9 @@ TEST(SettingsWindowTabs, anUnknownStoredTabShowsGeneralWithoutRewritingIt) {
     rig.click(*host, rig.find(*host, "tab_privacy"));
     EXPECT_EQ(rig.rig.settings->text("settingsTab", ""), "privacy");
     EXPECT_TRUE(rig.find(*host, "historySize"));
-    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+    // The offscreen platform notes the window's size limits once it shows; nothing else may be logged.
+    const QStringList logged = messages.messages().filter(QRegularExpression("^(?!.*propagateSizeHints)"));
+    EXPECT_TRUE(logged.isEmpty()) << logged.join("\n").toStdString();
 }
 
 TEST(SettingsWindowScreens, everyPaneInLightAndDark) {
@@ -74,6 +77,9 @@ TEST(SettingsWindowScreens, everyPaneInLightAndDark) {
                 const QImage shot = host->render(150);
                 ASSERT_FALSE(shot.isNull());
                 EXPECT_TRUE(shot.save(folder + "/" + value + (dark ? "-dark" : "-light") + ".png"));
+                // Nothing cut short, every control reachable.
+                EXPECT_EQ(test::cutTexts(host->root()).join('\n').toStdString(), "") << value.toStdString();
+                EXPECT_EQ(test::unreachableControls(host->root()).join('\n').toStdString(), "") << value.toStdString();
                 if (value == "alerts") {
                     rig.click(*host, rig.find(*host, "groupHeader_mac"));
                     test::SettingsWindowRig::fit(*host);

@@ -172,7 +172,7 @@ DetailCardSpec pressure(const std::optional<MemorySnapshot>& memory) {
 
 DetailCardSpec gpuActivity(const std::optional<GPUSnapshot>& gpu) {
     DetailCardSpec card{"Activity", "right now", {}};
-    // Without the renderer and tiler shares in the statistics (DRM has neither) both rows read "–", as the
+    // Without the renderer and tiler shares in the statistics (DRM has neither) both rows read "–%", as the
     // idle row does without a reading, rather than 0%.
     bool shares = gpu && gpu->hasRendererShares;
     auto share = [&](double GPUSnapshot::*field) { return shares ? std::optional<double>(*gpu.*field) : std::nullopt; };
@@ -181,7 +181,7 @@ DetailCardSpec gpuActivity(const std::optional<GPUSnapshot>& gpu) {
     auto tiler = share(&GPUSnapshot::tiler);
     std::optional<double> idle;
     if (gpu && std::isfinite(gpu->device)) idle = 1 - gpu->device;
-    auto text = [](std::optional<double> value) { return value ? percent(value) : std::string(kMissing); };
+    auto text = [](std::optional<double> value) { return percent(value); };
     card.blocks.push_back(MeterRowBlock{"Renderer", fraction(renderer), text(renderer), kGPU,
                                        "Drawing pixels: colours, light and effects for everything on screen, games "
                                        "and video."});

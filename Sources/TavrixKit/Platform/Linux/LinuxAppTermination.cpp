@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <csignal>
 #include <set>
+#include <thread>
 
 #include <poll.h>
 #include <sys/syscall.h>
@@ -44,6 +45,15 @@ public:
             if (::poll(&p, 1, 0) == 0) return false;
         }
         return true;
+    }
+    /// Sends `signal` to each process that still runs; whether one took it.
+    bool signal(int signal) {
+        bool any = false;
+        for (int fd : fds_) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 0) == 0 && pidfdSignal(fd, signal) == 0) any = true;
+        }
+        return any;
     }
 
 private:
@@ -85,8 +95,8 @@ std::vector<AppProcess> rootProcesses(const std::vector<AppProcess>& processes) 
     return roots;
 }
 
-LinuxAppTermination::LinuxAppTermination(AppOf appOf, AppWindows* windows)
-    : appOf_(std::move(appOf)), windows_(windows) {
+LinuxAppTermination::LinuxAppTermination(AppOf appOf, AppWindows* windows, std::chrono::milliseconds grace)
+    : appOf_(std::move(appOf)), windows_(windows), grace_(grace) {
     if (!appOf_) {
         appOf_ = [](std::int32_t pid) -> std::optional<std::string> {
             auto origin = processOrigin(pid);
@@ -127,25 +137,33 @@ std::shared_ptr<AppTermination::Ending> LinuxAppTermination::terminate(const std
     }
     if (fds.empty()) return nullptr;
 
+    auto ending = std::make_shared<PidfdEnding>(std::move(fds));
     // First ask as the desktop does, so that unsaved work is not lost; a signal only for an app without windows.
     int asked = 0;
+    std::vector<std::int32_t> pids;
     if (windows_) {
-        std::vector<std::int32_t> pids;
         for (const auto& member : members) {
             auto now = readProcess(member.pid);
             if (now && now->start == member.start) pids.push_back(member.pid);
         }
         if (!pids.empty()) asked = windows_->askToClose(pids);
     }
-    if (asked == 0) {
-        std::erase_if(fds, [](int fd) {
-            if (pidfdSignal(fd, SIGTERM) == 0) return false;
-            ::close(fd);
-            return true;
-        });
-        if (fds.empty()) return nullptr;
+    if (asked == 0) return ending->signal(SIGTERM) ? ending : nullptr;
+
+    // Asked through its windows: what still runs once they are gone lives on without them, and is asked to end.
+    const auto deadline = std::chrono::steady_clock::now() + grace_;
+    for (;;) {
+        if (ending->ended()) break;
+        const int open = windows_->openWindows(pids);
+        const bool late = std::chrono::steady_clock::now() >= deadline;
+        if (open == 0 || (open < 0 && late)) {
+            ending->signal(SIGTERM);
+            break;
+        }
+        if (late) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    return std::make_shared<PidfdEnding>(std::move(fds));
+    return ending;
 }
 
 std::unique_ptr<AppTermination> makeAppTermination(AppWindows* windows) {

@@ -2,6 +2,7 @@
 
 #include "TavrixKit/Platform/AppTermination.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -26,17 +27,22 @@ std::vector<AppProcess> rootProcesses(const std::vector<AppProcess>& processes);
 
 /// Quits an app among this user's own processes: asks its windows to close through `windows`, or, when it has
 /// none that can be asked (or there is no `windows`), sends SIGTERM through pidfds to the roots of its processes.
+/// An app asked through its windows that still runs once they are gone (it lives on in the tray) gets SIGTERM
+/// then; when its windows cannot be counted, after the grace period. One whose windows stay open past the grace
+/// period is left alone: it is asking its user something (to save, say). Never SIGKILL.
 class LinuxAppTermination final : public AppTermination {
 public:
     /// Whom a process counts under; by default the process table's classification.
     using AppOf = std::function<std::optional<std::string>(std::int32_t pid)>;
 
-    explicit LinuxAppTermination(AppOf appOf = {}, AppWindows* windows = nullptr);
+    explicit LinuxAppTermination(AppOf appOf = {}, AppWindows* windows = nullptr,
+                                 std::chrono::milliseconds grace = std::chrono::seconds(3));
     std::shared_ptr<Ending> terminate(const std::string& appId, const std::string& ownAppId) override;
 
 private:
     AppOf appOf_;
     AppWindows* windows_;
+    std::chrono::milliseconds grace_;
 };
 
 } // namespace tavrix::platform

@@ -150,9 +150,9 @@ TEST(DetailCard, gpuCardsSayNothingOfSharesTheReadingLacks) {
     GPUSnapshot linux;
     linux.device = 0.42;
     auto activity = DetailCards::gpuActivity(linux);
-    EXPECT_EQ(block<MeterRowBlock>(activity, 0).value, "–");
+    EXPECT_EQ(block<MeterRowBlock>(activity, 0).value, "–%");
     EXPECT_EQ(block<MeterRowBlock>(activity, 0).fraction, 0);
-    EXPECT_EQ(block<MeterRowBlock>(activity, 1).value, "–");
+    EXPECT_EQ(block<MeterRowBlock>(activity, 1).value, "–%");
     EXPECT_EQ(block<MeterRowBlock>(activity, 2).value, "58%");
     EXPECT_DOUBLE_EQ(block<MeterRowBlock>(activity, 2).fraction, 0.58);
 
@@ -165,8 +165,8 @@ TEST(DetailCard, gpuCardsSayNothingOfSharesTheReadingLacks) {
     EXPECT_EQ(block<MeterRowBlock>(activity, 1).value, "10%");
 
     activity = DetailCards::gpuActivity(std::nullopt);
-    EXPECT_EQ(block<MeterRowBlock>(activity, 0).value, "–");
-    EXPECT_EQ(block<MeterRowBlock>(activity, 2).value, "–");
+    EXPECT_EQ(block<MeterRowBlock>(activity, 0).value, "–%");
+    EXPECT_EQ(block<MeterRowBlock>(activity, 2).value, "–%");
     EXPECT_EQ(block<MeterRowBlock>(activity, 2).fraction, 0);
 
     EXPECT_EQ(block<InfoRowBlock>(DetailCards::gpuMemory(linux, "Ryzen 7"), 2).value, "Ryzen 7");

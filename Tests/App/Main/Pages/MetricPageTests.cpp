@@ -247,6 +247,20 @@ TEST(MetricPage, hoveringALegendInfoTipShowsItsHelp) {
     hover(host.window(), centreOf(tip));
     test::pump(20);
     EXPECT_TRUE(tip->property("shown").toBool());
+    {
+        // The help is set in a 230-point frame.
+        QList<QQuickItem*> texts;
+        std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+            if (item->isVisible() && !item->property("shown").isValid() &&
+                item->property("text").toString() == QStringLiteral("Time spent running your apps."))
+                texts << item;
+            for (QQuickItem* child : item->childItems())
+                collect(child);
+        };
+        collect(host.window()->contentItem());
+        ASSERT_EQ(texts.size(), 1);
+        EXPECT_EQ(texts[0]->width(), 230);
+    }
     hover(host.window(), QPointF(2, 2));
     test::pump(20);
     EXPECT_FALSE(tip->property("shown").toBool());
@@ -268,6 +282,7 @@ TEST(MetricPage, quittingFromThePageToastsOnlyWhenTheAppWasRunning) {
     EXPECT_FALSE(monitor.toast());
 
     rig.apps.running = {editor};
+    rig.apps.endsAtOnce = true;
     page.quit(QString::fromStdString(editor));
     EXPECT_EQ(rig.apps.asked, std::vector<std::string>{editor});
     EXPECT_EQ(monitor.toast(), "Editor quit · 2.1 GB freed");
@@ -312,6 +327,7 @@ TEST(MetricPage, tableOpensRowsShowsQuitOnHoverAndQuitsOnce) {
     feed(rig.monitor, s, 2);
     const std::string editor = s.apps[0].id();
     rig.monitor.apps.running = {editor};
+    rig.monitor.apps.endsAtOnce = true;
     test::ViewHost host(rig.engine);
     ASSERT_TRUE(host.load(kPage, {{"monitor", QVariant::fromValue(rig.monitor.monitor.get())},
                                   {"section", QStringLiteral("cpu")}}));

@@ -63,13 +63,18 @@ TEST(LinuxAppTermination, asksTheAppsOwnProcessToEndOnlyForAReadableDesktopEntry
 
 namespace {
 
-/// Windows that answer as many close requests as the test says, and remember whose were asked.
+/// Windows that answer as many close requests as the test says, and remember whose were asked. Once asked they
+/// stay open (`stay`), close (the app lives on without them), or cannot be counted.
 struct FakeWindows final : AppWindows {
     int windows = 0;
+    enum class After { stay, close, unknown } after = After::stay;
     std::vector<std::vector<std::int32_t>> asked;
     int askToClose(const std::vector<std::int32_t>& pids) override {
         asked.push_back(pids);
         return windows;
+    }
+    int openWindows(const std::vector<std::int32_t>&) override {
+        return after == After::stay ? windows : after == After::close ? 0 : -1;
     }
 };
 
@@ -94,7 +99,7 @@ TEST(LinuxAppTermination, anAppWithAWindowIsAskedToCloseItAndOnlyAnAppWithoutOne
                 if (pid == child) return entry.string();
                 return std::nullopt;
             },
-            &fake);
+            &fake, 200ms);
 
         auto ending = termination.terminate(entry.string(), "");
         ASSERT_TRUE(ending);
@@ -113,6 +118,46 @@ TEST(LinuxAppTermination, anAppWithAWindowIsAskedToCloseItAndOnlyAnAppWithoutOne
             EXPECT_TRUE(WIFSIGNALED(status));
             EXPECT_EQ(WTERMSIG(status), SIGTERM);
         }
+        EXPECT_TRUE(ending->ended());
+    }
+    fs::remove_all(folder);
+}
+
+TEST(LinuxAppTermination, anAppThatLivesOnWithoutItsWindowsGetsSIGTERMOnceTheyAreGoneOrAfterTheGracePeriod) {
+    std::string pattern = (fs::temp_directory_path() / "tavrix-quit-XXXXXX").string();
+    ASSERT_TRUE(::mkdtemp(pattern.data()));
+    fs::path folder = pattern;
+    fs::path entry = folder / "tray.desktop";
+    std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Tray\nExec=sleep\n";
+
+    for (auto after : {FakeWindows::After::close, FakeWindows::After::unknown}) {
+        SCOPED_TRACE(static_cast<int>(after));
+        pid_t child = -1;
+        const char* argv[] = {"/bin/sleep", "60", nullptr};
+        ASSERT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+        FakeWindows fake;
+        fake.windows = 1;
+        fake.after = after;
+        LinuxAppTermination termination(
+            [&](std::int32_t pid) -> std::optional<std::string> {
+                if (pid == child) return entry.string();
+                return std::nullopt;
+            },
+            &fake, 300ms);
+        const auto start = std::chrono::steady_clock::now();
+        auto ending = termination.terminate(entry.string(), "");
+        ASSERT_TRUE(ending);
+        EXPECT_EQ(fake.asked.size(), 1u); // the windows first
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), SIGTERM);
+        // Windows seen gone: at once; windows that cannot be counted: after the grace period.
+        const auto took = std::chrono::steady_clock::now() - start;
+        if (after == FakeWindows::After::unknown)
+            EXPECT_GE(took, 300ms);
+        else
+            EXPECT_LT(took, 300ms);
         EXPECT_TRUE(ending->ended());
     }
     fs::remove_all(folder);
