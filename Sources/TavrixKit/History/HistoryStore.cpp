@@ -364,6 +364,10 @@ struct HistoryStore::State {
     Opening attemptOpen(const fs::path& path);
     bool keepAside(const fs::path& path, const std::string& why);
     void turnOff(const std::string& why, bool retry = false);
+    /// What a report reads: the store's connection, or while history is off, the file opened only to read, so that
+    /// the days it holds still show (never through a link we would refuse, never what is not a regular file).
+    const sqlite::Database& reportSource();
+    sqlite::Database readOnly; ///< open only while a report of an off store reads it
     void reopenIfDue(double date);
 
     void record(const Sample& x);
@@ -570,6 +574,19 @@ void HistoryStore::State::turnOff(const std::string& why, bool retry) {
                retry ? "History is off for now: " + why + ". It is tried again every " +
                            std::to_string(static_cast<int>(kReopenSeconds)) + " seconds."
                      : "History is off for this run: " + why + "."});
+}
+
+const sqlite::Database& HistoryStore::State::reportSource() {
+    readOnly = sqlite::Database();
+    if (ready || !url || url->empty()) return db;
+    const fs::path& path = *url;
+    if (isSymbolicLink(path) &&
+        checkLinkedFile(FileCalls::system(), path, historyFileKind()).refusal != LinkRefusal::none)
+        return db;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return db;
+    readOnly = sqlite::Database(path.string(), sqlite::Database::ReadOnly{});
+    return readOnly.isOpen() ? readOnly : db;
 }
 
 void HistoryStore::State::reopenIfDue(double date) {
@@ -912,14 +929,18 @@ std::future<void> HistoryStore::prune(WallTime now) {
 std::future<InsightsReport> HistoryStore::report(int days, WallTime now) {
     return worker_->submit([this, days, now] {
         state_->flush();
-        return history::readInsightsReport(state_->db, days, now);
+        auto report = history::readInsightsReport(state_->reportSource(), days, now);
+        state_->readOnly = sqlite::Database();
+        return report;
     });
 }
 
 void HistoryStore::report(int days, WallTime now, std::function<void(InsightsReport)> done) {
     worker_->post([this, days, now, done = std::move(done)] {
         state_->flush();
-        done(history::readInsightsReport(state_->db, days, now));
+        auto report = history::readInsightsReport(state_->reportSource(), days, now);
+        state_->readOnly = sqlite::Database();
+        done(std::move(report));
     });
 }
 
