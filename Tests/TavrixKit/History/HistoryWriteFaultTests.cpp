@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -152,6 +154,30 @@ TEST(HistoryWriteFault, historyThatCouldNotOpenOnAFullDiskComesBackOnceSpaceRetu
     }
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back().state, HistoryStatus::State::recording);
+}
+
+TEST(HistoryWriteFault, historyOffForAReasonThatPassesIsOpenedAgainWithinAMinuteOfSnapshots) {
+    // Any user can set this up: a file stands where the history's folder goes, and is then taken away.
+    TempFolder folder;
+    const auto blocker = folder / "Tavrix";
+    { std::ofstream(blocker) << "in the way"; }
+    ::testing::internal::CaptureStderr();
+    HistoryStore store(blocker / "history.sqlite");
+    std::int64_t t = kTen;
+    for (; t < kTen + 90; t += 5)
+        store.record(lightSnapshot(static_cast<double>(t), 0.25), std::nullopt).get();
+    EXPECT_EQ(store.status().state, HistoryStatus::State::off);
+    fs::remove(blocker);
+    const std::int64_t cleared = t;
+    while (store.status().state != HistoryStatus::State::recording && t < cleared + 600) {
+        store.record(lightSnapshot(static_cast<double>(t), 0.75), std::nullopt).get();
+        t += 5;
+    }
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(store.status().state, HistoryStatus::State::recording);
+    EXPECT_LE(t - cleared, 60) << "seconds of snapshots before history was back";
+    EXPECT_EQ(occurrences(log, "history is off"), 1u) << log;
+    EXPECT_EQ(occurrences(log, "history is recorded again"), 1u) << log;
 }
 
 } // namespace
