@@ -1,6 +1,7 @@
 #include "AppModel.hpp"
 #include "MarkImages.hpp"
 #include "Platform/AnimationPace.hpp"
+#include "Platform/DisplayServer.hpp"
 #include "Platform/ExitSignals.hpp"
 #include "Platform/RendererChoice.hpp"
 #include "Platform/SingleInstance.hpp"
@@ -23,6 +24,12 @@ int main(int argc, char** argv) {
     // First of all, so that an exit signal during start-up waits for the main thread instead of killing.
     tavrix::app::ExitSignals::install();
 
+    // Without a display Qt would abort with advice about reinstalling: one plain line instead.
+    if (const std::string missing = tavrix::app::DisplayServer::missingDisplay(); !missing.empty()) {
+        std::fprintf(stderr, "tavrix: %s\n", missing.c_str());
+        return 1;
+    }
+
     tavrix::app::WaylandSeat::avoidTextInputWithoutSeat();
     const bool socketImages = tavrix::app::sendImagesThroughSocket();
     QApplication app(argc, argv);
@@ -44,7 +51,10 @@ int main(int argc, char** argv) {
     const QString runtime = runtimeFolder ? QString::fromStdString((runtimeFolder.path / "Tavrix").string()) : data;
     tavrix::app::SingleInstance instance(data + "/tavrix.lock", runtime);
     switch (instance.claim()) {
-    case tavrix::app::SingleInstance::Role::second: return 0;
+    case tavrix::app::SingleInstance::Role::second:
+        if (instance.error().isEmpty()) return 0;
+        std::fprintf(stderr, "tavrix: %s\n", qPrintable(instance.error()));
+        return 1;
     case tavrix::app::SingleInstance::Role::failed:
         // Without a lock a second start could not tell this copy runs: rather none than two.
         std::fprintf(stderr, "tavrix: %s\n", qPrintable(instance.error()));

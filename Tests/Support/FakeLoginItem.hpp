@@ -3,6 +3,7 @@
 #include "TavrixKit/Platform/LoginItem.hpp"
 
 #include <atomic>
+#include <string>
 
 namespace tavrix::platform {
 
@@ -21,6 +22,9 @@ public:
     std::atomic<bool> on{false};
     std::atomic<bool> refuse{false};
     std::atomic<int> requests{0};
+    /// What `problem()` says; set before the item is used.
+    std::string problemText;
+    std::string problem() override { return problemText; }
 };
 
 } // namespace tavrix::platform

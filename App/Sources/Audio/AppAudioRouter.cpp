@@ -48,9 +48,29 @@ AppAudioRouter::AppAudioRouter(SettingsStore& settings, platform::AudioSystem& a
         AudioRouter::Environment env{audio, *worker_, settings};
         env.post = [worker = worker_.get()](std::function<void()> job) { worker->post(std::move(job)); };
         env.unreadableFile = folder / "appAudioSettings.unreadable.json";
+        // A file left alone is said where the user looks (Settings › General), not only in the log.
+        auto problems = std::make_shared<std::string>(ledgerMirror ? AudioRouteLedger::mirrorRefusal(*ledgerMirror)
+                                                                   : std::string());
+        if (!problems->empty()) qWarning("Tavrix: %s", problems->c_str());
         env.ledgerMirror = std::move(ledgerMirror);
-        env.log = [](const std::string& line) { qWarning("%s", line.c_str()); };
+        env.log = [problems](const std::string& line) {
+            qWarning("%s", line.c_str());
+            if (line.find("not kept") == std::string::npos) return;
+            if (!problems->empty()) *problems += '\n';
+            *problems += line + ".";
+        };
         router_ = std::make_unique<AudioRouter>(std::move(env));
+        if (!problems->empty()) {
+            QPointer<AppAudioRouter> self(this);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, text = qs(*problems)] {
+                    if (!self || self->fileProblem_ == text) return;
+                    self->fileProblem_ = text;
+                    emit self->fileProblemChanged();
+                },
+                Qt::QueuedConnection);
+        }
         router_->setOnChange([this] { publishSoon(); });
         publishNow();
         QPointer<AppAudioRouter> self(this);

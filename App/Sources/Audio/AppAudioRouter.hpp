@@ -39,6 +39,9 @@ class AppAudioRouter : public QObject {
     Q_PROPERTY(bool serverAnswering READ serverAnswering NOTIFY changed)
     Q_PROPERTY(bool nowPlayingWanted READ nowPlayingWanted WRITE setNowPlayingWanted NOTIFY changed)
     Q_PROPERTY(bool visible READ visible WRITE setVisible NOTIFY changed)
+    /// Why a file the router keeps is left alone or could not be written (the route ledger's mirror, the copy of
+    /// unreadable settings); empty when all is well.
+    Q_PROPERTY(QString fileProblem READ fileProblem NOTIFY fileProblemChanged)
 
 public:
     /// The app's router, on its own thread. `settingsFolder`: where "appAudioSettings.unreadable.json" goes
@@ -66,6 +69,7 @@ public:
     bool nowPlayingWanted() const { return state_->nowPlayingWanted; }
     void setNowPlayingWanted(bool wanted);
     bool visible() const { return state_->visible; }
+    QString fileProblem() const { return fileProblem_; }
     void setVisible(bool visible);
 
     /// The setting of an app: volume, volumes (by output), muted, outputUID ("" when it follows the default).
@@ -92,6 +96,7 @@ public:
 
 signals:
     void changed();
+    void fileProblemChanged();
     /// The server's device list, default output or default input changed, or the server went or came back.
     void devicesChanged();
 
@@ -102,6 +107,8 @@ private:
     void publishSoon();
     void publishNow();
     void adopt(std::shared_ptr<const AudioRouterState> state);
+
+    QString fileProblem_;
     AudioApp appFor(const QString& appId) const;
 
     std::shared_ptr<const AudioRouterState> state_ = std::make_shared<AudioRouterState>();

@@ -84,12 +84,14 @@ std::vector<SummaryFigure> summary(const InsightsReport& report) {
     Figure memory{kMissing, "GB"};
     if (report.averageMemoryUsed)
         memory.value = fixed(static_cast<double>(wholeBytes(*report.averageMemoryUsed)) / kGiB, 1);
+    // A period without a single minute (history off, or not yet kept) wrote nothing known: no figure, as the others.
+    const bool anyMinute = report.averageCPU || report.averageMemoryUsed || report.diskWritten > 0;
+    const Figure written = anyMinute ? Format::capacity(wholeBytes(report.diskWritten)) : Figure{kMissing, "GB"};
     return {
         {"Average CPU", "cpu", "cpu", cpu, summaryBars(report.dailyCPU)},
         {"Average memory", "memorychip", "memory", memory, summaryBars(report.dailyMemory)},
         {"Energy used", "bolt.fill", "power", energy(report.energyWattHours), summaryBars(report.dailyEnergy)},
-        {"Data written", "internaldrive", "disk", Format::capacity(wholeBytes(report.diskWritten)),
-         summaryBars(report.dailyWritten)},
+        {"Data written", "internaldrive", "disk", written, summaryBars(report.dailyWritten)},
     };
 }
 

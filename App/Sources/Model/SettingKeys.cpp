@@ -95,6 +95,12 @@ std::optional<Value> fallback(std::string_view key) {
     return it->fallback;
 }
 
+bool isOwn(std::string_view key) {
+    static constexpr std::string_view others[] = {"alertMemory", "appAudioSettings", "insightsDays",
+                                                   "whatsNewSeenVersion"};
+    return fallback(key) || std::find(std::begin(others), std::end(others), key) != std::end(others);
+}
+
 Value read(const SettingsStore& settings, std::string_view key) {
     auto stored = settings.value(key);
     auto known = fallback(key);

@@ -21,6 +21,9 @@ struct Key {
 const std::vector<Key>& all();
 /// The default of a known key; absent for a key this table does not know.
 std::optional<SettingsStore::Value> fallback(std::string_view key);
+/// Whether the app keeps a setting under the key: one of the table's, or one kept by the app's parts
+/// themselves (per-app sound, the alerts' memory, ...). How a settings file is recognised as the app's.
+bool isOwn(std::string_view key);
 /// What a view sees under the key now: the stored value when its type is the key's type, else the default.
 /// A key the table does not know gives the stored value as it is (null when absent).
 SettingsStore::Value read(const SettingsStore& settings, std::string_view key);

@@ -49,6 +49,13 @@ void StoreStatus::setSettingsStatus(const std::string& status) {
     emit changed();
 }
 
+void StoreStatus::setSoundStatus(const std::string& status) {
+    const QString text = qt(shownLines(status));
+    if (text == soundText_) return;
+    soundText_ = text;
+    emit changed();
+}
+
 void StoreStatus::setHistoryStatus(const HistoryStatus& status) {
     const QString text = qt(historyLine(status));
     const QString off = qt(historyOffLine(status));

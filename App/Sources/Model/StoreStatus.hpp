@@ -23,6 +23,8 @@ class StoreStatus : public QObject {
 
     /// Why the settings cannot be read or saved; empty while all is well.
     Q_PROPERTY(QString settingsText READ settingsText NOTIFY changed)
+    /// Why a file the sound routes are kept in is left alone or was not written; empty while all is well.
+    Q_PROPERTY(QString soundText READ soundText NOTIFY changed)
     /// Why the history is not recorded, or what was done with a damaged file; empty while all is well.
     Q_PROPERTY(QString historyText READ historyText NOTIFY changed)
     /// Why the history is off for this run; empty while it records (or fails a write it will retry).
@@ -35,8 +37,11 @@ public:
     /// The settings store's status text (one sentence a line).
     void setSettingsStatus(const std::string& status);
     void setHistoryStatus(const HistoryStatus& status);
+    /// The sound router's word on its files (one sentence a line).
+    void setSoundStatus(const std::string& status);
 
     QString settingsText() const { return settingsText_; }
+    QString soundText() const { return soundText_; }
     QString historyText() const { return historyText_; }
     QString historyOffText() const { return historyOffText_; }
 
@@ -55,6 +60,7 @@ private:
     StoreStatus() = default;
 
     QString settingsText_;
+    QString soundText_;
     QString historyText_;
     QString historyOffText_;
 };

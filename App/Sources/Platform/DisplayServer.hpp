@@ -2,6 +2,8 @@
 
 #include <QStringView>
 
+#include <string>
+
 namespace tavrix::app::DisplayServer {
 
 /// The display server the app's windows go to, as Qt's platform plugin names it.
@@ -29,5 +31,12 @@ bool globalCoordinates(Kind kind);
 /// Whether the notch panel can be shown: it sits at a fixed place in front of every window and follows the
 /// pointer anywhere on screen, which X11 allows (and the offscreen platform that tests drive it on).
 bool notchPanel(Kind kind);
+
+/// Why the app would find no display to open its windows on, from the environment before Qt starts (the values of
+/// QT_QPA_PLATFORM, DISPLAY and WAYLAND_DISPLAY; null or empty: unset): "no display found: …", or empty when a
+/// display is named, or the platform chosen needs none (offscreen).
+std::string missingDisplay(const char* platform, const char* display, const char* waylandDisplay);
+/// The same for the running process's environment.
+std::string missingDisplay();
 
 } // namespace tavrix::app::DisplayServer

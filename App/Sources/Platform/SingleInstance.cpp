@@ -80,11 +80,10 @@ SingleInstance::Lock SingleInstance::lockName(QString& error) {
         return Lock::unavailable;
     }
     if (::bind(nameFd_, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(nameFd_, 8) == 0) {
-        // Whoever knocks (a later start checking who holds the name) is let in and sent away at once.
+        // The name is a second way in: a later start that cannot reach the runtime folder's socket asks here (one
+        // that only checks who holds the name sends nothing and is let go).
         nameNotifier_ = std::make_unique<QSocketNotifier>(nameFd_, QSocketNotifier::Read);
-        connect(nameNotifier_.get(), &QSocketNotifier::activated, this, [this] {
-            for (int fd; (fd = ::accept4(nameFd_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) ::close(fd);
-        });
+        connect(nameNotifier_.get(), &QSocketNotifier::activated, this, [this] { acceptPending(nameFd_); });
         return Lock::taken;
     }
     const int reason = errno;
@@ -160,7 +159,7 @@ SingleInstance::Role SingleInstance::claim() {
     tally(lockName(reason), reason);
     if (held) {
         release();
-        tellFirst();
+        if (!tellFirst()) error_ = "another copy is running, but it could not be asked to come forward: " + error_;
         return Role::second;
     }
     if (lockFd_ < 0 && fallbackFd_ < 0 && nameFd_ < 0) {
@@ -185,13 +184,13 @@ SingleInstance::Role SingleInstance::claim() {
     }
     ::chmod(address.sun_path, 0600);
     notifier_ = std::make_unique<QSocketNotifier>(listenFd_, QSocketNotifier::Read);
-    connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { acceptPending(); });
+    connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { acceptPending(listenFd_); });
     return Role::first;
 }
 
-void SingleInstance::acceptPending() {
+void SingleInstance::acceptPending(int listening) {
     for (;;) {
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        const int fd = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) return;
         ucred peer{};
         socklen_t length = sizeof(peer);
@@ -216,15 +215,53 @@ void SingleInstance::acceptPending() {
     }
 }
 
-bool SingleInstance::tellFirst() {
-    sockaddr_un address;
-    if (!socketAddress(socketFolder_, address)) return false;
+namespace {
+
+/// Sends the activation message over a new connection to `address`, to a process of our own user only; 0, else
+/// the error.
+int sendActivation(const sockaddr_un& address, socklen_t length) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    bool sent = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-                ::send(fd, kMessage, std::strlen(kMessage), MSG_NOSIGNAL) == static_cast<ssize_t>(std::strlen(kMessage));
+    if (fd < 0) return errno;
+    int error = 0;
+    ucred peer{};
+    socklen_t size = sizeof(peer);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0)
+        error = errno;
+    else if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
+        error = errno;
+    else if (peer.uid != ::geteuid())
+        error = EPERM;
+    else if (::send(fd, SingleInstance::kMessage, std::strlen(SingleInstance::kMessage), MSG_NOSIGNAL) !=
+             static_cast<ssize_t>(std::strlen(SingleInstance::kMessage)))
+        error = errno ? errno : EIO;
     ::close(fd);
-    return sent;
+    return error;
+}
+
+} // namespace
+
+bool SingleInstance::tellFirst() {
+    // The socket in the runtime folder first; the name in the abstract space when that folder cannot be reached
+    // (not writable, not ours, gone), since the first copy answers there too.
+    QString why;
+    sockaddr_un address;
+    if (!socketAddress(socketFolder_, address)) {
+        why = "the socket path is too long";
+    } else if (int error = sendActivation(address, sizeof(address))) {
+        why = QString("%1/%2: %3").arg(socketFolder_, kSocketName, std::strerror(error));
+    } else {
+        return true;
+    }
+    sockaddr_un named{};
+    named.sun_family = AF_UNIX;
+    const QByteArray name = abstractName();
+    std::memcpy(named.sun_path + 1, name.constData(), static_cast<std::size_t>(name.size()));
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    if (int error = sendActivation(named, length)) {
+        error_ = why + "; the name " + QString::fromLocal8Bit(name) + ": " + std::strerror(error);
+        return false;
+    }
+    return true;
 }
 
 } // namespace tavrix::app

@@ -12,8 +12,9 @@ namespace tavrix::app {
 /// One running copy per user. The first start takes every lock it can: an exclusive lock on a file beside the
 /// history, one on a file in the user-only runtime folder, and a name of the user's in the abstract socket
 /// space (the kernel drops all three when the process ends, also after a kill); it listens on a socket in the
-/// runtime folder. A later start that finds any of them held sends "activate" over the socket and should
-/// exit; one that can have none should not run. Only a peer of our own user id is heard, and only the one
+/// runtime folder and on the abstract name. A later start that finds any of them held sends "activate" over the
+/// folder's socket, or over the name when the folder cannot be reached, and should exit (`error()` says why when
+/// neither reached the first copy); one that can have none should not run. Only a peer of our own user id is heard, and only the one
 /// fixed message counts.
 class SingleInstance : public QObject {
     Q_OBJECT
@@ -44,7 +45,8 @@ private:
     Lock lockName(QString& error);
     QByteArray abstractName() const;
     void release();
-    void acceptPending();
+    /// Hears the starts that knock at a listening socket (the runtime folder's, or the abstract name).
+    void acceptPending(int listening);
     bool tellFirst();
 
     QString lockPath_;

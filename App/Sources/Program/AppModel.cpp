@@ -26,7 +26,8 @@
 #include "Platform/X11AppWindows.hpp"
 #include "Platform/WindowManager.hpp"
 #include "Settings/LoginItemSwitch.hpp"
-#include "SettingsModel.hpp"
+#include "Settings/SettingKeys.hpp"
+#include "Settings/SettingsModel.hpp"
 #include "Settings/BuildInfo.hpp"
 #include "Settings/SettingsWindow.hpp"
 #include "Platform/Screens.hpp"
@@ -98,7 +99,9 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
 }
 
 void AppModel::makeSettings() {
-    settings_ = makeFileSettingsStore(defaultSettingsPath());
+    FileSettingsOptions options;
+    options.ownKey = SettingKeys::isOwn; // a link to a JSON file of the user's that is not ours is left alone
+    settings_ = makeFileSettingsStore(defaultSettingsPath(), std::move(options));
     // Trouble with the settings file shows in the settings window, not only in the log.
     StoreStatus::shared().setSettingsStatus(settings_->status());
     subscriptions_.push_back(settings_->observeStatus([store = settings_.get()] {
@@ -158,6 +161,8 @@ void AppModel::makeAlerts(const Poster& post, const Poster& background, std::uin
 
 void AppModel::makeSoundRouter() {
     router_ = std::make_unique<AppAudioRouter>(*settings_);
+    connect(router_.get(), &AppAudioRouter::fileProblemChanged, this,
+            [router = router_.get()] { StoreStatus::shared().setSoundStatus(router->fileProblem().toStdString()); });
     routerHook_ = std::make_unique<RouterHook>(*router_);
 }
 
@@ -572,9 +577,11 @@ void AppModel::shutdown() {
     screenshots_.stop();
     SettingsModel::setOpenAction(nullptr);
     LoginItemSwitch::setBackend(nullptr, {});
-    // Sampling stops with the engine (a sample in flight finishes first); its result, posted to this
-    // object, is dropped with it. What was recorded is written before the files close.
+    // Sampling stops with the engine (a sample in flight finishes first). Its result, posted to this object, is
+    // taken in now: on a loaded machine a sample can take seconds, and a quit soon after a start would otherwise
+    // keep no minute at all. What was recorded is written before the files close.
     engine_sampler_.reset();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     if (router_) router_->shutdown();
     if (history_) history_->flush().wait();
     history_.reset();

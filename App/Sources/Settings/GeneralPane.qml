@@ -15,7 +15,7 @@ ColumnLayout {
 
     SettingsSection {
         objectName: "settingsTrouble"
-        visible: StoreStatus.settingsText.length > 0
+        visible: StoreStatus.settingsText.length > 0 || StoreStatus.soundText.length > 0
         RowLayout {
             Layout.fillWidth: true
             spacing: 10
@@ -27,7 +27,7 @@ ColumnLayout {
             }
             PlainText {
                 objectName: "settingsStatus"
-                text: StoreStatus.settingsText
+                text: [StoreStatus.settingsText, StoreStatus.soundText].filter(t => t.length > 0).join("\n")
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }
@@ -39,6 +39,7 @@ ColumnLayout {
         SwitchRow {
             objectName: "openAtLogin"
             title: "Open at login"
+            detail: login.problem
             checked: login.enabled
             onToggled: on => login.request(on)
         }

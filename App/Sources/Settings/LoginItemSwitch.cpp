@@ -30,7 +30,7 @@ void LoginItemSwitch::refresh() {
 
 void LoginItemSwitch::request(bool on) {
     run([on](platform::LoginItem& item) {
-        item.setEnabled(on); // a refusal shows in the state read next
+        item.setEnabled(on); // a refusal shows in the state read next, and in the problem
         return item.enabled();
     });
 }
@@ -48,12 +48,18 @@ void LoginItemSwitch::run(std::function<bool(platform::LoginItem&)> job) {
     QPointer<LoginItemSwitch> self(this);
     backendRunner([self, item, job = std::move(job)] {
         const bool now = job(*item);
+        const QString problem = QString::fromStdString(item->problem());
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [self, now] {
+            QCoreApplication::instance(),
+            [self, now, problem] {
                 if (!self) return;
                 if (self->enabled_ != now) {
                     self->enabled_ = now;
                     emit self->enabledChanged();
+                }
+                if (self->problem_ != problem) {
+                    self->problem_ = problem;
+                    emit self->problemChanged();
                 }
                 if (--self->pending_ == 0) emit self->settledChanged();
             },

@@ -22,6 +22,8 @@ class LoginItemSwitch : public QObject, public QQmlParserStatus {
     QML_ELEMENT
 
     Q_PROPERTY(bool enabled READ enabled NOTIFY enabledChanged)
+    /// Why the login item cannot be changed (a refused link, a failed write); empty when nothing is wrong.
+    Q_PROPERTY(QString problem READ problem NOTIFY problemChanged)
     /// False until the first read has answered, and while a request runs.
     Q_PROPERTY(bool settled READ settled NOTIFY settledChanged)
 
@@ -37,10 +39,11 @@ public:
 
     bool enabled() const { return enabled_; }
     bool settled() const { return pending_ == 0; }
+    QString problem() const { return problem_; }
 
     /// Reads the state again.
     Q_INVOKABLE void refresh();
-    /// Asks for the login item on or off, then reads the state again. A failure is not reported.
+    /// Asks for the login item on or off, then reads the state again; a failure shows in `problem`.
     Q_INVOKABLE void request(bool on);
 
     void classBegin() override {}
@@ -49,11 +52,13 @@ public:
 signals:
     void enabledChanged();
     void settledChanged();
+    void problemChanged();
 
 private:
     void run(std::function<bool(platform::LoginItem&)> job);
 
     bool enabled_ = false;
+    QString problem_;
     int pending_ = 0;
 };
 

@@ -35,13 +35,19 @@ ColumnLayout {
                 text: privacy.historySize
                 color: Theme.secondary
             }
+            // While history is off (the file cannot be used), nothing is recorded whatever the choice: the switch
+            // shows that, and is given back once history records again.
             MotionSwitch {
                 objectName: "keepHistory"
                 showsLabel: false
                 text: "History"
                 Accessible.name: text
-                checked: Settings.keepHistory
-                onToggled: Settings.set("keepHistory", checked)
+                enabled: StoreStatus.historyOffText.length === 0
+                checked: Settings.keepHistory && enabled
+                onToggled: {
+                    Settings.set("keepHistory", checked);
+                    checked = Qt.binding(() => Settings.keepHistory && enabled);
+                }
             }
         }
         RowLayout {

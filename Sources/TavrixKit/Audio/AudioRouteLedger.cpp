@@ -241,6 +241,15 @@ void AudioRouteLedger::releaseAll() {
     settle();
 }
 
+std::string AudioRouteLedger::mirrorRefusal(const std::filesystem::path& mirror) {
+    if (!isSymbolicLink(mirror)) return {};
+    auto linked = checkLinkedFile(FileCalls::system(), mirror, mirrorKind());
+    if (linked.refusal == LinkRefusal::none) return {};
+    return mirror.filename().string() + " " + linkRefusalText(linked.refusal, linked.error) +
+           ", so it is left as it is: per-app volumes and outputs are kept in memory only, and a stream they "
+           "changed is not put back if Tavrix is stopped by force.";
+}
+
 void AudioRouteLedger::recoverOnce() {
     if (recovered_) return;
     recovered_ = true;

@@ -44,6 +44,10 @@ public:
     /// `mirror`: the file that survives us; none keeps the record in memory only.
     AudioRouteLedger(platform::AudioSystem& audio, std::optional<std::filesystem::path> mirror);
 
+    /// Why a mirror at `mirror` would be left alone (a symbolic link to anything but a record of this user's), as a
+    /// sentence for the settings window; empty when it can be used. Crash recovery needs the mirror.
+    static std::string mirrorRefusal(const std::filesystem::path& mirror);
+
     AudioRouteLedger(const AudioRouteLedger&) = delete;
     AudioRouteLedger& operator=(const AudioRouteLedger&) = delete;
 

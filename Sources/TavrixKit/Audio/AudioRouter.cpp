@@ -82,12 +82,18 @@ void AudioRouter::loadSettings() {
     // Start with no settings, but keep what was there so that the next save loses nothing for good.
     std::string kept;
     if (env_.unreadableFile) {
-        // Private like the settings it comes from; through a link only into an earlier copy of this user's.
-        static const OwnFileKind kind{maxSettingsFileSize,
-                                      [](std::string_view text) { return nlohmann::json::accept(text); }};
+        // Private like the settings it comes from, and kept under its key, as in the settings file: through a link
+        // only into an earlier copy of this user's, one that holds that key and nothing else. Any other JSON file
+        // (a project.json) is left as it is.
+        static const OwnFileKind kind{maxSettingsFileSize, [](std::string_view text) {
+                                          auto copy = nlohmann::json::parse(text, nullptr, false);
+                                          return copy.is_object() && copy.size() == 1 && copy.contains(kSettingsKey);
+                                      }};
         auto& calls = FileCalls::system();
         OwnFileWrite written{makeOwnFolder(calls, env_.unreadableFile->parent_path())};
-        if (!written.error) written = writeOwnFile(calls, *env_.unreadableFile, stored->dump() + '\n', kind);
+        if (!written.error)
+            written = writeOwnFile(calls, *env_.unreadableFile,
+                                   nlohmann::json{{kSettingsKey, *stored}}.dump(2) + '\n', kind);
         const auto name = env_.unreadableFile->filename().string();
         if (written.refusal != LinkRefusal::none)
             kept = "; not kept: " + name + " " + linkRefusalText(written.refusal, written.error);

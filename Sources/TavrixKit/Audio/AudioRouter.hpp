@@ -73,8 +73,8 @@ public:
         std::function<Status()> permission{};
         /// Asks for the permission, calling back on any thread; default: `AudioCapturePermission::request`.
         std::function<void(std::function<void(bool)>)> requestPermission{};
-        /// Where a stored value that cannot be read is kept (private, by the rules of `writeOwnFile`); none: not
-        /// kept.
+        /// Where a stored value that cannot be read is kept, under its key as a JSON object (private, by the rules
+        /// of `writeOwnFile`: a link only into an earlier such copy); none: not kept.
         std::optional<std::filesystem::path> unreadableFile{};
         /// The mirror of the routed streams' ledger; none: memory only.
         std::optional<std::filesystem::path> ledgerMirror{};

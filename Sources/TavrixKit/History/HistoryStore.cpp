@@ -32,6 +32,8 @@ constexpr double kBluetoothWriteInterval = 3600;
 constexpr double kPruneInterval = 3600;
 constexpr std::int64_t kKeepSeconds = static_cast<std::int64_t>(HistoryStore::keepDays) * 86'400;
 constexpr double kDistantPast = -std::numeric_limits<double>::infinity();
+/// How often history that is off for a reason that may pass is opened again, in seconds of snapshot time.
+constexpr double kReopenSeconds = 30;
 /// How long a statement waits for a lock that another process holds.
 constexpr int kBusyTimeoutMilliseconds = 1000;
 /// Minutes kept for later when their writes fail; the oldest go first beyond that.
@@ -322,6 +324,9 @@ struct HistoryStore::State {
     bool writesFailing = false;
     std::string lastError;   ///< why the last write failed
     std::string asideNotice; ///< a damaged file kept aside at opening, told while recording
+    bool mayRetry = false;   ///< off for a reason that may pass (a full disk, a lock, a folder not yet writable)
+    double lastReopen = kDistantPast; ///< the snapshot date of the last try to open again
+    std::string offWhy;               ///< why history is off, as last logged
     // Prepared once and reused; declared after `db` so that they are finalised before it closes.
     sqlite::Statement insertMinute, upsertApp, insertBluetooth;
 
@@ -358,7 +363,12 @@ struct HistoryStore::State {
     void openDatabase();
     Opening attemptOpen(const fs::path& path);
     bool keepAside(const fs::path& path, const std::string& why);
-    void turnOff(const std::string& why);
+    void turnOff(const std::string& why, bool retry = false);
+    /// What a report reads: the store's connection, or while history is off, the file opened only to read, so that
+    /// the days it holds still show (never through a link we would refuse, never what is not a regular file).
+    const sqlite::Database& reportSource();
+    sqlite::Database readOnly; ///< open only while a report of an off store reads it
+    void reopenIfDue(double date);
 
     void record(const Sample& x);
     void recordBluetooth(const std::vector<std::pair<std::string, std::int64_t>>& levels, double date);
@@ -403,7 +413,7 @@ void HistoryStore::State::openDatabase() {
             return setStatus({HistoryStatus::State::recording, asideNotice});
         case Opening::Outcome::busy:
             db = sqlite::Database();
-            if (retried) return turnOff(path.string() + ": " + attempt.why);
+            if (retried) return turnOff(path.string() + ": " + attempt.why, true);
             retried = true;
             continue;
         case Opening::Outcome::unfit:
@@ -415,7 +425,7 @@ void HistoryStore::State::openDatabase() {
             continue;
         case Opening::Outcome::failure:
             db = sqlite::Database();
-            return turnOff(path.string() + ": " + attempt.why);
+            return turnOff(path.string() + ": " + attempt.why, true);
         }
     }
 }
@@ -478,6 +488,23 @@ Opening HistoryStore::State::attemptOpen(const fs::path& path) {
         if (problems.size() != 1 || problems.front() != "ok")
             return {Outcome::unfit, "the database fails its check" + (problems.empty() ? "" : ": " + problems.front())};
     }
+    // Through a link, only a history of ours is written into: a database of the user's that holds other tables, or
+    // none of ours, would gain our tables and a write-ahead log.
+    if (isSymbolicLink(path)) {
+        sqlite::Statement tables(
+            db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+        if (!tables) return failedWith(db);
+        bool ours = false, others = false;
+        while (tables.step()) {
+            const auto name = tables.columnText(0).value_or("");
+            const bool known = std::any_of(tableShapes().begin(), tableShapes().end(),
+                                           [&](const TableShape& shape) { return name == shape.name; });
+            (known ? ours : others) = true;
+        }
+        if (tables.failed()) return failedWith(db);
+        if (!ours || others)
+            return {Outcome::failure, linkRefusalText(LinkRefusal::notUnderstood) + ", so it is left as it is"};
+    }
     std::vector<std::pair<const TableShape*, std::vector<const char*>>> upgrades;
     for (const auto& shape : tableShapes()) {
         std::vector<const char*> missing;
@@ -535,16 +562,59 @@ bool HistoryStore::State::keepAside(const fs::path& path, const std::string& why
     return true;
 }
 
-void HistoryStore::State::turnOff(const std::string& why) {
+void HistoryStore::State::turnOff(const std::string& why, bool retry) {
     db = sqlite::Database();
     ready = false;
-    std::fprintf(stderr, "Tavrix: history is off for this run: %s\n", why.c_str());
-    setStatus({HistoryStatus::State::off, "History is off for this run: " + why + "."});
+    mayRetry = retry;
+    // Told once for each new reason, not at every try.
+    if (why != offWhy)
+        std::fprintf(stderr, "Tavrix: history is off %s: %s\n", retry ? "for now" : "for this run", why.c_str());
+    offWhy = why;
+    setStatus({HistoryStatus::State::off,
+               retry ? "History is off for now: " + why + ". It is tried again every " +
+                           std::to_string(static_cast<int>(kReopenSeconds)) + " seconds."
+                     : "History is off for this run: " + why + "."});
+}
+
+const sqlite::Database& HistoryStore::State::reportSource() {
+    readOnly = sqlite::Database();
+    if (ready || !url || url->empty()) return db;
+    const fs::path& path = *url;
+    if (isSymbolicLink(path) &&
+        checkLinkedFile(FileCalls::system(), path, historyFileKind()).refusal != LinkRefusal::none)
+        return db;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return db;
+    readOnly = sqlite::Database(path.string(), sqlite::Database::ReadOnly{});
+    return readOnly.isOpen() ? readOnly : db;
+}
+
+void HistoryStore::State::reopenIfDue(double date) {
+    if (ready || !mayRetry) return;
+    // The first snapshot after the failed opening starts the count; a clock set back tries at once.
+    if (lastReopen == kDistantPast) {
+        lastReopen = date;
+        return;
+    }
+    if (date >= lastReopen && date < lastReopen + kReopenSeconds) return;
+    lastReopen = date;
+    const std::string was = offWhy;
+    try {
+        openDatabase();
+    } catch (const std::exception& e) {
+        turnOff(e.what());
+    }
+    if (!ready) return;
+    offWhy.clear();
+    std::fprintf(stderr, "Tavrix: history is recorded again: %s\n", url ? url->c_str() : "");
+    setStatus({HistoryStatus::State::recording,
+               "History is recorded again. It was off for a while (" + was + "), so those minutes are missing."});
 }
 
 // MARK: Recording
 
 void HistoryStore::State::record(const Sample& x) {
+    reopenIfDue(x.date);
     if (!ready) return;
     const auto t = static_cast<std::int64_t>(x.date);
     const std::int64_t m = t / 60 * 60;
@@ -859,14 +929,18 @@ std::future<void> HistoryStore::prune(WallTime now) {
 std::future<InsightsReport> HistoryStore::report(int days, WallTime now) {
     return worker_->submit([this, days, now] {
         state_->flush();
-        return history::readInsightsReport(state_->db, days, now);
+        auto report = history::readInsightsReport(state_->reportSource(), days, now);
+        state_->readOnly = sqlite::Database();
+        return report;
     });
 }
 
 void HistoryStore::report(int days, WallTime now, std::function<void(InsightsReport)> done) {
     worker_->post([this, days, now, done = std::move(done)] {
         state_->flush();
-        done(history::readInsightsReport(state_->db, days, now));
+        auto report = history::readInsightsReport(state_->reportSource(), days, now);
+        state_->readOnly = sqlite::Database();
+        done(std::move(report));
     });
 }
 

@@ -6,6 +6,18 @@
 
 namespace tavrix::sqlite {
 
+Database::Database(const std::string& path, ReadOnly) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        openError_ = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        openCode_ = rc;
+        sqlite3_close(db);
+        return;
+    }
+    db_ = db;
+}
+
 Database::Database(const std::string& path) {
     sqlite3* db = nullptr;
     int rc =

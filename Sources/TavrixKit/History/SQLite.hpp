@@ -26,6 +26,9 @@ public:
     /// Opens (or creates) the file read-write; ":memory:" gives a private in-memory database. On failure the
     /// object holds no connection and `error()` tells why.
     explicit Database(const std::string& path);
+    /// Opens an existing database only to read it: nothing is created, nothing written.
+    struct ReadOnly {};
+    Database(const std::string& path, ReadOnly);
     Database(Database&& other) noexcept;
     Database& operator=(Database&& other) noexcept;
     Database(const Database&) = delete;

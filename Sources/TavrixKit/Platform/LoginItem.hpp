@@ -4,6 +4,7 @@
 // XDG autostart entry "tavrix.desktop" in $XDG_CONFIG_HOME/autostart, which starts the running program.
 
 #include <memory>
+#include <string>
 
 namespace tavrix::platform {
 
@@ -14,6 +15,9 @@ public:
     virtual bool enabled() = 0;
     /// Asks for the app to be started at login, or not. False when the request failed. Blocking.
     virtual bool setEnabled(bool on) = 0;
+    /// Why the login item cannot be changed, in words for the settings window (a refused link, a write that
+    /// failed); empty when nothing is wrong. Up to date after `enabled()` and `setEnabled()`.
+    virtual std::string problem() { return {}; }
 };
 
 /// The login item of the running program; absent when there is no config folder to keep it in.

@@ -58,7 +58,9 @@ void ProcessSampler::sample(bool threads, std::vector<ProcessSample>& out) {
         const std::uint64_t start = usage ? usage->start : 0;
 
         auto found = remembered_.find(pid);
-        const bool sameProcess = found != remembered_.end() && found->second.identity.start == start;
+        // A process whose figures could not be read this turn (no memory, no descriptor left during a fork storm) is
+        // taken as the one known under its pid: it keeps its baselines, so no turn starts its CPU time from nothing.
+        const bool sameProcess = found != remembered_.end() && (!usage || found->second.identity.start == start);
         // A process that started another program is looked up again, keeping its baselines: its rates continue.
         const bool newImage = sameProcess && usage && usage->image != found->second.identity.image;
         if (!sameProcess || newImage) {
@@ -100,13 +102,22 @@ void ProcessSampler::sample(bool threads, std::vector<ProcessSample>& out) {
         s.threads = 0;
         s.hasUsage = usage.has_value();
         if (!usage) {
-            r.hasBaseline = false;
+            // Its last figures stand for this turn rather than a zero it never had; it still counts as unread.
+            if (r.hasBaseline) {
+                s.cpu = r.lastCpu;
+                s.memory = r.lastMemory;
+            }
             continue;
         }
 
-        const bool rated = r.hasBaseline && elapsedNanoseconds > 0;
+        // Rated from its own baseline's time, which is the last sample's unless a turn missed it.
+        std::uint64_t sinceBaseline = elapsedNanoseconds;
+        if (r.hasBaseline && now > r.baselineAt)
+            sinceBaseline = static_cast<std::uint64_t>(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(now - r.baselineAt).count());
+        const bool rated = r.hasBaseline && sinceBaseline > 0;
         if (rated && usage->cpuTime >= r.cpuTime)
-            s.cpu = static_cast<double>(usage->cpuTime - r.cpuTime) / static_cast<double>(elapsedNanoseconds);
+            s.cpu = static_cast<double>(usage->cpuTime - r.cpuTime) / static_cast<double>(sinceBaseline);
         // CPU time is counted in clock ticks: over a short interval a tick more than the process could use
         // lands in it. No process uses more than one core per thread.
         if (usage->threads > 0) s.cpu = std::min(s.cpu, static_cast<double>(usage->threads));
@@ -114,14 +125,18 @@ void ProcessSampler::sample(bool threads, std::vector<ProcessSample>& out) {
         s.diskRead = usage->diskRead;
         s.diskWritten = usage->diskWritten;
         if (rated) {
+            const double seconds = static_cast<double>(sinceBaseline) / 1e9;
             if (usage->diskRead >= r.diskRead)
-                s.diskReadRate = static_cast<double>(usage->diskRead - r.diskRead) / elapsedSeconds;
+                s.diskReadRate = static_cast<double>(usage->diskRead - r.diskRead) / seconds;
             if (usage->diskWritten >= r.diskWritten)
-                s.diskWriteRate = static_cast<double>(usage->diskWritten - r.diskWritten) / elapsedSeconds;
+                s.diskWriteRate = static_cast<double>(usage->diskWritten - r.diskWritten) / seconds;
         }
         s.threads = threads ? usage->threads : 0;
 
         r.hasBaseline = true;
+        r.baselineAt = now;
+        r.lastCpu = s.cpu;
+        r.lastMemory = s.memory;
         r.cpuTime = usage->cpuTime;
         r.diskRead = usage->diskRead;
         r.diskWritten = usage->diskWritten;

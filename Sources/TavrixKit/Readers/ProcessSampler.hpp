@@ -74,6 +74,9 @@ private:
     struct Remembered {
         Identity identity;
         bool hasBaseline = false;
+        MonoTime baselineAt{}; ///< when the baseline was read: rates run from there, across a turn that missed it
+        double lastCpu = 0;    ///< shown again for a turn in which its figures could not be read
+        double lastMemory = 0;
         std::uint64_t cpuTime = 0;
         std::uint64_t diskRead = 0;
         std::uint64_t diskWritten = 0;

@@ -3,6 +3,7 @@
 #include "TavrixKit/Settings/SettingsStore.hpp"
 #include "TavrixKit/Support/SafeFiles.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
@@ -54,15 +55,22 @@ SettingsFileRead readSettingsFile(SettingsFileCalls& calls, const fs::path& file
     return readWholeFile(calls, file, maxSettingsFileSize);
 }
 
-const OwnFileKind& settingsFileKind() {
-    static const OwnFileKind kind{maxSettingsFileSize,
-                                  [](std::string_view text) { return readSettingsDocument(text).has_value(); }, 0600};
-    return kind;
+OwnFileKind settingsFileKind(SettingsKeyFilter ownKey) {
+    return {maxSettingsFileSize,
+            [ownKey = std::move(ownKey)](std::string_view text) {
+                auto document = readSettingsDocument(text);
+                if (!document) return false;
+                if (!ownKey || (document->values.empty() && document->leftOut == 0)) return true;
+                return std::any_of(document->values.begin(), document->values.end(),
+                                   [&](const auto& entry) { return ownKey(entry.first); });
+            },
+            0600};
 }
 
-OwnFileWrite writeSettingsFile(SettingsFileCalls& calls, const fs::path& file, std::string_view content) {
+OwnFileWrite writeSettingsFile(SettingsFileCalls& calls, const fs::path& file, std::string_view content,
+                               SettingsKeyFilter ownKey) {
     if (int error = makeOwnFolder(calls, file.parent_path())) return {error};
-    return writeOwnFile(calls, file, content, settingsFileKind());
+    return writeOwnFile(calls, file, content, settingsFileKind(std::move(ownKey)));
 }
 
 std::optional<fs::path> keepSettingsFileAside(const fs::path& file) {

@@ -474,7 +474,7 @@ private:
         const bool linked = isSymbolicLink(*file_);
         if (linked) {
             // Read only what we may later write into; anything else is left exactly as it is.
-            auto linked = checkLinkedFile(calls, *file_, settingsFileKind());
+            auto linked = checkLinkedFile(calls, *file_, settingsFileKind(options_.ownKey));
             if (linked.refusal != LinkRefusal::none)
                 return {std::nullopt, linkProblem(linked.refusal, linked.error), {}};
             read.outcome = Outcome::read;
@@ -600,7 +600,7 @@ private:
             generation = generation_;
             writeDue_.reset();
         }
-        auto written = writeSettingsFile(*options_.calls, *file_, document);
+        auto written = writeSettingsFile(*options_.calls, *file_, document, options_.ownKey);
         std::lock_guard lock(mutex_);
         if (written.ok()) {
             writtenGeneration_ = generation;

@@ -121,6 +121,9 @@ struct FileSettingsOptions {
     std::chrono::milliseconds retryInterval{5000};
     /// Where a new problem is reported, once; null means standard error.
     std::function<void(const std::string&)> log;
+    /// Which keys are the app's: a settings file reached through a symbolic link is read and written only when it
+    /// is empty or holds at least one of them (a link to a package.json is left alone). Null: any key.
+    std::function<bool(std::string_view key)> ownKey;
 };
 
 /// Settings kept in one JSON file. Changes take effect in memory at once; the store's writer thread writes

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <system_error>
@@ -63,6 +64,63 @@ FileRead::Outcome readHeader(int fd, std::size_t size, std::string& text, int& e
     return FileRead::Outcome::read;
 }
 
+/// A regular file opened after its kind was looked at.
+struct RegularFile {
+    int fd = -1;
+    int error = 0;           ///< why it could not be opened, with `fd` -1
+    bool notRegular = false; ///< a FIFO, a socket, a device, a folder, or a link where none is followed
+    struct stat info {};     ///< the open file's
+};
+
+/// Opens `path` with `flags` only when it is a regular file. What stands there is looked at first through a
+/// descriptor that opens nothing (`O_PATH`), and the file is then opened through that descriptor, so a FIFO,
+/// a socket or a device is never opened, not even for a moment: opening one can block or act by itself.
+RegularFile openRegularFile(FileCalls& calls, const char* path, int flags, bool followLinks) {
+    RegularFile result;
+    const int nofollow = followLinks ? 0 : O_NOFOLLOW;
+    int probe = calls.open(path, O_PATH | O_CLOEXEC | nofollow, 0);
+    if (probe < 0) {
+        result.error = errno;
+        return result;
+    }
+    struct stat seen {};
+    if (calls.fstat(probe, &seen) != 0) {
+        result.error = errno;
+        calls.close(probe);
+        return result;
+    }
+    if (!S_ISREG(seen.st_mode)) {
+        result.notRegular = true;
+        calls.close(probe);
+        return result;
+    }
+    const int openFlags = flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", probe);
+    int fd = calls.open(self, openFlags, 0);
+    result.error = fd < 0 ? errno : 0;
+    // Without /proc the path is opened again; what is found there must be the file looked at.
+    if (fd < 0 && result.error == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
+        fd = calls.open(path, openFlags | nofollow, 0);
+        result.error = fd < 0 ? errno : 0;
+    }
+    calls.close(probe);
+    if (fd < 0) return result;
+    if (calls.fstat(fd, &result.info) != 0) {
+        result.error = errno;
+        calls.close(fd);
+        result.fd = -1;
+        return result;
+    }
+    if (!S_ISREG(result.info.st_mode) || result.info.st_dev != seen.st_dev || result.info.st_ino != seen.st_ino) {
+        result.notRegular = true;
+        calls.close(fd);
+        return result;
+    }
+    result.fd = fd;
+    return result;
+}
+
 /// Where a link ends, through every link on the way; with the kind of file found there.
 struct LinkEnd {
     LinkRefusal refusal = LinkRefusal::none;
@@ -95,26 +153,23 @@ LinkEnd followLink(const fs::path& link) {
 /// a regular file of this user's with one name, no larger than `kind.maxSize`, whose content `kind.understood`
 /// accepts. The open descriptor, positioned after the content, or -1 with the refusal.
 int openLinkEnd(FileCalls& calls, const LinkEnd& end, int flags, const OwnFileKind& kind, LinkedFile& result) {
-    int fd = calls.open(end.path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
-    if (fd < 0) {
-        result.error = errno;
-        result.refusal =
-            result.error == ELOOP || result.error == ENOENT ? LinkRefusal::dangling : LinkRefusal::unreadable;
+    RegularFile opened = openRegularFile(calls, end.path.c_str(), flags, false);
+    if (opened.fd < 0) {
+        result.error = opened.error;
+        result.refusal = opened.notRegular                                 ? LinkRefusal::notRegular
+                         : opened.error == ELOOP || opened.error == ENOENT ? LinkRefusal::dangling
+                                                                           : LinkRefusal::unreadable;
         return -1;
     }
+    const int fd = opened.fd;
     auto refuse = [&](LinkRefusal why) {
         result.refusal = why;
         result.text.clear();
         calls.close(fd);
         return -1;
     };
-    struct stat info {};
-    if (calls.fstat(fd, &info) != 0) {
-        result.error = errno;
-        return refuse(LinkRefusal::unreadable);
-    }
-    if (!S_ISREG(info.st_mode) || info.st_dev != end.info.st_dev || info.st_ino != end.info.st_ino)
-        return refuse(LinkRefusal::notRegular);
+    const struct stat& info = opened.info;
+    if (info.st_dev != end.info.st_dev || info.st_ino != end.info.st_ino) return refuse(LinkRefusal::notRegular);
     if (info.st_uid != ::getuid()) return refuse(LinkRefusal::notOurs);
     if (info.st_nlink != 1) return refuse(LinkRefusal::hardLinked);
     if (static_cast<std::uint64_t>(info.st_size) > kind.maxSize) return refuse(LinkRefusal::tooLarge);
@@ -207,29 +262,24 @@ int writeAll(FileCalls& calls, int fd, std::string_view data) {
     return 0;
 }
 
-
 FileRead readWholeFile(FileCalls& calls, const fs::path& file, std::size_t maxSize) {
     using Outcome = FileRead::Outcome;
     FileRead result;
-    // Non-blocking, so that a FIFO or a device at the path cannot hold the reader up.
-    int fd = calls.open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
-    if (fd < 0) {
-        result.error = errno;
+    RegularFile opened = openRegularFile(calls, file.c_str(), O_RDONLY, true);
+    if (opened.notRegular) {
+        result.outcome = Outcome::notRegular;
+        return result;
+    }
+    if (opened.fd < 0) {
+        result.error = opened.error;
         result.outcome = result.error == ENOENT ? Outcome::missing : Outcome::failed;
         return result;
     }
-    struct stat info {};
-    if (calls.fstat(fd, &info) != 0) {
-        result.error = errno;
-        result.outcome = Outcome::failed;
-    } else if (!S_ISREG(info.st_mode)) {
-        result.outcome = Outcome::notRegular;
-    } else if (static_cast<std::uint64_t>(info.st_size) > maxSize) {
+    if (static_cast<std::uint64_t>(opened.info.st_size) > maxSize)
         result.outcome = Outcome::tooLarge;
-    } else {
-        result.outcome = readAll(calls, fd, maxSize, result.text, result.error);
-    }
-    calls.close(fd);
+    else
+        result.outcome = readAll(calls, opened.fd, maxSize, result.text, result.error);
+    calls.close(opened.fd);
     return result;
 }
 

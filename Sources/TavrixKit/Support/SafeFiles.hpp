@@ -32,8 +32,8 @@ struct FileRead {
     int error = 0;
 };
 
-/// Reads the whole file, following links, without ever blocking on a FIFO or a device; a file over `maxSize`
-/// bytes is not read.
+/// Reads the whole file, following links; a file over `maxSize` bytes is not read. What the path leads to is
+/// looked at before anything is opened: a FIFO, a socket or a device is never opened (`notRegular`).
 FileRead readWholeFile(FileCalls& calls, const std::filesystem::path& file, std::size_t maxSize);
 
 /// Why a symbolic link at one of our paths is left alone.

@@ -121,7 +121,7 @@ TEST_F(InsightsPageTexts, summaryOfAnEmptyAndAFullReport) {
     EXPECT_EQ(cards[0].figure, (Figure{"–", "%"}));
     EXPECT_EQ(cards[1].figure, (Figure{"–", "GB"}));
     EXPECT_EQ(cards[2].figure, (Figure{"–", "Wh"}));
-    EXPECT_EQ(cards[3].figure, (Figure{"0.0", "GB"}));
+    EXPECT_EQ(cards[3].figure, (Figure{"–", "GB"})); // no minute at all: nothing known was written
     EXPECT_EQ(cards[0].bars, (std::vector<InsightsPage::Bar>{{2, false}, {2, false}}));
     EXPECT_TRUE(cards[1].bars.empty());
 

@@ -13,10 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace tavrix::app;
 using namespace std::chrono_literals;
@@ -117,4 +121,48 @@ TEST(DisplayServer, offX11NoPartTalksToTheXServerInDISPLAY) {
     EXPECT_FALSE(X11OpenApps::shared().start()) << "the open apps were counted on $DISPLAY";
     EXPECT_FALSE(X11OpenApps::shared().count());
     X11OpenApps::shared().stop();
+}
+
+TEST(DisplayServer, noDisplayIsFoundOnlyWhenThePlatformNeedsOneThatIsNotNamed) {
+    struct Case {
+        const char* platform;
+        const char* display;
+        const char* wayland;
+        const char* says; ///< empty: a display is there
+    } cases[] = {
+        {nullptr, nullptr, nullptr, "no display found: neither DISPLAY nor WAYLAND_DISPLAY is set"},
+        {"", "", "", "no display found: neither DISPLAY nor WAYLAND_DISPLAY is set"},
+        {nullptr, ":0", nullptr, ""},
+        {nullptr, nullptr, "wayland-0", ""},
+        {"xcb", nullptr, "wayland-0", "no display found: DISPLAY is not set (QT_QPA_PLATFORM=xcb)"},
+        {"wayland", ":0", nullptr, "no display found: WAYLAND_DISPLAY is not set (QT_QPA_PLATFORM=wayland)"},
+        {"wayland;xcb", ":0", nullptr, ""},
+        {"xcb:no-grab", ":1", nullptr, ""},
+        {"offscreen", nullptr, nullptr, ""},
+        {"vnc", nullptr, nullptr, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DisplayServer::missingDisplay(c.platform, c.display, c.wayland), c.says)
+            << (c.platform ? c.platform : "(unset)") << " " << (c.display ? c.display : "-") << " "
+            << (c.wayland ? c.wayland : "-");
+}
+
+TEST(DisplayServer, theProgramWithoutADisplaySaysSoInOneLineAndExits1) {
+    const std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("tavrix-nodisplay-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(home);
+    // Nothing but a home and a path: no DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM.
+    const std::string command = "env -i HOME=" + home.string() + " PATH=/usr/bin:/bin '" + TAVRIX_APP_BINARY + "' 2>&1";
+    FILE* out = ::popen(command.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::string said;
+    char buffer[512];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;)
+        said.append(buffer, n);
+    const int status = ::pclose(out);
+    ASSERT_TRUE(WIFEXITED(status)) << said;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(said, "tavrix: no display found: neither DISPLAY nor WAYLAND_DISPLAY is set\n");
+    EXPECT_TRUE(std::filesystem::is_empty(home)); // nothing made on the way out
+    std::filesystem::remove_all(home);
 }

@@ -71,13 +71,17 @@ TEST(SingleInstance, theLockIsFreeAgainWhenTheFirstEnds) {
 
 TEST(SingleInstance, whereTheLockBesideTheHistoryCannotBeHadAnotherLockStillKeepsOneCopy) {
     // Each folder is made unusable for anyone, root included: a path under a file, or a file in its place.
+    // However the runtime folder fails, the second start still brings the first forward (through the name).
     struct Case {
         const char* name;
         bool lockUsable;
         bool runtimeUsable;
-    } cases[] = {{"both usable", true, true},
-                 {"the lock's folder is unusable", false, true},
-                 {"both folders are unusable", false, false}};
+        bool secondRuntimeUsable;
+    } cases[] = {{"both usable", true, true, true},
+                 {"the lock's folder is unusable", false, true, true},
+                 {"both folders are unusable", false, false, false},
+                 {"the runtime folder is unusable", true, false, false},
+                 {"the second start cannot reach the runtime folder", true, true, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
@@ -89,8 +93,13 @@ TEST(SingleInstance, whereTheLockBesideTheHistoryCannotBeHadAnotherLockStillKeep
 
         SingleInstance first(lock, runtime);
         ASSERT_EQ(first.claim(), SingleInstance::Role::first) << first.error().toStdString();
-        SingleInstance second(lock, runtime);
+        int activations = 0;
+        QObject::connect(&first, &SingleInstance::activateRequested, [&] { ++activations; });
+        SingleInstance second(lock, c.secondRuntimeUsable ? runtime : dir.path() + "/file");
         EXPECT_EQ(second.claim(), SingleInstance::Role::second);
+        EXPECT_EQ(second.error(), QString());
+        for (int i = 0; i < 50 && activations == 0; ++i) tavrix::test::pump(10);
+        EXPECT_EQ(activations, 1);
     }
 }
 

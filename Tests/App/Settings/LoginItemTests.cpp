@@ -180,3 +180,46 @@ TEST(SettingsWindowLoginItem, switchShowsWhatTheSystemReportsAfterEachRequest) {
     EXPECT_FALSE(none.enabled());
     EXPECT_TRUE(none.settled());
 }
+
+TEST(SettingsWindowLoginItem, aLinkLeftAloneShowsItsRealStateAndSaysWhy) {
+    struct Case {
+        const char* name;
+        std::string entry; ///< what the link leads to
+        bool otherUser;
+        bool shows;       ///< the switch's state, before and after a flip
+        const char* says; ///< in the problem, after the flip
+    } cases[] = {
+        {"another program's entry of the user's",
+         "[Desktop Entry]\nType=Application\nName=Notes\nExec=/usr/bin/notes\n", false, false,
+         "does not hold what Tavrix keeps there"},
+        {"another user's entry that starts Tavrix", LinuxLoginItem::entryText("/usr/bin/tavrix"), true, true,
+         "belongs to another user"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.otherUser && geteuid() != 0) continue; // only root can give a file away
+        TempFolder home;
+        fs::create_directories(home.path / "autostart");
+        const auto decoy = home.path / "decoy.desktop";
+        write(decoy, c.entry);
+        if (c.otherUser) ASSERT_EQ(chown(decoy.c_str(), 65534, 65534), 0);
+        LinuxLoginItem item(home.path / "autostart", "/usr/bin/tavrix");
+        fs::create_symlink(decoy, item.file());
+        LoginItemSwitch::setBackend(&item, onAThread);
+        LoginItemSwitch view;
+        view.componentComplete();
+        ASSERT_TRUE(waitSettled(view));
+        EXPECT_EQ(view.enabled(), c.shows);
+        // Said before the user tries, where the switch is.
+        EXPECT_NE(view.problem().toStdString().find(c.says), std::string::npos) << view.problem().toStdString();
+
+        view.request(!c.shows);
+        ASSERT_TRUE(waitSettled(view));
+        EXPECT_EQ(view.enabled(), c.shows);
+        EXPECT_NE(view.problem().toStdString().find("tavrix.desktop"), std::string::npos);
+        EXPECT_NE(view.problem().toStdString().find(c.says), std::string::npos) << view.problem().toStdString();
+        EXPECT_EQ(slurp(decoy), c.entry);
+        EXPECT_TRUE(fs::is_symlink(item.file()));
+        LoginItemSwitch::setBackend(nullptr, {});
+    }
+}

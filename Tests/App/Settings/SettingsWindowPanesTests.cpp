@@ -637,6 +637,15 @@ TEST(SettingsWindowTrouble, theStoresTroubleShowsInItsPaneAndNoServerTextReaches
     const std::string settingsTrouble =
         "Settings could not be saved: No space left on device. The changes are kept and saved as soon as that works again.";
     const std::string historyTrouble = "History is off for this run: the history folder cannot be written.";
+    const std::string soundTrouble =
+        "audio-routes.json links to a file that belongs to another user, so it is left as it is: per-app volumes and "
+        "outputs are kept in memory only, and a stream they changed is not put back if Tavrix is stopped by force.";
+    const std::string loginTrouble =
+        "tavrix.desktop links to a file that belongs to another user, so \"Open at login\" leaves it as it is.";
+    platform::FakeLoginItem login;
+    login.on = true;
+    login.problemText = loginTrouble;
+    LoginItemSwitch::setBackend(&login, [](std::function<void()> job) { job(); });
     const QString folder = test::screenshotFolder() + "/settings";
     QDir().mkpath(folder);
 
@@ -654,6 +663,7 @@ TEST(SettingsWindowTrouble, theStoresTroubleShowsInItsPaneAndNoServerTextReaches
         SCOPED_TRACE(c.tab);
         rig.rig.settings->set("settingsTab", c.tab);
         StoreStatus::shared().setSettingsStatus("");
+        StoreStatus::shared().setSoundStatus("");
         StoreStatus::shared().setHistoryStatus({HistoryStatus::State::recording, ""});
         auto host = rig.open();
         ASSERT_TRUE(host);
@@ -662,11 +672,22 @@ TEST(SettingsWindowTrouble, theStoresTroubleShowsInItsPaneAndNoServerTextReaches
         EXPECT_FALSE(rig.find(*host, c.row)->isVisible());
 
         StoreStatus::shared().setSettingsStatus(settingsTrouble);
+        StoreStatus::shared().setSoundStatus(soundTrouble);
         StoreStatus::shared().setHistoryStatus({HistoryStatus::State::off, historyTrouble});
         test::pump(20);
         EXPECT_TRUE(rig.find(*host, c.row)->isVisible());
         EXPECT_EQ(rig.find(*host, c.text)->property("text").toString().toStdString(),
-                  std::string(c.tab) == "general" ? settingsTrouble : historyTrouble);
+                  std::string(c.tab) == "general" ? settingsTrouble + "\n" + soundTrouble : historyTrouble);
+        if (std::string(c.tab) == "general") {
+            // The login item's refusal is said under its switch, which shows what the system holds.
+            EXPECT_EQ(rig.find(*host, "openAtLogin")->property("detail").toString().toStdString(), loginTrouble);
+            EXPECT_TRUE(rig.find(*host, "openAtLoginSwitch")->property("checked").toBool());
+        } else {
+            // Nothing is recorded while history is off: its switch says so and cannot be flipped.
+            QQuickItem* keep = rig.find(*host, "keepHistory");
+            EXPECT_FALSE(keep->property("checked").toBool());
+            EXPECT_FALSE(keep->isEnabled());
+        }
         for (bool dark : {false, true}) {
             rig.appearance.setColorScheme(dark ? platform::ColorScheme::dark : platform::ColorScheme::light);
             rig.theme.refresh();
@@ -677,7 +698,9 @@ TEST(SettingsWindowTrouble, theStoresTroubleShowsInItsPaneAndNoServerTextReaches
         rig.theme.refresh();
     }
     StoreStatus::shared().setSettingsStatus("");
+    StoreStatus::shared().setSoundStatus("");
     StoreStatus::shared().setHistoryStatus({HistoryStatus::State::recording, ""});
+    LoginItemSwitch::setBackend(nullptr, {});
 
     // The server's words stay in the log: the test row says the plain sentence.
     rig.rig.settings->set("settingsTab", "alerts");

@@ -482,7 +482,8 @@ TEST_F(TrayLive, terminationExitsCleanlyAndKeepsTheMinute) {
     startTrayer();
     app_ = startApp();
     ASSERT_TRUE(waitForIcons(6));
-    std::this_thread::sleep_for(1s); // a sample or two
+    // At once: the first sample may still be in flight (on a loaded machine it takes seconds), and a quit takes it
+    // in before the history closes.
 
     app_.signal(SIGTERM);
     EXPECT_EQ(app_.wait(20s), std::optional<int>(0));

@@ -283,7 +283,7 @@ TEST(AudioRouter, keepsAStoredValueItCannotReadBesideTheSettings) {
         if (c.kept) {
             EXPECT_EQ(std::filesystem::status(*w.unreadable).permissions(), std::filesystem::perms(0600));
             std::ifstream in(*w.unreadable);
-            EXPECT_EQ(nlohmann::json::parse(in), nlohmann::json::parse(c.stored));
+            EXPECT_EQ(nlohmann::json::parse(in), (nlohmann::json{{"appAudioSettings", nlohmann::json::parse(c.stored)}}));
         }
     }
     std::filesystem::remove_all(folder);

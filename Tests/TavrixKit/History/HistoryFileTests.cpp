@@ -259,13 +259,15 @@ TEST(HistoryFitFile, aTableWithAnExtraColumnIsWrittenByColumnName) {
     EXPECT_EQ(file.number("SELECT fan FROM minute"), std::nullopt);
 }
 
-// Files that are fine but cannot be used now: history is off for the run and the file stays as it was.
+// Files that are fine but cannot be used now: history is off and the file stays as it was; what it holds is still
+// reported where it can be read.
 
 struct UnusableFile {
     const char* name;
     /// Puts the file at the path; what it returns keeps the file unusable (a lock, a mount) while the case runs.
     std::function<std::shared_ptr<void>(const fs::path&)> make;
     const char* reason;
+    bool readable = false; ///< the minute it holds can still be read
 };
 
 class HistoryUnusableFile : public ::testing::TestWithParam<UnusableFile> {};
@@ -289,7 +291,10 @@ TEST_P(HistoryUnusableFile, turnsHistoryOffLeavesTheFileAsItWasAndSaysWhyOnce) {
     EXPECT_NE(status.text.find(GetParam().reason), std::string::npos) << status.text;
     EXPECT_EQ(occurrences(log, "history is off"), 1u) << log;
     EXPECT_NE(log.find(GetParam().reason), std::string::npos) << log;
-    EXPECT_EQ(report.hoursAwake, 0);
+    if (GetParam().readable)
+        EXPECT_DOUBLE_EQ(report.averageCPU.value_or(-1), 0.5);
+    else
+        EXPECT_EQ(report.hoursAwake, 0);
     EXPECT_EQ(filesIn(path.parent_path()), filesBefore);
     if (fs::is_regular_file(path)) {
         EXPECT_EQ(readBytes(path), before);
@@ -314,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        fs::permissions(p, fs::perms(0444), fs::perm_options::replace);
                                        return std::make_shared<int>();
                                    },
-                                   "cannot be written"},
+                                   "cannot be written", true},
                       UnusableFile{"readOnlyFolder",
                                    [](const fs::path& p) -> std::shared_ptr<void> {
                                        if (geteuid() == 0) return nullptr;
@@ -322,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        fs::permissions(p.parent_path(), fs::perms(0555), fs::perm_options::replace);
                                        return std::make_shared<int>();
                                    },
-                                   "cannot be written"},
+                                   "cannot be written", true},
                       UnusableFile{"readOnlyFileSystem",
                                    [](const fs::path& p) -> std::shared_ptr<void> {
                                        auto mount = std::make_shared<ScopedTmpfs>(p.parent_path(), "size=1m,mode=0700");
@@ -331,7 +336,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        if (!mount->makeReadOnly()) return nullptr;
                                        return mount;
                                    },
-                                   "Read-only file system"},
+                                   "Read-only file system", true},
                       UnusableFile{"aFolderAtThePath",
                                    [](const fs::path& p) -> std::shared_ptr<void> {
                                        fs::create_directory(p);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -111,6 +113,71 @@ TEST(HistoryWriteFault, minutesRecordedOnAFullDiskAreWrittenOnceSpaceReturnsAnHo
     EXPECT_FALSE(cpuAt(file, kTen + 60 * 30));
     for (std::int64_t m = 31; m <= 90; ++m)
         EXPECT_NEAR(cpuAt(file, kTen + 60 * m).value_or(-1), static_cast<double>(m) / 100, 1e-12) << m;
+}
+
+TEST(HistoryWriteFault, historyThatCouldNotOpenOnAFullDiskComesBackOnceSpaceReturnsAndSaysSo) {
+    TempFolder folder;
+    ScopedTmpfs disk(folder / "disk", "size=512k,mode=0700");
+    if (!disk.mounted()) GTEST_SKIP() << "this process may not mount a file system";
+    const auto path = folder / "disk" / "history.sqlite";
+    std::vector<HistoryStatus> seen;
+    {
+        Filler filler(folder / "disk");
+        ::testing::internal::CaptureStderr();
+        HistoryStore store(path);
+        store.onStatusChange([&](const HistoryStatus& status) { seen.push_back(status); });
+        // A snapshot every 5 s of virtual time: a minute on the full disk, then space comes back.
+        std::int64_t t = kTen;
+        for (; t < kTen + 60; t += 5)
+            store.record(lightSnapshot(static_cast<double>(t), 0.25), std::nullopt).get();
+        const auto whileFull = store.status();
+        filler.freeSpace();
+        const std::int64_t freed = t;
+        for (; t < freed + 120; t += 5)
+            store.record(lightSnapshot(static_cast<double>(t), 0.75), std::nullopt).get();
+        store.flush().get();
+        const std::string log = ::testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(whileFull.state, HistoryStatus::State::off);
+        EXPECT_NE(whileFull.text.find("tried again"), std::string::npos) << whileFull.text;
+        EXPECT_EQ(occurrences(log, "history is off"), 1u) << log;
+        EXPECT_EQ(occurrences(log, "history is recorded again"), 1u) << log;
+        const auto back = store.status();
+        EXPECT_EQ(back.state, HistoryStatus::State::recording);
+        EXPECT_NE(back.text.find("recorded again"), std::string::npos) << back.text;
+        // Recorded again within a minute of the space coming back.
+        HistoryFile file(path);
+        auto first = file.number("SELECT min(ts) FROM minute");
+        ASSERT_TRUE(first);
+        EXPECT_LE(*first, static_cast<double>((freed + 60) / 60 * 60));
+        EXPECT_EQ(file.number("SELECT max(cpu) FROM minute"), 0.75);
+    }
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().state, HistoryStatus::State::recording);
+}
+
+TEST(HistoryWriteFault, historyOffForAReasonThatPassesIsOpenedAgainWithinAMinuteOfSnapshots) {
+    // Any user can set this up: a file stands where the history's folder goes, and is then taken away.
+    TempFolder folder;
+    const auto blocker = folder / "Tavrix";
+    { std::ofstream(blocker) << "in the way"; }
+    ::testing::internal::CaptureStderr();
+    HistoryStore store(blocker / "history.sqlite");
+    std::int64_t t = kTen;
+    for (; t < kTen + 90; t += 5)
+        store.record(lightSnapshot(static_cast<double>(t), 0.25), std::nullopt).get();
+    EXPECT_EQ(store.status().state, HistoryStatus::State::off);
+    fs::remove(blocker);
+    const std::int64_t cleared = t;
+    while (store.status().state != HistoryStatus::State::recording && t < cleared + 600) {
+        store.record(lightSnapshot(static_cast<double>(t), 0.75), std::nullopt).get();
+        t += 5;
+    }
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(store.status().state, HistoryStatus::State::recording);
+    EXPECT_LE(t - cleared, 60) << "seconds of snapshots before history was back";
+    EXPECT_EQ(occurrences(log, "history is off"), 1u) << log;
+    EXPECT_EQ(occurrences(log, "history is recorded again"), 1u) << log;
 }
 
 } // namespace

@@ -318,3 +318,31 @@ TEST(ProcessSample, makeClassifiesThePathUnlessGivenAnApp) {
     auto t = ProcessSample::make(7, "x", "/opt/x", 0, 0, 0, 0, false, AppIdentity::system());
     EXPECT_EQ(t.app, AppIdentity::system());
 }
+
+TEST_F(SamplerTest, aTurnThatCouldNotReadTheFiguresLosesNoProcesssCPUTime) {
+    // Two busy processes; one turn reads no figure at all (a fork storm took every descriptor), the next does.
+    table->set(10, "/usr/bin/busy", usage(5, 0, 4096));
+    table->set(11, "/usr/bin/other", usage(6, 0, 8192));
+    sampler.sample(false);
+    clock.advance(1.0);
+    table->find(10)->usage = usage(5, kSecond / 2, 4096);
+    table->find(11)->usage = usage(6, kSecond / 4, 8192);
+    sampler.sample(false);
+
+    clock.advance(1.0);
+    table->find(10)->usage.reset();
+    table->find(11)->usage.reset();
+    auto lost = sampler.sample(false);
+    ASSERT_EQ(lost.size(), 2u);
+    // The last figures stand: not a turn of idle apps.
+    EXPECT_DOUBLE_EQ(find(lost, 10)->cpu, 0.5);
+    EXPECT_DOUBLE_EQ(find(lost, 11)->cpu, 0.25);
+    EXPECT_EQ(find(lost, 10)->memory, 4096u);
+
+    clock.advance(1.0);
+    table->find(10)->usage = usage(5, kSecond / 2 + 2 * kSecond / 2, 4096); // half a core over the two seconds
+    table->find(11)->usage = usage(6, kSecond / 4 + 2 * kSecond, 8192);     // a whole core
+    auto back = sampler.sample(false);
+    EXPECT_DOUBLE_EQ(find(back, 10)->cpu, 0.5);
+    EXPECT_DOUBLE_EQ(find(back, 11)->cpu, 1.0);
+}

@@ -7,8 +7,10 @@
 #include "TavrixKit/Audio/AudioRouter.hpp"
 #include "TavrixKit/History/HistoryStore.hpp"
 #include "TavrixKit/History/HistoryTestSupport.hpp"
+#include "TavrixKit/History/SQLite.hpp"
 #include "TavrixKit/Platform/Linux/LinuxLoginItem.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
+#include "TavrixKit/Support/SafeFiles.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +20,10 @@
 #include <regex>
 #include <sstream>
 
+#include <sys/inotify.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace tavrix;
@@ -57,12 +62,42 @@ std::map<std::string, std::string> tree(const fs::path& folder) {
     return found;
 }
 
+/// Watches a file for being opened at all (a look through O_PATH is no opening) or written to.
+class OpenWatch {
+public:
+    explicit OpenWatch(const fs::path& file) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ >= 0) ::inotify_add_watch(fd_, file.c_str(), IN_OPEN | IN_MODIFY | IN_ATTRIB);
+    }
+    ~OpenWatch() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    /// What happened to the file since the watch began: "open", "modify", "attrib", or "" for nothing.
+    std::string events() {
+        std::string seen;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < n;) {
+                auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->mask & IN_OPEN) seen += "open ";
+                if (event->mask & IN_MODIFY) seen += "modify ";
+                if (event->mask & IN_ATTRIB) seen += "attrib ";
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        return seen;
+    }
+
+private:
+    int fd_;
+};
+
 /// One file the app writes, reached through the public interface of what writes it.
 struct Writer {
     const char* name;
     fs::path where; ///< relative to the user's folders
     /// Makes a file at `target` that this writer could have written.
     std::function<void(const fs::path& target)> makeOwn;
+    /// Makes a file of the user's at `target`, of the same format but not the app's.
+    std::function<void(const fs::path& target)> makeUsers;
     /// Writes the file at `file` as the app does; what the writer says about it (empty: nothing wrong).
     std::function<std::string(const fs::path& file)> write;
     /// Whether `target` holds what `write` wrote.
@@ -75,11 +110,14 @@ const nlohmann::json kUnreadableAudio = nlohmann::json::parse(R"({"a":{"volume":
 
 std::vector<Writer> writers() {
     return {
-        {"settings", "Tavrix/settings.json",
-         [](const fs::path& target) { writeFile(target, "{\"kept\": 1}\n"); },
+        {"settings", "Tavrix/settings.json", [](const fs::path& target) { writeFile(target, "{\"kept\": 1}\n"); },
+         [](const fs::path& target) {
+             writeFile(target, "{\n  \"name\": \"my-project\",\n  \"version\": \"1.0.0\"\n}\n");
+         },
          [](const fs::path& file) {
              FileSettingsOptions options;
              options.log = [](const std::string&) {};
+             options.ownKey = [](std::string_view key) { return key == "kept" || key == "new"; };
              auto store = makeFileSettingsStore(file, options);
              store->set("new", 2);
              store->flush();
@@ -92,6 +130,11 @@ std::vector<Writer> writers() {
          [](const fs::path& target) {
              HistoryStore store(target);
              store.flush().get();
+         },
+         [](const fs::path& target) {
+             sqlite::Database db(target.string());
+             ASSERT_TRUE(db.execute("CREATE TABLE notes (id INTEGER PRIMARY KEY, text TEXT)"));
+             ASSERT_TRUE(db.execute("INSERT INTO notes (text) VALUES ('buy milk')"));
          },
          [](const fs::path& file) {
              HistoryStore store(file);
@@ -107,7 +150,10 @@ std::vector<Writer> writers() {
          }},
         {"autostart entry", "autostart/tavrix.desktop",
          [](const fs::path& target) {
-             writeFile(target, platform::LinuxLoginItem::entryText("/usr/bin/old-tavrix"), 0644);
+             writeFile(target, platform::LinuxLoginItem::entryText("/usr/local/bin/tavrix"), 0644);
+         },
+         [](const fs::path& target) {
+             writeFile(target, "[Desktop Entry]\nType=Application\nName=Notes\nExec=/usr/bin/notes --hidden\n", 0644);
          },
          [](const fs::path& file) {
              platform::LinuxLoginItem item(file.parent_path(), "/opt/tavrix/bin/tavrix");
@@ -119,6 +165,7 @@ std::vector<Writer> writers() {
          false},
         {"route ledger mirror", "runtime/Tavrix/audio-routes.json",
          [](const fs::path& target) { writeFile(target, R"({"streams":[],"memories":[]})"); },
+         [](const fs::path& target) { writeFile(target, R"({"name": "my-project", "streams": 3})"); },
          [](const fs::path& file) {
              test::FakeAudioSystem audio;
              AudioRouteLedger ledger(audio, file);
@@ -132,7 +179,10 @@ std::vector<Writer> writers() {
          },
          false},
         {"unreadable sound settings", "Tavrix/appAudioSettings.unreadable.json",
-         [](const fs::path& target) { writeFile(target, "[1]\n"); },
+         [](const fs::path& target) { writeFile(target, "{\"appAudioSettings\": [1]}\n"); },
+         [](const fs::path& target) {
+             writeFile(target, R"({"name": "my-project", "private": true, "scripts": {"build": "make"}})");
+         },
          [](const fs::path& file) {
              test::FakeAudioSystem audio;
              test::VirtualScheduler scheduler;
@@ -150,7 +200,8 @@ std::vector<Writer> writers() {
              return said;
          },
          [](const fs::path& target) {
-             return nlohmann::json::parse(contents(target), nullptr, false) == kUnreadableAudio;
+             return nlohmann::json::parse(contents(target), nullptr, false) ==
+                    nlohmann::json{{AudioRouter::kSettingsKey, kUnreadableAudio}};
          }},
     };
 }
@@ -196,6 +247,13 @@ TEST_F(OwnFileLinks, areFollowedOnlyIntoAFileOfOursAndLeaveEveryOtherTargetAsItW
          "not a regular file"},
         {"a device", [](const Writer&, const fs::path&, const fs::path&) { return fs::path("/dev/null"); },
          "not a regular file"},
+        {"a file of the user's in the same format that is not ours",
+         [&](const Writer& w, const fs::path& decoys, const fs::path&) {
+             auto target = decoys / name(w);
+             w.makeUsers(target);
+             return target;
+         },
+         "does not hold what"},
         {"a file of ours that is something else",
          [&](const Writer& w, const fs::path& decoys, const fs::path&) {
              auto target = decoys / name(w);
@@ -237,8 +295,22 @@ TEST_F(OwnFileLinks, areFollowedOnlyIntoAFileOfOursAndLeaveEveryOtherTargetAsItW
             struct stat device {};
             ::stat("/dev/null", &device);
             const auto decoysBefore = tree(decoys), foldersBefore = tree(folders);
+            // A FIFO is never opened, not even to be looked at; a decoy file is never written to.
+            struct stat targetInfo {};
+            const bool fifo = ::lstat(target.c_str(), &targetInfo) == 0 && S_ISFIFO(targetInfo.st_mode);
+            std::optional<OpenWatch> watch;
+            if (c.reason && target.parent_path() == decoys && fs::exists(fs::symlink_status(target)))
+                watch.emplace(target);
 
             const std::string said = writer.write(file);
+
+            if (watch) {
+                const auto events = watch->events();
+                if (fifo)
+                    EXPECT_EQ(events, "");
+                else
+                    EXPECT_EQ(events.find("modify"), std::string::npos) << events;
+            }
 
             EXPECT_TRUE(fs::is_symlink(file));
             if (fs::is_symlink(file)) {
@@ -280,4 +352,37 @@ TEST_F(OwnFileLinks, ourFolderLinkedToAnotherUsersFolderGetsNothing) {
         fs::remove_all(root);
         fs::create_directories(root);
     }
+}
+
+TEST_F(OwnFileLinks, aFileReaderNeverOpensWhatIsNotARegularFile) {
+    const auto fifo = root / "fifo", socket = root / "socket", link = root / "link", file = root / "file";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    writeFile(file, "text");
+    struct Case {
+        fs::path path;
+        fs::path linkTo; ///< non-empty: read through a link to this
+        FileRead::Outcome outcome;
+    } cases[] = {
+        {fifo, {}, FileRead::Outcome::notRegular},       {fifo, fifo, FileRead::Outcome::notRegular},
+        {socket, {}, FileRead::Outcome::notRegular},     {"/dev/null", {}, FileRead::Outcome::notRegular},
+        {root, {}, FileRead::Outcome::notRegular},       {file, file, FileRead::Outcome::read},
+        {root / "none", {}, FileRead::Outcome::missing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string() + (c.linkTo.empty() ? "" : " through a link"));
+        fs::remove(link);
+        if (!c.linkTo.empty()) fs::create_symlink(c.linkTo, link);
+        std::optional<OpenWatch> watch;
+        if (c.path == fifo) watch.emplace(fifo);
+        auto read = readWholeFile(FileCalls::system(), c.linkTo.empty() ? c.path : link, 1024);
+        EXPECT_EQ(read.outcome, c.outcome);
+        if (c.outcome == FileRead::Outcome::read) EXPECT_EQ(read.text, "text");
+        if (watch) EXPECT_EQ(watch->events(), ""); // looked at, never opened
+    }
+    ::close(listener);
 }

@@ -29,10 +29,9 @@ bool gnomeDisabled(std::string_view text) {
     return disabled;
 }
 
-/// The autostart file as one of our files: a small desktop entry, readable by the session.
+/// The autostart file as one of our files: a small desktop entry, readable by the session, that starts this app.
 const OwnFileKind& entryKind() {
-    static const OwnFileKind kind{maxEntrySize,
-                                  [](std::string_view text) { return parseDesktopEntry(text).has_value(); }, 0644};
+    static const OwnFileKind kind{maxEntrySize, [](std::string_view text) { return LinuxLoginItem::ours(text); }, 0644};
     return kind;
 }
 
@@ -73,25 +72,79 @@ bool LinuxLoginItem::startsApp(std::string_view text) {
     return !gnomeDisabled(text);
 }
 
+bool LinuxLoginItem::ours(std::string_view text) {
+    auto keys = parseDesktopEntry(text);
+    return keys && fs::path(execProgram(keys->exec)).filename() == "tavrix";
+}
+
+bool LinuxLoginItem::startsProgram(std::string_view text) const {
+    auto keys = parseDesktopEntry(text);
+    if (!keys) return false;
+    std::string program;
+    const std::string quoted = execProgram(keys->exec);
+    for (std::size_t i = 0; i < quoted.size(); ++i) {
+        program += quoted[i];
+        if (quoted[i] == '%' && i + 1 < quoted.size() && quoted[i + 1] == '%') ++i;
+    }
+    return !program_.empty() && program == program_;
+}
+
 bool LinuxLoginItem::enabled() {
-    auto read = readWholeFile(FileCalls::system(), file(), maxEntrySize);
-    return read.outcome == FileRead::Outcome::read && startsApp(read.text);
+    auto& calls = FileCalls::system();
+    const fs::path target = file();
+    std::string linkProblem;
+    if (isSymbolicLink(target)) {
+        auto linked = checkLinkedFile(calls, target, entryKind());
+        if (linked.refusal != LinkRefusal::none) linkProblem = refusalText(linked.refusal, linked.error);
+    }
+    // Only an entry that starts this app counts: another program's entry at our name is not "Open at login".
+    auto read = readWholeFile(calls, target, maxEntrySize);
+    const bool on =
+        read.outcome == FileRead::Outcome::read && startsApp(read.text) && (ours(read.text) || startsProgram(read.text));
+    std::lock_guard lock(mutex_);
+    linkProblem_ = std::move(linkProblem);
+    return on;
 }
 
 bool LinuxLoginItem::setEnabled(bool on) {
+    std::string problem = change(on);
+    std::lock_guard lock(mutex_);
+    writeProblem_ = std::move(problem);
+    return writeProblem_.empty();
+}
+
+std::string LinuxLoginItem::problem() {
+    std::lock_guard lock(mutex_);
+    return writeProblem_.empty() ? linkProblem_ : writeProblem_;
+}
+
+std::string LinuxLoginItem::refusalText(LinkRefusal why, int error) const {
+    return file().filename().string() + " " + linkRefusalText(why, error) +
+           ", so \"Open at login\" leaves it as it is.";
+}
+
+std::string LinuxLoginItem::change(bool on) {
     auto& calls = FileCalls::system();
     const fs::path target = file();
+    auto said = [&](const OwnFileWrite& written) -> std::string {
+        if (written.refusal != LinkRefusal::none) return refusalText(written.refusal, written.error);
+        if (written.error)
+            return "The login entry " + target.string() +
+                   " could not be written: " + std::system_category().message(written.error) + ".";
+        return {};
+    };
     if (!on) {
         // A link stays: its entry is turned off where it is kept.
         if (isSymbolicLink(target))
-            return writeOwnFile(calls, target, entryText(program_) + "Hidden=true\n", entryKind()).ok();
+            return said(writeOwnFile(calls, target, entryText(program_) + "Hidden=true\n", entryKind()));
         std::error_code ec;
-        if (fs::remove(target, ec)) return true;
-        return !ec || ec == std::errc::no_such_file_or_directory;
+        if (fs::remove(target, ec) || !ec || ec == std::errc::no_such_file_or_directory) return {};
+        return "The login entry " + target.string() + " could not be removed: " + ec.message() + ".";
     }
-    if (program_.empty()) return false;
-    if (makeOwnFolder(calls, folder_) != 0) return false;
-    return writeOwnFile(calls, target, entryText(program_), entryKind()).ok();
+    if (program_.empty()) return "The running program's path is not known, so no login entry can start it.";
+    if (int error = makeOwnFolder(calls, folder_))
+        return "The folder " + folder_.string() + " could not be made: " + std::system_category().message(error) + ".";
+    return said(writeOwnFile(calls, target, entryText(program_), entryKind()));
 }
 
 std::unique_ptr<LoginItem> makeLoginItem() {

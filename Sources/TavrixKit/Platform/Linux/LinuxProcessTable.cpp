@@ -312,12 +312,15 @@ void LinuxProcessTable::listPIDs(std::vector<std::int32_t>& pids) {
     }
     ++listings_;
     listedAt_ = now_;
+    bool complete = false;
     if (procFd_ >= 0 && ::lseek(procFd_, 0, SEEK_SET) == 0) {
+        complete = true;
         // The kernel fills the buffer while entries fit (none is longer than 280 bytes): one that came back with
         // more room than that is the end, and the empty read after it is spared.
         const long size = static_cast<long>(listing_.size());
         for (long n = size; n > size - 512;) {
             n = ::getdents64(procFd_, listing_.data(), listing_.size());
+            if (n < 0) complete = false;
             if (n <= 0) break;
             for (long offset = 0; offset < n;) {
                 auto* entry = reinterpret_cast<const dirent64*>(listing_.data() + offset);
@@ -328,6 +331,18 @@ void LinuxProcessTable::listPIDs(std::vector<std::int32_t>& pids) {
                 pids.push_back(pid);
                 auto it = records_.find(pid);
                 if (it != records_.end()) it->second.listed = round_;
+            }
+        }
+    }
+    if (!complete) {
+        // A listing that failed part way (no memory during a fork storm, an interrupted read) would make every process
+        // it missed look ended, and start its CPU time again from nothing, as if every app had been idle: the
+        // previous turn's processes stand, beside those listed now.
+        for (std::int32_t pid : pids_) {
+            auto it = records_.find(pid);
+            if (it != records_.end() && it->second.listed != round_) {
+                it->second.listed = round_;
+                pids.push_back(pid);
             }
         }
     }
