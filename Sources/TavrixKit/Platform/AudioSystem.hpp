@@ -43,7 +43,7 @@ struct CaptureStream {
                           ///< opened only to measure peaks (a mixer's meters)
     std::optional<std::uint32_t> client; ///< the server's client that owns the stream
     /// The name the stream states ("application.name"), else its client's; empty when neither states one.
-    std::string name;
+    std::string name{};
 
     /// What the stream is: the client's index is the server's bookkeeping and left out.
     bool operator==(const CaptureStream& other) const {
@@ -57,7 +57,7 @@ struct AudioClient {
     std::uint32_t id = 0;
     std::optional<std::int32_t> pid; ///< the process it states ("application.process.id")
     bool isOwn = false;              ///< our own connection
-    std::string name;                ///< the name it states ("application.name"); empty when none
+    std::string name{};              ///< the name it states ("application.name"); empty when none
 
     bool operator==(const AudioClient&) const = default;
 };
@@ -71,7 +71,7 @@ struct PlaybackStream {
     std::vector<double> channels;        ///< per-channel volume as a fraction of the normal volume
     bool muted = false;
     std::string restoreKey; ///< the name the server remembers its volume and output under; empty when none
-    std::string name;       ///< the name the stream states ("application.name"); empty when none
+    std::string name{};     ///< the name the stream states ("application.name"); empty when none
 
     bool operator==(const PlaybackStream&) const = default;
 };

@@ -149,7 +149,9 @@ TEST(AppAudioTap, estimatesTheLevelBeforeTheGainOnlyWhereItsMeterCanTell) {
     for (const auto& c : cases) {
         auto level = AppAudioTap::levelBeforeGain(c.measured, c.gain, c.floor);
         ASSERT_EQ(level.has_value(), c.level.has_value()) << c.measured << " at " << c.gain;
-        if (level) EXPECT_NEAR(*level, *c.level, *c.level * 1e-4) << c.measured << " at " << c.gain;
+        if (level) {
+            EXPECT_NEAR(*level, *c.level, *c.level * 1e-4) << c.measured << " at " << c.gain;
+        }
     }
 
     // A route at 3 % on a 16-bit output: bars stay down, the app counts as sounding and is never protected.
