@@ -248,7 +248,11 @@ void AppAudioTap::poll() {
 
 bool AppAudioTap::hasHeardSound() {
     if (!stopped_) poll();
-    return heard_.load() || peak_.load() > 0 || !levelKnown();
+    if (heard_.load() || peak_.load() > 0 || !levelKnown()) return true;
+    // A playing stream no meter listens to (the server refused one, or it is opened again after a move) may
+    // sound: its silence is not known either.
+    return std::any_of(streams_.begin(), streams_.end(),
+                       [](const auto& s) { return s.second.running && !s.second.meter; });
 }
 
 float AppAudioTap::latestLevel() {

@@ -91,7 +91,8 @@ public:
     /// whose volume differs from it (against the context's last stream list).
     void sync();
 
-    /// A meter has read sound, or the level cannot be known at the current gain (so silence cannot be told).
+    /// A meter has read sound, or silence cannot be told: the level cannot be known at the current gain, or a
+    /// playing stream has no meter.
     bool hasHeardSound();
     /// The level before the gain can be told from the meters: always for a listen-only meter; for a route, when
     /// the gain is above 0 and one step of its meters undoes to at most `kCoarsestStep` of full scale.

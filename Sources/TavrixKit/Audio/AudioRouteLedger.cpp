@@ -81,7 +81,7 @@ bool AudioRouteLedger::claim(std::uint64_t route, const platform::PlaybackStream
     if (!stream.restoreKey.empty()) {
         auto group = memories_.find(stream.restoreKey);
         if (group == memories_.end())
-            memories_[stream.restoreKey] = Memory{audio_.streamMemory(stream.restoreKey), false, {}, false};
+            memories_[stream.restoreKey] = Memory{audio_.streamMemory(stream.restoreKey), false, {}, false, false};
         else if (group->second.touched)
             original = groupOriginal(group->second, stream);
         if (group != memories_.end()) group->second.awaiting = false;
@@ -190,7 +190,7 @@ void AudioRouteLedger::settle() {
         stillHeld.insert(held.original.restoreKey);
     std::optional<std::vector<platform::PlaybackStream>> current;
     for (auto it = memories_.begin(); it != memories_.end();) {
-        if (stillHeld.contains(it->first) || it->second.awaiting) {
+        if (stillHeld.contains(it->first) || (it->second.awaiting && it->second.restored)) {
             ++it;
             continue;
         }
@@ -209,10 +209,14 @@ void AudioRouteLedger::settle() {
                         !it->second.settled.contains(s.id))
                         failed = putBack(groupOriginal(it->second, s)) == Outcome::failed || failed;
         }
-        if (!failed && putBackMemory(it->first, it->second.original))
-            it = memories_.erase(it);
-        else
+        if (failed || !putBackMemory(it->first, it->second.original)) {
             ++it;
+        } else if (it->second.awaiting) {
+            it->second.restored = true; // kept for the group's next stream
+            ++it;
+        } else {
+            it = memories_.erase(it);
+        }
     }
     save();
 }
@@ -223,6 +227,7 @@ void AudioRouteLedger::serverRestarted() {
     for (auto& [key, memory] : memories_) {
         memory.settled.clear();
         memory.awaiting = memory.touched;
+        memory.restored = false;
     }
     save();
 }
@@ -270,7 +275,7 @@ void AudioRouteLedger::recoverOnce() {
         for (const auto& [id, original] : record->streams)
             streams_.try_emplace(id, Held{original, 0});
         for (const auto& [key, memory] : record->memories)
-            memories_.try_emplace(key, Memory{memory, record->touched.contains(key), {}, false});
+            memories_.try_emplace(key, Memory{memory, record->touched.contains(key), {}, false, false});
     }
     settle();
 }
@@ -285,8 +290,9 @@ bool AudioRouteLedger::hasPending() const {
         if (held.route == 0) return true;
         needed.insert(held.original.restoreKey);
     }
-    return std::any_of(memories_.begin(), memories_.end(),
-                       [&](const auto& m) { return !needed.contains(m.first) && !m.second.awaiting; });
+    return std::any_of(memories_.begin(), memories_.end(), [&](const auto& m) {
+        return !needed.contains(m.first) && !(m.second.awaiting && m.second.restored);
+    });
 }
 
 void AudioRouteLedger::clearMirror() {

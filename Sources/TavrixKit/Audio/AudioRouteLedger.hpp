@@ -71,8 +71,8 @@ public:
     void forget(std::uint32_t stream);
 
     /// The server started again: the streams listed went with it (their indices may name new streams now).
-    /// Their groups' memories stay, to give the groups' new streams their originals, and are put back once
-    /// those are released (or at `releaseAll`).
+    /// Their groups' memories are put back once the server answers (`retryPending`) and stay listed, to give
+    /// the groups' next streams their originals.
     void serverRestarted();
 
     /// Puts back every stream `route` still holds, and every memory no other route still needs.
@@ -115,6 +115,7 @@ private:
         /// Its streams went with a server that started again: kept for the group's next stream (which takes the
         /// group's original) until one is claimed or everything is released.
         bool awaiting = false;
+        bool restored = false; ///< awaiting, and put back on the server that came back
     };
     enum class Outcome { done, gone, failed };
 

@@ -223,12 +223,13 @@ TEST(AppAudioTap, aServerStartedAgainNeverMakesARoutedStreamAnOriginal) {
     for (int restart = 0; restart < 2; ++restart) {
         ++world.audio.instance;
         if (restart == 0) {
-            // Back before the player: nothing of the group is put back or forgotten meanwhile.
+            // Back before the player: the group's memory is put back at once, and the group still known.
             auto stream = *world.audio.findStream(10);
             std::erase_if(world.audio.playback, [](auto& s) { return s.id == 10; });
             ASSERT_TRUE(context.rescan());
             context.ledger().retryPending();
             tap->sync();
+            EXPECT_EQ(world.audio.memories[key], memory);
             EXPECT_FALSE(context.ledger().hasPending());
             world.audio.playback.push_back(stream);
         }

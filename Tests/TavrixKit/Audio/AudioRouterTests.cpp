@@ -170,15 +170,18 @@ TEST(AudioRouter, protectsAnAppWhoseRouteStaysSilentWhilePlaying) {
         {"sounding", 0.5, false, 0.2f, State::routed},
         {"muted", 0.5, true, 0, State::routed},
         {"at volume 0", 0.0, false, 0, State::routed},
+        {"at 3 %, below what its meter can tell", 0.03, false, 0, State::routed},
+        {"without a meter", 0.5, false, -1, State::routed},
     };
     for (const auto& c : cases) {
         RouterWorld w;
+        w.audio.failMeters = c.sound < 0;
         w.addApp(100, "A", 1, 10);
         auto& router = w.make();
         router.pageAppeared();
         router.setVolume(c.volume, w.app("A"));
         if (c.muted) router.setMuted(true, w.app("A"));
-        w.audio.sound(10, c.sound);
+        w.audio.sound(10, std::max(c.sound, 0.0f));
         w.scheduler.advance(8.0);
         router.refresh(true);
         EXPECT_EQ(w.state("A"), State::routed) << c.what << " at 8 s";
