@@ -32,9 +32,8 @@ void onState(pa_context* context, void*) {
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<uint32_t>(-1);
     attributes.fragsize = sizeof(float);
-    pa_stream_connect_record(
-        stream, device, &attributes,
-        pa_stream_flags_t(PA_STREAM_DONT_MOVE | PA_STREAM_PEAK_DETECT | PA_STREAM_ADJUST_LATENCY));
+    pa_stream_connect_record(stream, device, &attributes,
+                             pa_stream_flags_t(PA_STREAM_DONT_MOVE | PA_STREAM_PEAK_DETECT | PA_STREAM_ADJUST_LATENCY));
 }
 
 } // namespace

@@ -94,6 +94,8 @@ std::optional<SoundSnapshot> read(platform::AudioSystem& audio) {
         snapshot.isMuted = audio.isMuted(AudioScope::output, *id).value_or(false);
     }
     snapshot.outputs = outputs(audio);
+    // A server that stopped answering midway gave empty answers, not its own: no sound state.
+    if (!audio.isReachable()) return std::nullopt;
     return snapshot;
 }
 

@@ -181,3 +181,71 @@ TEST(DropdownSoundMenuPanel, everyOutputOfAnAppsMenuIsInsideThePanelAndTakesAPre
     Theme::setShared(nullptr);
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
+
+TEST(DropdownSoundMenuPanel, withoutASoundServerThePanelSaysSoInPlaceOfEveryControl) {
+    platform::FakeAppearance appearance;
+    Theme theme(&appearance);
+    Theme::setShared(&theme);
+    test::MessageCollector messages;
+    {
+        QQmlEngine engine;
+        prepareEngine(engine);
+        test::MonitorRig rig;
+        rig.build();
+        DropdownModel::setSharedStore(rig.settings.get());
+        LiveSnapshot snapshot = test::fixtureSnapshot();
+        snapshot.sound.reset(); // the app model's reading found no server
+        rig.monitor->apply(snapshot);
+        rig.monitor->viewAppeared(Monitor::compact);
+        test::AudioTestWorld world;
+        world.audio.reachable = false;
+        world.addApp(100, "Music Player", 1, 10, true);
+        test::VirtualScheduler scheduler;
+        AudioRouter::Environment env{world.audio, scheduler, *rig.settings};
+        env.post = [](std::function<void()> job) { job(); };
+        env.permission = [] { return AudioRouter::Status::notAsked; };
+        env.requestPermission = [](std::function<void(bool)> done) { done(false); };
+        env.lookup = world.lookup();
+        AppAudioRouter router(std::move(env));
+        test::FakeWindows windows;
+        test::ViewHost host(engine);
+        ASSERT_TRUE(host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/SoundMenuPanel.qml"),
+                              {{"monitor", QVariant::fromValue(rig.monitor.get())},
+                               {"router", QVariant::fromValue(static_cast<QObject*>(&router))},
+                               {"windows", QVariant::fromValue(static_cast<QObject*>(&windows))}}));
+        QImage image = host.render(100);
+        EXPECT_TRUE(image.save(test::screenshotSubfolder(QStringLiteral("dropdown")) + "/sound-menu-no-server.png"));
+
+        auto shown = [&](const char* name) {
+            QQuickItem* item = test::findItem(host.root(), QString::fromLatin1(name));
+            return item && item->isVisible();
+        };
+        auto texts = [&] {
+            QStringList out;
+            for (QQuickItem* i : test::findItems(host.root(), [](QQuickItem* i) {
+                     return i->isVisible() && !i->property("text").toString().isEmpty();
+                 }))
+                out << i->property("text").toString();
+            return out;
+        };
+        EXPECT_TRUE(shown("serverNote"));
+        EXPECT_TRUE(texts().contains("No sound server is running. Sound controls appear when one starts."))
+            << texts().join(" | ").toStdString();
+        for (const char* control : {"masterOutput", "masterMute", "masterVolume", "allow"})
+            EXPECT_FALSE(shown(control)) << control;
+        EXPECT_FALSE(texts().contains("Allow")) << texts().join(" | ").toStdString();
+
+        // A server starts: the controls come back by themselves.
+        world.audio.reachable = true;
+        rig.monitor->apply(test::fixtureSnapshot());
+        router.pageAppeared();
+        host.render(50);
+        EXPECT_FALSE(shown("serverNote"));
+        for (const char* control : {"masterOutput", "masterMute", "masterVolume"})
+            EXPECT_TRUE(shown(control)) << control;
+        router.shutdown();
+        DropdownModel::setSharedStore(nullptr);
+    }
+    Theme::setShared(nullptr);
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
