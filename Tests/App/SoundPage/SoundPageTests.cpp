@@ -410,7 +410,8 @@ TEST(SoundPage, aFileTheRouterLeavesAloneIsSaidForTheSettingsWindow) {
     store->set("appAudioSettings", nlohmann::json::parse(R"({"a": {"volume": "loud"}})"));
     {
         AppAudioRouter router(*store, world.audio, folder, folder / "audio-routes.json");
-        for (int i = 0; i < 200 && router.fileProblem().isEmpty(); ++i) test::pump(10);
+        for (int i = 0; i < 200 && router.fileProblem().isEmpty(); ++i)
+            test::pump(10);
         const std::string said = router.fileProblem().toStdString();
         EXPECT_NE(said.find("audio-routes.json links to something that is not a regular file"), std::string::npos)
             << said;
