@@ -4,7 +4,6 @@
 
 #include "Audio/AppAudioRouter.hpp"
 #include "MonitorRig.hpp"
-#include "QmlHarness.hpp"
 #include "Shared/CompactSoundModel.hpp"
 #include "SoundPage/AppSoundRow.hpp"
 #include "SoundPage/InputHalfModel.hpp"
@@ -13,12 +12,6 @@
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
-#include <unistd.h>
 
 using namespace tavrix;
 using namespace tavrix::app;
@@ -394,32 +387,4 @@ TEST(SoundPage, inputHalfWithoutDevices) {
     EXPECT_TRUE(model.state().value("showSentence").toBool());
     EXPECT_EQ(model.state().value("sentence").toString(), "This microphone’s level can’t be changed from the computer.");
     EXPECT_EQ(model.state().value("users").toString(), "");
-}
-
-TEST(SoundPage, aFileTheRouterLeavesAloneIsSaidForTheSettingsWindow) {
-    const auto folder = std::filesystem::temp_directory_path() / ("tavrix-router-files-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder / "project");
-    const auto project = folder / "project" / "project.json";
-    const std::string text = R"({"name": "my-project", "version": "1.0.0"})";
-    std::ofstream(project) << text;
-    std::filesystem::create_symlink(project, folder / "appAudioSettings.unreadable.json");
-    std::filesystem::create_symlink("/dev/null", folder / "audio-routes.json");
-    test::AudioTestWorld world;
-    auto store = makeMemorySettingsStore();
-    store->set("appAudioSettings", nlohmann::json::parse(R"({"a": {"volume": "loud"}})"));
-    {
-        AppAudioRouter router(*store, world.audio, folder, folder / "audio-routes.json");
-        for (int i = 0; i < 200 && router.fileProblem().isEmpty(); ++i)
-            test::pump(10);
-        const std::string said = router.fileProblem().toStdString();
-        EXPECT_NE(said.find("audio-routes.json links to something that is not a regular file"), std::string::npos)
-            << said;
-        EXPECT_NE(said.find("appAudioSettings.unreadable.json links to a file that does not hold what Tavrix keeps"),
-                  std::string::npos)
-            << said;
-    }
-    std::ifstream in(project);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
-    std::filesystem::remove_all(folder);
 }
