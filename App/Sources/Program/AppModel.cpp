@@ -26,7 +26,7 @@
 #include "Platform/X11AppWindows.hpp"
 #include "Platform/WindowManager.hpp"
 #include "Settings/LoginItemSwitch.hpp"
-#include "Settings/SettingKeys.hpp"
+#include "SettingKeys.hpp"
 #include "Settings/SettingsModel.hpp"
 #include "Settings/BuildInfo.hpp"
 #include "Settings/SettingsWindow.hpp"
