@@ -253,7 +253,7 @@ void AppModel::makePanels(const QVariantMap& context) {
     QVariantMap panelContext = context;
     panelContext.insert(QStringLiteral("windows"), QVariant::fromValue(static_cast<QObject*>(windows_.get())));
     DropdownModel::setSharedStore(settings_.get());
-    DropdownModel::setHotKeyHeld([] { return GlobalHotKeyX11::isRegistered(); });
+    DropdownModel::setHotKeyHeld([] { return X11GlobalHotKey::isRegistered(); });
     dropdown_ = std::make_unique<PanelPopup>(engine_, QStringLiteral("DropdownView"), QSize(372, 560));
     dropdown_->setContext(panelContext);
     soundPanel_ = std::make_unique<PanelPopup>(engine_, QStringLiteral("SoundMenuPanel"), QSize(340, 240));

@@ -202,7 +202,9 @@ TEST(SettingsWindowLoginItem, aLinkLeftAloneShowsItsRealStateAndSaysWhy) {
         fs::create_directories(home.path / "autostart");
         const auto decoy = home.path / "decoy.desktop";
         write(decoy, c.entry);
-        if (c.otherUser) ASSERT_EQ(chown(decoy.c_str(), 65534, 65534), 0);
+        if (c.otherUser) {
+            ASSERT_EQ(chown(decoy.c_str(), 65534, 65534), 0);
+        }
         LinuxLoginItem item(home.path / "autostart", "/usr/bin/tavrix");
         fs::create_symlink(decoy, item.file());
         LoginItemSwitch::setBackend(&item, onAThread);

@@ -291,10 +291,11 @@ TEST_P(HistoryUnusableFile, turnsHistoryOffLeavesTheFileAsItWasAndSaysWhyOnce) {
     EXPECT_NE(status.text.find(GetParam().reason), std::string::npos) << status.text;
     EXPECT_EQ(occurrences(log, "history is off"), 1u) << log;
     EXPECT_NE(log.find(GetParam().reason), std::string::npos) << log;
-    if (GetParam().readable)
+    if (GetParam().readable) {
         EXPECT_DOUBLE_EQ(report.averageCPU.value_or(-1), 0.5);
-    else
+    } else {
         EXPECT_EQ(report.hoursAwake, 0);
+    }
     EXPECT_EQ(filesIn(path.parent_path()), filesBefore);
     if (fs::is_regular_file(path)) {
         EXPECT_EQ(readBytes(path), before);

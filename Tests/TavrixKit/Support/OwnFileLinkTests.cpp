@@ -306,10 +306,11 @@ TEST_F(OwnFileLinks, areFollowedOnlyIntoAFileOfOursAndLeaveEveryOtherTargetAsItW
 
             if (watch) {
                 const auto events = watch->events();
-                if (fifo)
+                if (fifo) {
                     EXPECT_EQ(events, "");
-                else
+                } else {
                     EXPECT_EQ(events.find("modify"), std::string::npos) << events;
+                }
             }
 
             EXPECT_TRUE(fs::is_symlink(file));
@@ -381,8 +382,12 @@ TEST_F(OwnFileLinks, aFileReaderNeverOpensWhatIsNotARegularFile) {
         if (c.path == fifo) watch.emplace(fifo);
         auto read = readWholeFile(FileCalls::system(), c.linkTo.empty() ? c.path : link, 1024);
         EXPECT_EQ(read.outcome, c.outcome);
-        if (c.outcome == FileRead::Outcome::read) EXPECT_EQ(read.text, "text");
-        if (watch) EXPECT_EQ(watch->events(), ""); // looked at, never opened
+        if (c.outcome == FileRead::Outcome::read) {
+            EXPECT_EQ(read.text, "text");
+        }
+        if (watch) {
+            EXPECT_EQ(watch->events(), ""); // looked at, never opened
+        }
     }
     ::close(listener);
 }

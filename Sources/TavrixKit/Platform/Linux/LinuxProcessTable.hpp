@@ -125,7 +125,7 @@ public:
         /// ticks are. While it stands still the process did not run, and its stat line is not read again.
         /// Default: the process's CPU-time clock when /proc is the system's own, of our pid namespace; none for
         /// a fixture tree, where every stat line is read.
-        std::function<std::optional<std::uint64_t>(std::int32_t pid)> runTime;
+        std::function<std::optional<std::uint64_t>(std::int32_t pid)> runTime{};
         /// At most this many kept files, and never more than half the open-file limit: beyond, a file is
         /// opened, read and closed each time, so that a machine with tens of thousands of processes leaves
         /// the rest of the program its descriptors (and the kernel its memory).
