@@ -7,11 +7,11 @@
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
 #include "Support/FakeAppearance.hpp"
+#include "TavrixKit/Readers/BluetoothReader.hpp"
 #include "Theme.hpp"
 
 #include <QQmlEngine>
 #include <QQuickItem>
-#include "TavrixKit/Readers/BluetoothReader.hpp"
 
 #include <gtest/gtest.h>
 
