@@ -241,8 +241,8 @@ TEST(BluetoothPage, aDeviceWithoutBatteryFiguresSaysSoInFull) {
     test::MessageCollector messages;
     {
         test::ViewHost host(engine);
-        QVariantMap device{{"name", "Keyboard"}, {"subtitle", "Connected"}, {"symbol", "keyboard"},
-                           {"batteries", QVariantList{}}};
+        QVariantMap device{
+            {"name", "Keyboard"}, {"subtitle", "Connected"}, {"symbol", "keyboard"}, {"batteries", QVariantList{}}};
         ASSERT_TRUE(host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/DeviceCard.qml"), {{"device", device}}));
         host.root()->setWidth(300); // narrower than the sentence: it wraps
         host.render(50);
