@@ -71,7 +71,7 @@ Card {
                 text: "This device doesn’t share its battery level with Linux."
                 font.pixelSize: Math.round(12.5)
                 color: Theme.secondary
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
             }
 
             Column {

@@ -83,7 +83,7 @@ Item {
             anchors.centerIn: parent
             visible: root.plugged
             symbol: "bolt.fill"
-            size: 13
+            size: 11
             color: "white"
         }
     }

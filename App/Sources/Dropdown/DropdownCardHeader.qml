@@ -24,7 +24,7 @@ Item {
         SymbolIcon {
             anchors.centerIn: parent
             symbol: root.symbol
-            size: 11
+            size: 9 // a 9-point symbol in its 18-point chip
             color: "white"
         }
     }

@@ -12,7 +12,8 @@ Column {
     property bool active: true
 
     readonly property string metric: section
-    readonly property color metricColor: Theme.colors["metric." + metric]
+    // No colour is named before the page knows its section.
+    readonly property color metricColor: Theme.colors["metric." + metric] ?? Theme.secondary
 
     spacing: 8
 

@@ -46,8 +46,9 @@ public:
     enum ViewKind { compact, window };
     Q_ENUM(ViewKind)
 
-    /// The seconds a pause may take while a surface is on screen ("refreshSeconds" beyond it is capped).
-    static constexpr std::int64_t maxRefreshSeconds = 60;
+    /// The seconds a pause may take while a surface is on screen: "refreshSeconds" has no upper bound of its
+    /// own, but a pause is kept to a year so that doubling it and the timers' clocks cannot overflow.
+    static constexpr std::int64_t maxRefreshSeconds = 365LL * 24 * 3600;
     /// How long a connection attempt may take before it counts as failed.
     static constexpr double connectTimeout = 30;
 

@@ -38,10 +38,15 @@ ColumnLayout {
         header: "Startup"
         SwitchRow {
             objectName: "openAtLogin"
+            // The position asked for stands while the autostart entry is being written, then what it became.
+            property var wanted: null
             title: "Open at login"
             detail: login.problem
-            checked: login.enabled
-            onToggled: on => login.request(on)
+            checked: wanted !== null && !login.settled ? wanted : login.enabled
+            onToggled: on => {
+                wanted = on;
+                login.request(on);
+            }
         }
         SwitchRow {
             objectName: "showInDock"

@@ -31,6 +31,9 @@ Rectangle {
     Component.onCompleted: fitWindow()
 
     function fitWindow() {
+        // Nothing to fit while the view has no window (made before it, or being taken down with it).
+        if (!root.hostWindow || !SettingsWindow)
+            return;
         SettingsWindow.fitWindow(root, 520, root.implicitHeight);
     }
     function select(value) {

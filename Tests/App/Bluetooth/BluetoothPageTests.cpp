@@ -4,7 +4,14 @@
 #include "Bluetooth/HostName.hpp"
 #include "Dropdown/DropdownBluetoothModel.hpp"
 #include "MonitorRig.hpp"
+#include "QmlHarness.hpp"
+#include "QmlSetup.hpp"
+#include "Support/FakeAppearance.hpp"
 #include "TavrixKit/Readers/BluetoothReader.hpp"
+#include "Theme.hpp"
+
+#include <QQmlEngine>
+#include <QQuickItem>
 
 #include <gtest/gtest.h>
 
@@ -223,4 +230,23 @@ TEST(BluetoothPage, noSystemBusShowsTheOffStateOnTheRealReader) {
     EXPECT_TRUE(state.value("hasSnapshot").toBool());
     EXPECT_FALSE(state.value("isOn").toBool());
     EXPECT_EQ(state.value("offMessage").toString(), QStringLiteral("The Bluetooth service isn’t running."));
+}
+
+TEST(BluetoothPage, aDeviceWithoutBatteryFiguresSaysSoInFull) {
+    platform::FakeAppearance appearance;
+    Theme theme(&appearance);
+    Theme::setShared(&theme);
+    QQmlEngine engine;
+    prepareEngine(engine);
+    test::MessageCollector messages;
+    {
+        test::ViewHost host(engine);
+        QVariantMap device{
+            {"name", "Keyboard"}, {"subtitle", "Connected"}, {"symbol", "keyboard"}, {"batteries", QVariantList{}}};
+        ASSERT_TRUE(host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/DeviceCard.qml"), {{"device", device}}));
+        host.root()->setWidth(300); // narrower than the sentence: it wraps
+        host.render(50);
+        EXPECT_EQ(test::cutTexts(host.root()).join('\n').toStdString(), "");
+    }
+    Theme::setShared(nullptr);
 }

@@ -59,7 +59,8 @@ TEST(MonitorTiming, pauseFollowsRefreshSecondsAndEnergySaving) {
         {"slowOnBattery off, low power", 5, false, {true, false}, 5},
         {"slowOnBattery not a Boolean", 5, "no", {false, false}, 10},
         {"refreshSeconds not an integer", "5", std::nullopt, {false, true}, 1},
-        {"huge refreshSeconds", std::int64_t(1) << 62, std::nullopt, {false, false}, 120},
+        {"ninety seconds, no upper bound", 90, std::nullopt, {false, true}, 90},
+        {"huge refreshSeconds", std::int64_t(1) << 62, std::nullopt, {false, false}, 2.0 * Monitor::maxRefreshSeconds},
     };
     for (const auto& c : cases) {
         MonitorRig rig;

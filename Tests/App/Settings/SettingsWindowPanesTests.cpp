@@ -89,6 +89,20 @@ TEST(SettingsWindowGeneral, openAtLoginWritesAndRemovesTheAutostartEntry) {
     EXPECT_FALSE(std::filesystem::exists(item.file()));
     EXPECT_FALSE(toggle->property("checked").toBool());
 
+    // While the entry is being written the switch stays where it was put.
+    {
+        std::function<void()> held;
+        LoginItemSwitch::setBackend(&item, [&held](std::function<void()> job) { held = std::move(job); });
+        rig.click(*host, toggle);
+        test::pump(30);
+        ASSERT_TRUE(held);
+        EXPECT_TRUE(toggle->property("checked").toBool());
+        held();
+        test::pump(30);
+        EXPECT_TRUE(toggle->property("checked").toBool());
+        EXPECT_TRUE(std::filesystem::exists(item.file()));
+    }
+
     // A login item that refuses: the switch goes back off.
     platform::FakeLoginItem refusing;
     refusing.refuse = true;
