@@ -1,6 +1,7 @@
 #include "Vocabulary/PillsAndMeters.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tavrix::app {
 
