@@ -54,7 +54,7 @@ struct AudioClient {
     std::uint32_t id = 0;
     std::optional<std::int32_t> pid; ///< the process it states ("application.process.id")
     bool isOwn = false;              ///< our own connection
-    std::string name;                ///< the name it states ("application.name"); empty when none
+    std::string name{};              ///< the name it states ("application.name"); empty when none
 
     bool operator==(const AudioClient&) const = default;
 };

@@ -125,7 +125,7 @@ public:
         /// ticks are. While it stands still the process did not run, and its stat line is not read again.
         /// Default: the process's CPU-time clock when /proc is the system's own, of our pid namespace; none for
         /// a fixture tree, where every stat line is read.
-        std::function<std::optional<std::uint64_t>(std::int32_t pid)> runTime;
+        std::function<std::optional<std::uint64_t>(std::int32_t pid)> runTime{};
     };
 
     /// A process whose stat line stood still is not read further, but every process has its io and footprint
