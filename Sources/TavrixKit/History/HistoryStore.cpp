@@ -296,14 +296,14 @@ Opening checkShape(const sqlite::Database& db, const TableShape& shape, std::vec
 
 } // namespace
 
-// MARK: - Status
+// Status
 
 struct HistoryStore::StatusBox {
     mutable std::mutex mutex;
     HistoryStatus current;
 };
 
-// MARK: - State (used on the worker thread only, after construction)
+// State (used on the worker thread only, after construction)
 
 struct HistoryStore::State {
     std::optional<fs::path> url;
@@ -373,7 +373,7 @@ struct HistoryStore::State {
     void writeFailed();
 };
 
-// MARK: Opening
+// Opening
 
 void HistoryStore::State::open() {
     try {
@@ -542,7 +542,7 @@ void HistoryStore::State::turnOff(const std::string& why) {
     setStatus({HistoryStatus::State::off, "History is off for this run: " + why + "."});
 }
 
-// MARK: Recording
+// Recording
 
 void HistoryStore::State::record(const Sample& x) {
     if (!ready) return;
@@ -786,7 +786,7 @@ void HistoryStore::State::writeFailed() {
                                                   "). The last hour is kept and written as soon as it can be."});
 }
 
-// MARK: - HistoryStore
+// HistoryStore
 
 fs::path HistoryStore::defaultURL() {
     auto base = XDGFolders::data();
