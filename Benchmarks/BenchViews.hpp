@@ -15,10 +15,12 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QtMath>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace tavrix::bench {
 
@@ -55,6 +57,29 @@ inline void drawFrame(QQuickWindow& window) {
     QImage image = window.grabWindow();
     benchmark::DoNotOptimize(image.constBits());
 }
+
+/// One view of the module in an offscreen window: of the size given, or (`natural`) taking its natural height
+/// once its page has loaded.
+struct ViewWindow {
+    enum class Size { natural, fixed };
+    QQuickWindow window;
+    std::unique_ptr<QQuickItem> root;
+
+    ViewWindow(QQmlEngine& engine, const char* view, const QVariantMap& properties, QSizeF size = {},
+               Size sizing = Size::natural) {
+        root.reset(makeView(engine, view, properties));
+        root->setParentItem(window.contentItem());
+        if (!size.isEmpty()) root->setSize(size);
+        window.resize(qCeil(root->width()), qCeil(root->height()));
+        window.show();
+        if (sizing == Size::fixed) return;
+        frame();
+        root->setHeight(root->implicitHeight() > 0 ? root->implicitHeight() : root->height());
+        window.resize(qCeil(root->width()), qCeil(root->height()));
+        frame();
+    }
+    void frame() { drawFrame(window); }
+};
 
 /// Runs the program's benchmarks: offscreen unless a platform is set, one device pixel per point, on the software
 /// scene graph.

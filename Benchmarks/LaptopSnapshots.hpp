@@ -10,6 +10,7 @@
 
 namespace tavrix::bench {
 
+/// A clock that stands still at a fixed date (its wall time may be set).
 class FixedClock final : public Clock {
 public:
     WallTime wall = wallTimeFromSeconds1970(1'800'000'000.0);

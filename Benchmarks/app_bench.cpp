@@ -1,5 +1,6 @@
 // The app model's work per sampling turn: applying one full snapshot of 40 apps with children to a model that
 // already holds 65 s of graph series and an hour of per-app logs.
+#include "LaptopSnapshots.hpp"
 #include "Monitor.hpp"
 #include "ProcScanFloor.hpp"
 #include "Support/VirtualScheduler.hpp"
@@ -12,12 +13,7 @@ using namespace tavrix::app;
 
 namespace {
 
-class FixedClock final : public Clock {
-public:
-    WallTime wall = wallTimeFromSeconds1970(1'800'000'000.0);
-    WallTime now() const override { return wall; }
-    MonoTime monotonicNow() const override { return MonoTime{}; }
-};
+using bench::FixedClock;
 
 LiveSnapshot fullSnapshot(WallTime date, int turn) {
     LiveSnapshot s;

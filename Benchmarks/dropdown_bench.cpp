@@ -30,25 +30,7 @@ using namespace tavrix::app;
 
 namespace {
 
-/// One view of the module in an offscreen window of its natural size.
-struct ViewWindow {
-    QQuickWindow window;
-    std::unique_ptr<QQuickItem> root;
-
-    ViewWindow(QQmlEngine& engine, const char* view, const QVariantMap& properties, QSizeF size = {}) {
-        root.reset(bench::makeView(engine, view, properties));
-        root->setParentItem(window.contentItem());
-        if (!size.isEmpty()) root->setSize(size);
-        window.resize(qCeil(root->width()), qCeil(root->height()));
-        window.show();
-        frame();
-        // The panel takes its natural height once its page has loaded.
-        root->setHeight(root->implicitHeight() > 0 ? root->implicitHeight() : root->height());
-        window.resize(qCeil(root->width()), qCeil(root->height()));
-        frame();
-    }
-    void frame() { bench::drawFrame(window); }
-};
+using bench::ViewWindow;
 
 /// The busy laptop, charging; `odd` moves every figure the panel shows.
 LiveSnapshot laptop(bool odd) {

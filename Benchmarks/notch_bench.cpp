@@ -33,20 +33,7 @@ using namespace tavrix::app;
 
 namespace {
 
-/// A view in a window of its own, drawn by the software scene graph.
-struct ViewWindow {
-    QQuickWindow window;
-    std::unique_ptr<QQuickItem> root;
-
-    ViewWindow(QQmlEngine& engine, const char* view, const QVariantMap& properties, QSize size) {
-        root.reset(bench::makeView(engine, view, properties));
-        root->setParentItem(window.contentItem());
-        root->setSize(size);
-        window.resize(size);
-        window.show();
-    }
-    void frame() { bench::drawFrame(window); }
-};
+using bench::ViewWindow;
 
 void BM_NotchPointerPoll(benchmark::State& state) {
     QQmlEngine engine;
@@ -78,7 +65,7 @@ void BM_NotchRestRefresh(benchmark::State& state) {
                     {{"monitor", QVariant::fromValue(&monitor)},
                      {"notch", QVariant::fromValue(&notch)},
                      {"settings", QVariant::fromValue(static_cast<QObject*>(&settings))}},
-                    QSize(660, 326));
+                    QSize(660, 326), ViewWindow::Size::fixed);
     view.frame();
     for (auto _ : state) {
         ++turn;
@@ -112,7 +99,7 @@ void BM_NotchLevelTick(benchmark::State& state) {
                     {{"apps", apps},
                      {"monitor", QVariant::fromValue(&monitor)},
                      {"router", QVariant::fromValue(static_cast<QObject*>(&router))}},
-                    QSize(60, 32));
+                    QSize(60, 32), ViewWindow::Size::fixed);
     QObject* tick = view.root->findChild<QObject*>(QStringLiteral("levelTick"));
     if (!tick) {
         state.SkipWithError("the wing has no level timer");

@@ -1,6 +1,7 @@
 // The Updates pane on screen with a 20-release changelog: what one change of the updater's state costs (an
 // update found, a check finished) together with the frame it redraws. Offscreen, software scene graph,
 // device pixel ratio 1.
+#include "LaptopSnapshots.hpp"
 #include "BenchViews.hpp"
 #include "QmlSetup.hpp"
 #include "Support/FakeUpdateFramework.hpp"
@@ -31,12 +32,7 @@ using namespace tavrix::app;
 
 namespace {
 
-class FixedClock final : public Clock {
-public:
-    WallTime wall = wallTimeFromSeconds1970(1'800'000'000.0);
-    WallTime now() const override { return wall; }
-    MonoTime monotonicNow() const override { return MonoTime{}; }
-};
+using bench::FixedClock;
 
 /// 20 releases of 8 changes each, every other one with a picture.
 void writeChangelog(const QString& folder) {

@@ -89,7 +89,7 @@ Section AlertCenter::section(AlertKind kind) {
     return Section::overview;
 }
 
-// MARK: - Authorisation
+// Authorisation
 
 void AlertCenter::requestAuthorization() {
     if (!services_.notifications) {
@@ -125,7 +125,7 @@ void AlertCenter::refreshAuthorization(std::function<void()> done) {
     });
 }
 
-// MARK: - Triggers
+// Triggers
 
 void AlertCenter::presentAll(const std::vector<SystemAlert>& alerts) {
     for (const auto& alert : alerts)
@@ -180,7 +180,7 @@ void AlertCenter::connectionChanged(bool online) {
     presentAll(rules_.evaluateOnline(online, now()));
 }
 
-// MARK: - Presenting
+// Presenting
 
 void AlertCenter::save() {
     rules_.memory.save(*services_.settings);
@@ -237,7 +237,7 @@ QString AlertCenter::sendTest() {
     return QStringLiteral("Sent. If you don't see it, check Do Not Disturb.");
 }
 
-// MARK: - Observed state
+// Observed state
 
 void AlertCenter::setAuthorization(Authorization value) {
     if (value == authorization_) return;

@@ -81,7 +81,7 @@ Monitor::~Monitor() {
         services_.scheduler->cancel(id);
 }
 
-// MARK: - Lifecycle
+// Lifecycle
 
 void Monitor::start() {
     if (loopStarted_) {
@@ -228,7 +228,7 @@ void Monitor::pollEnding(std::shared_ptr<platform::AppTermination::Ending> endin
     });
 }
 
-// MARK: - Timers and threads
+// Timers and threads
 
 Scheduler::TimerId Monitor::later(double seconds, std::function<void()> job) {
     auto slot = std::make_shared<Scheduler::TimerId>(0);
@@ -258,7 +258,7 @@ std::function<void(std::function<void()>)> Monitor::poster() const {
     };
 }
 
-// MARK: - Applying a snapshot
+// Applying a snapshot
 
 void Monitor::apply(LiveSnapshot snapshot) {
     if (!isPreview_) {
@@ -514,7 +514,7 @@ AppUsage Monitor::withAverages(AppUsage row, WallTime now) const {
     return row;
 }
 
-// MARK: - Graph series
+// Graph series
 
 Monitor::SeriesMap Monitor::history() const {
     SeriesMap result = rawHistory_;
@@ -578,7 +578,7 @@ double Monitor::niceTop(double peak) {
     return 10000 * kMiB;
 }
 
-// MARK: - Menu-bar copy
+// Menu-bar copy
 
 void Monitor::updateMenuBar(const std::shared_ptr<const LiveSnapshot>& snapshot) {
     if (menuBarSnapshot_ && menuBarUpdatedAt_ && !atLeast(*menuBarUpdatedAt_, snapshot->date, kMenuBarEvery)) return;
@@ -601,7 +601,7 @@ void Monitor::refreshMenuBar() {
     updateMenuBar(snapshot_);
 }
 
-// MARK: - Bluetooth
+// Bluetooth
 
 void Monitor::refreshBluetooth(std::function<void()> then) {
     if (!services_.readBluetooth || !services_.background) {
@@ -699,7 +699,7 @@ void Monitor::finishConnect(const std::string& address, bool outcome, std::funct
     });
 }
 
-// MARK: - Apps, toasts, sound, insights
+// Apps, toasts, sound, insights
 
 void Monitor::quit(const std::string& appId, std::function<void(bool)> done) {
     if (!done) done = [](bool) {};
@@ -874,7 +874,7 @@ void Monitor::replaceSound(std::optional<SoundSnapshot> sound) {
     publish(std::move(copy));
 }
 
-// MARK: - Texts for the views
+// Texts for the views
 
 QString Monitor::strainText() const {
     return strain_ ? qt(strain_->text) : QString();

@@ -29,7 +29,7 @@ constexpr int kBandReach = 160;
 xcb_atom_t atom(xcb_connection_t* c, const std::string& name) {
     Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
         c, xcb_intern_atom(c, 1, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr));
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
 // The pixels of `rect` of the root window, as an RGB image; null unless the screen stores 24-bit colour in

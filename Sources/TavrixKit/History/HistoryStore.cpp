@@ -298,14 +298,14 @@ Opening checkShape(const sqlite::Database& db, const TableShape& shape, std::vec
 
 } // namespace
 
-// MARK: - Status
+// Status
 
 struct HistoryStore::StatusBox {
     mutable std::mutex mutex;
     HistoryStatus current;
 };
 
-// MARK: - State (used on the worker thread only, after construction)
+// State (used on the worker thread only, after construction)
 
 struct HistoryStore::State {
     std::optional<fs::path> url;
@@ -383,7 +383,7 @@ struct HistoryStore::State {
     void writeFailed();
 };
 
-// MARK: Opening
+// Opening
 
 void HistoryStore::State::open() {
     try {
@@ -611,7 +611,7 @@ void HistoryStore::State::reopenIfDue(double date) {
                "History is recorded again. It was off for a while (" + was + "), so those minutes are missing."});
 }
 
-// MARK: Recording
+// Recording
 
 void HistoryStore::State::record(const Sample& x) {
     reopenIfDue(x.date);
@@ -856,7 +856,7 @@ void HistoryStore::State::writeFailed() {
                                                   "). The last hour is kept and written as soon as it can be."});
 }
 
-// MARK: - HistoryStore
+// HistoryStore
 
 fs::path HistoryStore::defaultURL() {
     auto base = XDGFolders::data();

@@ -1,9 +1,8 @@
 #pragma once
 
-// Per-connection byte counts as a stream of events, the way the Mac's connection statistics deliver them: a
-// new connection (source) is announced, then described (which process owns it), then its cumulative counts
-// arrive whenever they change, and finally it is removed. The Linux backend (LinuxConnectionStatistics) turns
-// sock_diag dumps of TCP sockets into the same events.
+// Per-connection byte counts as a stream of events: a new connection (source) is announced, then described
+// (which process owns it), then its cumulative counts arrive whenever they change, and finally it is removed.
+// The Linux backend (LinuxConnectionStatistics) turns sock_diag dumps of TCP sockets into the same events.
 
 #include <cstdint>
 #include <functional>

@@ -2,11 +2,11 @@
 
 // GPU time per process, as the GPU drivers count it per client.
 //
-// On the Mac every accelerator lists its user clients in the registry; each client's properties name the
-// process that created it ("IOUserClientCreator" = "pid 123, name") and carry "AppUsage" entries with an
-// "accumulatedGPUTime" in nanoseconds. `gpuTimeFromAccelerators` is that walk over such property
-// dictionaries (JSON objects stand in for them). The Linux backend (LinuxGPUClients) reads DRM fdinfo instead
-// and answers the same question: cumulative GPU nanoseconds per process.
+// A registry of accelerators lists each one's user clients as property dictionaries: a client names the
+// process that created it ("IOUserClientCreator" = "pid 123, name") and carries "AppUsage" entries with an
+// "accumulatedGPUTime" in nanoseconds. `gpuTimeFromAccelerators` walks such dictionaries (JSON objects stand
+// in for them). The Linux backend (LinuxGPUClients) reads DRM fdinfo and answers the same question:
+// cumulative GPU nanoseconds per process.
 
 #include <nlohmann/json.hpp>
 

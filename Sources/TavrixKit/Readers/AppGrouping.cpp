@@ -108,7 +108,7 @@ std::optional<std::string> readDesktopName(const std::string& file) {
 
 } // namespace
 
-// MARK: - AppGroup
+// AppGroup
 
 AppGroup::AppGroup(AppIdentity identity, std::string name, std::vector<ProcessSample> processes)
     : identity(std::move(identity)), name(std::move(name)) {
@@ -143,7 +143,7 @@ std::int64_t AppGroup::hiddenCount() const {
     return std::count_if(processes.begin(), processes.end(), [](const ProcessSample& p) { return !p.hasUsage; });
 }
 
-// MARK: - The path rule
+// The path rule
 
 AppIdentity AppGrouping::identity(std::string_view path) {
     std::size_t end = path.find(".app/");
@@ -268,7 +268,7 @@ std::vector<AppGroup> AppGrouping::group(const std::vector<ProcessSample>& proce
     return groups;
 }
 
-// MARK: - The Linux rule
+// The Linux rule
 
 AppIdentity AppGrouping::identity(const LinuxProcessFacts& facts, const DesktopEntries& entries) {
     return policy::linuxIdentity(facts, entries);

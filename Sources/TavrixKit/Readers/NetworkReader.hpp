@@ -34,10 +34,11 @@ std::optional<ConnectionKind> connectionKind(std::string_view raw);
 
 // Which interfaces the totals count ------------------------------------------------------------------------------
 
-/// Mac rule: Ethernet-style interfaces, whose names begin "en" (Wi-Fi and wired ports alike).
+/// By name: Ethernet-style interfaces, whose names begin "en" (Wi-Fi and wired ports alike).
 bool isEthernetStyleName(std::string_view name);
 
-// The Linux rule, meaning the same as the Mac one: LinuxInterfaceFacts, isPhysicalInterface (Platform/Policy).
+// By the kernel's facts, which say the same of the machine's own ports: LinuxInterfaceFacts, isPhysicalInterface
+// (Platform/Policy).
 
 // The routing sysctl's interface list ------------------------------------------------------------------------------
 

@@ -32,17 +32,17 @@ struct TemperatureSnapshot {
     bool operator==(const TemperatureSnapshot&) const = default;
 };
 
-/// Which sensors count as the CPU die and which as the battery, by name. The Mac's sensors are named
-/// "PMU tdie1", "gas gauge battery"...; the Linux backend names a sensor "<chip> <label>" ("coretemp Package
+/// Which sensors count as the CPU die and which as the battery, by name. Registry-style sensors are
+/// named "PMU tdie1", "gas gauge battery"...; the Linux backend names a sensor "<chip> <label>" ("coretemp Package
 /// id 0", "k10temp Tctl", "BAT0 battery") or after its thermal zone ("cpu_thermal", "battery"). The two
 /// naming schemes never meet, so both rules apply to every name.
 namespace sensor_names {
-/// Mac: contains "tdie", case-sensitive.
+/// Registry-style names: contains "tdie", case-sensitive.
 bool isMacDie(std::string_view name);
 /// Linux: coretemp "Package id N", "Tdie"/"Tctl" of k10temp or zenpower, CPU thermal zones ("cpu_thermal",
 /// "cpu0-thermal", "x86_pkg_temp").
 bool isLinuxDie(std::string_view name);
-/// Mac and Linux alike: contains "battery" in any case (thermal zones of type "battery", power-supply battery
+/// Both schemes: contains "battery" in any case (thermal zones of type "battery", power-supply battery
 /// sensors, which the Linux backend labels "battery").
 bool isBattery(std::string_view name);
 

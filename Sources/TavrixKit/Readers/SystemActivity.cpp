@@ -14,7 +14,7 @@ struct Row {
 
 // Exact, case-sensitive process names.
 constexpr Row kNamed[] = {
-    // The Mac's system processes.
+    // System services that other desktops run under these names.
     {"mds", "Spotlight indexing"},
     {"mds_stores", "Spotlight indexing"},
     {"mdworker", "Spotlight indexing"},

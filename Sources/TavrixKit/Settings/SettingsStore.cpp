@@ -19,7 +19,7 @@
 
 namespace tavrix {
 
-// MARK: - Typed reads
+// Typed reads
 
 SettingsStore::Read<bool> SettingsStore::readBool(std::string_view key, bool fallback) const {
     auto stored = value(key);
@@ -61,7 +61,7 @@ namespace {
 
 using Value = SettingsStore::Value;
 
-// MARK: - Values
+// Values
 
 /// Makes a value storable: non-negative integers that fit become signed (a parsed "5" and a written 5 are
 /// then the same value). False when the value holds a number that is not finite (JSON cannot carry it) or
@@ -112,7 +112,7 @@ bool sameValue(const Value& a, const Value& b) {
     }
 }
 
-// MARK: - Lenient reading
+// Lenient reading
 
 /// Finds where each entry of a JSON document starts and ends without judging what the entries hold: the
 /// grammar is checked in full, but text is not checked for UTF-8 and numbers are not converted, so that one
@@ -274,7 +274,7 @@ private:
     std::size_t i_ = 0;
 };
 
-// MARK: - Observers
+// Observers
 
 /// The observers of every key; shared with the subscriptions so that one dropped after the store is gone
 /// finds nothing to unregister.
@@ -291,7 +291,7 @@ struct StatusObservers {
     std::map<std::uint64_t, std::shared_ptr<std::function<void()>>> byId;
 };
 
-// MARK: - Store
+// Store
 
 std::string errorText(int error) {
     return std::system_category().message(error);
@@ -709,7 +709,7 @@ private:
 
 } // namespace
 
-// MARK: - Documents
+// Documents
 
 std::optional<SettingsDocument> readSettingsDocument(std::string_view text) {
     auto entries = EntryScanner(text).entries();
@@ -746,7 +746,7 @@ std::string serializeSettingsDocument(const SettingsMap& values) {
     return document.dump(2, ' ', false, Value::error_handler_t::replace) + "\n";
 }
 
-// MARK: - Makers
+// Makers
 
 std::unique_ptr<SettingsStore> makeMemorySettingsStore() {
     return makeMemorySettingsStore({});

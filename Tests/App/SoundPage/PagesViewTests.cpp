@@ -105,7 +105,7 @@ protected:
     QQmlEngine engine;
 };
 
-// MARK: - Insights
+// Insights
 
 WallTime localDay(int offset) {
     QDateTime t(QDate(2026, 3, 2).addDays(offset), QTime(0, 0));
@@ -262,7 +262,7 @@ TEST_F(PageViews, insightsPeriodDeleteAndOpen) {
     EXPECT_EQ(host.root()->property("selection").toString(), "network");
 }
 
-// MARK: - Bluetooth
+// Bluetooth
 
 namespace {
 
@@ -364,7 +364,7 @@ TEST_F(PageViews, bluetoothConnectAndDisconnect) {
     EXPECT_EQ(host.root()->property("selection").toString(), "overview");
 }
 
-// MARK: - Sound
+// Sound
 
 namespace {
 

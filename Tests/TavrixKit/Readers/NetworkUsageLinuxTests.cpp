@@ -174,7 +174,7 @@ TEST(NetworkUsageLinux, failedOrMalformedRepliesFail) {
     EXPECT_EQ(decodeInetDiagReply({}, 7, sockets), InetDiagBatch::more);
 }
 
-// MARK: - Live
+// Live
 
 LinuxProcessFiles::ProcessKey self() {
     for (const auto& key : LinuxProcessFiles::readProcessKeys())

@@ -77,7 +77,7 @@ ino_t inode(const fs::path& path) {
 
 } // namespace
 
-// MARK: - Types
+// Types
 
 TEST_F(SettingsStoreFile, valuesKeepTheirTypeThroughTheFile) {
     const std::vector<Value> cases = {
@@ -184,7 +184,7 @@ TEST(SettingsStore, valuesTheFileCannotHoldAreNotStored) {
     EXPECT_EQ(parsed->count("ok"), 1u);
 }
 
-// MARK: - Observers
+// Observers
 
 TEST_F(SettingsStoreFile, observersHearEachRealChangeOnce) {
     auto store = makeFileSettingsStore(file);
@@ -249,7 +249,7 @@ TEST(SettingsStore, subscriptionMayOutliveTheStore) {
     subscription.reset();
 }
 
-// MARK: - File
+// File
 
 TEST_F(SettingsStoreFile, secondStoreReadsWhatTheFirstWrote) {
     {
@@ -369,7 +369,7 @@ TEST(SettingsStore, defaultPathFollowsXdgConfigHome) {
     restore("XDG_CONFIG_HOME", savedXdg);
 }
 
-// MARK: - Reading entry by entry
+// Reading entry by entry
 
 TEST(SettingsDocument, oneBadEntryIsLeftOutAndTheRestKept) {
     struct Case {
@@ -397,7 +397,7 @@ TEST(SettingsDocument, oneBadEntryIsLeftOutAndTheRestKept) {
     }
 }
 
-// MARK: - Attacks
+// Attacks
 
 namespace {
 
@@ -796,7 +796,7 @@ TEST(SettingsStore, withoutAFileTheStatusSaysSettingsLiveInMemory) {
     EXPECT_EQ(makeMemorySettingsStore()->status(), "");
 }
 
-// MARK: - Crash safety
+// Crash safety
 
 namespace {
 

@@ -74,7 +74,7 @@ std::optional<std::uint64_t> processRunTime(std::int32_t pid) {
     return static_cast<std::uint64_t>(t.tv_sec) * 1'000'000'000ull + static_cast<std::uint64_t>(t.tv_nsec);
 }
 
-// MARK: - Parsers
+// Parsers
 
 std::optional<ProcStat> parseProcessStat(std::string_view text) {
     auto open = text.find('(');
@@ -241,7 +241,7 @@ bool isAnonymousExecutable(std::string_view link) {
     return link.starts_with("/memfd:") && link.ends_with(" (deleted)");
 }
 
-// MARK: - The table
+// The table
 
 LinuxProcessTable::LinuxProcessTable() : LinuxProcessTable(Options{}) {}
 
@@ -725,7 +725,7 @@ void LinuxProcessTable::readIO(Record& r) {
     if (auto io = parseProcIO({text, static_cast<std::size_t>(n)})) r.io = *io;
 }
 
-// MARK: - One-off look-ups
+// One-off look-ups
 
 std::optional<ProcessOrigin> processOrigin(std::int32_t pid) {
     static std::mutex mutex;

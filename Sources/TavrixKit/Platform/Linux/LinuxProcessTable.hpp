@@ -26,7 +26,7 @@
 
 namespace tavrix::platform {
 
-// MARK: - Parsers of /proc/PID files
+// Parsers of /proc/PID files
 
 /// The fields of /proc/PID/stat that the table uses. `comm` points into the parsed text.
 struct ProcStat {
@@ -94,7 +94,7 @@ bool isAnonymousExecutable(std::string_view link);
 /// too, without its children. Absent when the pid is no process of our pid namespace.
 std::optional<std::uint64_t> processRunTime(std::int32_t pid);
 
-// MARK: - The table
+// The table
 
 /// A process as the table knows it: the pid together with its start time, so a reused pid is another key.
 struct ProcessKey {

@@ -54,7 +54,7 @@ std::shared_ptr<tavrix::DesktopEntries> noEntries(const fs::path& root) {
 
 } // namespace
 
-// MARK: - Parsers
+// Parsers
 
 TEST(ProcParsers, statNameMayHoldSpacesAndParentheses) {
     std::string text = fixtureText("stat-name-with-spaces-and-parens");
@@ -118,7 +118,7 @@ TEST(ProcParsers, systemdCgroupPathAndArguments) {
     EXPECT_EQ(executablePath("/usr/bin/x"), "/usr/bin/x");
 }
 
-// MARK: - The table over fixture trees
+// The table over fixture trees
 
 TEST(LinuxProcessTable, listsNumericFoldersAndReadsExactFigures) {
     fs::path root = fs::path(TAVRIX_FIXTURES) / "apps" / "system";
@@ -398,7 +398,7 @@ TEST(LinuxProcessTable, namesLeaveTheTableCleanAndTheRuleSeesTheRawBytes) {
     fs::remove_all(root);
 }
 
-// MARK: - Reading only what moved
+// Reading only what moved
 
 namespace {
 
@@ -737,7 +737,7 @@ TEST(LinuxProcessTable, theSamplerCountsEveryByteOnceAcrossSkippedSamples) {
     EXPECT_LE(shown900, own900 + child);
 }
 
-// MARK: - Live
+// Live
 
 TEST(LinuxProcessTableLive, readsThisProcess) {
     LinuxProcessTable table;
