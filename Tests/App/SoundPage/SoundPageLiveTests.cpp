@@ -288,11 +288,6 @@ TEST(SoundPageStalledServer, theMainThreadNeverWaitsAndThePageSaysTheServerIsNot
                 test::pump(10);
             return done();
         };
-        auto pumpFor = [&](std::chrono::milliseconds span) {
-            const auto end = std::chrono::steady_clock::now() + span;
-            while (std::chrono::steady_clock::now() < end)
-                test::pump(10);
-        };
 
         // The player is listed and routed at a gain of its own, as the page's slider does.
         ASSERT_TRUE(until(listed, 20s));

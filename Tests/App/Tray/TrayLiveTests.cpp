@@ -608,7 +608,7 @@ private:
 /// What a host reads of a registered item.
 struct HostedItem {
     std::string service;
-    std::string id, title;
+    std::string id{}, title{};
     int iconWidth = 0, iconHeight = 0;
     std::size_t iconBytes = 0;
     bool hasMenu = false;
