@@ -41,8 +41,8 @@ inline QQuickItem* makeView(QQmlEngine& engine, const char* view, const QVariant
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Tavrix/UI/") + QLatin1String(view)));
     while (component.isLoading())
         QCoreApplication::processEvents();
-    auto* item = component.isReady() ? qobject_cast<QQuickItem*>(component.createWithInitialProperties(properties))
-                                     : nullptr;
+    auto* item =
+        component.isReady() ? qobject_cast<QQuickItem*>(component.createWithInitialProperties(properties)) : nullptr;
     if (!item) {
         for (const auto& e : component.errors())
             std::fprintf(stderr, "%s\n", qPrintable(e.toString()));

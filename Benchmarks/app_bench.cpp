@@ -34,8 +34,8 @@ LiveSnapshot fullSnapshot(WallTime date, int turn) {
                      (200ULL + static_cast<std::uint64_t>(i + turn % 13)) << 20, 4);
         app.gpu = i % 5 == 0 ? std::optional<double>(0.05) : std::nullopt;
         for (int c = 0; c < 3; ++c) {
-            AppUsage child(AppIdentity{AppIdentity::Kind::app, id + "#" + std::to_string(c)}, "proc" + std::to_string(c),
-                           std::nullopt, 0.003, 50ULL << 20, 1);
+            AppUsage child(AppIdentity{AppIdentity::Kind::app, id + "#" + std::to_string(c)},
+                           "proc" + std::to_string(c), std::nullopt, 0.003, 50ULL << 20, 1);
             app.children.push_back(child);
         }
         s.apps.push_back(std::move(app));

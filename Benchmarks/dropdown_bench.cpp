@@ -5,8 +5,8 @@
 // frame while the panel shows it. Offscreen at a device pixel ratio of 1.
 #include "App/Fixtures.hpp"
 #include "App/MonitorRig.hpp"
-#include "Dropdown/DropdownModel.hpp"
 #include "BenchViews.hpp"
+#include "Dropdown/DropdownModel.hpp"
 #include "SnapshotHandle.hpp"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 // One refresh of the menu bar: the seven metric images in their default modes, tinted, and their square tray
 // forms, from a snapshot with 65 s of graph series behind it.
 #include "App/Fixtures.hpp"
+#include "TavrixKit/Settings/SettingsStore.hpp"
 #include "TrayPictures/MenuBarItems.hpp"
 #include "TrayPictures/MenuBarRenderer.hpp"
-#include "TavrixKit/Settings/SettingsStore.hpp"
 
 #include <QGuiApplication>
 
@@ -25,7 +25,8 @@ void BM_MenuBarRefresh(benchmark::State& state) {
     for (Metric::Kind kind : Metric::allCases) {
         auto& points = series[kind];
         for (int second = 0; second < 65; ++second)
-            points.push_back({snapshot.date - std::chrono::seconds(65 - second), 0.5 + 0.4 * ((second * 7) % 11) / 11.0});
+            points.push_back(
+                {snapshot.date - std::chrono::seconds(65 - second), 0.5 + 0.4 * ((second * 7) % 11) / 11.0});
     }
     const bool labels = MenuBarRenderer::showsLabels(*settings);
     const QColor ink = trayInk(true);

@@ -8,10 +8,10 @@
 #include "App/MonitorRig.hpp"
 #include "App/XvfbServer.hpp"
 #include "Audio/AppAudioRouter.hpp"
+#include "BenchViews.hpp"
 #include "Notch/NotchModel.hpp"
 #include "Notch/NotchPanel.hpp"
 #include "Notch/NotchSettings.hpp"
-#include "BenchViews.hpp"
 
 #include <QApplication>
 #include <QQmlComponent>

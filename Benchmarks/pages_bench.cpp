@@ -6,9 +6,9 @@
 
 #include "App/MonitorRig.hpp"
 #include "Audio/AppAudioRouter.hpp"
+#include "BenchViews.hpp"
 #include "Insights/Finding.hpp"
 #include "Insights/InsightsPage.hpp"
-#include "BenchViews.hpp"
 #include "SoundPage/InputHalfModel.hpp"
 #include "SoundPage/SoundPageModel.hpp"
 
@@ -74,9 +74,9 @@ void BM_SoundPageRefresh(benchmark::State& state) {
     Monitor& monitor = rig.build();
     InputHalfModel::useByDefault(&world.audio, [] { return std::vector<std::string>{"Recorder"}; });
     SoundPageModel::useByDefault(&world.audio);
-    PageWindow page(ui.engine, "SoundPage.qml",
-                    {{"monitor", QVariant::fromValue(&monitor)},
-                     {"router", QVariant::fromValue(static_cast<QObject*>(&router))}});
+    PageWindow page(
+        ui.engine, "SoundPage.qml",
+        {{"monitor", QVariant::fromValue(&monitor)}, {"router", QVariant::fromValue(static_cast<QObject*>(&router))}});
     page.frame();
     for (auto _ : state) {
         ++turn;

@@ -3,8 +3,8 @@
 
 #include "ProcScanFloor.hpp"
 
-#include "TavrixKit/Readers/AppGrouping.hpp"
 #include "TavrixKit/Platform/Linux/LinuxProcessTable.hpp"
+#include "TavrixKit/Readers/AppGrouping.hpp"
 #include "TavrixKit/Readers/ProcessSampler.hpp"
 
 #include <benchmark/benchmark.h>

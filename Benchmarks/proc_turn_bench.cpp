@@ -16,11 +16,11 @@
 
 #include <algorithm>
 #include <csignal>
-#include <unistd.h>
 #include <cstdio>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -49,8 +49,8 @@ int processCount() {
 /// moves (a page fault) while its memory stays the same.
 [[noreturn]] void busyChild(int wake, int done) {
     const long page = ::sysconf(_SC_PAGESIZE);
-    auto* area = static_cast<char*>(::mmap(nullptr, static_cast<std::size_t>(page), PROT_READ | PROT_WRITE,
-                                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    auto* area = static_cast<char*>(
+        ::mmap(nullptr, static_cast<std::size_t>(page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     char byte = 0;
     while (::read(wake, &byte, 1) == 1) {
         area[0] = byte;

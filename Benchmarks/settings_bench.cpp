@@ -37,10 +37,18 @@ void BM_SettingsSet(benchmark::State& state) {
     auto store = makeFileSettingsStore(folder.path() / "settings.json");
     for (int i = 0; i < 200; ++i) {
         switch (i % 4) {
-        case 0: store->set("menuBar.item" + std::to_string(i), i % 3 == 0); break;
-        case 1: store->set("notch.value" + std::to_string(i), i); break;
-        case 2: store->set("section.name" + std::to_string(i), "value " + std::to_string(i)); break;
-        default: store->set("alert.limit" + std::to_string(i), i * 0.5); break;
+        case 0:
+            store->set("menuBar.item" + std::to_string(i), i % 3 == 0);
+            break;
+        case 1:
+            store->set("notch.value" + std::to_string(i), i);
+            break;
+        case 2:
+            store->set("section.name" + std::to_string(i), "value " + std::to_string(i));
+            break;
+        default:
+            store->set("alert.limit" + std::to_string(i), i * 0.5);
+            break;
         }
     }
     store->flush();

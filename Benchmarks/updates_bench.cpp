@@ -1,8 +1,8 @@
 // The Updates pane on screen with a 20-release changelog: what one change of the updater's state costs (an
 // update found, a check finished) together with the frame it redraws. Offscreen, software scene graph,
 // device pixel ratio 1.
-#include "LaptopSnapshots.hpp"
 #include "BenchViews.hpp"
+#include "LaptopSnapshots.hpp"
 #include "QmlSetup.hpp"
 #include "Support/FakeUpdateFramework.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
@@ -61,8 +61,12 @@ void writeChangelog(const QString& folder) {
         {"areas",
          {{"sound", {{"name", "Sound"}, {"light", "#BE2BC0"}, {"dark", "#F171F4"}, {"symbol", "speaker.wave.2.fill"}}},
           {"alerts",
-           {{"name", "Alerts"}, {"light", "#C4561B"}, {"dark", "#F08A4B"}, {"symbol", "exclamationmark.triangle.fill"}}}}},
-        {"kinds", {{"new", {{"name", "New"}, {"color", "#2FA84F"}}}, {"fixed", {{"name", "Fixed"}, {"color", "#D99A00"}}}}},
+           {{"name", "Alerts"},
+            {"light", "#C4561B"},
+            {"dark", "#F08A4B"},
+            {"symbol", "exclamationmark.triangle.fill"}}}}},
+        {"kinds",
+         {{"new", {{"name", "New"}, {"color", "#2FA84F"}}}, {"fixed", {{"name", "Fixed"}, {"color", "#D99A00"}}}}},
         {"releases", releases}};
     QFile file(folder + "/changelog.json");
     file.open(QIODevice::WriteOnly);

@@ -1,8 +1,8 @@
 // BlueZ's GetManagedObjects reply (a{oa{sa{sv}}}) written from the input (see DBusText.hpp), decoded as the
 // Bluetooth backend decodes it, then turned into the snapshot the app shows: whatever the objects and the
 // types of their properties, the result is a controller of named devices, or nothing.
-#include "FuzzCheck.hpp"
 #include "DBusText.hpp"
+#include "FuzzCheck.hpp"
 
 #include "TavrixKit/Platform/Linux/LinuxBluetooth.hpp"
 #include "TavrixKit/Readers/BluetoothReader.hpp"

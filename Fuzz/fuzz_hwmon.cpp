@@ -1,8 +1,8 @@
 // The small sysfs parsers of hwmon, thermal zones and RAPL, and the sensor name rules.
-#include "TavrixKit/Readers/EnergyModelReader.hpp"
 #include "TavrixKit/Platform/Linux/LinuxEnergyReport.hpp"
 #include "TavrixKit/Platform/Linux/LinuxHwmon.hpp"
 #include "TavrixKit/Platform/Linux/LinuxTemperatureSensors.hpp"
+#include "TavrixKit/Readers/EnergyModelReader.hpp"
 #include "TavrixKit/Readers/SensorReader.hpp"
 
 #include <cstddef>

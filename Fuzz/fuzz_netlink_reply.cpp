@@ -1,6 +1,6 @@
 // rtnetlink replies and events as the kernel would send them: every length is checked against its container.
-#include "TavrixKit/Readers/NetworkPath.hpp"
 #include "TavrixKit/Platform/Linux/LinuxPathMonitor.hpp"
+#include "TavrixKit/Readers/NetworkPath.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The desktop portal's setting values (the variant of a Read reply or of SettingChanged) written from the
 // input (see DBusText.hpp), decoded as the appearance backend decodes them: the colour scheme from a 32-bit
 // number and the animation switch from a Boolean, however deeply wrapped in variants, or nothing.
-#include "FuzzCheck.hpp"
 #include "DBusText.hpp"
+#include "FuzzCheck.hpp"
 
 #include "TavrixKit/Platform/Linux/LinuxAppearance.hpp"
 

@@ -2,8 +2,8 @@
 // table reads each process's stat, status, io, exe, cmdline and cgroup over two rounds; the index lists the fds
 // of the user's processes, finds socket owners and DRM files, and the GPU clients read the fdinfo of those
 // files. A file "want" at the root lists socket inodes to look for.
-#include "FuzzCheck.hpp"
 #include "FixtureTree.hpp"
+#include "FuzzCheck.hpp"
 
 #include "TavrixKit/Platform/Linux/LinuxGPUClients.hpp"
 #include "TavrixKit/Platform/Linux/LinuxProcessFiles.hpp"

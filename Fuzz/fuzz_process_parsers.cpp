@@ -1,8 +1,8 @@
 // The /proc/PID parsers and the Linux identity rule over arbitrary file contents.
 
+#include "TavrixKit/Platform/Linux/LinuxProcessTable.hpp"
 #include "TavrixKit/Readers/AppGrouping.hpp"
 #include "TavrixKit/Readers/DesktopEntries.hpp"
-#include "TavrixKit/Platform/Linux/LinuxProcessTable.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The GPU, volume and block-storage readers over a tree written from the input (see FixtureTree.hpp):
 // /sys/class/drm cards, /proc/diskstats with /sys/block, and /proc/self/mountinfo with the block devices,
 // labels and models behind each mount.
-#include "FuzzCheck.hpp"
 #include "FixtureTree.hpp"
+#include "FuzzCheck.hpp"
 
 #include "TavrixKit/Platform/Linux/LinuxAccelerators.hpp"
 #include "TavrixKit/Platform/Linux/LinuxBlockStorage.hpp"

@@ -1,8 +1,8 @@
 // Network interfaces from a /sys/class/net tree written from the input (see FixtureTree.hpp): each
 // interface's facts (uevent DEVTYPE, type, device and bridge entries) and the byte counters of those that
 // count. The input is also read as a uevent file of its own.
-#include "FuzzCheck.hpp"
 #include "FixtureTree.hpp"
+#include "FuzzCheck.hpp"
 
 #include "TavrixKit/Platform/Linux/LinuxNetworkInterfaces.hpp"
 #include "TavrixKit/Readers/NetworkReader.hpp"

@@ -1,7 +1,7 @@
 // Power supplies from a /sys/class/power_supply tree written from the input (see FixtureTree.hpp): every
 // supply's uevent (and "type" file), the battery chosen from them and the snapshot the power reader makes.
-#include "FuzzCheck.hpp"
 #include "FixtureTree.hpp"
+#include "FuzzCheck.hpp"
 
 #include "TavrixKit/Platform/Linux/LinuxPowerSources.hpp"
 #include "TavrixKit/Readers/PowerReader.hpp"

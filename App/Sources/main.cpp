@@ -36,8 +36,8 @@ int main(int argc, char** argv) {
     tavrix::app::forgetImageTransfer(socketImages);
     QApplication::setApplicationName(QStringLiteral("Tavrix"));
     // The desktop files the app's windows under its desktop entry and shows its icon.
-    QGuiApplication::setDesktopFileName(QString::fromLatin1(tavrix::platform::desktopId.data(),
-                                                            static_cast<qsizetype>(tavrix::platform::desktopId.size())));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(
+        tavrix::platform::desktopId.data(), static_cast<qsizetype>(tavrix::platform::desktopId.size())));
     QApplication::setWindowIcon(tavrix::app::appIcon());
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -80,7 +80,8 @@ int main(int argc, char** argv) {
         QApplication::exit(0);
     });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [&] { model.shutdown(); });
-    QObject::connect(&instance, &tavrix::app::SingleInstance::activateRequested, &model, &tavrix::app::AppModel::activate);
+    QObject::connect(&instance, &tavrix::app::SingleInstance::activateRequested, &model,
+                     &tavrix::app::AppModel::activate);
 
     model.start();
     const int status = QApplication::exec();

@@ -31,11 +31,14 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        if (!std::getenv("TAVRIX_LIVE_VERBOSE")) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (!std::getenv("TAVRIX_LIVE_VERBOSE"))
+            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         std::vector<char*> args, vars;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        for (const auto& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
-        for (const auto& v : env) vars.push_back(const_cast<char*>(v.c_str()));
+        for (const auto& v : env)
+            vars.push_back(const_cast<char*>(v.c_str()));
         vars.push_back(nullptr);
         (void)keepFd; // inherited: the caller made it without close-on-exec
         if (::posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), vars.data()) != 0) pid_ = -1;

@@ -94,11 +94,15 @@ struct MonitorRig {
             calls.push_back({detail, top, threads, clock.elapsed()});
             LiveSnapshot snap = make ? make(detail) : defaultSnapshot(detail);
             snap.date = clock.now();
-            if (holdSamples) held.push_back([done, snap] { done(snap); });
-            else done(std::move(snap));
+            if (holdSamples)
+                held.push_back([done, snap] { done(snap); });
+            else
+                done(std::move(snap));
         };
         if (history) {
-            s.record = [this](const LiveSnapshot& snap, std::optional<double> seconds) { recorded.emplace_back(snap, seconds); };
+            s.record = [this](const LiveSnapshot& snap, std::optional<double> seconds) {
+                recorded.emplace_back(snap, seconds);
+            };
             s.recordBluetooth = [this](const BluetoothSnapshot& b, WallTime) { recordedBluetooth.push_back(b); };
         }
         s.readBluetooth = [this] {

@@ -36,8 +36,10 @@ public:
     }
     ~SoundPlayers() {
         children_.clear();
-        if (oldDataHome_) ::setenv("XDG_DATA_HOME", oldDataHome_->c_str(), 1);
-        else ::unsetenv("XDG_DATA_HOME");
+        if (oldDataHome_)
+            ::setenv("XDG_DATA_HOME", oldDataHome_->c_str(), 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
     }

@@ -1,7 +1,7 @@
+#include "Controls/VocabularyModels.hpp"
 #include "Fixtures.hpp"
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
-#include "Controls/VocabularyModels.hpp"
 #include "SnapshotHandle.hpp"
 #include "TestSettings.hpp"
 #include "ViewContext.hpp"

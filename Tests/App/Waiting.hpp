@@ -18,8 +18,7 @@
 namespace tavrix::test {
 
 /// Polls `condition` every 50 ms, for what other programs do.
-template <typename Condition>
-bool waitUntil(Condition condition, std::chrono::milliseconds limit) {
+template <typename Condition> bool waitUntil(Condition condition, std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
         if (condition()) return true;

@@ -49,7 +49,8 @@ public:
         char c = 0;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (pid_ > 0) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
             pollfd p{fds[0], POLLIN, 0};
             if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
             if (::read(fds[0], &c, 1) != 1 || c == '\n') break;

@@ -54,7 +54,10 @@ public:
     /// The adapter "hci0" ("Test Computer"); its object path.
     std::string addAdapter() {
         std::string adapter;
-        root_->callMethod("AddAdapter").onInterface(kMock).withArguments("hci0", "Test Computer").storeResultsTo(adapter);
+        root_->callMethod("AddAdapter")
+            .onInterface(kMock)
+            .withArguments("hci0", "Test Computer")
+            .storeResultsTo(adapter);
         return adapter;
     }
     /// A device the adapter has seen, not paired; its object path.

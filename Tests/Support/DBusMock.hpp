@@ -53,7 +53,10 @@ public:
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
         while (std::chrono::steady_clock::now() < deadline) {
             bool owned = false;
-            bus->callMethod("NameHasOwner").onInterface("org.freedesktop.DBus").withArguments(name).storeResultsTo(owned);
+            bus->callMethod("NameHasOwner")
+                .onInterface("org.freedesktop.DBus")
+                .withArguments(name)
+                .storeResultsTo(owned);
             if (owned) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -67,7 +70,10 @@ public:
         auto deadline = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < deadline) {
             bool owned = true;
-            bus->callMethod("NameHasOwner").onInterface("org.freedesktop.DBus").withArguments(name).storeResultsTo(owned);
+            bus->callMethod("NameHasOwner")
+                .onInterface("org.freedesktop.DBus")
+                .withArguments(name)
+                .storeResultsTo(owned);
             if (!owned) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
@@ -79,7 +85,10 @@ public:
         try {
             auto bus = sdbus::createProxy(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
             std::uint32_t pid = 0;
-            bus->callMethod("GetConnectionUnixProcessID").onInterface("org.freedesktop.DBus").withArguments(name).storeResultsTo(pid);
+            bus->callMethod("GetConnectionUnixProcessID")
+                .onInterface("org.freedesktop.DBus")
+                .withArguments(name)
+                .storeResultsTo(pid);
             return static_cast<pid_t>(pid) == pid_;
         } catch (const sdbus::Error&) {
             return false;

@@ -50,8 +50,8 @@ inline const bool soundServerChosen = [] {
 }();
 
 #define TAVRIX_REQUIRE_SOUND_SERVER()                                                                                  \
-    if (!std::getenv("TAVRIX_TEST_SERVICES")) GTEST_SKIP() << "needs the test sound server (scripts/test)";         \
-    if (::tavrix::test::testingPipeWire() && !::tavrix::test::soundServerChosen)                                     \
+    if (!std::getenv("TAVRIX_TEST_SERVICES")) GTEST_SKIP() << "needs the test sound server (scripts/test)";            \
+    if (::tavrix::test::testingPipeWire() && !::tavrix::test::soundServerChosen)                                       \
     GTEST_FAIL() << "TAVRIX_TEST_SOUND_SERVER=pipewire, but scripts/test started no PipeWire"
 
 /// Waits until `condition` holds, checking every 20 ms, for at most `timeout`.
@@ -183,13 +183,13 @@ private:
         std::filesystem::remove(socket);
         address_ = "unix:" + socket.string();
         server_ = std::make_unique<Subprocess>(
-            std::vector<std::string>{"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-                                     "--use-pid-file=no",
-                                     "--load=module-native-protocol-unix socket=" + socket.string(),
-                                     "--load=module-null-sink sink_name=speakers sink_properties=device.description=Speakers",
-                                     "--load=module-null-sink sink_name=headphones "
-                                     "sink_properties=device.description=Headphones",
-                                     "--load=module-stream-restore", "--load=module-always-sink"},
+            std::vector<std::string>{
+                "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                "--load=module-native-protocol-unix socket=" + socket.string(),
+                "--load=module-null-sink sink_name=speakers sink_properties=device.description=Speakers",
+                "--load=module-null-sink sink_name=headphones "
+                "sink_properties=device.description=Headphones",
+                "--load=module-stream-restore", "--load=module-always-sink"},
             std::vector<std::string>{"HOME=" + (folder_ / "home").string(),
                                      "XDG_RUNTIME_DIR=" + (folder_ / "runtime").string(),
                                      "PULSE_RUNTIME_PATH=" + (folder_ / "runtime").string(),

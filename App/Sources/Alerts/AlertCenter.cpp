@@ -1,7 +1,7 @@
 #include "AlertCenter.hpp"
 
-#include "TavrixKit/Settings/SettingsStore.hpp"
 #include "QtText.hpp"
+#include "TavrixKit/Settings/SettingsStore.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -69,22 +69,38 @@ void AlertCenter::settingsChanged() {
 
 Section AlertCenter::section(AlertKind kind) {
     switch (kind) {
-    case AlertKind::appCPU: return Section::cpu;
-    case AlertKind::memoryGrowing: return Section::memory;
-    case AlertKind::diskWrites: return Section::disk;
-    case AlertKind::memoryPressure: return Section::memory;
-    case AlertKind::diskFull: return Section::disk;
-    case AlertKind::hotMac: return Section::cpu;
-    case AlertKind::bluetoothBattery: return Section::bluetooth;
-    case AlertKind::microphone: return Section::sound;
-    case AlertKind::heavyOnBattery: return Section::power;
-    case AlertKind::gpuBusy: return Section::gpu;
-    case AlertKind::appCrashed: return Section::overview;
-    case AlertKind::throttling: return Section::cpu;
-    case AlertKind::restart: return Section::memory;
-    case AlertKind::macBattery: return Section::power;
-    case AlertKind::charged: return Section::power;
-    case AlertKind::offline: return Section::network;
+    case AlertKind::appCPU:
+        return Section::cpu;
+    case AlertKind::memoryGrowing:
+        return Section::memory;
+    case AlertKind::diskWrites:
+        return Section::disk;
+    case AlertKind::memoryPressure:
+        return Section::memory;
+    case AlertKind::diskFull:
+        return Section::disk;
+    case AlertKind::hotMac:
+        return Section::cpu;
+    case AlertKind::bluetoothBattery:
+        return Section::bluetooth;
+    case AlertKind::microphone:
+        return Section::sound;
+    case AlertKind::heavyOnBattery:
+        return Section::power;
+    case AlertKind::gpuBusy:
+        return Section::gpu;
+    case AlertKind::appCrashed:
+        return Section::overview;
+    case AlertKind::throttling:
+        return Section::cpu;
+    case AlertKind::restart:
+        return Section::memory;
+    case AlertKind::macBattery:
+        return Section::power;
+    case AlertKind::charged:
+        return Section::power;
+    case AlertKind::offline:
+        return Section::network;
     }
     return Section::overview;
 }

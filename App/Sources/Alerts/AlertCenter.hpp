@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Vocabulary/Section.hpp"
 #include "TavrixKit/Alerts/AlertRules.hpp"
 #include "TavrixKit/Alerts/QuietHours.hpp"
 #include "TavrixKit/Platform/Notifications.hpp"
 #include "TavrixKit/Platform/PathMonitor.hpp"
+#include "Vocabulary/Section.hpp"
 
 #include <QObject>
 #include <QString>

@@ -165,7 +165,8 @@ void AppAudioRouter::publishNow() {
     }
     if (published_ && *published_ == *state) return;
     published_ = state;
-    QMetaObject::invokeMethod(this, [this, state] { adopt(state); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, state] { adopt(state); }, Qt::QueuedConnection);
 }
 
 void AppAudioRouter::adopt(std::shared_ptr<const AudioRouterState> state) {
@@ -194,9 +195,12 @@ QVariantList AppAudioRouter::outputs() const {
 
 QString AppAudioRouter::permission() const {
     switch (state_->permission) {
-    case AudioRouter::Status::granted: return "granted";
-    case AudioRouter::Status::denied: return "denied";
-    case AudioRouter::Status::notAsked: break;
+    case AudioRouter::Status::granted:
+        return "granted";
+    case AudioRouter::Status::denied:
+        return "denied";
+    case AudioRouter::Status::notAsked:
+        break;
     }
     return "notAsked";
 }
@@ -248,7 +252,9 @@ QVariantMap AppAudioRouter::setting(const QString& appId) const {
     QVariantMap volumes;
     for (const auto& [uid, v] : s.volumes)
         volumes.insert(qs(uid), v);
-    return {{"volume", s.volume}, {"volumes", volumes}, {"muted", s.muted},
+    return {{"volume", s.volume},
+            {"volumes", volumes},
+            {"muted", s.muted},
             {"outputUID", qs(s.outputUID.value_or(std::string()))}};
 }
 
@@ -259,14 +265,16 @@ double AppAudioRouter::volume(const QString& appId) const {
 // The app is looked up again on the router's thread: its process objects may have changed meanwhile.
 void AppAudioRouter::setVolume(double value, const QString& appId) {
     withRouter([value, fallback = appFor(appId)](AudioRouter& r) {
-        auto found = std::find_if(r.apps().begin(), r.apps().end(), [&](const AudioApp& a) { return a.id == fallback.id; });
+        auto found =
+            std::find_if(r.apps().begin(), r.apps().end(), [&](const AudioApp& a) { return a.id == fallback.id; });
         r.setVolume(value, found == r.apps().end() ? fallback : *found);
     });
 }
 
 void AppAudioRouter::setMuted(bool muted, const QString& appId) {
     withRouter([muted, fallback = appFor(appId)](AudioRouter& r) {
-        auto found = std::find_if(r.apps().begin(), r.apps().end(), [&](const AudioApp& a) { return a.id == fallback.id; });
+        auto found =
+            std::find_if(r.apps().begin(), r.apps().end(), [&](const AudioApp& a) { return a.id == fallback.id; });
         r.setMuted(muted, found == r.apps().end() ? fallback : *found);
     });
 }
@@ -275,7 +283,8 @@ void AppAudioRouter::setOutput(const QString& outputUID, const QString& appId) {
     std::optional<std::string> uid;
     if (!outputUID.isEmpty()) uid = outputUID.toStdString();
     withRouter([uid, fallback = appFor(appId)](AudioRouter& r) {
-        auto found = std::find_if(r.apps().begin(), r.apps().end(), [&](const AudioApp& a) { return a.id == fallback.id; });
+        auto found =
+            std::find_if(r.apps().begin(), r.apps().end(), [&](const AudioApp& a) { return a.id == fallback.id; });
         r.setOutput(uid, found == r.apps().end() ? fallback : *found);
     });
 }

@@ -112,8 +112,8 @@ private:
     AudioApp appFor(const QString& appId) const;
 
     std::shared_ptr<const AudioRouterState> state_ = std::make_shared<AudioRouterState>();
-    std::unique_ptr<AudioWorker> worker_; ///< none: the router runs on the calling thread
-    std::unique_ptr<AudioRouter> router_; ///< made, used and destroyed on the worker's thread when there is one
+    std::unique_ptr<AudioWorker> worker_;         ///< none: the router runs on the calling thread
+    std::unique_ptr<AudioRouter> router_;         ///< made, used and destroyed on the worker's thread when there is one
     std::unique_ptr<AudioDeviceWatcher> devices_; ///< likewise
     // The worker's side of publishing.
     std::shared_ptr<const AudioRouterState> published_;

@@ -1,9 +1,9 @@
 #include "Bluetooth/BluetoothPage.hpp"
 
+#include "TavrixKit/Alerts/AlertRules.hpp"
 #include "Vocabulary/BluetoothMissing.hpp"
 #include "Vocabulary/DeviceKind.hpp"
 #include "Vocabulary/Format.hpp"
-#include "TavrixKit/Alerts/AlertRules.hpp"
 
 namespace tavrix::app::BluetoothPage {
 

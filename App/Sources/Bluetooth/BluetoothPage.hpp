@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Vocabulary/Stat.hpp"
 #include "TavrixKit/Readers/BluetoothReader.hpp"
+#include "Vocabulary/Stat.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,12 +1,12 @@
 #include "Bluetooth/BluetoothPageModel.hpp"
 
 #include "Bluetooth/BluetoothPage.hpp"
-#include "Vocabulary/DeviceKind.hpp"
 #include "Bluetooth/HostName.hpp"
-#include "Monitor.hpp"
 #include "Controls/VocabularyModels.hpp"
-#include "TavrixKit/Alerts/AlertKind.hpp"
+#include "Monitor.hpp"
 #include "QtText.hpp"
+#include "TavrixKit/Alerts/AlertKind.hpp"
+#include "Vocabulary/DeviceKind.hpp"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -52,18 +52,21 @@ void askHostName(BluetoothPageModel* model) {
         c.name = name;
         auto* app = QCoreApplication::instance();
         if (!app) return;
-        QMetaObject::invokeMethod(app, [] {
-            auto& c = cache();
-            std::vector<QPointer<BluetoothPageModel>> waiting;
-            QString name;
-            {
-                std::lock_guard guard(c.lock);
-                waiting.swap(c.waiting);
-                name = *c.name;
-            }
-            for (auto& model : waiting)
-                if (model) model->setHostName(name);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app,
+            [] {
+                auto& c = cache();
+                std::vector<QPointer<BluetoothPageModel>> waiting;
+                QString name;
+                {
+                    std::lock_guard guard(c.lock);
+                    waiting.swap(c.waiting);
+                    name = *c.name;
+                }
+                for (auto& model : waiting)
+                    if (model) model->setHostName(name);
+            },
+            Qt::QueuedConnection);
     }).detach();
 }
 
@@ -112,8 +115,10 @@ void BluetoothPageModel::setActive(bool active) {
     active_ = active;
     if (active_ && !hostNameSet_) askHostName(this);
     if (monitor_) {
-        if (active_) monitor_->bluetoothPageAppeared();
-        else monitor_->bluetoothPageDisappeared();
+        if (active_)
+            monitor_->bluetoothPageAppeared();
+        else
+            monitor_->bluetoothPageDisappeared();
     }
     emit activeChanged();
 }
@@ -174,9 +179,10 @@ QVariantMap BluetoothPageModel::compute() const {
     state.insert(QStringLiteral("showBanner"), snapshot && snapshot->isOn && !granted);
     state.insert(QStringLiteral("denied"), denied);
     state.insert(QStringLiteral("bannerMessage"),
-                 denied ? QStringLiteral("Tavrix was turned off in System Settings › Privacy & Security › Bluetooth. "
-                                         "Batteries still show.")
-                        : QStringLiteral("Connect, Disconnect and signal strength need it. Batteries show either way."));
+                 denied
+                     ? QStringLiteral("Tavrix was turned off in System Settings › Privacy & Security › Bluetooth. "
+                                      "Batteries still show.")
+                     : QStringLiteral("Connect, Disconnect and signal strength need it. Batteries show either way."));
     if (!snapshot) return state;
 
     std::optional<std::string> output;
@@ -189,7 +195,8 @@ QVariantMap BluetoothPageModel::compute() const {
     for (const auto& device : snapshot->connected) {
         const bool failed = failed_.contains(device.name);
         QVariantMap card = deviceMap(device);
-        card.insert(QStringLiteral("subtitle"), qt(BluetoothPage::cardSubtitle(device, output && *output == device.name)));
+        card.insert(QStringLiteral("subtitle"),
+                    qt(BluetoothPage::cardSubtitle(device, output && *output == device.name)));
         card.insert(QStringLiteral("footnote"), qt(BluetoothPage::footnote(device, failed)));
         card.insert(QStringLiteral("busy"), isBusy(device));
         card.insert(QStringLiteral("enabled"), device.address.has_value() && !denied && !isBusy(device));
@@ -207,7 +214,8 @@ QVariantMap BluetoothPageModel::compute() const {
             }
             const auto& device = snapshot->paired[j];
             QVariantMap cell = deviceMap(device);
-            cell.insert(QStringLiteral("subtitle"), qt(BluetoothPage::pairedSubtitle(device, failed_.contains(device.name))));
+            cell.insert(QStringLiteral("subtitle"),
+                        qt(BluetoothPage::pairedSubtitle(device, failed_.contains(device.name))));
             cell.insert(QStringLiteral("busy"), isBusy(device));
             cell.insert(QStringLiteral("enabled"), device.address.has_value() && !denied && !isBusy(device));
             cells.append(cell);

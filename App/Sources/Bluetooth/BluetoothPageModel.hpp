@@ -13,7 +13,6 @@
 
 namespace tavrix::app {
 
-
 /// What the Bluetooth page shows, from the app model's Bluetooth snapshot, busy devices and sound output:
 /// the header, the connected cards, the paired rows and the battery line, as one `state` map that changes
 /// only when something on the page changes. Connects and disconnects through the app model and remembers the

@@ -35,8 +35,10 @@ std::optional<std::string> prettyHostname(std::string_view text) {
         } else {
             value = std::string(raw);
         }
-        if (value.empty()) found.reset();
-        else found = std::move(value);
+        if (value.empty())
+            found.reset();
+        else
+            found = std::move(value);
     }
     return found;
 }

@@ -57,7 +57,8 @@ void ChargeFlowBand::paint(QPainter* painter) {
             QPainterPath p;
             p.addRect(band.intersected(host));
             return p;
-        }()), gradient);
+        }()),
+                          gradient);
     } else {
         painter->fillRect(band.intersected(host), gradient);
     }

@@ -31,8 +31,8 @@ protected:
     void replaceRows(List& rows, List next, IdOf idOf, Compare compare = nullptr) {
         auto at = [](auto& list, int i) -> decltype(auto) { return *(list.begin() + i); };
         const bool sameOrder =
-            rows.size() == next.size() &&
-            std::equal(rows.begin(), rows.end(), next.begin(), [&](const auto& a, const auto& b) { return idOf(a) == idOf(b); });
+            rows.size() == next.size() && std::equal(rows.begin(), rows.end(), next.begin(),
+                                                     [&](const auto& a, const auto& b) { return idOf(a) == idOf(b); });
         if (!sameOrder) {
             using Id = std::decay_t<decltype(idOf(at(next, 0)))>;
             std::unordered_set<Id> wanted;
@@ -59,8 +59,7 @@ protected:
         for (int i = 0; i < static_cast<int>(next.size()); ++i) {
             if (!sameOrder) {
                 const auto id = idOf(at(next, i));
-                auto found =
-                    std::find_if(rows.begin() + i, rows.end(), [&](const auto& r) { return idOf(r) == id; });
+                auto found = std::find_if(rows.begin() + i, rows.end(), [&](const auto& r) { return idOf(r) == id; });
                 if (found == rows.end()) {
                     beginInsertRows({}, i, i);
                     rows.insert(rows.begin() + i, std::move(at(next, i)));
@@ -77,9 +76,9 @@ protected:
             if constexpr (std::is_same_v<Compare, std::nullptr_t>) {
                 at(rows, i) = std::move(at(next, i));
                 emit dataChanged(index(i), index(i));
-            } else if constexpr (std::is_same_v<std::invoke_result_t<Compare&, decltype(at(rows, i)),
-                                                                    decltype(at(next, i))>,
-                                                bool>) {
+            } else if constexpr (std::is_same_v<
+                                     std::invoke_result_t<Compare&, decltype(at(rows, i)), decltype(at(next, i))>,
+                                     bool>) {
                 if (compare(at(rows, i), at(next, i))) continue;
                 at(rows, i) = std::move(at(next, i));
                 emit dataChanged(index(i), index(i));

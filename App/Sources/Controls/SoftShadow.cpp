@@ -19,7 +19,8 @@ void boxBlur(std::vector<float>& alpha, int width, int height, int radius, bool 
     const int length = horizontal ? width : height;
     std::vector<float> line(static_cast<std::size_t>(length));
     auto at = [&](int l, int i) -> float& {
-        return horizontal ? alpha[static_cast<std::size_t>(l * width + i)] : alpha[static_cast<std::size_t>(i * width + l)];
+        return horizontal ? alpha[static_cast<std::size_t>(l * width + i)]
+                          : alpha[static_cast<std::size_t>(i * width + l)];
     };
     const float scale = 1.0f / static_cast<float>(2 * radius + 1);
     for (int l = 0; l < lines; ++l) {

@@ -1,7 +1,7 @@
 #include "Controls/StorageBarFigures.hpp"
 
-#include "Vocabulary/StorageBar.hpp"
 #include "QtText.hpp"
+#include "Vocabulary/StorageBar.hpp"
 
 namespace tavrix::app {
 

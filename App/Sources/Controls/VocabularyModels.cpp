@@ -1,12 +1,12 @@
 #include "Controls/VocabularyModels.hpp"
 
 #include "QtColors.hpp"
+#include "ViewContext.hpp"
 #include "Vocabulary/AppColumn.hpp"
 #include "Vocabulary/AppTable.hpp"
 #include "Vocabulary/Metric.hpp"
 #include "Vocabulary/Section.hpp"
 #include "Vocabulary/Stat.hpp"
-#include "ViewContext.hpp"
 
 #include <QMetaMethod>
 

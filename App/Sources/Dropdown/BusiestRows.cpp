@@ -12,27 +12,45 @@ QVariant BusiestRows::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
     const BusiestRow& r = places_[static_cast<std::size_t>(index.row())].row;
     switch (role) {
-    case KeyRole: return r.id;
-    case NameRole: return r.name;
-    case FlagRole: return r.flag;
+    case KeyRole:
+        return r.id;
+    case NameRole:
+        return r.name;
+    case FlagRole:
+        return r.flag;
     case AppRole:
         return QVariantMap{{QStringLiteral("bundlePath"), r.bundlePath}, {QStringLiteral("iconSymbol"), r.iconSymbol}};
-    case CpuRole: return r.cpu;
-    case MemoryRole: return r.memory;
-    case CpuTextRole: return r.cpuText;
-    case CpuTipRole: return r.cpuTip;
-    case MemoryTextRole: return r.memoryText;
-    case MemoryTipRole: return r.memoryTip;
-    case OffersQuitRole: return r.offersQuit;
-    default: return {};
+    case CpuRole:
+        return r.cpu;
+    case MemoryRole:
+        return r.memory;
+    case CpuTextRole:
+        return r.cpuText;
+    case CpuTipRole:
+        return r.cpuTip;
+    case MemoryTextRole:
+        return r.memoryText;
+    case MemoryTipRole:
+        return r.memoryTip;
+    case OffersQuitRole:
+        return r.offersQuit;
+    default:
+        return {};
     }
 }
 
 QHash<int, QByteArray> BusiestRows::roleNames() const {
-    return {{KeyRole, "key"},         {NameRole, "name"},       {FlagRole, "flag"},
-            {AppRole, "app"},         {CpuRole, "cpu"},         {MemoryRole, "memory"},
-            {CpuTextRole, "cpuText"}, {CpuTipRole, "cpuTip"},   {MemoryTextRole, "memoryText"},
-            {MemoryTipRole, "memoryTip"}, {OffersQuitRole, "offersQuit"}};
+    return {{KeyRole, "key"},
+            {NameRole, "name"},
+            {FlagRole, "flag"},
+            {AppRole, "app"},
+            {CpuRole, "cpu"},
+            {MemoryRole, "memory"},
+            {CpuTextRole, "cpuText"},
+            {CpuTipRole, "cpuTip"},
+            {MemoryTextRole, "memoryText"},
+            {MemoryTipRole, "memoryTip"},
+            {OffersQuitRole, "offersQuit"}};
 }
 
 void BusiestRows::update(std::vector<BusiestRow> rows) {
@@ -58,7 +76,8 @@ void BusiestRows::update(std::vector<BusiestRow> rows) {
         if (x.offersQuit != y.offersQuit) roles << OffersQuitRole;
         return roles;
     };
-    replaceRows(places_, std::move(next), [](const Place& p) { return p.place; }, changed);
+    replaceRows(
+        places_, std::move(next), [](const Place& p) { return p.place; }, changed);
 }
 
 QVariantList BusiestRows::quitRows() const {

@@ -1,7 +1,7 @@
 #include "Dropdown/Dropdown.hpp"
 
-#include "Vocabulary/AppTable.hpp"
 #include "Vocabulary/AppColumn.hpp"
+#include "Vocabulary/AppTable.hpp"
 #include "Vocabulary/Format.hpp"
 #include "Vocabulary/NumberText.hpp"
 #include "Vocabulary/UsingTheMost.hpp"
@@ -32,13 +32,20 @@ Section::Kind Dropdown::selection(std::string_view stored) {
 
 Section::Kind Dropdown::pageFor(Metric::Kind metric) {
     switch (metric) {
-    case Metric::cpu: return Section::cpu;
-    case Metric::memory: return Section::memory;
-    case Metric::gpu: return Section::gpu;
-    case Metric::power: return Section::power;
-    case Metric::disk: return Section::disk;
-    case Metric::temperature: return Section::cpu;
-    case Metric::network: return Section::network;
+    case Metric::cpu:
+        return Section::cpu;
+    case Metric::memory:
+        return Section::memory;
+    case Metric::gpu:
+        return Section::gpu;
+    case Metric::power:
+        return Section::power;
+    case Metric::disk:
+        return Section::disk;
+    case Metric::temperature:
+        return Section::cpu;
+    case Metric::network:
+        return Section::network;
     }
     return Section::overview;
 }
@@ -65,13 +72,20 @@ std::pair<std::string, std::string> Dropdown::fanValue(const std::vector<double>
 
 std::string Dropdown::pageTitle(Section::Kind page) {
     switch (page) {
-    case Section::cpu: return "Apps using CPU";
-    case Section::memory: return "Apps using memory";
-    case Section::gpu: return "Apps using the GPU";
-    case Section::power: return "Apps using power";
-    case Section::disk: return "Apps using the disk";
-    case Section::network: return "Apps using the network";
-    default: return "Apps";
+    case Section::cpu:
+        return "Apps using CPU";
+    case Section::memory:
+        return "Apps using memory";
+    case Section::gpu:
+        return "Apps using the GPU";
+    case Section::power:
+        return "Apps using power";
+    case Section::disk:
+        return "Apps using the disk";
+    case Section::network:
+        return "Apps using the network";
+    default:
+        return "Apps";
     }
 }
 

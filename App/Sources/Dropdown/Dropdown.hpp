@@ -1,8 +1,8 @@
 #pragma once
 
+#include "TavrixKit/Live/LiveSnapshot.hpp"
 #include "Vocabulary/Metric.hpp"
 #include "Vocabulary/Section.hpp"
-#include "TavrixKit/Live/LiveSnapshot.hpp"
 
 #include <optional>
 #include <string>

@@ -1,12 +1,12 @@
 #include "Dropdown/DropdownBluetoothModel.hpp"
 
+#include "Monitor.hpp"
+#include "QtColors.hpp"
+#include "QtText.hpp"
+#include "TavrixKit/Alerts/AlertRules.hpp"
 #include "Vocabulary/AppTable.hpp"
 #include "Vocabulary/BluetoothMissing.hpp"
 #include "Vocabulary/DeviceKind.hpp"
-#include "Monitor.hpp"
-#include "QtColors.hpp"
-#include "TavrixKit/Alerts/AlertRules.hpp"
-#include "QtText.hpp"
 
 #include <algorithm>
 

@@ -11,8 +11,6 @@
 
 namespace tavrix::app {
 
-
-
 /// The dropdown's Bluetooth page: the status, the count and one row per connected device, keyed by its
 /// place in the list (two devices may share a name). While the page is on screen the model keeps the
 /// page loop running.

@@ -1,11 +1,11 @@
 #include "Dropdown/DropdownModel.hpp"
 
-#include "Vocabulary/AppTable.hpp"
 #include "Dropdown/Dropdown.hpp"
 #include "Monitor.hpp"
+#include "ViewContext.hpp"
+#include "Vocabulary/AppTable.hpp"
 #include "Vocabulary/Format.hpp"
 #include "Vocabulary/NumberText.hpp"
-#include "ViewContext.hpp"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -87,7 +87,11 @@ void DropdownModel::watchSettings() {
     for (const char* key : {"dropdownTab", "dropdownStyle", "dropdownMaterial", "cardDetails"}) {
         subscriptions_.push_back(sharedStore->observe(key, [self](const auto&) {
             QMetaObject::invokeMethod(
-                self.data(), [self] { if (self) emit self->settingsChanged(); }, Qt::QueuedConnection);
+                self.data(),
+                [self] {
+                    if (self) emit self->settingsChanged();
+                },
+                Qt::QueuedConnection);
         }));
     }
 }

@@ -3,8 +3,8 @@
 #include "Dropdown/BusiestRows.hpp"
 #include "Dropdown/InlineQuitModel.hpp"
 
-#include <QList>
 #include "Monitor.hpp"
+#include <QList>
 
 #include <QObject>
 #include <QPointer>
@@ -19,8 +19,6 @@
 #include <vector>
 
 namespace tavrix::app {
-
-
 
 /// The dropdown panel's state: the stored page and its layout settings, whether the pages can show, the
 /// figures of the overview's cards and the apps using the most with their hover and quit question.

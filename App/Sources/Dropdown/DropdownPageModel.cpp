@@ -1,14 +1,14 @@
 #include "Dropdown/DropdownPageModel.hpp"
 
-#include "Vocabulary/AppTable.hpp"
+#include "Controls/VocabularyModels.hpp"
 #include "Dropdown/Dropdown.hpp"
 #include "Monitor.hpp"
+#include "ViewContext.hpp"
 #include "Vocabulary/AppColumn.hpp"
+#include "Vocabulary/AppTable.hpp"
 #include "Vocabulary/Format.hpp"
 #include "Vocabulary/Stat.hpp"
 #include "Vocabulary/StorageBar.hpp"
-#include "Controls/VocabularyModels.hpp"
-#include "ViewContext.hpp"
 
 namespace tavrix::app {
 

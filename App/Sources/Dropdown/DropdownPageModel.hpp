@@ -13,8 +13,6 @@
 
 namespace tavrix::app {
 
-
-
 /// One metric page of the dropdown: its list title, the top five apps with their one or two values, the
 /// battery status line and the storage fraction, and the row hover and quit question.
 class DropdownPageModel : public InlineQuitModel {

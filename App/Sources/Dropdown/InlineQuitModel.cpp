@@ -1,7 +1,7 @@
 #include "Dropdown/InlineQuitModel.hpp"
 
-#include "Vocabulary/AppTable.hpp"
 #include "ViewContext.hpp"
+#include "Vocabulary/AppTable.hpp"
 
 #include <QVariantMap>
 

@@ -1,8 +1,8 @@
 #include "Insights/Finding.hpp"
 
 #include "Insights/InsightsPage.hpp"
-#include "Vocabulary/NumberText.hpp"
 #include "TavrixKit/Platform/AppIdentity.hpp"
+#include "Vocabulary/NumberText.hpp"
 
 namespace tavrix::app {
 
@@ -44,12 +44,14 @@ std::vector<Finding> Finding::make(const InsightsReport& report) {
             if (app->diskWritten > disk->diskWritten) disk = app;
         }
         if (memory->averageMemory > 500'000'000)
-            findings.push_back({memory->name + " used the most memory",
-                                "About " + Format::bytes(InsightsPage::wholeBytes(memory->averageMemory)) + " on average.",
-                                Section::memory});
+            findings.push_back(
+                {memory->name + " used the most memory",
+                 "About " + Format::bytes(InsightsPage::wholeBytes(memory->averageMemory)) + " on average.",
+                 Section::memory});
         if (disk->diskWritten > 1'000'000'000)
-            findings.push_back({disk->name + " wrote " + joined(Format::capacity(InsightsPage::wholeBytes(disk->diskWritten))),
-                                "The most data written to your disk by one app.", Section::disk});
+            findings.push_back(
+                {disk->name + " wrote " + joined(Format::capacity(InsightsPage::wholeBytes(disk->diskWritten))),
+                 "The most data written to your disk by one app.", Section::disk});
     }
 
     if (report.busiestDay) {
@@ -66,11 +68,11 @@ std::vector<Finding> Finding::make(const InsightsReport& report) {
         if (app.id == systemId) continue;
         const double traffic = app.networkIn + app.networkOut;
         if (traffic > 500'000'000)
-            findings.push_back({app.name + " used " + joined(Format::capacity(InsightsPage::wholeBytes(traffic))) + " of data",
-                                joined(Format::capacity(InsightsPage::wholeBytes(app.networkIn))) + " downloaded, " +
-                                    joined(Format::capacity(InsightsPage::wholeBytes(app.networkOut))) +
-                                    " uploaded in this period.",
-                                Section::network});
+            findings.push_back(
+                {app.name + " used " + joined(Format::capacity(InsightsPage::wholeBytes(traffic))) + " of data",
+                 joined(Format::capacity(InsightsPage::wholeBytes(app.networkIn))) + " downloaded, " +
+                     joined(Format::capacity(InsightsPage::wholeBytes(app.networkOut))) + " uploaded in this period.",
+                 Section::network});
         break;
     }
 

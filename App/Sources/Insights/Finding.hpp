@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Vocabulary/Section.hpp"
 #include "TavrixKit/History/InsightsReport.hpp"
+#include "Vocabulary/Section.hpp"
 
 #include <string>
 #include <vector>

@@ -1,9 +1,9 @@
 #include "Insights/InsightsPage.hpp"
 
-#include "Vocabulary/NumberText.hpp"
 #include "TavrixKit/History/HistoryStore.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
 #include "TavrixKit/Support/Units.hpp"
+#include "Vocabulary/NumberText.hpp"
 
 #include <QDateTime>
 #include <QLocale>

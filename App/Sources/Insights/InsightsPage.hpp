@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Vocabulary/Format.hpp"
 #include "TavrixKit/History/InsightsReport.hpp"
+#include "Vocabulary/Format.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -2,8 +2,8 @@
 
 #include "Insights/Finding.hpp"
 #include "Insights/InsightsPage.hpp"
-#include "Monitor.hpp"
 #include "Model/StoreStatus.hpp"
+#include "Monitor.hpp"
 #include "QtText.hpp"
 
 #include <QCoreApplication>
@@ -82,8 +82,7 @@ void InsightsPageModel::setActive(bool active) {
 }
 
 void InsightsPageModel::setDays(int days) {
-    if (monitor_ && monitor_->services().settings)
-        monitor_->services().settings->set("insightsDays", days);
+    if (monitor_ && monitor_->services().settings) monitor_->services().settings->set("insightsDays", days);
     const auto before = days_;
     readDays();
     if (!monitor_ || !monitor_->services().settings) {
@@ -216,13 +215,13 @@ QVariantList InsightsPageModel::apps() const {
 QVariantMap InsightsPageModel::rhythm() const {
     if (!report_) return {};
     auto r = InsightsPage::rhythm(*report_);
-    return {{QStringLiteral("bars"), barsForQml(r.bars)},
-            {QStringLiteral("caption"), qt(r.caption)},
-            {QStringLiteral("stats"),
-             QVariantList{QVariantMap{{QStringLiteral("label"), QStringLiteral("Computer awake")},
-                                      {QStringLiteral("value"), qt(r.awake)}},
-                          QVariantMap{{QStringLiteral("label"), QStringLiteral("Busiest day")},
-                                      {QStringLiteral("value"), qt(r.busiestDay)}}}}};
+    return {
+        {QStringLiteral("bars"), barsForQml(r.bars)},
+        {QStringLiteral("caption"), qt(r.caption)},
+        {QStringLiteral("stats"), QVariantList{QVariantMap{{QStringLiteral("label"), QStringLiteral("Computer awake")},
+                                                           {QStringLiteral("value"), qt(r.awake)}},
+                                               QVariantMap{{QStringLiteral("label"), QStringLiteral("Busiest day")},
+                                                           {QStringLiteral("value"), qt(r.busiestDay)}}}}};
 }
 
 QString InsightsPageModel::footer() const {

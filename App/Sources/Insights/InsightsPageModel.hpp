@@ -16,7 +16,6 @@
 
 namespace tavrix::app {
 
-
 /// What the Insights page shows: the last history report over the chosen period, turned into the texts and
 /// bars of its cards. While the page is on screen it asks for a report at once, every 60 s after each report
 /// and at once when the period changes; results of a load that was cancelled (the page left, the period
@@ -97,10 +96,10 @@ private:
     bool active_ = false;
     std::int64_t days_ = 30;
     std::optional<InsightsReport> report_;
-    std::uint64_t loop_ = 0;      ///< the running loading loop; 0 when none runs
-    std::uint64_t loops_ = 0;     ///< loops started so far
-    std::uint64_t requests_ = 0;  ///< reports asked for so far
-    std::uint64_t shown_ = 0;     ///< the request whose report is shown
+    std::uint64_t loop_ = 0;     ///< the running loading loop; 0 when none runs
+    std::uint64_t loops_ = 0;    ///< loops started so far
+    std::uint64_t requests_ = 0; ///< reports asked for so far
+    std::uint64_t shown_ = 0;    ///< the request whose report is shown
     std::optional<Scheduler::TimerId> timer_;
     SettingsStore::Subscription daysSubscription_;
 };

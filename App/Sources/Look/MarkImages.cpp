@@ -5,8 +5,8 @@
 #include "Vocabulary/Palette.hpp"
 
 #include <QPainter>
-#include <QPixmap>
 #include <QPainterPathStroker>
+#include <QPixmap>
 
 namespace tavrix::app {
 
@@ -114,7 +114,8 @@ void paintLogo(QPainter& painter, const QRectF& rect, bool dark) {
 }
 
 QIcon appIcon() {
-    const QString id = QString::fromLatin1(platform::desktopId.data(), static_cast<qsizetype>(platform::desktopId.size()));
+    const QString id =
+        QString::fromLatin1(platform::desktopId.data(), static_cast<qsizetype>(platform::desktopId.size()));
     if (QIcon::hasThemeIcon(id)) return QIcon::fromTheme(id);
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128, 256}) {

@@ -1,11 +1,11 @@
 #include "Theme.hpp"
 
 #include "QtColors.hpp"
-#include "Vocabulary/PillsAndMeters.hpp"
+#include "TavrixKit/Platform/Appearance.hpp"
 #include "Vocabulary/Metric.hpp"
 #include "Vocabulary/Palette.hpp"
+#include "Vocabulary/PillsAndMeters.hpp"
 #include "Vocabulary/Section.hpp"
-#include "TavrixKit/Platform/Appearance.hpp"
 
 #include <QJSEngine>
 #include <QPointer>

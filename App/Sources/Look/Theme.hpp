@@ -1,14 +1,14 @@
 #pragma once
 
-#include "Vocabulary/Motion.hpp"
 #include "TavrixKit/Platform/Appearance.hpp"
+#include "Vocabulary/Motion.hpp"
 
 #include <QColor>
 
-#include <optional>
 #include <QObject>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+#include <optional>
 
 class QQmlEngine;
 class QJSEngine;

@@ -1,8 +1,8 @@
 #include "Main/AppTableModel.hpp"
 
-#include "Vocabulary/AppTable.hpp"
 #include "Model/MacInfo.hpp"
 #include "ViewContext.hpp"
+#include "Vocabulary/AppTable.hpp"
 
 namespace tavrix::app {
 
@@ -122,8 +122,8 @@ void AppTableModel::rebuild() {
             QStringList cells;
             for (const auto& column : columnList_)
                 cells.append(qt(column.value(*process, units)));
-            row.processRows.append(QVariantMap{{QStringLiteral("name"), line(process->name)},
-                                               {QStringLiteral("cells"), cells}});
+            row.processRows.append(
+                QVariantMap{{QStringLiteral("name"), line(process->name)}, {QStringLiteral("cells"), cells}});
         }
         next.push_back(std::move(row));
     }
@@ -145,27 +145,26 @@ void AppTableModel::rebuild() {
     // Rows follow their app: a new order moves them, so delegates keep their hover, opened rows and question.
     // A kept row reports only the roles whose values changed.
     const std::string ownBundle = ViewContext::ownBundlePath().toStdString();
-    replaceRows(rows_, std::move(next), [](const Row& row) { return row.app.id(); },
-                [&](const Row& before, const Row& after) {
-                    const AppUsage& a = before.app;
-                    const AppUsage& b = after.app;
-                    QList<int> roles;
-                    if (a.name != b.name) roles << NameRole;
-                    if (a.note != b.note) roles << NoteRole;
-                    if (a.flag != b.flag) roles << FlagRole;
-                    if (a.bundlePath != b.bundlePath || appIconSymbol(a) != appIconSymbol(b)) roles << AppRole;
-                    if (before.cells != after.cells) roles << CellsRole;
-                    if (a.processCount != b.processCount) roles << ProcessLineRole;
-                    const bool couldOpen = AppTable::canOpen(a, expandable_);
-                    const bool canOpen = AppTable::canOpen(b, expandable_);
-                    const bool open = canOpen && expanded_.contains(qt(b.id()));
-                    if (couldOpen != canOpen) roles << CanOpenRole << OpenRole << HintRole;
-                    if (AppTable::offersQuit(a, ownBundle) != AppTable::offersQuit(b, ownBundle))
-                        roles << OffersQuitRole;
-                    if ((open || couldOpen != canOpen) && before.processRows != after.processRows)
-                        roles << ProcessRowsRole;
-                    return roles;
-                });
+    replaceRows(
+        rows_, std::move(next), [](const Row& row) { return row.app.id(); },
+        [&](const Row& before, const Row& after) {
+            const AppUsage& a = before.app;
+            const AppUsage& b = after.app;
+            QList<int> roles;
+            if (a.name != b.name) roles << NameRole;
+            if (a.note != b.note) roles << NoteRole;
+            if (a.flag != b.flag) roles << FlagRole;
+            if (a.bundlePath != b.bundlePath || appIconSymbol(a) != appIconSymbol(b)) roles << AppRole;
+            if (before.cells != after.cells) roles << CellsRole;
+            if (a.processCount != b.processCount) roles << ProcessLineRole;
+            const bool couldOpen = AppTable::canOpen(a, expandable_);
+            const bool canOpen = AppTable::canOpen(b, expandable_);
+            const bool open = canOpen && expanded_.contains(qt(b.id()));
+            if (couldOpen != canOpen) roles << CanOpenRole << OpenRole << HintRole;
+            if (AppTable::offersQuit(a, ownBundle) != AppTable::offersQuit(b, ownBundle)) roles << OffersQuitRole;
+            if ((open || couldOpen != canOpen) && before.processRows != after.processRows) roles << ProcessRowsRole;
+            return roles;
+        });
     if (titleLineChanged) emit rowsChanged();
 }
 
@@ -189,31 +188,50 @@ QVariant AppTableModel::data(const QModelIndex& index, int role) const {
     bool canOpen = AppTable::canOpen(app, expandable_);
     bool open = canOpen && expanded_.contains(id);
     switch (role) {
-    case IdRole: return id;
-    case NameRole: return line(app.name);
-    case NoteRole: return app.note ? line(*app.note) : QString();
-    case FlagRole: return app.flag ? line(*app.flag) : QString();
+    case IdRole:
+        return id;
+    case NameRole:
+        return line(app.name);
+    case NoteRole:
+        return app.note ? line(*app.note) : QString();
+    case FlagRole:
+        return app.flag ? line(*app.flag) : QString();
     case AppRole: {
         auto symbol = appIconSymbol(app);
         return QVariantMap{{QStringLiteral("bundlePath"), app.bundlePath ? qt(*app.bundlePath) : QString()},
                            {QStringLiteral("iconSymbol"), symbol ? qt(*symbol) : QString()}};
     }
-    case CellsRole: return row.cells;
-    case ProcessLineRole: return qt(AppTable::processLine(app.processCount));
-    case CanOpenRole: return canOpen;
-    case OpenRole: return open;
-    case OffersQuitRole: return AppTable::offersQuit(app, ViewContext::ownBundlePath().toStdString());
-    case HintRole: return qt(AppTable::hint(canOpen, open));
-    case ProcessRowsRole: return open ? row.processRows : QVariantList();
+    case CellsRole:
+        return row.cells;
+    case ProcessLineRole:
+        return qt(AppTable::processLine(app.processCount));
+    case CanOpenRole:
+        return canOpen;
+    case OpenRole:
+        return open;
+    case OffersQuitRole:
+        return AppTable::offersQuit(app, ViewContext::ownBundlePath().toStdString());
+    case HintRole:
+        return qt(AppTable::hint(canOpen, open));
+    case ProcessRowsRole:
+        return open ? row.processRows : QVariantList();
     }
     return {};
 }
 
 QHash<int, QByteArray> AppTableModel::roleNames() const {
-    return {{IdRole, "appId"},           {NameRole, "name"},       {NoteRole, "note"},
-            {FlagRole, "flag"},          {AppRole, "app"},         {CellsRole, "cells"},
-            {ProcessLineRole, "processLine"}, {CanOpenRole, "canOpen"}, {OpenRole, "open"},
-            {OffersQuitRole, "offersQuit"}, {HintRole, "hint"},    {ProcessRowsRole, "processRows"}};
+    return {{IdRole, "appId"},
+            {NameRole, "name"},
+            {NoteRole, "note"},
+            {FlagRole, "flag"},
+            {AppRole, "app"},
+            {CellsRole, "cells"},
+            {ProcessLineRole, "processLine"},
+            {CanOpenRole, "canOpen"},
+            {OpenRole, "open"},
+            {OffersQuitRole, "offersQuit"},
+            {HintRole, "hint"},
+            {ProcessRowsRole, "processRows"}};
 }
 
 int AppTableModel::indexOf(const QString& id) const {

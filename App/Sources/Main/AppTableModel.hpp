@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Vocabulary/AppColumn.hpp"
 #include "Controls/KeyedListModel.hpp"
 #include "SnapshotHandle.hpp"
+#include "Vocabulary/AppColumn.hpp"
 
 #include <QPointer>
 #include <QSet>

@@ -8,7 +8,9 @@ namespace tavrix::app {
 
 namespace {
 
-bool isUser(const AppUsage& app) { return app.identity.kind != AppIdentity::Kind::system; }
+bool isUser(const AppUsage& app) {
+    return app.identity.kind != AppIdentity::Kind::system;
+}
 
 std::vector<const AppUsage*> userApps(const LiveSnapshot& snapshot) {
     std::vector<const AppUsage*> apps;
@@ -69,8 +71,7 @@ std::string OverviewList::top(Metric metric, const LiveSnapshot& snapshot, Displ
         return ::tavrix::app::top(*users.front(), {});
     }
     case Metric::disk: {
-        const AppUsage* best =
-            largest(users, [](const AppUsage& a) { return a.diskReadRate + a.diskWriteRate; });
+        const AppUsage* best = largest(users, [](const AppUsage& a) { return a.diskReadRate + a.diskWriteRate; });
         if (!best) return {};
         Figure rate = Format::rate(best->diskReadRate + best->diskWriteRate, units);
         return ::tavrix::app::top(*best, rate.value + " " + rate.unit);

@@ -1,13 +1,13 @@
 #include "Main/OverviewModel.hpp"
 
-#include "Model/MacInfo.hpp"
 #include "Main/OverviewList.hpp"
 #include "Main/PageSelection.hpp"
 #include "Main/TopAppsPeek.hpp"
+#include "Model/MacInfo.hpp"
 #include "Monitor.hpp"
-#include "Vocabulary/OverviewCards.hpp"
-#include "Vocabulary/AppTable.hpp"
 #include "ViewContext.hpp"
+#include "Vocabulary/AppTable.hpp"
+#include "Vocabulary/OverviewCards.hpp"
 
 #include <algorithm>
 
@@ -15,9 +15,8 @@ namespace tavrix::app {
 
 namespace {
 
-constexpr Section::Kind kTiles[] = {Section::cpu, Section::memory, Section::gpu,
-                                    Section::power, Section::disk, Section::network};
-
+constexpr Section::Kind kTiles[] = {Section::cpu,   Section::memory, Section::gpu,
+                                    Section::power, Section::disk,   Section::network};
 
 QVariantMap appMap(const AppUsage& app) {
     auto symbol = appIconSymbol(app);
@@ -31,7 +30,9 @@ QVariantMap appMap(const AppUsage& app) {
 
 OverviewModel::OverviewModel(QObject* parent) : OverviewModel(PageSelection::sharedStore(), parent) {}
 
-OverviewModel::OverviewModel(SettingsStore* settings, QObject* parent) : QObject(parent) { attach(settings); }
+OverviewModel::OverviewModel(SettingsStore* settings, QObject* parent) : QObject(parent) {
+    attach(settings);
+}
 
 void OverviewModel::attach(SettingsStore* settings) {
     settings_ = settings;
@@ -42,7 +43,8 @@ void OverviewModel::attach(SettingsStore* settings) {
         keys.push_back("overviewCard." + std::string(Section(kind).rawValue()));
     for (const std::string& key : keys) {
         watches_.push_back(settings_->observe(key, [this](const std::optional<SettingsStore::Value>&) {
-            QMetaObject::invokeMethod(this, [this] { readSettings(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { readSettings(); }, Qt::QueuedConnection);
         }));
     }
 }
@@ -76,7 +78,9 @@ void OverviewModel::setMonitor(Monitor* monitor) {
     refresh();
 }
 
-QString OverviewModel::summary() const { return qt(MacInfo::summary()); }
+QString OverviewModel::summary() const {
+    return qt(MacInfo::summary());
+}
 
 void OverviewModel::refresh() {
     const LiveSnapshot* snapshot = monitor_ ? monitor_->snapshot() : nullptr;

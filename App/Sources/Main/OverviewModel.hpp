@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Monitor.hpp"
-#include "Vocabulary/Section.hpp"
 #include "SnapshotHandle.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
+#include "Vocabulary/Section.hpp"
 
 #include <QList>
 #include <QObject>

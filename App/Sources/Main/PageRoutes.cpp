@@ -1,7 +1,7 @@
 #include "Main/PageRoutes.hpp"
 
-#include "Vocabulary/Section.hpp"
 #include "QtText.hpp"
+#include "Vocabulary/Section.hpp"
 
 #include <QFile>
 
@@ -18,16 +18,21 @@ QString PageRoutes::viewFile(const QString& section) {
     auto page = Section::fromRawValue(section.toStdString());
     if (!page) return {};
     switch (*page) {
-    case Section::overview: return QStringLiteral("OverviewView.qml");
+    case Section::overview:
+        return QStringLiteral("OverviewView.qml");
     case Section::cpu:
     case Section::memory:
     case Section::gpu:
     case Section::power:
     case Section::disk:
-    case Section::network: return QStringLiteral("SectionPage.qml");
-    case Section::sound: return QStringLiteral("SoundPage.qml");
-    case Section::bluetooth: return QStringLiteral("BluetoothPage.qml");
-    case Section::insights: return QStringLiteral("InsightsPage.qml");
+    case Section::network:
+        return QStringLiteral("SectionPage.qml");
+    case Section::sound:
+        return QStringLiteral("SoundPage.qml");
+    case Section::bluetooth:
+        return QStringLiteral("BluetoothPage.qml");
+    case Section::insights:
+        return QStringLiteral("InsightsPage.qml");
     }
     return {};
 }

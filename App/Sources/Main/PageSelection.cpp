@@ -20,12 +20,20 @@ constexpr std::string_view kNavigation = "navigation";
 
 } // namespace
 
-void PageSelection::setSharedStore(SettingsStore* store) { shared() = store; }
-SettingsStore* PageSelection::sharedStore() { return shared(); }
+void PageSelection::setSharedStore(SettingsStore* store) {
+    shared() = store;
+}
+SettingsStore* PageSelection::sharedStore() {
+    return shared();
+}
 
-PageSelection::PageSelection(QObject* parent) : QObject(parent) { attach(shared()); }
+PageSelection::PageSelection(QObject* parent) : QObject(parent) {
+    attach(shared());
+}
 
-PageSelection::PageSelection(SettingsStore& store, QObject* parent) : QObject(parent) { attach(&store); }
+PageSelection::PageSelection(SettingsStore& store, QObject* parent) : QObject(parent) {
+    attach(&store);
+}
 
 void PageSelection::attach(SettingsStore* store) {
     store_ = store;
@@ -43,18 +51,19 @@ void PageSelection::attach(SettingsStore* store) {
     lastSection_ = store_->observe(kLastSection, [this, onThread](const std::optional<SettingsStore::Value>& value) {
         onThread([this, value] { storedChanged(value); });
     });
-    navigationWatch_ =
-        store_->observe(kNavigation, [this, onThread](const std::optional<SettingsStore::Value>& value) {
-            onThread([this, value] {
-                bool topTabs = storedTopTabs(value);
-                if (topTabs == topTabs_) return;
-                topTabs_ = topTabs;
-                emit navigationChanged();
-            });
+    navigationWatch_ = store_->observe(kNavigation, [this, onThread](const std::optional<SettingsStore::Value>& value) {
+        onThread([this, value] {
+            bool topTabs = storedTopTabs(value);
+            if (topTabs == topTabs_) return;
+            topTabs_ = topTabs;
+            emit navigationChanged();
         });
+    });
 }
 
-QString PageSelection::selection() const { return qt(selection_.rawValue()); }
+QString PageSelection::selection() const {
+    return qt(selection_.rawValue());
+}
 
 void PageSelection::setSelection(const QString& section) {
     auto page = Section::fromRawValue(section.toStdString());

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Vocabulary/Section.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
+#include "Vocabulary/Section.hpp"
 
 #include <QObject>
 #include <QString>

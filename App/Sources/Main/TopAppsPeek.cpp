@@ -11,23 +11,35 @@ namespace {
 
 const AppColumn& columnFor(Metric metric) {
     switch (metric) {
-    case Metric::memory: return AppColumn::memory;
-    case Metric::gpu: return AppColumn::gpu;
-    case Metric::power: return AppColumn::watts;
-    case Metric::disk: return AppColumn::disk;
-    case Metric::network: return AppColumn::networkDown;
-    default: return AppColumn::cpu;
+    case Metric::memory:
+        return AppColumn::memory;
+    case Metric::gpu:
+        return AppColumn::gpu;
+    case Metric::power:
+        return AppColumn::watts;
+    case Metric::disk:
+        return AppColumn::disk;
+    case Metric::network:
+        return AppColumn::networkDown;
+    default:
+        return AppColumn::cpu;
     }
 }
 
 double sortValue(Metric metric, const AppUsage& app) {
     switch (metric) {
-    case Metric::memory: return static_cast<double>(app.memory);
-    case Metric::gpu: return app.gpu.value_or(0);
-    case Metric::power: return app.watts.value_or(0);
-    case Metric::disk: return app.diskReadRate + app.diskWriteRate;
-    case Metric::network: return app.networkInRate + app.networkOutRate;
-    default: return app.cpu;
+    case Metric::memory:
+        return static_cast<double>(app.memory);
+    case Metric::gpu:
+        return app.gpu.value_or(0);
+    case Metric::power:
+        return app.watts.value_or(0);
+    case Metric::disk:
+        return app.diskReadRate + app.diskWriteRate;
+    case Metric::network:
+        return app.networkInRate + app.networkOutRate;
+    default:
+        return app.cpu;
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "TavrixKit/Live/LiveSnapshot.hpp"
 #include "Vocabulary/Format.hpp"
 #include "Vocabulary/Metric.hpp"
-#include "TavrixKit/Live/LiveSnapshot.hpp"
 
 #include <optional>
 #include <string>

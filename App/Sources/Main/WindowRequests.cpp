@@ -9,7 +9,9 @@ std::function<void()>& openSettingsAction() {
 }
 } // namespace
 
-void WindowRequests::setOpenSettings(std::function<void()> action) { openSettingsAction() = std::move(action); }
+void WindowRequests::setOpenSettings(std::function<void()> action) {
+    openSettingsAction() = std::move(action);
+}
 
 void WindowRequests::openSettings() {
     emit settingsRequested();

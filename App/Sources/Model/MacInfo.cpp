@@ -1,10 +1,10 @@
 #include "Model/MacInfo.hpp"
 
 #include "Platform/X11OpenApps.hpp"
-#include "Vocabulary/NumberText.hpp"
 #include "TavrixKit/Platform/MachineFacts.hpp"
 #include "TavrixKit/Platform/SystemValues.hpp"
 #include "TavrixKit/Support/Units.hpp"
+#include "Vocabulary/NumberText.hpp"
 
 #include <QString>
 
@@ -35,7 +35,9 @@ std::optional<std::string> MacInfo::decodedName(std::string_view raw) {
     if (zero != std::string_view::npos) raw = raw.substr(0, zero);
     QString text = QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
     qsizetype begin = 0, end = text.size();
-    auto blank = [&](qsizetype i) { return text[i] == QLatin1Char('\t') || text[i].category() == QChar::Separator_Space; };
+    auto blank = [&](qsizetype i) {
+        return text[i] == QLatin1Char('\t') || text[i].category() == QChar::Separator_Space;
+    };
     while (begin < end && blank(begin))
         ++begin;
     while (end > begin && blank(end - 1))
@@ -66,8 +68,7 @@ std::string MacInfo::summaryText(const std::optional<std::string>& model, const 
         name = *model;
     else if (brand && !brand->empty())
         name = *brand;
-    std::string text = name + " · " +
-                       std::to_string(roundHalfAway(static_cast<double>(memoryBytes) / kGiB)) + " GB";
+    std::string text = name + " · " + std::to_string(roundHalfAway(static_cast<double>(memoryBytes) / kGiB)) + " GB";
     if (storage) text += " · " + *storage;
     return text;
 }

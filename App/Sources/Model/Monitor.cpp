@@ -1,11 +1,11 @@
 #include "Monitor.hpp"
 
 #include "Alerts/AlertCenter.hpp"
-#include "Vocabulary/Format.hpp"
+#include "QtText.hpp"
 #include "SoundSymbol.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
-#include "QtText.hpp"
 #include "TavrixKit/Support/Units.hpp"
+#include "Vocabulary/Format.hpp"
 
 #include <algorithm>
 #include <array>
@@ -57,9 +57,12 @@ WallTime minus(WallTime t, double seconds) {
 
 ThermalState thermalState(platform::ThermalLevel level) {
     switch (level) {
-    case platform::ThermalLevel::serious: return ThermalState::serious;
-    case platform::ThermalLevel::critical: return ThermalState::critical;
-    case platform::ThermalLevel::nominal: break;
+    case platform::ThermalLevel::serious:
+        return ThermalState::serious;
+    case platform::ThermalLevel::critical:
+        return ThermalState::critical;
+    case platform::ThermalLevel::nominal:
+        break;
     }
     return ThermalState::nominal;
 }
@@ -232,8 +235,8 @@ void Monitor::pollEnding(std::shared_ptr<platform::AppTermination::Ending> endin
 
 Scheduler::TimerId Monitor::later(double seconds, std::function<void()> job) {
     auto slot = std::make_shared<Scheduler::TimerId>(0);
-    Scheduler::TimerId id =
-        services_.scheduler->after(Seconds(seconds), [this, slot, job = std::move(job), alive = std::weak_ptr<bool>(alive_)] {
+    Scheduler::TimerId id = services_.scheduler->after(
+        Seconds(seconds), [this, slot, job = std::move(job), alive = std::weak_ptr<bool>(alive_)] {
             if (!alive.lock()) return;
             timers_.erase(*slot);
             job();
@@ -282,14 +285,20 @@ void Monitor::apply(LiveSnapshot snapshot) {
             if (snapshot.gpu) value = snapshot.gpu->device;
             break;
         case Metric::power:
-            if (snapshot.battery) value = static_cast<double>(snapshot.battery->percent) / 100;
-            else if (snapshot.systemWatts) value = std::min(*snapshot.systemWatts / 60, 1.0);
+            if (snapshot.battery)
+                value = static_cast<double>(snapshot.battery->percent) / 100;
+            else if (snapshot.systemWatts)
+                value = std::min(*snapshot.systemWatts / 60, 1.0);
             break;
-        case Metric::disk: value = snapshot.diskReadPerSecond + snapshot.diskWritePerSecond; break;
+        case Metric::disk:
+            value = snapshot.diskReadPerSecond + snapshot.diskWritePerSecond;
+            break;
         case Metric::temperature:
             if (snapshot.cpuTemperature) value = std::min(*snapshot.cpuTemperature / 110, 1.0);
             break;
-        case Metric::network: value = snapshot.networkInPerSecond; break;
+        case Metric::network:
+            value = snapshot.networkInPerSecond;
+            break;
         }
         if (value) record(*value, snapshot.date, rawHistory_[metric]);
     }
@@ -389,8 +398,7 @@ void Monitor::recordHistory(const LiveSnapshot& snapshot) {
     if (!keepHistory()) return;
     std::optional<double> appSeconds;
     if (!snapshot.apps.empty()) {
-        if (lastAppSample_)
-            appSeconds = std::clamp(secondsBetween(*lastAppSample_, snapshot.date), 0.0, 120.0);
+        if (lastAppSample_) appSeconds = std::clamp(secondsBetween(*lastAppSample_, snapshot.date), 0.0, 120.0);
         lastAppSample_ = snapshot.date;
     }
     services_.record(snapshot, appSeconds);
@@ -564,14 +572,18 @@ std::optional<double> Monitor::graphTop(Metric metric) const {
         return it == rawHistory_.end() ? nullptr : &it->second;
     };
     switch (static_cast<Metric::Kind>(metric)) {
-    case Metric::disk: return niceTop(peakOf(seriesOf(Metric::disk), 0));
-    case Metric::network: return niceTop(peakOf(&rawUpload_, peakOf(seriesOf(Metric::network), 0)));
-    default: return std::nullopt;
+    case Metric::disk:
+        return niceTop(peakOf(seriesOf(Metric::disk), 0));
+    case Metric::network:
+        return niceTop(peakOf(&rawUpload_, peakOf(seriesOf(Metric::network), 0)));
+    default:
+        return std::nullopt;
     }
 }
 
 double Monitor::niceTop(double peak) {
-    static constexpr std::array<double, 15> ladder{0.1, 0.25, 0.5, 1, 2, 5, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000};
+    static constexpr std::array<double, 15> ladder{0.1, 0.25, 0.5, 1,   2,    5,    10,  20,
+                                                   50,  100,  200, 500, 1000, 2000, 5000};
     for (double step : ladder) {
         if (step * kMiB >= peak) return step * kMiB;
     }
@@ -622,7 +634,8 @@ void Monitor::refreshBluetooth(std::function<void()> then) {
                 snapshotHandle_.setBluetooth(std::make_shared<const BluetoothSnapshot>(*reading));
                 emit bluetoothChanged();
                 if (services_.alerts) services_.alerts->check(*reading);
-                if (services_.recordBluetooth && keepHistory()) services_.recordBluetooth(*reading, services_.clock->now());
+                if (services_.recordBluetooth && keepHistory())
+                    services_.recordBluetooth(*reading, services_.clock->now());
             }
             if (then) then();
         });
@@ -685,8 +698,10 @@ void Monitor::setConnected(bool connect, const BluetoothDevice& device, std::fun
             finishConnect(address, outcome, *shared);
         });
     };
-    if (connect) control->connect(address, answer);
-    else control->disconnect(address, answer);
+    if (connect)
+        control->connect(address, answer);
+    else
+        control->disconnect(address, answer);
 }
 
 void Monitor::finishConnect(const std::string& address, bool outcome, std::function<void(bool)> done) {
@@ -765,7 +780,8 @@ constexpr auto kLocalSoundHold = std::chrono::milliseconds(1500);
 } // namespace
 
 void Monitor::noteLocalSound(std::optional<double> volume, std::optional<bool> muted) {
-    LocalSound local = localSound_ && std::chrono::steady_clock::now() < localSound_->until ? *localSound_ : LocalSound{};
+    LocalSound local =
+        localSound_ && std::chrono::steady_clock::now() < localSound_->until ? *localSound_ : LocalSound{};
     if (volume) local.volume = volume;
     if (muted) local.muted = muted;
     local.until = std::chrono::steady_clock::now() + kLocalSoundHold;
@@ -779,7 +795,8 @@ void Monitor::holdLocalSound(LiveSnapshot& snapshot) const {
 }
 
 void Monitor::setVolume(double value) {
-    if (services_.setVolume && services_.background) services_.background([set = services_.setVolume, value] { set(value); });
+    if (services_.setVolume && services_.background)
+        services_.background([set = services_.setVolume, value] { set(value); });
     if (snapshot_ && snapshot_->sound) {
         auto copy = std::make_shared<LiveSnapshot>(*snapshot_);
         copy->sound->volume = value;
@@ -796,7 +813,8 @@ void Monitor::setVolume(double value) {
 }
 
 void Monitor::setMuted(bool muted) {
-    if (services_.setMuted && services_.background) services_.background([set = services_.setMuted, muted] { set(muted); });
+    if (services_.setMuted && services_.background)
+        services_.background([set = services_.setMuted, muted] { set(muted); });
     if (snapshot_ && snapshot_->sound) {
         auto copy = std::make_shared<LiveSnapshot>(*snapshot_);
         copy->sound->isMuted = muted;

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Vocabulary/GraphPoint.hpp"
 #include "MonitorServices.hpp"
-#include "Vocabulary/Metric.hpp"
 #include "SnapshotHandle.hpp"
 #include "Strain.hpp"
+#include "Vocabulary/GraphPoint.hpp"
+#include "Vocabulary/Metric.hpp"
 
 #include <QList>
 #include <QObject>

@@ -1,8 +1,8 @@
 #include "SettingKeys.hpp"
 
+#include "TavrixKit/Alerts/AlertKind.hpp"
 #include "Vocabulary/Metric.hpp"
 #include "Vocabulary/Section.hpp"
-#include "TavrixKit/Alerts/AlertKind.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -58,7 +58,8 @@ std::vector<Key> build() {
     for (Metric::Kind m : Metric::allCases) {
         const Metric metric(m);
         const std::string name(metric.rawValue());
-        const bool byDefault = m == Metric::cpu || m == Metric::memory || m == Metric::network || m == Metric::temperature;
+        const bool byDefault =
+            m == Metric::cpu || m == Metric::memory || m == Metric::network || m == Metric::temperature;
         keys.push_back({"menuBar." + name, byDefault});
         keys.push_back({"menuBarMode." + name, m == Metric::cpu ? "both" : "value"});
     }
@@ -90,14 +91,15 @@ const std::vector<Key>& all() {
 
 std::optional<Value> fallback(std::string_view key) {
     const auto& keys = all();
-    auto it = std::lower_bound(keys.begin(), keys.end(), key, [](const Key& k, std::string_view v) { return k.key < v; });
+    auto it =
+        std::lower_bound(keys.begin(), keys.end(), key, [](const Key& k, std::string_view v) { return k.key < v; });
     if (it == keys.end() || it->key != key) return std::nullopt;
     return it->fallback;
 }
 
 bool isOwn(std::string_view key) {
     static constexpr std::string_view others[] = {"alertMemory", "appAudioSettings", "insightsDays",
-                                                   "whatsNewSeenVersion"};
+                                                  "whatsNewSeenVersion"};
     return fallback(key) || std::find(std::begin(others), std::end(others), key) != std::end(others);
 }
 

@@ -1,8 +1,8 @@
 #include "SettingsModel.hpp"
 
-#include "Vocabulary/OverviewCards.hpp"
-#include "SettingKeys.hpp"
 #include "QtText.hpp"
+#include "SettingKeys.hpp"
+#include "Vocabulary/OverviewCards.hpp"
 
 #include <QJSEngine>
 #include <QJsonDocument>
@@ -25,7 +25,8 @@ bool isCardKey(std::string_view key) {
 
 QStringList names(const std::vector<Section>& pages) {
     QStringList list;
-    for (Section page : pages) list << qt(page.rawValue());
+    for (Section page : pages)
+        list << qt(page.rawValue());
     return list;
 }
 
@@ -33,42 +34,53 @@ QStringList names(const std::vector<Section>& pages) {
 
 QVariant toVariant(const SettingsStore::Value& value) {
     switch (value.type()) {
-    case SettingsStore::Value::value_t::boolean: return value.get<bool>();
+    case SettingsStore::Value::value_t::boolean:
+        return value.get<bool>();
     case SettingsStore::Value::value_t::number_integer:
     case SettingsStore::Value::value_t::number_unsigned: {
-        if (value.is_number_unsigned() && value.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint64>::max()))
+        if (value.is_number_unsigned() &&
+            value.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint64>::max()))
             return value.get<double>();
         const auto n = value.get<std::int64_t>();
         if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max()) return static_cast<int>(n);
         return static_cast<qlonglong>(n);
     }
-    case SettingsStore::Value::value_t::number_float: return value.get<double>();
-    case SettingsStore::Value::value_t::string: return qt(value.get_ref<const std::string&>());
+    case SettingsStore::Value::value_t::number_float:
+        return value.get<double>();
+    case SettingsStore::Value::value_t::string:
+        return qt(value.get_ref<const std::string&>());
     case SettingsStore::Value::value_t::array:
     case SettingsStore::Value::value_t::object: {
         const std::string text = value.dump();
         return QJsonDocument::fromJson(QByteArray::fromStdString(text)).toVariant();
     }
-    default: return {};
+    default:
+        return {};
     }
 }
 
 SettingsStore::Value fromVariant(const QVariant& value) {
     switch (value.typeId()) {
-    case QMetaType::Bool: return value.toBool();
+    case QMetaType::Bool:
+        return value.toBool();
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::Short:
     case QMetaType::Char:
-    case QMetaType::SChar: return static_cast<std::int64_t>(value.toLongLong());
+    case QMetaType::SChar:
+        return static_cast<std::int64_t>(value.toLongLong());
     case QMetaType::UInt:
     case QMetaType::ULongLong:
     case QMetaType::UShort:
-    case QMetaType::UChar: return static_cast<std::uint64_t>(value.toULongLong());
+    case QMetaType::UChar:
+        return static_cast<std::uint64_t>(value.toULongLong());
     case QMetaType::Double:
-    case QMetaType::Float: return value.toDouble();
-    case QMetaType::QString: return value.toString().toStdString();
-    default: break;
+    case QMetaType::Float:
+        return value.toDouble();
+    case QMetaType::QString:
+        return value.toString().toStdString();
+    default:
+        break;
     }
     if (!value.isValid() || value.isNull()) return nullptr;
     const QJsonValue json = QJsonValue::fromVariant(value);
@@ -79,7 +91,8 @@ SettingsStore::Value fromVariant(const QVariant& value) {
 }
 
 SettingsModel::SettingsModel(SettingsStore& store, QObject* parent) : QQmlPropertyMap(this, parent), store_(store) {
-    for (const auto& key : SettingKeys::all()) track(key.key);
+    for (const auto& key : SettingKeys::all())
+        track(key.key);
 }
 
 SettingsModel::~SettingsModel() = default;
@@ -113,7 +126,12 @@ void SettingsModel::track(const std::string& key) {
             self->refresh(key);
             return;
         }
-        QMetaObject::invokeMethod(self.data(), [self, key] { if (self) self->refresh(key); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, key] {
+                if (self) self->refresh(key);
+            },
+            Qt::QueuedConnection);
     }));
     insert(qt(key), toVariant(SettingKeys::read(store_, key)));
 }

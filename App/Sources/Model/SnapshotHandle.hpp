@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TavrixKit/Readers/BluetoothReader.hpp"
 #include "TavrixKit/Live/LiveSnapshot.hpp"
+#include "TavrixKit/Readers/BluetoothReader.hpp"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Vocabulary/Format.hpp"
-#include "Vocabulary/Metric.hpp"
 #include "TavrixKit/Alerts/AlertRules.hpp"
 #include "TavrixKit/Live/LiveSnapshot.hpp"
+#include "Vocabulary/Format.hpp"
+#include "Vocabulary/Metric.hpp"
 
 #include <optional>
 #include <string>
@@ -12,7 +12,7 @@ namespace tavrix::app {
 
 /// The one "under strain" condition in force: memory pressure, a busy CPU or a hot machine.
 struct Strain {
-    std::string text;  ///< the words on the badge: "Memory 91%", "CPU 97%", "Hot"
+    std::string text; ///< the words on the badge: "Memory 91%", "CPU 97%", "Hot"
     Metric metric = Metric::cpu;
     std::string value; ///< the figure alone: "91%", "97%", "88°C" (or "Hot")
 

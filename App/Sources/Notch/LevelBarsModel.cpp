@@ -7,9 +7,8 @@
 namespace tavrix::app {
 
 LevelBarsModel::LevelBarsModel(QObject* parent)
-    : QObject(parent),
-      meter_([] { return QRandomGenerator::global()->generateDouble(); },
-             [this] { return monitor_ && monitor_->savingEnergy(); }) {}
+    : QObject(parent), meter_([] { return QRandomGenerator::global()->generateDouble(); },
+                              [this] { return monitor_ && monitor_->savingEnergy(); }) {}
 
 QObject* LevelBarsModel::monitorObject() const {
     return monitor_.data();
@@ -24,7 +23,8 @@ void LevelBarsModel::setMonitorObject(QObject* monitor) {
 
 QVariantList LevelBarsModel::heights() const {
     QVariantList out;
-    for (double h : meter_.heights()) out.append(h);
+    for (double h : meter_.heights())
+        out.append(h);
     return out;
 }
 

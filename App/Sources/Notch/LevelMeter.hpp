@@ -1,8 +1,8 @@
 #pragma once
 
 #include <array>
-#include <optional>
 #include <functional>
+#include <optional>
 
 namespace tavrix::app {
 

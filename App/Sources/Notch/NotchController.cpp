@@ -13,7 +13,8 @@ NotchController::NotchController(Screens& screens, NotchHost& host, Scheduler& s
 
 NotchController::~NotchController() {
     *alive_ = false;
-    for (Task* task : {&introTask_, &watchTask_, &hoverTask_, &closeTask_, &alertTask_}) cancel(*task);
+    for (Task* task : {&introTask_, &watchTask_, &hoverTask_, &closeTask_, &alertTask_})
+        cancel(*task);
     host_.stopWatchingPointer();
 }
 

@@ -2,8 +2,8 @@
 
 #include "Alerts/AlertCenter.hpp"
 #include "Notch/NotchPrefs.hpp"
-#include "Vocabulary/Section.hpp"
 #include "QtText.hpp"
+#include "Vocabulary/Section.hpp"
 
 namespace tavrix::app {
 
@@ -11,9 +11,12 @@ namespace {
 
 QString sideName(NotchModel::Side side) {
     switch (side) {
-    case NotchModel::Side::none: return QStringLiteral("none");
-    case NotchModel::Side::icon: return QStringLiteral("icon");
-    case NotchModel::Side::stat: return QStringLiteral("stat");
+    case NotchModel::Side::none:
+        return QStringLiteral("none");
+    case NotchModel::Side::icon:
+        return QStringLiteral("icon");
+    case NotchModel::Side::stat:
+        return QStringLiteral("stat");
     }
     return QStringLiteral("none");
 }
@@ -40,30 +43,55 @@ template <class T> void NotchModel::assign(T& field, T value) {
     emit changed();
 }
 
-void NotchModel::setMode(Mode v) { assign(mode_, std::move(v)); }
-void NotchModel::setShowsValues(bool v) { assign(showsValues_, v); }
-void NotchModel::setLeft(Side v) { assign(left_, v); }
-void NotchModel::setRight(Side v) { assign(right_, v); }
-void NotchModel::setNotchSize(QSizeF v) { assign(notchSize_, v); }
-void NotchModel::setPage(int v) { assign(page_, v); }
-void NotchModel::setHint(std::optional<std::string> v) { assign(hint_, std::move(v)); }
+void NotchModel::setMode(Mode v) {
+    assign(mode_, std::move(v));
+}
+void NotchModel::setShowsValues(bool v) {
+    assign(showsValues_, v);
+}
+void NotchModel::setLeft(Side v) {
+    assign(left_, v);
+}
+void NotchModel::setRight(Side v) {
+    assign(right_, v);
+}
+void NotchModel::setNotchSize(QSizeF v) {
+    assign(notchSize_, v);
+}
+void NotchModel::setPage(int v) {
+    assign(page_, v);
+}
+void NotchModel::setHint(std::optional<std::string> v) {
+    assign(hint_, std::move(v));
+}
 void NotchModel::setDetail(std::optional<NotchStat> v) {
     if (detail_.has_value() == v.has_value() && (!v || static_cast<NotchStat::Kind>(*detail_) == *v)) return;
     detail_ = v;
     emit changed();
 }
-void NotchModel::setNoDevices(bool v) { assign(noDevices_, v); }
-void NotchModel::setWing(double v) { assign(wing_, v); }
-void NotchModel::setPlayingCount(int v) { assign(playingCount_, v); }
-void NotchModel::setGauges(bool v) { assign(gauges_, v); }
+void NotchModel::setNoDevices(bool v) {
+    assign(noDevices_, v);
+}
+void NotchModel::setWing(double v) {
+    assign(wing_, v);
+}
+void NotchModel::setPlayingCount(int v) {
+    assign(playingCount_, v);
+}
+void NotchModel::setGauges(bool v) {
+    assign(gauges_, v);
+}
 
 double NotchModel::leftWing() const {
     if (!showsValues_) return 0;
     const auto single = [this](Side s) -> double {
         switch (s) {
-        case Side::none: return 0;
-        case Side::icon: return 36;
-        case Side::stat: return wing_;
+        case Side::none:
+            return 0;
+        case Side::icon:
+            return 36;
+        case Side::stat:
+            return wing_;
         }
         return 0;
     };
@@ -79,17 +107,22 @@ double NotchModel::rightWing() const {
     if (!showsValues_) return 0;
     if (playingCount_ > 0) return 60;
     switch (right_) {
-    case Side::none: return 0;
-    case Side::icon: return 36;
-    case Side::stat: return wing_;
+    case Side::none:
+        return 0;
+    case Side::icon:
+        return 36;
+    case Side::stat:
+        return wing_;
     }
     return 0;
 }
 
 QSizeF NotchModel::shapeSize() const {
     switch (mode_.kind) {
-    case Mode::rest: return {notchSize_.width() + leftWing() + rightWing(), notchSize_.height()};
-    case Mode::alert: return {480, notchSize_.height() + 64};
+    case Mode::rest:
+        return {notchSize_.width() + leftWing() + rightWing(), notchSize_.height()};
+    case Mode::alert:
+        return {480, notchSize_.height() + 64};
     case Mode::open: {
         const bool short_ = page_ == 1 && noDevices_ && !detail_;
         return {620, notchSize_.height() + (short_ ? 132 : 274)};
@@ -100,9 +133,12 @@ QSizeF NotchModel::shapeSize() const {
 
 QString NotchModel::modeName() const {
     switch (mode_.kind) {
-    case Mode::alert: return QStringLiteral("alert");
-    case Mode::rest: return QStringLiteral("rest");
-    case Mode::open: return QStringLiteral("open");
+    case Mode::alert:
+        return QStringLiteral("alert");
+    case Mode::rest:
+        return QStringLiteral("rest");
+    case Mode::open:
+        return QStringLiteral("open");
     }
     return QStringLiteral("rest");
 }
@@ -119,13 +155,27 @@ QVariantMap NotchModel::alertForQml() const {
             {QStringLiteral("bundlePath"), a.bundlePath ? qt(*a.bundlePath) : QString()}};
 }
 
-QString NotchModel::leftName() const { return sideName(left_); }
-void NotchModel::setLeftName(const QString& v) { setLeft(sideFromName(v)); }
-QString NotchModel::rightName() const { return sideName(right_); }
-void NotchModel::setRightName(const QString& v) { setRight(sideFromName(v)); }
-QString NotchModel::hintText() const { return hint_ ? qt(*hint_) : QString(); }
-QString NotchModel::detailName() const { return detail_ ? qt(detail_->rawValue()) : QString(); }
-void NotchModel::setDetailName(const QString& v) { setDetail(NotchStat::fromRawValue(v.toStdString())); }
+QString NotchModel::leftName() const {
+    return sideName(left_);
+}
+void NotchModel::setLeftName(const QString& v) {
+    setLeft(sideFromName(v));
+}
+QString NotchModel::rightName() const {
+    return sideName(right_);
+}
+void NotchModel::setRightName(const QString& v) {
+    setRight(sideFromName(v));
+}
+QString NotchModel::hintText() const {
+    return hint_ ? qt(*hint_) : QString();
+}
+QString NotchModel::detailName() const {
+    return detail_ ? qt(detail_->rawValue()) : QString();
+}
+void NotchModel::setDetailName(const QString& v) {
+    setDetail(NotchStat::fromRawValue(v.toStdString()));
+}
 
 void NotchModel::setSides(const QString& leftSetting, const QString& rightSetting) {
     setLeft(side(leftSetting.toStdString()));

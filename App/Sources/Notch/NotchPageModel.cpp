@@ -1,16 +1,16 @@
 #include "Notch/NotchPageModel.hpp"
 
-#include "Vocabulary/DeviceKind.hpp"
 #include "Monitor.hpp"
 #include "Notch/NotchPrefs.hpp"
 #include "QtColors.hpp"
-#include "Vocabulary/AppTable.hpp"
-#include "Vocabulary/Format.hpp"
-#include "Vocabulary/NumberText.hpp"
-#include "Vocabulary/UsingTheMost.hpp"
 #include "TavrixKit/Alerts/AlertRules.hpp"
 #include "TavrixKit/Support/Clock.hpp"
 #include "ViewContext.hpp"
+#include "Vocabulary/AppTable.hpp"
+#include "Vocabulary/DeviceKind.hpp"
+#include "Vocabulary/Format.hpp"
+#include "Vocabulary/NumberText.hpp"
+#include "Vocabulary/UsingTheMost.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -27,8 +27,9 @@ QVariantMap appBase(const AppUsage& app) {
     const auto symbol = appIconSymbol(app);
     return {{QStringLiteral("id"), qt(app.id())},
             {QStringLiteral("name"), qt(app.name)},
-            {QStringLiteral("app"), QVariantMap{{QStringLiteral("bundlePath"), qt(app.bundlePath.value_or(std::string()))},
-                                                {QStringLiteral("iconSymbol"), symbol ? qt(std::string(*symbol)) : QString()}}},
+            {QStringLiteral("app"),
+             QVariantMap{{QStringLiteral("bundlePath"), qt(app.bundlePath.value_or(std::string()))},
+                         {QStringLiteral("iconSymbol"), symbol ? qt(std::string(*symbol)) : QString()}}},
             {QStringLiteral("canQuit"), canQuit}};
 }
 
@@ -71,15 +72,19 @@ void NotchPageModel::setListHeight(double height) {
     if (listHeight_ == height || (std::isnan(listHeight_) && std::isnan(height))) return;
     const int before = listRows(listHeight_);
     listHeight_ = height;
-    if (listRows(height) != before) refresh();
-    else emit changed();
+    if (listRows(height) != before)
+        refresh();
+    else
+        emit changed();
 }
 
 void NotchPageModel::setActive(bool active) {
     if (active_ == active) return;
     active_ = active;
-    if (active_) refresh();
-    else emit changed();
+    if (active_)
+        refresh();
+    else
+        emit changed();
 }
 
 bool NotchPageModel::hasSnapshot() const {
@@ -189,9 +194,10 @@ void NotchPageModel::refresh() {
             const auto& device = connected[i];
             QVariantList pills;
             for (const auto& b : device.batteries) {
-                pills.append(QVariantMap{{QStringLiteral("label"), qt(b.label)},
-                                         {QStringLiteral("text"), qt(pillText(b.label, b.percent, device.batteries.size()))},
-                                         {QStringLiteral("low"), b.percent <= low}});
+                pills.append(
+                    QVariantMap{{QStringLiteral("label"), qt(b.label)},
+                                {QStringLiteral("text"), qt(pillText(b.label, b.percent, device.batteries.size()))},
+                                {QStringLiteral("low"), b.percent <= low}});
             }
             const int repeat = seen[device.id()]++;
             const std::string id = repeat == 0 ? device.id() : device.id() + "\n" + std::to_string(repeat);

@@ -220,7 +220,8 @@ void NotchPanel::updateShape() {
     const QSizeF size = model_->shapeSize();
     // The shape hangs from the top centre of the panel.
     const double x = (frame_.width() - size.width()) / 2;
-    const double shift = model_->mode().kind == NotchModel::Mode::rest ? (model_->rightWing() - model_->leftWing()) / 2 : 0;
+    const double shift =
+        model_->mode().kind == NotchModel::Mode::rest ? (model_->rightWing() - model_->leftWing()) / 2 : 0;
     window_->setMask(QRegion(QRectF(x + shift, 0, size.width(), size.height()).toAlignedRect()));
 }
 

@@ -27,11 +27,11 @@ bool labelsOff(const SettingsStore& settings);
 /// The width of a side that shows a figure.
 double wing(const SettingsStore& settings);
 
-bool enabled(const SettingsStore& settings);   ///< "notchEnabled"
-bool showsValues(const SettingsStore& settings); ///< "notchValues"
-bool peek(const SettingsStore& settings);       ///< "notchPeek"
-bool alerts(const SettingsStore& settings);     ///< "notchAlerts"
-bool labels(const SettingsStore& settings);     ///< "notchLabels"
+bool enabled(const SettingsStore& settings);      ///< "notchEnabled"
+bool showsValues(const SettingsStore& settings);  ///< "notchValues"
+bool peek(const SettingsStore& settings);         ///< "notchPeek"
+bool alerts(const SettingsStore& settings);       ///< "notchAlerts"
+bool labels(const SettingsStore& settings);       ///< "notchLabels"
 std::string left(const SettingsStore& settings);  ///< "notchLeft", default "cpu"
 std::string right(const SettingsStore& settings); ///< "notchRight", default "memory"
 

@@ -1,8 +1,8 @@
 #include "Notch/NotchSettings.hpp"
 
 #include "Notch/NotchPrefs.hpp"
-#include "TavrixKit/Settings/SettingsStore.hpp"
 #include "QtText.hpp"
+#include "TavrixKit/Settings/SettingsStore.hpp"
 
 #include <QPointer>
 
@@ -18,21 +18,36 @@ NotchSettings::NotchSettings(SettingsStore& settings, QObject* parent)
     for (const char* key : {"notchLeft", "notchRight", "notchStyle", "notchLabels", "notchHomeStats"}) {
         // Changes may come from any thread; the views hear of them on ours.
         subscriptions_->list.push_back(settings_.observe(key, [self](const auto&) {
-            if (self) QMetaObject::invokeMethod(self.data(), [self] { if (self) emit self->changed(); }, Qt::QueuedConnection);
+            if (self)
+                QMetaObject::invokeMethod(
+                    self.data(),
+                    [self] {
+                        if (self) emit self->changed();
+                    },
+                    Qt::QueuedConnection);
         }));
     }
 }
 
 NotchSettings::~NotchSettings() = default;
 
-QString NotchSettings::left() const { return qt(NotchPrefs::left(settings_)); }
-QString NotchSettings::right() const { return qt(NotchPrefs::right(settings_)); }
-bool NotchSettings::gauges() const { return NotchPrefs::gauges(settings_); }
-bool NotchSettings::labels() const { return NotchPrefs::labels(settings_); }
+QString NotchSettings::left() const {
+    return qt(NotchPrefs::left(settings_));
+}
+QString NotchSettings::right() const {
+    return qt(NotchPrefs::right(settings_));
+}
+bool NotchSettings::gauges() const {
+    return NotchPrefs::gauges(settings_);
+}
+bool NotchSettings::labels() const {
+    return NotchPrefs::labels(settings_);
+}
 
 QStringList NotchSettings::home() const {
     QStringList out;
-    for (NotchStat s : NotchPrefs::home(settings_)) out.append(qt(s.rawValue()));
+    for (NotchStat s : NotchPrefs::home(settings_))
+        out.append(qt(s.rawValue()));
     return out;
 }
 

@@ -29,13 +29,20 @@ std::string NotchWingLook::numberText(const Figure& f) {
 
 std::string_view NotchWingLook::shortLabel(NotchStat stat) {
     switch (stat) {
-    case NotchStat::cpu: return "CPU";
-    case NotchStat::memory: return "MEM";
-    case NotchStat::battery: return "BAT";
-    case NotchStat::gpu: return "GPU";
-    case NotchStat::disk: return "DISK";
-    case NotchStat::download: return "NET";
-    case NotchStat::temperature: return "TEMP";
+    case NotchStat::cpu:
+        return "CPU";
+    case NotchStat::memory:
+        return "MEM";
+    case NotchStat::battery:
+        return "BAT";
+    case NotchStat::gpu:
+        return "GPU";
+    case NotchStat::disk:
+        return "DISK";
+    case NotchStat::download:
+        return "NET";
+    case NotchStat::temperature:
+        return "TEMP";
     }
     return "";
 }
@@ -116,7 +123,8 @@ void NotchSideModel::refresh() {
     if (look.kind == NotchWingLook::Kind::graph && monitor_) {
         const auto history = monitor_->history();
         if (auto it = history.find(Metric::network); it != history.end()) {
-            for (const auto& p : it->second) points.append(QPointF(secondsSince1970(p.time), p.value));
+            for (const auto& p : it->second)
+                points.append(QPointF(secondsSince1970(p.time), p.value));
         }
     }
     if (look == look_ && points == points_) return;
@@ -127,18 +135,31 @@ void NotchSideModel::refresh() {
 
 QString NotchSideModel::kind() const {
     switch (look_.kind) {
-    case NotchWingLook::Kind::none: return QStringLiteral("none");
-    case NotchWingLook::Kind::icon: return QStringLiteral("icon");
-    case NotchWingLook::Kind::ring: return QStringLiteral("ring");
-    case NotchWingLook::Kind::graph: return QStringLiteral("graph");
-    case NotchWingLook::Kind::number: return QStringLiteral("number");
+    case NotchWingLook::Kind::none:
+        return QStringLiteral("none");
+    case NotchWingLook::Kind::icon:
+        return QStringLiteral("icon");
+    case NotchWingLook::Kind::ring:
+        return QStringLiteral("ring");
+    case NotchWingLook::Kind::graph:
+        return QStringLiteral("graph");
+    case NotchWingLook::Kind::number:
+        return QStringLiteral("number");
     }
     return QStringLiteral("none");
 }
 
-QColor NotchSideModel::color() const { return resolved(look_.color, true); }
-QString NotchSideModel::label() const { return qt(look_.label); }
-QString NotchSideModel::tooltip() const { return qt(look_.tooltip); }
-QString NotchSideModel::number() const { return qt(look_.number); }
+QColor NotchSideModel::color() const {
+    return resolved(look_.color, true);
+}
+QString NotchSideModel::label() const {
+    return qt(look_.label);
+}
+QString NotchSideModel::tooltip() const {
+    return qt(look_.tooltip);
+}
+QString NotchSideModel::number() const {
+    return qt(look_.number);
+}
 
 } // namespace tavrix::app

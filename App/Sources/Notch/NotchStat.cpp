@@ -1,9 +1,9 @@
 #include "Notch/NotchStat.hpp"
 
+#include "TavrixKit/Support/Units.hpp"
 #include "Vocabulary/AppColumn.hpp"
 #include "Vocabulary/NumberText.hpp"
 #include "Vocabulary/PowerDraw.hpp"
-#include "TavrixKit/Support/Units.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,6 @@
 namespace tavrix::app {
 
 namespace {
-
 
 double coreCount(const LiveSnapshot& s) {
     if (!s.cpu) return 1;
@@ -30,39 +29,60 @@ std::optional<NotchStat> NotchStat::fromRawValue(std::string_view raw) {
 
 std::string_view NotchStat::rawValue() const {
     switch (kind_) {
-    case cpu: return "cpu";
-    case memory: return "memory";
-    case battery: return "battery";
-    case gpu: return "gpu";
-    case disk: return "disk";
-    case download: return "download";
-    case temperature: return "temperature";
+    case cpu:
+        return "cpu";
+    case memory:
+        return "memory";
+    case battery:
+        return "battery";
+    case gpu:
+        return "gpu";
+    case disk:
+        return "disk";
+    case download:
+        return "download";
+    case temperature:
+        return "temperature";
     }
     return "cpu";
 }
 
 std::string_view NotchStat::title() const {
     switch (kind_) {
-    case cpu: return "CPU";
-    case memory: return "Memory";
-    case battery: return "Battery";
-    case gpu: return "GPU";
-    case disk: return "Disk";
-    case download: return "Download";
-    case temperature: return "Temperature";
+    case cpu:
+        return "CPU";
+    case memory:
+        return "Memory";
+    case battery:
+        return "Battery";
+    case gpu:
+        return "GPU";
+    case disk:
+        return "Disk";
+    case download:
+        return "Download";
+    case temperature:
+        return "Temperature";
     }
     return "CPU";
 }
 
 Metric NotchStat::metric() const {
     switch (kind_) {
-    case cpu: return Metric::cpu;
-    case memory: return Metric::memory;
-    case battery: return Metric::power;
-    case gpu: return Metric::gpu;
-    case disk: return Metric::disk;
-    case download: return Metric::network;
-    case temperature: return Metric::temperature;
+    case cpu:
+        return Metric::cpu;
+    case memory:
+        return Metric::memory;
+    case battery:
+        return Metric::power;
+    case gpu:
+        return Metric::gpu;
+    case disk:
+        return Metric::disk;
+    case download:
+        return Metric::network;
+    case temperature:
+        return Metric::temperature;
     }
     return Metric::cpu;
 }
@@ -86,8 +106,10 @@ Figure NotchStat::value(const LiveSnapshot& s, DisplayUnits units) const {
         Figure f = Format::capacity(free > 0 ? static_cast<std::uint64_t>(free) : 0);
         return {f.value, f.unit + " free"};
     }
-    case download: return Format::rate(s.networkInPerSecond, units);
-    case temperature: return Format::temperature(s.cpuTemperature, units);
+    case download:
+        return Format::rate(s.networkInPerSecond, units);
+    case temperature:
+        return Format::temperature(s.cpuTemperature, units);
     }
     return {kMissing, ""};
 }
@@ -113,7 +135,8 @@ std::optional<double> NotchStat::fraction(const LiveSnapshot& s) const {
         const double capacity = *s.diskCapacity < 1 ? 1.0 : static_cast<double>(*s.diskCapacity);
         return 1.0 - static_cast<double>(*s.diskAvailable) / capacity;
     }
-    case download: return std::nullopt;
+    case download:
+        return std::nullopt;
     case temperature:
         if (!s.cpuTemperature) return std::nullopt;
         return std::min(1.0, *s.cpuTemperature / 100.0);
@@ -125,7 +148,8 @@ std::string NotchStat::maxLabel(const LiveSnapshot& s, std::optional<double> top
     switch (kind_) {
     case cpu:
     case battery:
-    case gpu: return "100%";
+    case gpu:
+        return "100%";
     case memory:
         if (!s.memory) return "";
         return std::to_string(roundHalfAway(static_cast<double>(s.memory->total) / kGiB)) + " GB";
@@ -134,7 +158,8 @@ std::string NotchStat::maxLabel(const LiveSnapshot& s, std::optional<double> top
         const std::int64_t capacity = *s.diskCapacity;
         return Format::joined(Format::capacity(capacity > 0 ? static_cast<std::uint64_t>(capacity) : 0));
     }
-    case download: return Metric::graphLabel(top.value_or(0), units);
+    case download:
+        return Metric::graphLabel(top.value_or(0), units);
     case temperature: {
         const Figure f = Format::temperature(100.0, units);
         return f.value + f.unit;
@@ -159,7 +184,8 @@ std::vector<NotchStat::RankedApp> NotchStat::apps(const LiveSnapshot& s, Display
     case memory: {
         candidates = s.apps;
         std::set<std::string> ids;
-        for (const auto& a : s.apps) ids.insert(a.identity.id);
+        for (const auto& a : s.apps)
+            ids.insert(a.identity.id);
         for (const auto& a : s.memoryHeavyApps) {
             if (a.identity.kind == AppIdentity::Kind::system) continue;
             if (ids.count(a.identity.id)) continue;
@@ -206,9 +232,12 @@ std::vector<NotchStat::RankedApp> NotchStat::apps(const LiveSnapshot& s, Display
     std::vector<RankedApp> out;
     for (const auto& [key, app] : keyed) {
         std::string text;
-        if (wattsText) text = fixed(app->watts.value_or(0), 1) + " W";
-        else if (gpuText) text = (app->gpu ? fixed(*app->gpu * 100, 0) : std::string(kMissing)) + "%";
-        else text = column->value(*app, units);
+        if (wattsText)
+            text = fixed(app->watts.value_or(0), 1) + " W";
+        else if (gpuText)
+            text = (app->gpu ? fixed(*app->gpu * 100, 0) : std::string(kMissing)) + "%";
+        else
+            text = column->value(*app, units);
         out.push_back({*app, std::move(text), std::min(1.0, key / divisor)});
     }
     return out;

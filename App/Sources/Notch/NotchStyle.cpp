@@ -12,7 +12,8 @@ namespace {
 
 QVariantMap forQml(const Curve& curve) {
     QVariantList points;
-    for (double v : curve.bezier) points.append(v);
+    for (double v : curve.bezier)
+        points.append(v);
     return {{QStringLiteral("duration"), static_cast<int>(std::lround(curve.duration * 1000))},
             {QStringLiteral("curve"), points}};
 }
@@ -32,14 +33,30 @@ const Curve& NotchStyle::pressCurve() {
     return curve;
 }
 
-QColor NotchStyle::tile() { return resolved(Color::quaternary, true); }
-QColor NotchStyle::tileSymbol() { return resolved(Color::secondary, true); }
-QColor NotchStyle::good() { return resolved(Levels::good, true); }
-QColor NotchStyle::warning() { return resolved(Levels::warning, true); }
-QColor NotchStyle::danger() { return resolved(Levels::danger, true); }
+QColor NotchStyle::tile() {
+    return resolved(Color::quaternary, true);
+}
+QColor NotchStyle::tileSymbol() {
+    return resolved(Color::secondary, true);
+}
+QColor NotchStyle::good() {
+    return resolved(Levels::good, true);
+}
+QColor NotchStyle::warning() {
+    return resolved(Levels::warning, true);
+}
+QColor NotchStyle::danger() {
+    return resolved(Levels::danger, true);
+}
 
-QVariantMap NotchStyle::spring() const { return forQml(springCurve()); }
-QVariantMap NotchStyle::hover() const { return forQml(hoverCurve()); }
-QVariantMap NotchStyle::press() const { return forQml(pressCurve()); }
+QVariantMap NotchStyle::spring() const {
+    return forQml(springCurve());
+}
+QVariantMap NotchStyle::hover() const {
+    return forQml(hoverCurve());
+}
+QVariantMap NotchStyle::press() const {
+    return forQml(pressCurve());
+}
 
 } // namespace tavrix::app

@@ -23,10 +23,14 @@ StatFigureLook StatFigureLook::make(NotchStat stat, const LiveSnapshot& s, Displ
     look.barColor = stat.metric().color();
     if (stat == NotchStat::battery && s.battery) {
         const auto percent = s.battery->percent;
-        if (s.battery->isCharging) look.barColor = Levels::good;
-        else if (percent <= 15) look.barColor = Levels::danger;
-        else if (percent <= 30) look.barColor = Levels::warning;
-        else look.barColor = Levels::good;
+        if (s.battery->isCharging)
+            look.barColor = Levels::good;
+        else if (percent <= 15)
+            look.barColor = Levels::danger;
+        else if (percent <= 30)
+            look.barColor = Levels::warning;
+        else
+            look.barColor = Levels::good;
     }
     look.accessibility = look.title + " " + look.value.value + " " + look.value.unit + ", open";
     return look;
@@ -36,8 +40,10 @@ double StatFigureLook::barFill(NotchStat stat, const LiveSnapshot& s) {
     // Download has no scale of its own: its bar shows the rate against 5 MB/s. Any other figure without a
     // fraction is missing (no battery, no GPU reading), and its bar stays empty.
     double fill = 0;
-    if (auto f = stat.fraction(s)) fill = *f;
-    else if (stat == NotchStat::download) fill = s.networkInPerSecond / 5'000'000.0;
+    if (auto f = stat.fraction(s))
+        fill = *f;
+    else if (stat == NotchStat::download)
+        fill = s.networkInPerSecond / 5'000'000.0;
     if (!(fill == fill)) return 0; // NaN
     return std::clamp(fill, 0.0, 1.0);
 }
@@ -64,11 +70,23 @@ void StatFigureModel::refresh() {
     emit changed();
 }
 
-QString StatFigureModel::title() const { return qt(look_.title); }
-QString StatFigureModel::titleLine() const { return qt(look_.titleLine); }
-QString StatFigureModel::value() const { return qt(look_.value.value); }
-QString StatFigureModel::unit() const { return qt(look_.value.unit); }
-QVariantMap StatFigureModel::barColor() const { return colorPair(look_.barColor); }
-QString StatFigureModel::accessibility() const { return qt(look_.accessibility); }
+QString StatFigureModel::title() const {
+    return qt(look_.title);
+}
+QString StatFigureModel::titleLine() const {
+    return qt(look_.titleLine);
+}
+QString StatFigureModel::value() const {
+    return qt(look_.value.value);
+}
+QString StatFigureModel::unit() const {
+    return qt(look_.value.unit);
+}
+QVariantMap StatFigureModel::barColor() const {
+    return colorPair(look_.barColor);
+}
+QString StatFigureModel::accessibility() const {
+    return qt(look_.accessibility);
+}
 
 } // namespace tavrix::app

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Notch/NotchStat.hpp"
-#include "Vocabulary/Palette.hpp"
 #include "SnapshotHandle.hpp"
+#include "Vocabulary/Palette.hpp"
 
 #include <QObject>
 #include <QPointer>

@@ -1,30 +1,46 @@
 #include "Onboarding/AlertsSetupModel.hpp"
 
 #include "Alerts/AlertCenter.hpp"
-#include "Vocabulary/AlertPreset.hpp"
 #include "QtText.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
+#include "Vocabulary/AlertPreset.hpp"
 
 namespace tavrix::app {
 
 std::string_view onboardingTitle(AlertKind kind) {
     switch (kind) {
-    case AlertKind::appCPU: return "High CPU";
-    case AlertKind::memoryGrowing: return "Heavy memory use";
-    case AlertKind::diskWrites: return "Heavy disk writes";
-    case AlertKind::memoryPressure: return "Memory pressure";
-    case AlertKind::diskFull: return "Disk almost full";
-    case AlertKind::hotMac: return "Hot computer";
-    case AlertKind::bluetoothBattery: return "Bluetooth battery low";
-    case AlertKind::microphone: return "Microphone in use";
-    case AlertKind::heavyOnBattery: return "Heavy on battery";
-    case AlertKind::gpuBusy: return "GPU busy";
-    case AlertKind::appCrashed: return "App crashed";
-    case AlertKind::throttling: return "Slowing down to cool";
-    case AlertKind::restart: return "Restart suggested";
-    case AlertKind::macBattery: return "Battery low";
-    case AlertKind::charged: return "Fully charged";
-    case AlertKind::offline: return "Went offline";
+    case AlertKind::appCPU:
+        return "High CPU";
+    case AlertKind::memoryGrowing:
+        return "Heavy memory use";
+    case AlertKind::diskWrites:
+        return "Heavy disk writes";
+    case AlertKind::memoryPressure:
+        return "Memory pressure";
+    case AlertKind::diskFull:
+        return "Disk almost full";
+    case AlertKind::hotMac:
+        return "Hot computer";
+    case AlertKind::bluetoothBattery:
+        return "Bluetooth battery low";
+    case AlertKind::microphone:
+        return "Microphone in use";
+    case AlertKind::heavyOnBattery:
+        return "Heavy on battery";
+    case AlertKind::gpuBusy:
+        return "GPU busy";
+    case AlertKind::appCrashed:
+        return "App crashed";
+    case AlertKind::throttling:
+        return "Slowing down to cool";
+    case AlertKind::restart:
+        return "Restart suggested";
+    case AlertKind::macBattery:
+        return "Battery low";
+    case AlertKind::charged:
+        return "Fully charged";
+    case AlertKind::offline:
+        return "Went offline";
     }
     return "";
 }
@@ -59,9 +75,11 @@ std::vector<AlertsSetupModel::Chip> AlertsSetupModel::chips(std::string_view pre
     std::vector<Chip> list;
     if (preset == "never") return list;
     const bool dim = preset == "everything";
-    for (AlertKind kind : important()) list.push_back({std::string(onboardingTitle(kind)), dim});
+    for (AlertKind kind : important())
+        list.push_back({std::string(onboardingTitle(kind)), dim});
     if (dim)
-        for (AlertKind kind : more()) list.push_back({std::string(onboardingTitle(kind)), false});
+        for (AlertKind kind : more())
+            list.push_back({std::string(onboardingTitle(kind)), false});
     return list;
 }
 

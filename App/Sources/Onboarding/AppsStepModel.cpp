@@ -1,8 +1,8 @@
 #include "Onboarding/AppsStepModel.hpp"
 
+#include "QtText.hpp"
 #include "Vocabulary/Format.hpp"
 #include "Vocabulary/NumberText.hpp"
-#include "QtText.hpp"
 
 #include <algorithm>
 
@@ -31,7 +31,8 @@ AppsStepModel::Content AppsStepModel::content(const std::vector<ProcessSample>& 
             // apps fill the column, so a machine of small apps still shows its own.
             featured.push_back(&group);
         } else if (group.identity.kind == AppIdentity::Kind::system) {
-            for (const auto& process : group.processes) system.push_back(&process);
+            for (const auto& process : group.processes)
+                system.push_back(&process);
         }
     }
     std::stable_sort(featured.begin(), featured.end(),
@@ -49,7 +50,8 @@ AppsStepModel::Content AppsStepModel::content(const std::vector<ProcessSample>& 
 
     // Spread one app's lines over the column: offsets ordered by (offset × 7) mod 12.
     std::vector<std::size_t> order(combined.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
     std::stable_sort(order.begin(), order.end(), [](std::size_t a, std::size_t b) { return a * 7 % 12 < b * 7 % 12; });
     for (std::size_t i = 0; i < order.size() && i < 12; ++i) {
         Row row = combined[order[i]];
@@ -58,8 +60,8 @@ AppsStepModel::Content AppsStepModel::content(const std::vector<ProcessSample>& 
     }
     for (std::size_t i = 0; i < featured.size(); ++i) {
         const AppGroup& g = *featured[i];
-        out.apps.push_back({static_cast<int>(i), oneLine(g.name), g.identity.id, g.memory,
-                            static_cast<int>(g.processes.size())});
+        out.apps.push_back(
+            {static_cast<int>(i), oneLine(g.name), g.identity.id, g.memory, static_cast<int>(g.processes.size())});
     }
     return out;
 }

@@ -25,8 +25,7 @@ std::vector<FlowLayout::Row> FlowLayout::arrange(const std::vector<QSizeF>& size
     return rows;
 }
 
-QSizeF FlowLayout::sizeThatFits(std::optional<double> proposedWidth, const std::vector<QSizeF>& sizes,
-                                double spacing) {
+QSizeF FlowLayout::sizeThatFits(std::optional<double> proposedWidth, const std::vector<QSizeF>& sizes, double spacing) {
     const double width = proposedWidth && std::isfinite(*proposedWidth) ? *proposedWidth : unspecifiedWidth;
     const auto rows = arrange(sizes, width, spacing);
     return {width, rows.back().y + rows.back().height};

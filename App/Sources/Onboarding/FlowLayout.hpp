@@ -37,8 +37,7 @@ public:
     static std::vector<Row> arrange(const std::vector<QSizeF>& sizes, double width, double spacing);
     /// The size claimed for a proposed width: the whole width (520 when none, or not a finite number) by the
     /// rows' height.
-    static QSizeF sizeThatFits(std::optional<double> proposedWidth, const std::vector<QSizeF>& sizes,
-                               double spacing);
+    static QSizeF sizeThatFits(std::optional<double> proposedWidth, const std::vector<QSizeF>& sizes, double spacing);
     /// The top-left corner of each item inside `bounds`.
     static std::vector<QPointF> place(const QRectF& bounds, const std::vector<QSizeF>& sizes, double spacing,
                                       bool leading);

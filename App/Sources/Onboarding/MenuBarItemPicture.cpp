@@ -1,8 +1,8 @@
 #include "Onboarding/MenuBarItemPicture.hpp"
 
 #include "MarkImages.hpp"
-#include "TrayPictures/MenuBarRenderer.hpp"
 #include "Monitor.hpp"
+#include "TrayPictures/MenuBarRenderer.hpp"
 #include "ViewContext.hpp"
 
 #include <QFont>
@@ -99,9 +99,8 @@ void MenuBarItemPicture::paint(QPainter* painter) {
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     if (!image_.isNull()) {
         const QSizeF size = image_.deviceIndependentSize();
-        painter->drawImage(QRectF((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(),
-                                  size.height()),
-                           image_);
+        painter->drawImage(
+            QRectF((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height()), image_);
         return;
     }
     auto metric = Metric::fromRawValue(metric_.toStdString());

@@ -1,9 +1,9 @@
 #include "Onboarding/MenuBarSetupModel.hpp"
 
-#include "TrayPictures/MenuBarItems.hpp"
-#include "TrayPictures/MenuBarRenderer.hpp"
 #include "QtText.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
+#include "TrayPictures/MenuBarItems.hpp"
+#include "TrayPictures/MenuBarRenderer.hpp"
 
 namespace tavrix::app {
 
@@ -30,8 +30,10 @@ MenuBarSetupModel::MenuBarSetupModel(const OnboardingServices& services, QObject
 void MenuBarSetupModel::setShown(const QString& raw, bool on) {
     auto metric = Metric::fromRawValue(raw.toStdString());
     if (!metric) return;
-    if (on) shown_.insert(*metric);
-    else shown_.erase(*metric);
+    if (on)
+        shown_.insert(*metric);
+    else
+        shown_.erase(*metric);
     emit shownChanged();
     if (services_.settings) services_.settings->set("menuBar." + std::string(metric->rawValue()), on);
 }

@@ -1,9 +1,9 @@
 #include "Onboarding/NotchSetupModel.hpp"
 
 #include "Monitor.hpp"
-#include "Vocabulary/NumberText.hpp"
 #include "QtText.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
+#include "Vocabulary/NumberText.hpp"
 
 namespace tavrix::app {
 
@@ -144,8 +144,7 @@ QVariantList NotchSetupModel::rows(const std::string& selected, const std::strin
             {QStringLiteral("selected"), tag == selected},
             {QStringLiteral("taken"), isTaken},
             {QStringLiteral("hint"), isTaken ? qt(std::string("On the ") + otherSide) : QString()},
-            {QStringLiteral("tooltip"),
-             isTaken ? qt(std::string("Already on the ") + otherSide + " side") : QString()},
+            {QStringLiteral("tooltip"), isTaken ? qt(std::string("Already on the ") + otherSide + " side") : QString()},
         });
     }
     return list;

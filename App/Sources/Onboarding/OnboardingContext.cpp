@@ -4,11 +4,11 @@
 #include "Onboarding/AppsStepModel.hpp"
 #include "Onboarding/MenuBarSetupModel.hpp"
 #include "Onboarding/NotchSetupModel.hpp"
-#include "Onboarding/WelcomeSequence.hpp"
 #include "Onboarding/OnboardingFlow.hpp"
 #include "Onboarding/PermissionsModel.hpp"
 #include "Onboarding/SoundDemoModel.hpp"
 #include "Onboarding/ThankYouModel.hpp"
+#include "Onboarding/WelcomeSequence.hpp"
 
 namespace tavrix::app {
 

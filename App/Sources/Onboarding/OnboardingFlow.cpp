@@ -78,8 +78,10 @@ void OnboardingFlow::applyOpenAtLogin() {
     // A login item that cannot be written is dropped: the flow moves on either way.
     auto write = services_.setLoginItem;
     const bool on = openAtLogin_;
-    if (services_.background) services_.background([write, on] { write(on); });
-    else write(on);
+    if (services_.background)
+        services_.background([write, on] { write(on); });
+    else
+        write(on);
 }
 
 void OnboardingFlow::layOutNotch() {
@@ -92,16 +94,19 @@ std::string OnboardingFlow::summary(bool hasNotch, const SettingsStore& settings
         auto enabled = settings.readBool("notchEnabled", true);
         parts.push_back(enabled.found == SettingsStore::Found::match && !enabled.value ? "Notch off" : "Notch on");
     }
-    parts.push_back(settings.text("menuBarStyle", "detailed") == "compact" ? "Compact menu bar"
-                                                                            : "Detailed menu bar");
+    parts.push_back(settings.text("menuBarStyle", "detailed") == "compact" ? "Compact menu bar" : "Detailed menu bar");
     const std::set<AlertKind> kinds = enabledAlertKinds(settings);
     std::set<AlertKind> important;
     for (AlertKind kind : allAlertKinds)
         if (isImportant(kind)) important.insert(kind);
-    if (kinds.empty()) parts.push_back("No alerts");
-    else if (kinds.size() == allAlertKinds.size()) parts.push_back("All alerts");
-    else if (kinds == important) parts.push_back("Important alerts");
-    else parts.push_back("Your alerts");
+    if (kinds.empty())
+        parts.push_back("No alerts");
+    else if (kinds.size() == allAlertKinds.size())
+        parts.push_back("All alerts");
+    else if (kinds == important)
+        parts.push_back("Important alerts");
+    else
+        parts.push_back("Your alerts");
 
     std::string line;
     for (const auto& part : parts) {
@@ -113,7 +118,8 @@ std::string OnboardingFlow::summary(bool hasNotch, const SettingsStore& settings
 
 QVariantList OnboardingFlow::visibleSteps() const {
     QVariantList list;
-    for (OnboardingStep step : visible()) list.append(OnboardingSteps::rawValue(step));
+    for (OnboardingStep step : visible())
+        list.append(OnboardingSteps::rawValue(step));
     return list;
 }
 

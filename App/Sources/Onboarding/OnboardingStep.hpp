@@ -14,9 +14,9 @@ enum class OnboardingStep { welcome, apps, sound, privacy, notchSetup, menuBarSe
 namespace OnboardingSteps {
 
 inline constexpr std::array<OnboardingStep, 9> allCases{
-    OnboardingStep::welcome,      OnboardingStep::apps,   OnboardingStep::sound,
-    OnboardingStep::privacy,      OnboardingStep::notchSetup, OnboardingStep::menuBarSetup,
-    OnboardingStep::alerts,       OnboardingStep::permissions, OnboardingStep::done};
+    OnboardingStep::welcome, OnboardingStep::apps,        OnboardingStep::sound,
+    OnboardingStep::privacy, OnboardingStep::notchSetup,  OnboardingStep::menuBarSetup,
+    OnboardingStep::alerts,  OnboardingStep::permissions, OnboardingStep::done};
 
 inline int rawValue(OnboardingStep step) {
     return static_cast<int>(step);

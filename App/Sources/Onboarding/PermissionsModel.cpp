@@ -5,9 +5,12 @@ namespace tavrix::app {
 namespace {
 QString stateText(PermissionSource::Status status) {
     switch (status) {
-    case PermissionSource::Status::granted: return QStringLiteral("granted");
-    case PermissionSource::Status::denied: return QStringLiteral("denied");
-    case PermissionSource::Status::notAsked: break;
+    case PermissionSource::Status::granted:
+        return QStringLiteral("granted");
+    case PermissionSource::Status::denied:
+        return QStringLiteral("denied");
+    case PermissionSource::Status::notAsked:
+        break;
     }
     return QStringLiteral("ask");
 }

@@ -1,10 +1,10 @@
 #include "Onboarding/SoundDemoModel.hpp"
 
-#include "SoundControls/CompactSound.hpp"
 #include "Onboarding/AppsStepModel.hpp"
 #include "Onboarding/PermissionSource.hpp"
-#include "Vocabulary/NumberText.hpp"
 #include "QtText.hpp"
+#include "SoundControls/CompactSound.hpp"
+#include "Vocabulary/NumberText.hpp"
 
 #include <algorithm>
 
@@ -86,8 +86,10 @@ void SoundDemoModel::setVolume(int row, double volume) {
 void SoundDemoModel::chooseOutput(int row, const QString& uid) {
     if (row < 0 || row >= static_cast<int>(apps_.size())) return;
     auto& app = apps_[static_cast<std::size_t>(row)];
-    if (uid.isEmpty()) app.outputUID.reset();
-    else app.outputUID = uid.toStdString();
+    if (uid.isEmpty())
+        app.outputUID.reset();
+    else
+        app.outputUID = uid.toStdString();
     emit changed();
 }
 
@@ -114,7 +116,8 @@ QVariantList SoundDemoModel::rowList() const {
             {QStringLiteral("outputUID"), app.outputUID ? qt(*app.outputUID) : QString()},
             {QStringLiteral("chosen"), device != nullptr},
             {QStringLiteral("symbol"), qt(CompactSound::symbol(labelDevice))},
-            {QStringLiteral("tooltip"), device ? qt("Plays on " + name) : QStringLiteral("Plays on the computer’s output")},
+            {QStringLiteral("tooltip"),
+             device ? qt("Plays on " + name) : QStringLiteral("Plays on the computer’s output")},
             {QStringLiteral("accessibility"),
              qt(app.name + " output: " + (device ? name : std::string("same as the computer")))},
         });

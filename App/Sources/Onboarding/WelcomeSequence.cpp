@@ -37,7 +37,8 @@ QObject* WelcomeSequence::notchSettings() const {
 QVariantMap WelcomeSequence::textCurve() {
     static const Curve curve = Motion::spring(0.6, 1.0);
     QVariantList points;
-    for (double v : curve.bezier) points.append(v);
+    for (double v : curve.bezier)
+        points.append(v);
     return {{QStringLiteral("duration"), static_cast<int>(std::lround(curve.duration * 1000))},
             {QStringLiteral("curve"), points}};
 }

@@ -58,11 +58,13 @@ MonoTime BoottimeScheduler::boottimeNow() {
     return MonoTime{} + std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
 }
 
-MonoTime BoottimeScheduler::now() const { return boottimeNow(); }
+MonoTime BoottimeScheduler::now() const {
+    return boottimeNow();
+}
 
 Scheduler::TimerId BoottimeScheduler::after(Seconds delay, std::function<void()> job) {
-    const auto wait = delay.count() > 0 ? std::chrono::duration_cast<MonoTime::duration>(delay)
-                                        : MonoTime::duration::zero();
+    const auto wait =
+        delay.count() > 0 ? std::chrono::duration_cast<MonoTime::duration>(delay) : MonoTime::duration::zero();
     const TimerId id = ++lastId_;
     jobs_.emplace(std::make_pair(boottimeNow() + wait, id), std::move(job));
     arm();

@@ -54,7 +54,8 @@ ExitSignals::ExitSignals(QObject* parent) : QObject(parent) {
     notifier_ = std::make_unique<QSocketNotifier>(pipeEnds[0], QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, [this] {
         unsigned char byte = 0;
-        while (::read(pipeEnds[0], &byte, 1) == 1) emit exitRequested(byte);
+        while (::read(pipeEnds[0], &byte, 1) == 1)
+            emit exitRequested(byte);
     });
 }
 

@@ -22,7 +22,8 @@ LinuxScreens::LinuxScreens(std::optional<QString> notchRequest, QObject* parent)
     }
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (!app) return;
-    for (QScreen* screen : QGuiApplication::screens()) watch(screen);
+    for (QScreen* screen : QGuiApplication::screens())
+        watch(screen);
     connect(app, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
         watch(screen);
         changedSoon();

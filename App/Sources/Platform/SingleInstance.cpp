@@ -99,8 +99,8 @@ SingleInstance::Lock SingleInstance::lockName(QString& error) {
     ucred peer{};
     socklen_t size = sizeof(peer);
     const bool connected = ::connect(probe, reinterpret_cast<sockaddr*>(&address), length) == 0;
-    const bool ours = connected && ::getsockopt(probe, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
-                      peer.uid == ::geteuid();
+    const bool ours =
+        connected && ::getsockopt(probe, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::geteuid();
     ::close(probe);
     if (ours) return Lock::heldElsewhere;
     error = QString("the name %1 is held by another user").arg(QString::fromLocal8Bit(name));
@@ -109,8 +109,8 @@ SingleInstance::Lock SingleInstance::lockName(QString& error) {
 
 QByteArray SingleInstance::abstractName() const {
     // The user's, and the lock file's: copies started with other data folders (other homes) are not one.
-    const QByteArray where = QCryptographicHash::hash(QFileInfo(lockPath_).absoluteFilePath().toLocal8Bit(),
-                                                      QCryptographicHash::Sha256);
+    const QByteArray where =
+        QCryptographicHash::hash(QFileInfo(lockPath_).absoluteFilePath().toLocal8Bit(), QCryptographicHash::Sha256);
     return "tavrix-" + QByteArray::number(::geteuid()) + "-" + where.toHex().left(16);
 }
 

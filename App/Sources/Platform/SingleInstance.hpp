@@ -14,8 +14,8 @@ namespace tavrix::app {
 /// space (the kernel drops all three when the process ends, also after a kill); it listens on a socket in the
 /// runtime folder and on the abstract name. A later start that finds any of them held sends "activate" over the
 /// folder's socket, or over the name when the folder cannot be reached, and should exit (`error()` says why when
-/// neither reached the first copy); one that can have none should not run. Only a peer of our own user id is heard, and only the one
-/// fixed message counts.
+/// neither reached the first copy); one that can have none should not run. Only a peer of our own user id is heard, and
+/// only the one fixed message counts.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:

@@ -6,12 +6,12 @@
 
 #include <QFile>
 #include <QGuiApplication>
-#include <QUrl>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
+#include <QUrl>
 
 namespace tavrix::app {
 
@@ -44,7 +44,8 @@ QQuickWindow* WindowManager::make(const QString& id, const Scene& s) {
     }
     QVariantMap properties = context_;
     if (auto extra = extras_.find(id); extra != extras_.end())
-        for (auto it = extra->second.cbegin(); it != extra->second.cend(); ++it) properties.insert(it.key(), it.value());
+        for (auto it = extra->second.cbegin(); it != extra->second.cend(); ++it)
+            properties.insert(it.key(), it.value());
     if (QQuickItem* item = loadView(engine_, s.view, properties, window)) {
         item->setSize(window->size());
         connect(window, &QQuickWindow::widthChanged, item, [item, window] { item->setWidth(window->width()); });

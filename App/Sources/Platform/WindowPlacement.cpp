@@ -24,8 +24,8 @@ QRect fit(QSize wanted, QSize minimum, QRect area, QMargins frame, std::optional
     const QRect room = area.marginsRemoved(frame);
     const int width = std::max({minimum.width(), std::min(wanted.width(), room.width()), 1});
     const int height = std::max({minimum.height(), std::min(wanted.height(), room.height()), 1});
-    const QPoint start = at ? *at : QPoint(room.left() + (room.width() - width) / 2,
-                                           room.top() + (room.height() - height) / 2);
+    const QPoint start =
+        at ? *at : QPoint(room.left() + (room.width() - width) / 2, room.top() + (room.height() - height) / 2);
     return {within(start.x(), width, room.left(), room.width()), within(start.y(), height, room.top(), room.height()),
             width, height};
 }

@@ -23,10 +23,21 @@ template <class T> using Reply = XcbReply<T>;
 
 constexpr std::uint32_t kMaxWindows = 4096;
 
-enum Atom { supportingCheck, supported, clientList, closeWindow, wmPid, protocols, deleteWindow, clientMachine, atomCount };
+enum Atom {
+    supportingCheck,
+    supported,
+    clientList,
+    closeWindow,
+    wmPid,
+    protocols,
+    deleteWindow,
+    clientMachine,
+    atomCount
+};
 constexpr std::array<std::string_view, atomCount> kAtomNames{
-    "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_CLIENT_LIST", "_NET_CLOSE_WINDOW",
-    "_NET_WM_PID",              "WM_PROTOCOLS",   "WM_DELETE_WINDOW", "WM_CLIENT_MACHINE"};
+    "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED",   "_NET_CLIENT_LIST",
+    "_NET_CLOSE_WINDOW",        "_NET_WM_PID",      "WM_PROTOCOLS",
+    "WM_DELETE_WINDOW",         "WM_CLIENT_MACHINE"};
 
 std::vector<std::uint32_t> values32(const xcb_get_property_reply_t* reply, xcb_atom_t type) {
     std::vector<std::uint32_t> out;
@@ -43,7 +54,8 @@ xcb_get_property_cookie_t property(xcb_connection_t* c, xcb_window_t window, xcb
 
 /// The one window both the root window and itself name as the window manager's check window.
 bool windowManagerRuns(xcb_connection_t* c, xcb_window_t root, xcb_atom_t check) {
-    Reply<xcb_get_property_reply_t> onRoot(xcb_get_property_reply(c, property(c, root, check, XCB_ATOM_WINDOW, 1), nullptr));
+    Reply<xcb_get_property_reply_t> onRoot(
+        xcb_get_property_reply(c, property(c, root, check, XCB_ATOM_WINDOW, 1), nullptr));
     auto named = values32(onRoot.get(), XCB_ATOM_WINDOW);
     if (named.empty()) return false;
     Reply<xcb_get_property_reply_t> onItself(

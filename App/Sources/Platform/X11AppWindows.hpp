@@ -12,9 +12,9 @@ namespace tavrix::app {
 /// What asking one top-level X11 window to close needs to know of it.
 struct TopWindow {
     std::uint32_t id = 0;
-    std::optional<std::uint32_t> pid;    ///< _NET_WM_PID
-    std::optional<std::string> machine;  ///< WM_CLIENT_MACHINE
-    bool deletable = false;              ///< WM_PROTOCOLS holds WM_DELETE_WINDOW
+    std::optional<std::uint32_t> pid;   ///< _NET_WM_PID
+    std::optional<std::string> machine; ///< WM_CLIENT_MACHINE
+    bool deletable = false;             ///< WM_PROTOCOLS holds WM_DELETE_WINDOW
 };
 
 /// The windows among `windows` that belong to one of `pids` on this machine (`host`) and take a close request.

@@ -18,8 +18,8 @@ namespace {
 constexpr std::uint32_t kAllDesktops = 0xFFFFFFFF;
 
 xcb_atom_t atom(xcb_connection_t* c, std::string_view name) {
-    auto* reply = xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 1, static_cast<std::uint16_t>(name.size()), name.data()), nullptr);
+    auto* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, static_cast<std::uint16_t>(name.size()), name.data()), nullptr);
     if (!reply) return XCB_ATOM_NONE;
     const xcb_atom_t a = reply->atom;
     std::free(reply);
@@ -66,8 +66,7 @@ bool moveToCurrent(xcb_connection_t* connection, std::uint32_t root, std::uint32
     event.type = atom(connection, "_NET_WM_DESKTOP");
     event.data.data32[0] = *desktop;
     event.data.data32[1] = 1; // a request from an ordinary application
-    xcb_send_event(connection, 0, root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&event));
     xcb_flush(connection);
     return true;

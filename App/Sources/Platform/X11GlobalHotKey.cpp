@@ -126,7 +126,8 @@ void X11GlobalHotKey::grab() {
     xcbSync(connection_);
     // A press that came in while waiting for that reply is already read off the socket, which then says
     // nothing more: it is handled from the event loop.
-    QMetaObject::invokeMethod(this, [this] { readEvents(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { readEvents(); }, Qt::QueuedConnection);
 }
 
 void X11GlobalHotKey::ungrab() {

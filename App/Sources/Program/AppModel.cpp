@@ -1,43 +1,32 @@
 #include "AppModel.hpp"
 
 #include "Alerts/AlertCenter.hpp"
-#include "Vocabulary/DeviceKind.hpp"
 #include "Audio/AppAudioRouter.hpp"
-#include "Model/MacInfo.hpp"
-#include "Model/StoreStatus.hpp"
+#include "Dropdown/DropdownModel.hpp"
 #include "Main/PageSelection.hpp"
 #include "Main/WindowRequests.hpp"
-#include "Dropdown/DropdownModel.hpp"
-#include "Tray/MainItem.hpp"
-#include "Tray/PanelPopup.hpp"
-#include "Notch/NotchController.hpp"
-#include "Notch/NotchPanel.hpp"
-#include "Notch/NotchWiring.hpp"
-#include "Notch/NotchSettings.hpp"
-#include "Platform/Screens.hpp"
-#include "Monitor.hpp"
-#include "Onboarding/OnboardingContext.hpp"
-#include "Onboarding/OnboardingFinish.hpp"
-#include "Platform/Screens.hpp"
-#include "Platform/BoottimeScheduler.hpp"
-#include "Platform/DisplayServer.hpp"
-#include "Platform/X11GlobalHotKey.hpp"
-#include "Platform/X11OpenApps.hpp"
-#include "Platform/X11AppWindows.hpp"
-#include "Platform/WindowManager.hpp"
-#include "Settings/LoginItemSwitch.hpp"
+#include "Model/MacInfo.hpp"
 #include "Model/SettingKeys.hpp"
 #include "Model/SettingsModel.hpp"
-#include "Settings/BuildInfo.hpp"
-#include "Settings/SettingsWindow.hpp"
+#include "Model/StoreStatus.hpp"
+#include "Monitor.hpp"
+#include "Notch/NotchController.hpp"
+#include "Notch/NotchPanel.hpp"
+#include "Notch/NotchSettings.hpp"
+#include "Notch/NotchWiring.hpp"
+#include "Onboarding/OnboardingContext.hpp"
+#include "Onboarding/OnboardingFinish.hpp"
+#include "Platform/BoottimeScheduler.hpp"
+#include "Platform/DisplayServer.hpp"
 #include "Platform/Screens.hpp"
+#include "Platform/WindowManager.hpp"
+#include "Platform/X11AppWindows.hpp"
+#include "Platform/X11GlobalHotKey.hpp"
+#include "Platform/X11OpenApps.hpp"
+#include "Settings/BuildInfo.hpp"
+#include "Settings/LoginItemSwitch.hpp"
+#include "Settings/SettingsWindow.hpp"
 #include "SoundSymbol.hpp"
-#include "Theme.hpp"
-#include "Updates/ChangelogResource.hpp"
-#include "Updates/Updater.hpp"
-#include "Updates/WhatsNew.hpp"
-#include "Updates/WhatsNewModel.hpp"
-#include "ViewContext.hpp"
 #include "TavrixKit/Audio/SoundController.hpp"
 #include "TavrixKit/History/HistoryStore.hpp"
 #include "TavrixKit/Live/MonitorEngine.hpp"
@@ -51,6 +40,15 @@
 #include "TavrixKit/Settings/SettingsStore.hpp"
 #include "TavrixKit/Support/SerialWorker.hpp"
 #include "TavrixKit/Wiring/SystemServices.hpp"
+#include "Theme.hpp"
+#include "Tray/MainItem.hpp"
+#include "Tray/PanelPopup.hpp"
+#include "Updates/ChangelogResource.hpp"
+#include "Updates/Updater.hpp"
+#include "Updates/WhatsNew.hpp"
+#include "Updates/WhatsNewModel.hpp"
+#include "ViewContext.hpp"
+#include "Vocabulary/DeviceKind.hpp"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -79,7 +77,8 @@ AppModel::AppModel(QQmlEngine& engine, QObject* parent) : QObject(parent), engin
     QPointer<AppModel> self(this);
     const Poster post = [self](std::function<void()> job) {
         if (!self) return;
-        QMetaObject::invokeMethod(self.data(), [job = std::move(job)] { job(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            self.data(), [job = std::move(job)] { job(); }, Qt::QueuedConnection);
     };
     const Poster background = [this](std::function<void()> job) { background_->post(std::move(job)); };
     LoginItemSwitch::setBackend(loginItem_.get(), background);
@@ -211,12 +210,12 @@ QVariantMap AppModel::makeWindows(const Poster& post, const Poster& background) 
     windows_ = std::make_unique<WindowManager>(engine_);
     // This build has no update framework: the updater stays off and a user's check only brings the app
     // forward.
-    updater_ = std::make_unique<Updater>(
-        Updater::Services{AppInfo::build(), settings_.get(), &SystemClock::shared(), nullptr, [this] { bringToFront(); }});
+    updater_ = std::make_unique<Updater>(Updater::Services{AppInfo::build(), settings_.get(), &SystemClock::shared(),
+                                                           nullptr, [this] { bringToFront(); }});
     Updater::setShared(updater_.get());
     whatsNew_ = std::make_unique<WhatsNewModel>(
-        *settings_, WhatsNewModel::Actions{[this] { windows_->open(QStringLiteral("settings")); },
-                                           [this] { bringToFront(); }});
+        *settings_,
+        WhatsNewModel::Actions{[this] { windows_->open(QStringLiteral("settings")); }, [this] { bringToFront(); }});
     const QVariantMap context{{QStringLiteral("monitor"), QVariant::fromValue(monitor_.get())},
                               {QStringLiteral("router"), QVariant::fromValue(router_.get())},
                               {QStringLiteral("whatsNew"), QVariant::fromValue(whatsNew_.get())}};
@@ -318,15 +317,21 @@ std::vector<SettingsStore::Subscription> AppModel::followNotchLayout(SettingsSto
     for (const char* key :
          {"notchEnabled", "notchValues", "notchPeek", "notchAlerts", "notchLabels", "notchStyle", "menuBarStyle"}) {
         subscriptions.push_back(settings.observe(key, [guard, layout](const auto&...) {
-            if (guard) QMetaObject::invokeMethod(guard.data(), [guard, layout] { if (guard) layout(); }, Qt::QueuedConnection);
+            if (guard)
+                QMetaObject::invokeMethod(
+                    guard.data(),
+                    [guard, layout] {
+                        if (guard) layout();
+                    },
+                    Qt::QueuedConnection);
         }));
     }
     return subscriptions;
 }
 
 void AppModel::makeTray() {
-    tray_ = std::make_unique<TrayItems>(*settings_, [this](const MenuBarItemId& item) { return look(item); },
-                                        makeSystemStatusNotifier());
+    tray_ = std::make_unique<TrayItems>(
+        *settings_, [this](const MenuBarItemId& item) { return look(item); }, makeSystemStatusNotifier());
     connect(tray_.get(), &TrayItems::clicked, this, &AppModel::itemClicked);
     MainItem::follow(*tray_, *updater_, &Updater::availableChanged);
     for (auto signal : {&Monitor::menuBarChanged, &Monitor::strainChanged, &Monitor::soundSymbolChanged,
@@ -334,7 +339,8 @@ void AppModel::makeTray() {
         connect(monitor_.get(), signal, tray_.get(), &TrayItems::refresh);
     }
     // The icons follow the tray behind them, not the app's own light or dark choice.
-    const bool darkShellBar = TrayBackdropRules::darkShellBar(qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString());
+    const bool darkShellBar =
+        TrayBackdropRules::darkShellBar(qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString());
     auto followDesktop = [this, darkShellBar] { tray_->setDesktop(theme_->desktopScheme(), darkShellBar); };
     followDesktop();
     connect(theme_.get(), &Theme::desktopSchemeChanged, tray_.get(), followDesktop);
@@ -344,11 +350,12 @@ void AppModel::makeLaunchSequence() {
     LaunchActions actions;
     actions.applyAppearance = [this](const std::string&) { applyTheme(); };
     actions.applyDockPresence = [](bool) {}; // no Dock here
-    actions.touchUpdater = [] {}; // made with the app model, before the first view
+    actions.touchUpdater = [] {};            // made with the app model, before the first view
     actions.registerHotKey = [](std::function<void()> action) { X11GlobalHotKey::registerHotKey(std::move(action)); };
     actions.unregisterHotKey = [] { X11GlobalHotKey::unregisterHotKey(); };
     actions.takePendingWhatsNew = [this] {
-        return WhatsNew::takePending(*settings_, WhatsNew::currentVersion(AppInfo::build()), ChangelogResource::shared());
+        return WhatsNew::takePending(*settings_, WhatsNew::currentVersion(AppInfo::build()),
+                                     ChangelogResource::shared());
     };
     actions.openWindow = [this](const std::string& id) { windows_->open(QString::fromStdString(id)); };
     actions.bringMainToFront = [this] { windows_->bringMainToFront(); };
@@ -380,10 +387,22 @@ void AppModel::followSettings() {
         }));
     }
     subscriptions_.push_back(settings_->observe("globalShortcut", [self](const auto&...) {
-        if (self) QMetaObject::invokeMethod(self.data(), [self] { if (self) self->launch_->updateShortcut(); }, Qt::QueuedConnection);
+        if (self)
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self] {
+                    if (self) self->launch_->updateShortcut();
+                },
+                Qt::QueuedConnection);
     }));
     subscriptions_.push_back(settings_->observe("theme", [self](const auto&...) {
-        if (self) QMetaObject::invokeMethod(self.data(), [self] { if (self) self->applyTheme(); }, Qt::QueuedConnection);
+        if (self)
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self] {
+                    if (self) self->applyTheme();
+                },
+                Qt::QueuedConnection);
     }));
 }
 
@@ -465,8 +484,7 @@ void AppModel::startNotch() {
         }
     };
     notch_->start(
-        std::move(services),
-        [this](const std::string& section) { launch_->pendingSectionChanged(section); },
+        std::move(services), [this](const std::string& section) { launch_->pendingSectionChanged(section); },
         [this] { launch_->openNotchSettings(); });
 }
 
@@ -510,8 +528,10 @@ void AppModel::itemClicked(const QString& item, QRect source) {
     }
     soundPanel_->close();
     QString section = QStringLiteral("overview");
-    if (item == QLatin1String("bluetooth")) section = QStringLiteral("bluetooth");
-    else if (auto metric = Metric::fromRawValue(item.toStdString())) section = qt(MenuBarItems::section(*metric).rawValue());
+    if (item == QLatin1String("bluetooth"))
+        section = QStringLiteral("bluetooth");
+    else if (auto metric = Metric::fromRawValue(item.toStdString()))
+        section = qt(MenuBarItems::section(*metric).rawValue());
     // Each item opens the panel on its own page; a tab chosen inside lasts until the panel closes.
     if (!dropdown_->isOpen()) settings_->set("dropdownTab", section.toStdString());
     dropdown_->toggle(source);
@@ -545,7 +565,8 @@ TrayItemLook AppModel::look(const MenuBarItemId& item) const {
         const auto& series = monitor_->menuBarHistory();
         auto it = series.find(item.metric);
         static const std::vector<GraphPoint> none;
-        const auto layout = MenuBarRenderer::layout(item.metric, mode, *snapshot, MenuBarRenderer::showsLabels(*settings_), units);
+        const auto layout =
+            MenuBarRenderer::layout(item.metric, mode, *snapshot, MenuBarRenderer::showsLabels(*settings_), units);
         return {SquareIcon::metric(item.metric, mode, *snapshot, it == series.end() ? none : it->second, units, ink),
                 qt(layout.accessibility)};
     }

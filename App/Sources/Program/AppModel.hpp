@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Tray/LaunchSequence.hpp"
-#include "TrayPictures/MenuBarItems.hpp"
 #include "Tray/TrayItems.hpp"
+#include "TrayPictures/MenuBarItems.hpp"
 
 #include <QObject>
 #include <QRect>

@@ -43,13 +43,15 @@ std::vector<AlertGroup> AlertGroup::all(DisplayUnits units) {
 
 std::vector<AlertKind> AlertGroup::kinds() const {
     std::vector<AlertKind> list;
-    for (const auto& item : items) list.push_back(item.kind);
+    for (const auto& item : items)
+        list.push_back(item.kind);
     return list;
 }
 
 std::string AlertGroup::count(const std::set<AlertKind>& enabled) const {
     std::size_t n = 0;
-    for (const auto& item : items) n += enabled.count(item.kind);
+    for (const auto& item : items)
+        n += enabled.count(item.kind);
     if (n == 0) return "Off";
     return std::to_string(n) + " of " + std::to_string(items.size());
 }

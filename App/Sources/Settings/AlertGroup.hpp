@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Vocabulary/Format.hpp"
 #include "TavrixKit/Alerts/AlertKind.hpp"
+#include "Vocabulary/Format.hpp"
 
 #include <optional>
 #include <set>

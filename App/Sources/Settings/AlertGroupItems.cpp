@@ -10,7 +10,8 @@ const char* const kRoleNames[] = {"kind", "title", "detail", "on"};
 
 QHash<int, QByteArray> AlertGroupItems::roleNames() const {
     QHash<int, QByteArray> names;
-    for (int role = kind; role <= on; ++role) names.insert(role, kRoleNames[role - kind]);
+    for (int role = kind; role <= on; ++role)
+        names.insert(role, kRoleNames[role - kind]);
     return names;
 }
 

@@ -1,10 +1,10 @@
 #include "Settings/AlertsPaneModel.hpp"
 
 #include "Settings/AlertGroup.hpp"
-#include "Vocabulary/AlertPreset.hpp"
 #include "SettingsModel.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
 #include "ViewContext.hpp"
+#include "Vocabulary/AlertPreset.hpp"
 
 namespace tavrix::app {
 
@@ -57,7 +57,8 @@ QVariantList AlertsPaneModel::groups() const {
                                      {"on", enabled_.count(item.kind) > 0}});
         }
         QStringList kinds;
-        for (AlertKind k : group.kinds()) kinds << qt(rawValue(k));
+        for (AlertKind k : group.kinds())
+            kinds << qt(rawValue(k));
         list.append(QVariantMap{{"id", qt(group.id)},
                                 {"title", qt(group.title)},
                                 {"detail", qt(group.detail)},
@@ -88,8 +89,10 @@ void AlertsPaneModel::set(const std::vector<AlertKind>& kinds, bool on) {
     if (!settings_) return;
     for (AlertKind kind : kinds) {
         settings_->set("alert." + std::string(rawValue(kind)), on);
-        if (on) enabled_.insert(kind);
-        else enabled_.erase(kind);
+        if (on)
+            enabled_.insert(kind);
+        else
+            enabled_.erase(kind);
     }
     tell();
     emit enabledChanged();

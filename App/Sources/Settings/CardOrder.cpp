@@ -1,7 +1,7 @@
 #include "Settings/CardOrder.hpp"
 
-#include "Vocabulary/OverviewCards.hpp"
 #include "QtText.hpp"
+#include "Vocabulary/OverviewCards.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +21,8 @@ QStringList CardOrder::editorOrder(const QVariant& stored) const {
         if (std::find(pages.begin(), pages.end(), page) == pages.end()) pages.push_back(page);
     }
     QStringList list;
-    for (Section page : pages) list << qt(page.rawValue());
+    for (Section page : pages)
+        list << qt(page.rawValue());
     return list;
 }
 

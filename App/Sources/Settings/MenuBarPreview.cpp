@@ -1,21 +1,21 @@
 #include "Settings/MenuBarPreview.hpp"
 
 #include "MarkImages.hpp"
-#include "Vocabulary/DeviceKind.hpp"
-#include "TrayPictures/MenuBarItems.hpp"
-#include "TrayPictures/MenuBarRenderer.hpp"
 #include "Monitor.hpp"
 #include "SettingsModel.hpp"
-#include "Vocabulary/Symbols.hpp"
-#include "ViewContext.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
+#include "TrayPictures/MenuBarItems.hpp"
+#include "TrayPictures/MenuBarRenderer.hpp"
+#include "ViewContext.hpp"
+#include "Vocabulary/DeviceKind.hpp"
+#include "Vocabulary/Symbols.hpp"
 
 #include <QDateTime>
 #include <QFontMetricsF>
 #include <QLocale>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QQuickWindow>
+#include <QRegularExpression>
 
 namespace tavrix::app {
 
@@ -59,7 +59,8 @@ std::vector<MenuBarPreview::Item> MenuBarPreview::items(const SettingsStore& set
 MenuBarPreview::MenuBarPreview(QQuickItem* parent) : QQuickPaintedItem(parent) {
     setClip(true);
     setImplicitHeight(30);
-    if (SettingsModel* settings = SettingsModel::shared()) connect(settings, &SettingsModel::changed, this, [this] { update(); });
+    if (SettingsModel* settings = SettingsModel::shared())
+        connect(settings, &SettingsModel::changed, this, [this] { update(); });
 }
 
 void MenuBarPreview::setMonitor(Monitor* monitor) {
@@ -124,9 +125,13 @@ void MenuBarPreview::paint(QPainter* painter) {
     for (const Item& item : items(settings, compact_, strained, snapshot != nullptr)) {
         Drawn d;
         switch (item.kind) {
-        case Item::Kind::mark: d.image = tinted(menuBarImage(dpr), ink_); break;
+        case Item::Kind::mark:
+            d.image = tinted(menuBarImage(dpr), ink_);
+            break;
         case Item::Kind::strainBadge:
-        case Item::Kind::metricStrain: d.image = MenuBarRenderer::strainImage(strainText, dpr); break;
+        case Item::Kind::metricStrain:
+            d.image = MenuBarRenderer::strainImage(strainText, dpr);
+            break;
         case Item::Kind::metric: {
             static const std::vector<GraphPoint> none;
             const auto& series = monitor_->menuBarHistory();

@@ -1,9 +1,9 @@
 #include "Settings/NotchPaneRules.hpp"
 
 #include "Notch/NotchPrefs.hpp"
+#include "QtText.hpp"
 #include "SettingsModel.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
-#include "QtText.hpp"
 
 #include <algorithm>
 
@@ -61,9 +61,12 @@ NotchPaneRules::Widths NotchPaneRules::widths(std::string_view left, std::string
     const Side l = sideKind(left), r = sideKind(right);
     if (!playing) return {width(l), width(r)};
     double leftWing = 0;
-    if (l == Side::stat && r == Side::stat) leftWing = gauges ? 58 : 132;
-    else if (l == Side::stat || r == Side::stat) leftWing = statWidth;
-    else if (l == Side::icon || r == Side::icon) leftWing = 36;
+    if (l == Side::stat && r == Side::stat)
+        leftWing = gauges ? 58 : 132;
+    else if (l == Side::stat || r == Side::stat)
+        leftWing = statWidth;
+    else if (l == Side::icon || r == Side::icon)
+        leftWing = 36;
     return {leftWing, 60};
 }
 

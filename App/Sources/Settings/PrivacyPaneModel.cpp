@@ -1,8 +1,8 @@
 #include "Settings/PrivacyPaneModel.hpp"
 
+#include "QtText.hpp"
 #include "Settings/HistorySize.hpp"
 #include "Settings/SettingsWindow.hpp"
-#include "QtText.hpp"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -24,7 +24,11 @@ void PrivacyPaneModel::measure() {
     window->services().background([self, file] {
         const QString text = qt(HistorySize::format(HistorySize::measure(file)));
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [self, text] { if (self) self->setSize(text); }, Qt::QueuedConnection);
+            QCoreApplication::instance(),
+            [self, text] {
+                if (self) self->setSize(text);
+            },
+            Qt::QueuedConnection);
     });
 }
 

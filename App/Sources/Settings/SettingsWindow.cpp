@@ -1,13 +1,13 @@
 #include "Settings/SettingsWindow.hpp"
 
 #include "Notch/NotchScreen.hpp"
+#include "Platform/WindowPlacement.hpp"
+#include "QtText.hpp"
 #include "Settings/AppTheme.hpp"
 #include "Settings/BuildInfo.hpp"
 #include "SettingsModel.hpp"
-#include "Platform/WindowPlacement.hpp"
 #include "Theme.hpp"
 #include "Vocabulary/Metric.hpp"
-#include "QtText.hpp"
 
 #include <QFile>
 #include <QJSEngine>

@@ -36,9 +36,9 @@ std::string CompactSound::symbol(const std::optional<AudioOutput>& device) {
     if (!device) return "speaker.wave.2";
     const std::string name = lower(device->name);
     static const std::pair<const char*, const char*> byName[] = {
-        {"airpods max", "airpodsmax"}, {"airpods pro", "airpodspro"}, {"airpods", "airpods"},
+        {"airpods max", "airpodsmax"}, {"airpods pro", "airpodspro"},    {"airpods", "airpods"},
         {"beats", "beats.headphones"}, {"homepod mini", "homepod.mini"}, {"homepod", "homepod"},
-        {"headphone", "headphones"},   {"headset", "headphones"},     {"buds", "headphones"},
+        {"headphone", "headphones"},   {"headset", "headphones"},        {"buds", "headphones"},
     };
     for (const auto& [part, symbol] : byName)
         if (has(name, part)) return symbol;
@@ -49,12 +49,16 @@ std::string CompactSound::symbol(const std::optional<AudioOutput>& device) {
         if (has(name, "imac")) return "desktopcomputer";
         if (has(name, "mac mini") || has(name, "mac studio")) return "macmini";
         return "speaker.wave.2";
-    case T::display: return has(name, "tv") ? "tv" : "display";
-    case T::airPlay: return has(name, "tv") ? "tv" : "airplayaudio";
-    case T::virtual_: return "waveform";
+    case T::display:
+        return has(name, "tv") ? "tv" : "display";
+    case T::airPlay:
+        return has(name, "tv") ? "tv" : "airplayaudio";
+    case T::virtual_:
+        return "waveform";
     case T::bluetooth:
     case T::usb:
-    case T::other: return "hifispeaker";
+    case T::other:
+        return "hifispeaker";
     }
     return "hifispeaker";
 }
@@ -88,8 +92,8 @@ std::string CompactSound::rowFigure(const SoundSnapshot* sound, std::optional<do
 std::optional<AudioOutput> CompactSound::chosenOutput(const AppAudioSetting& setting,
                                                       const std::vector<AudioOutput>& outputs) {
     if (!setting.outputUID) return std::nullopt;
-    auto it = std::find_if(outputs.begin(), outputs.end(),
-                           [&](const AudioOutput& o) { return o.uid == *setting.outputUID; });
+    auto it =
+        std::find_if(outputs.begin(), outputs.end(), [&](const AudioOutput& o) { return o.uid == *setting.outputUID; });
     if (it == outputs.end()) return std::nullopt;
     return *it;
 }
@@ -112,8 +116,8 @@ std::string CompactSound::pickerHelp(const std::string& appName, const std::opti
 }
 
 std::string CompactSound::pickerAccessibleName(const std::string& appName, const std::optional<AudioOutput>& chosen) {
-    return AppTable::oneLine(appName) + " output: " +
-           (chosen ? AppTable::oneLine(chosen->name) : std::string("same as the computer"));
+    return AppTable::oneLine(appName) +
+           " output: " + (chosen ? AppTable::oneLine(chosen->name) : std::string("same as the computer"));
 }
 
 std::string CompactSound::muteHelp(const std::string& appName, bool muted) {
@@ -127,9 +131,12 @@ CompactSound::Server CompactSound::server(bool answering, bool noSound, bool see
 
 std::string CompactSound::serverNote(Server server) {
     switch (server) {
-    case Server::answering: return {};
-    case Server::notAnswering: return "The sound server isn't answering. Sound controls come back when it does.";
-    case Server::missing: return "No sound server is running. Sound controls appear when one starts.";
+    case Server::answering:
+        return {};
+    case Server::notAnswering:
+        return "The sound server isn't answering. Sound controls come back when it does.";
+    case Server::missing:
+        return "No sound server is running. Sound controls appear when one starts.";
     }
     return {};
 }

@@ -18,8 +18,9 @@ QHash<int, QByteArray> CompactSoundAppRows::roleNames() const {
 }
 
 void CompactSoundAppRows::update(QVariantList apps) {
-    replaceRows(rows_, std::move(apps), [](const QVariant& row) { return row.toMap().value(QStringLiteral("id")).toString(); },
-                [](const QVariant& a, const QVariant& b) { return a == b ? QList<int>{} : QList<int>{entry}; });
+    replaceRows(
+        rows_, std::move(apps), [](const QVariant& row) { return row.toMap().value(QStringLiteral("id")).toString(); },
+        [](const QVariant& a, const QVariant& b) { return a == b ? QList<int>{} : QList<int>{entry}; });
 }
 
 } // namespace tavrix::app

@@ -1,10 +1,10 @@
 #include "SoundControls/CompactSoundModel.hpp"
 
 #include "Audio/AppAudioRouter.hpp"
-#include "Vocabulary/AppTable.hpp"
-#include "SoundControls/CompactSound.hpp"
 #include "Monitor.hpp"
 #include "QtText.hpp"
+#include "SoundControls/CompactSound.hpp"
+#include "Vocabulary/AppTable.hpp"
 
 #include <algorithm>
 
@@ -217,8 +217,8 @@ void CompactSoundModel::chooseAppOutput(const QString& uid, const QString& appId
     if (!router_) return;
     if (!uid.isEmpty()) {
         const auto& outputs = router_->state().outputs;
-        bool listed = std::any_of(outputs.begin(), outputs.end(),
-                                  [&](const AudioOutput& o) { return qt(o.uid) == uid; });
+        bool listed =
+            std::any_of(outputs.begin(), outputs.end(), [&](const AudioOutput& o) { return qt(o.uid) == uid; });
         if (!listed) return; // unplugged meanwhile: nothing changes
     }
     router_->setOutput(uid, appId);

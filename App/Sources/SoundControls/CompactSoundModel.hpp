@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SoundControls/CompactSoundAppRows.hpp"
 #include "Monitor.hpp"
+#include "SoundControls/CompactSoundAppRows.hpp"
 
 #include <QObject>
 #include <QPointer>
@@ -15,7 +15,6 @@
 namespace tavrix::app {
 
 class AppAudioRouter;
-
 
 /// The sound controls' state: the computer's output, volume and mute from the snapshot, the slider's drag,
 /// and one row per app from the sound router's published state. Off screen it follows nothing.

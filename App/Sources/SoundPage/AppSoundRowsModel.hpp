@@ -17,8 +17,20 @@ class AppSoundRowsModel : public KeyedListModel {
     QML_UNCREATABLE("Made by the Sound page's model")
 
 public:
-    enum Role { id = Qt::UserRole + 1, name, bundlePath, status, playing, help, muted, silent, slider, level,
-                outputIndex, enabled };
+    enum Role {
+        id = Qt::UserRole + 1,
+        name,
+        bundlePath,
+        status,
+        playing,
+        help,
+        muted,
+        silent,
+        slider,
+        level,
+        outputIndex,
+        enabled
+    };
 
     using KeyedListModel::KeyedListModel;
 

@@ -1,9 +1,9 @@
 #include "SoundPage/InputHalfModel.hpp"
 
 #include "Monitor.hpp"
+#include "QtText.hpp"
 #include "SoundPage/SoundPage.hpp"
 #include "TavrixKit/Readers/MicrophoneReader.hpp"
-#include "QtText.hpp"
 
 #include <memory>
 

@@ -17,7 +17,6 @@
 
 namespace tavrix::app {
 
-
 /// The input side of the Sound page: the input devices, the default input's level and mute state, and the
 /// apps using the microphone. While on screen it reads the sound controller at once, 3 s after each
 /// microphone listing and at once when the app model reports a change of audio devices. Every read and write

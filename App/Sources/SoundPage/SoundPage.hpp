@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Vocabulary/Format.hpp"
 #include "TavrixKit/Audio/AudioApps.hpp"
 #include "TavrixKit/Audio/SoundController.hpp"
+#include "Vocabulary/Format.hpp"
 
 #include <string>
 #include <vector>

@@ -2,9 +2,9 @@
 
 #include "Audio/AppAudioRouter.hpp"
 #include "Monitor.hpp"
+#include "QtText.hpp"
 #include "SoundControls/CompactSound.hpp"
 #include "SoundPage/SoundPage.hpp"
-#include "QtText.hpp"
 
 namespace tavrix::app {
 
@@ -52,8 +52,10 @@ void SoundPageModel::setActive(bool active) {
     if (active == active_) return;
     active_ = active;
     if (router_) {
-        if (active_) router_->pageAppeared();
-        else router_->setVisible(false);
+        if (active_)
+            router_->pageAppeared();
+        else
+            router_->setVisible(false);
     }
     emit activeChanged();
 }

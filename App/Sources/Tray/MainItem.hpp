@@ -18,8 +18,7 @@ TrayItemLook look(const std::optional<Strain>& strain, const SettingsStore& sett
 
 /// Redraws the tray whenever `changed` of `source` says the ready version came or went (the updater's
 /// availableChanged).
-template <class Source, class Signal>
-void follow(TrayItems& tray, const Source& source, Signal changed) {
+template <class Source, class Signal> void follow(TrayItems& tray, const Source& source, Signal changed) {
     QObject::connect(&source, changed, &tray, &TrayItems::refresh);
 }
 

@@ -100,10 +100,18 @@ QRect PanelPopup::freeArea(QRect item, QRect screen, QRect available) {
     QRect area = available.intersected(screen);
     if (area.isEmpty()) area = screen;
     switch (trayEdge(item, screen)) {
-    case Edge::top: area.setTop(std::max(area.top(), strip.bottom() + 1)); break;
-    case Edge::bottom: area.setBottom(std::min(area.bottom(), strip.top() - 1)); break;
-    case Edge::left: area.setLeft(std::max(area.left(), strip.right() + 1)); break;
-    case Edge::right: area.setRight(std::min(area.right(), strip.left() - 1)); break;
+    case Edge::top:
+        area.setTop(std::max(area.top(), strip.bottom() + 1));
+        break;
+    case Edge::bottom:
+        area.setBottom(std::min(area.bottom(), strip.top() - 1));
+        break;
+    case Edge::left:
+        area.setLeft(std::max(area.left(), strip.right() + 1));
+        break;
+    case Edge::right:
+        area.setRight(std::min(area.right(), strip.left() - 1));
+        break;
     }
     // A tray as deep as the screen leaves nothing: the panel goes over it rather than nowhere.
     if (area.width() <= 0 || area.height() <= 0) area = screen;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "TavrixKit/Platform/StatusNotifier.hpp"
-#include "TrayPictures/MenuBarItems.hpp"
 #include "Tray/TrayBackdrop.hpp"
+#include "TrayPictures/MenuBarItems.hpp"
 
 #include <QImage>
 #include <QObject>

@@ -2,8 +2,8 @@
 
 #include "Vocabulary/Symbols.hpp"
 
-#include "Vocabulary/NumberText.hpp"
 #include "TavrixKit/Support/Units.hpp"
+#include "Vocabulary/NumberText.hpp"
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -30,10 +30,14 @@ std::vector<MenuBarItemId> MenuBarItemId::all() {
 
 std::string MenuBarItemId::name() const {
     switch (kind) {
-    case Kind::sound: return "sound";
-    case Kind::bluetooth: return "bluetooth";
-    case Kind::main: return "main";
-    case Kind::metric: return std::string(metric.rawValue());
+    case Kind::sound:
+        return "sound";
+    case Kind::bluetooth:
+        return "bluetooth";
+    case Kind::main:
+        return "main";
+    case Kind::metric:
+        return std::string(metric.rawValue());
     }
     return "main";
 }
@@ -55,32 +59,41 @@ bool isInMenuBarByDefault(Metric metric) {
 }
 
 const std::array<Metric, 7>& menuBarOrder() {
-    static const std::array<Metric, 7> order{Metric::cpu,  Metric::memory, Metric::network, Metric::temperature,
-                                             Metric::gpu,  Metric::disk,   Metric::power};
+    static const std::array<Metric, 7> order{Metric::cpu, Metric::memory, Metric::network, Metric::temperature,
+                                             Metric::gpu, Metric::disk,   Metric::power};
     return order;
 }
 
 Section section(Metric metric) {
     switch (metric) {
     case Metric::cpu:
-    case Metric::temperature: return Section::cpu;
-    case Metric::memory: return Section::memory;
-    case Metric::gpu: return Section::gpu;
-    case Metric::power: return Section::power;
-    case Metric::disk: return Section::disk;
-    case Metric::network: return Section::network;
+    case Metric::temperature:
+        return Section::cpu;
+    case Metric::memory:
+        return Section::memory;
+    case Metric::gpu:
+        return Section::gpu;
+    case Metric::power:
+        return Section::power;
+    case Metric::disk:
+        return Section::disk;
+    case Metric::network:
+        return Section::network;
     }
     return Section::cpu;
 }
 
 bool present(const MenuBarItemId& item, const SettingsStore& settings) {
     switch (item.kind) {
-    case MenuBarItemId::Kind::main: return true;
-    case MenuBarItemId::Kind::sound: return settings.boolean("menuBar.sound", true);
-    case MenuBarItemId::Kind::bluetooth: return !isCompact(settings) && settings.boolean("menuBar.bluetooth", false);
+    case MenuBarItemId::Kind::main:
+        return true;
+    case MenuBarItemId::Kind::sound:
+        return settings.boolean("menuBar.sound", true);
+    case MenuBarItemId::Kind::bluetooth:
+        return !isCompact(settings) && settings.boolean("menuBar.bluetooth", false);
     case MenuBarItemId::Kind::metric:
-        return !isCompact(settings) && settings.boolean("menuBar." + std::string(item.metric.rawValue()),
-                                                        isInMenuBarByDefault(item.metric));
+        return !isCompact(settings) &&
+               settings.boolean("menuBar." + std::string(item.metric.rawValue()), isInMenuBarByDefault(item.metric));
     }
     return false;
 }
@@ -119,7 +132,8 @@ constexpr double kUnitHeight = 6.2;
 constexpr double kInner = kSide - 6;
 
 QImage canvas(qreal dpr) {
-    QImage image(QSize(static_cast<int>(kSide * dpr), static_cast<int>(kSide * dpr)), QImage::Format_ARGB32_Premultiplied);
+    QImage image(QSize(static_cast<int>(kSide * dpr), static_cast<int>(kSide * dpr)),
+                 QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
     image.fill(Qt::transparent);
     return image;
@@ -132,8 +146,7 @@ QString qs(std::string_view s) {
 // The pictures drawn lately, by what they show: the tray asks for every icon at each refresh and keeps the
 // ones that did not change, so an unchanged figure is looked up, not drawn again (its text outline is the
 // dearest part).
-template <typename Draw>
-QImage remembered(const QString& key, Draw draw) {
+template <typename Draw> QImage remembered(const QString& key, Draw draw) {
     thread_local QHash<QString, QImage> drawn;
     if (auto it = drawn.constFind(key); it != drawn.constEnd()) return *it;
     if (drawn.size() >= 64) drawn.clear();
@@ -235,7 +248,8 @@ std::pair<std::string, std::string> figureLines(Metric metric, const LiveSnapsho
     case Metric::power:
         if (!s.battery && s.systemWatts) return scaled(std::max(*s.systemWatts, 0.0), {"W", "kW"}, 1000);
         break;
-    default: break;
+    default:
+        break;
     }
     std::string text = MenuBarRenderer::valueText(metric, s, units);
     return splitFigure(text);
@@ -245,7 +259,8 @@ std::pair<std::string, std::string> splitFigure(const std::string& text) {
     // "86°C", "91%", "8.5 GB": the number, then the rest without the blank; a text without a number ("Hot",
     // "–") stays whole.
     std::size_t end = !text.empty() && text[0] == '-' ? 1 : 0;
-    while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || text[end] == '.')) ++end;
+    while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || text[end] == '.'))
+        ++end;
     if (end == 0 || (end == 1 && text[0] == '-')) {
         if (text.rfind(kMissing, 0) == 0) return {kMissing, text.substr(std::string_view(kMissing).size())};
         return {text, ""};
@@ -255,8 +270,8 @@ std::pair<std::string, std::string> splitFigure(const std::string& text) {
     return {text.substr(0, end), unit};
 }
 
-QImage metric(Metric metric, MenuBarItemMode mode, const LiveSnapshot& snapshot,
-              const std::vector<GraphPoint>& history, DisplayUnits units, const QColor& ink, qreal dpr) {
+QImage metric(Metric metric, MenuBarItemMode mode, const LiveSnapshot& snapshot, const std::vector<GraphPoint>& history,
+              DisplayUnits units, const QColor& ink, qreal dpr) {
     if (mode != MenuBarItemMode::graph) {
         auto [number, unit] = figureLines(metric, snapshot, units);
         const QString n = qs(number), u = qs(unit);

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Vocabulary/GraphPoint.hpp"
-#include "TrayPictures/MenuBarRenderer.hpp"
-#include "Vocabulary/Metric.hpp"
-#include "Vocabulary/Section.hpp"
 #include "TavrixKit/Readers/BluetoothReader.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
+#include "TrayPictures/MenuBarRenderer.hpp"
+#include "Vocabulary/GraphPoint.hpp"
+#include "Vocabulary/Metric.hpp"
+#include "Vocabulary/Section.hpp"
 
 #include <QImage>
 
@@ -27,7 +27,8 @@ struct MenuBarItemId {
     /// A stable name: "sound", "bluetooth", "main" or the metric's case name.
     std::string name() const;
     bool operator==(const MenuBarItemId& o) const {
-        return kind == o.kind && (kind != Kind::metric || static_cast<Metric::Kind>(metric) == static_cast<Metric::Kind>(o.metric));
+        return kind == o.kind &&
+               (kind != Kind::metric || static_cast<Metric::Kind>(metric) == static_cast<Metric::Kind>(o.metric));
     }
 };
 
@@ -69,8 +70,8 @@ namespace SquareIcon {
 inline constexpr double kSide = 22;
 
 /// A metric: its figure as number over unit (value and both), or its ring or sparkline (graph).
-QImage metric(Metric metric, MenuBarItemMode mode, const LiveSnapshot& snapshot,
-              const std::vector<GraphPoint>& history, DisplayUnits units, const QColor& ink, qreal dpr = 2);
+QImage metric(Metric metric, MenuBarItemMode mode, const LiveSnapshot& snapshot, const std::vector<GraphPoint>& history,
+              DisplayUnits units, const QColor& ink, qreal dpr = 2);
 /// Before the first copy: the metric's symbol alone.
 QImage symbol(std::string_view symbolName, const QColor& ink, qreal dpr = 2);
 /// The orange badge with the strain's figure.

@@ -1,9 +1,9 @@
 #include "TrayPictures/MenuBarRenderer.hpp"
 
-#include "Vocabulary/NumberText.hpp"
-#include "Vocabulary/Symbols.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
 #include "TavrixKit/Support/Units.hpp"
+#include "Vocabulary/NumberText.hpp"
+#include "Vocabulary/Symbols.hpp"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -17,9 +17,12 @@ namespace tavrix::app {
 
 std::string_view rawValue(MenuBarItemMode mode) {
     switch (mode) {
-    case MenuBarItemMode::value: return "value";
-    case MenuBarItemMode::graph: return "graph";
-    case MenuBarItemMode::both: return "both";
+    case MenuBarItemMode::value:
+        return "value";
+    case MenuBarItemMode::graph:
+        return "graph";
+    case MenuBarItemMode::both:
+        return "both";
     }
     return "value";
 }
@@ -47,13 +50,20 @@ struct MetricLook {
 
 MetricLook look(Metric metric) {
     switch (metric) {
-    case Metric::cpu: return {"CPU", "cpu", false, 26};
-    case Metric::memory: return {"MEM", "memorychip", true, 13};
-    case Metric::gpu: return {"GPU", "cube.transparent", false, 26};
-    case Metric::power: return {"POWER", "bolt.fill", true, 13};
-    case Metric::disk: return {"DISK", "internaldrive", true, 13};
-    case Metric::temperature: return {"TEMP", "thermometer.medium", false, 26};
-    case Metric::network: return {"NET", "arrow.up.arrow.down", false, 26};
+    case Metric::cpu:
+        return {"CPU", "cpu", false, 26};
+    case Metric::memory:
+        return {"MEM", "memorychip", true, 13};
+    case Metric::gpu:
+        return {"GPU", "cube.transparent", false, 26};
+    case Metric::power:
+        return {"POWER", "bolt.fill", true, 13};
+    case Metric::disk:
+        return {"DISK", "internaldrive", true, 13};
+    case Metric::temperature:
+        return {"TEMP", "thermometer.medium", false, 26};
+    case Metric::network:
+        return {"NET", "arrow.up.arrow.down", false, 26};
     }
     return {"", "", false, 26};
 }
@@ -129,7 +139,8 @@ std::string digitsAsEights(std::string_view text) {
     const QString s = qs(text);
     QString out;
     out.reserve(s.size());
-    for (QChar c : s) out.append(c.isNumber() ? QChar(u'8') : c);
+    for (QChar c : s)
+        out.append(c.isNumber() ? QChar(u'8') : c);
     return out.toStdString();
 }
 
@@ -167,7 +178,8 @@ std::string valueText(Metric metric, const LiveSnapshot& s, DisplayUnits units) 
         auto figure = Format::temperature(s.cpuTemperature, units);
         return figure.value + figure.unit;
     }
-    case Metric::network: return "↓ " + Format::shortRate(s.networkInPerSecond, units);
+    case Metric::network:
+        return "↓ " + Format::shortRate(s.networkInPerSecond, units);
     }
     return kMissing;
 }
@@ -179,13 +191,15 @@ double ringFraction(Metric metric, const LiveSnapshot& s) {
         const double total = s.memory->total == 0 ? 1.0 : static_cast<double>(s.memory->total);
         return static_cast<double>(s.memory->used()) / total;
     }
-    case Metric::power: return s.battery ? static_cast<double>(s.battery->percent) / 100.0 : 0;
+    case Metric::power:
+        return s.battery ? static_cast<double>(s.battery->percent) / 100.0 : 0;
     case Metric::disk: {
         if (!s.diskAvailable || !s.diskCapacity) return 0;
         const double capacity = *s.diskCapacity < 1 ? 1.0 : static_cast<double>(*s.diskCapacity);
         return 1.0 - static_cast<double>(*s.diskAvailable) / capacity;
     }
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -208,8 +222,8 @@ MenuBarLayout layout(Metric metric, MenuBarItemMode mode, const LiveSnapshot& s,
     if (metric == Metric::network) {
         l.upperLine = "↑ " + Format::shortRate(s.networkOutPerSecond, units);
         l.lowerLine = "↓ " + Format::shortRate(s.networkInPerSecond, units);
-        l.figureWidth = std::max(width(digitsAsEights(l.upperLine), smallFont()),
-                                 width(digitsAsEights(l.lowerLine), smallFont()));
+        l.figureWidth =
+            std::max(width(digitsAsEights(l.upperLine), smallFont()), width(digitsAsEights(l.lowerLine), smallFont()));
     } else if (l.labelledFigure) {
         l.figureWidth = std::max(width(digitsAsEights(l.text), labelledValueFont()), width(l.label, labelFont()));
     } else {
@@ -218,9 +232,15 @@ MenuBarLayout layout(Metric metric, MenuBarItemMode mode, const LiveSnapshot& s,
 
     l.symbolSlot = Symbols::contains(m.symbol) ? 18 : 0;
     switch (mode) {
-    case MenuBarItemMode::value: l.width = l.symbolSlot + l.figureWidth; break;
-    case MenuBarItemMode::graph: l.width = l.symbolSlot + l.graphWidth; break;
-    case MenuBarItemMode::both: l.width = l.symbolSlot + l.graphWidth + 4 + l.figureWidth; break;
+    case MenuBarItemMode::value:
+        l.width = l.symbolSlot + l.figureWidth;
+        break;
+    case MenuBarItemMode::graph:
+        l.width = l.symbolSlot + l.graphWidth;
+        break;
+    case MenuBarItemMode::both:
+        l.width = l.symbolSlot + l.graphWidth + 4 + l.figureWidth;
+        break;
     }
 
     l.accessibility = std::string(metric.title()) + " ";
@@ -325,8 +345,10 @@ void drawSparkline(QPainter& p, const std::vector<GraphPoint>& points, const QRe
         const double x = std::max(r.left(), r.right() - age / 60.0 * r.width());
         const double v = std::clamp(points[i].value, 0.0, 1.0);
         const double y = r.bottom() - 1 - (r.height() - 2) * v;
-        if (i == 0) path.moveTo(x, y);
-        else path.lineTo(x, y);
+        if (i == 0)
+            path.moveTo(x, y);
+        else
+            path.lineTo(x, y);
     }
     QPen pen(ink, 1.4);
     pen.setJoinStyle(Qt::RoundJoin);
@@ -346,8 +368,10 @@ QImage image(Metric metric, MenuBarItemMode mode, const LiveSnapshot& s, const s
     if (l.symbolRect) drawSymbol(p, m.symbol, toTopDown(*l.symbolRect, H), ink);
     if (l.graphRect) {
         if (l.graphLabelRect) drawText(p, l.label, labelFont(), withOpacity(ink, 0.6), *l.graphLabelRect, Align::left);
-        if (l.ring) drawRing(p, ringFraction(metric, s), *l.graphRect, H, ink);
-        else drawSparkline(p, history, *l.graphRect, H, ink);
+        if (l.ring)
+            drawRing(p, ringFraction(metric, s), *l.graphRect, H, ink);
+        else
+            drawSparkline(p, history, *l.graphRect, H, ink);
     }
     if (l.upperRect) drawText(p, l.upperLine, smallFont(), ink, *l.upperRect, Align::right);
     if (l.lowerRect) drawText(p, l.lowerLine, smallFont(), ink, *l.lowerRect, Align::right);

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Vocabulary/GraphPoint.hpp"
-#include "Vocabulary/Format.hpp"
-#include "Vocabulary/Metric.hpp"
 #include "TavrixKit/Live/LiveSnapshot.hpp"
+#include "Vocabulary/Format.hpp"
+#include "Vocabulary/GraphPoint.hpp"
+#include "Vocabulary/Metric.hpp"
 
 #include <QColor>
 #include <QFont>
@@ -31,16 +31,16 @@ std::optional<MenuBarItemMode> menuBarItemMode(std::string_view raw);
 /// Where each part of a metric image goes. Rectangles are in points with the origin at the bottom left and y
 /// growing upwards, as the images are laid out; `toTopDown` turns one into painter coordinates.
 struct MenuBarLayout {
-    double width = 0;        ///< W
-    double height = 18;      ///< H
-    double graphWidth = 0;   ///< g
-    double figureWidth = 0;  ///< w
-    double symbolSlot = 0;   ///< 18 when the metric's symbol exists, else 0
+    double width = 0;       ///< W
+    double height = 18;     ///< H
+    double graphWidth = 0;  ///< g
+    double figureWidth = 0; ///< w
+    double symbolSlot = 0;  ///< 18 when the metric's symbol exists, else 0
     bool hasFigure = false;
     bool hasGraph = false;
     bool labelledFigure = false;
     bool labelledGraph = false;
-    bool ring = false; ///< the graph is a ring (else a sparkline)
+    bool ring = false;         ///< the graph is a ring (else a sparkline)
     std::string label;         ///< the short label ("CPU", "MEM"…)
     std::string text;          ///< the figure (valueText)
     std::string upperLine;     ///< network: "↑ …"
@@ -95,9 +95,8 @@ double width(std::string_view text, const QFont& font);
 MenuBarLayout layout(Metric metric, MenuBarItemMode mode, const LiveSnapshot& snapshot, bool showsLabels,
                      DisplayUnits units);
 /// The metric image at `devicePixelRatio`, drawn in `ink` (black for a template).
-QImage image(Metric metric, MenuBarItemMode mode, const LiveSnapshot& snapshot,
-             const std::vector<GraphPoint>& history, bool showsLabels, DisplayUnits units,
-             qreal devicePixelRatio = 2, QColor ink = Qt::black);
+QImage image(Metric metric, MenuBarItemMode mode, const LiveSnapshot& snapshot, const std::vector<GraphPoint>& history,
+             bool showsLabels, DisplayUnits units, qreal devicePixelRatio = 2, QColor ink = Qt::black);
 
 StrainBadgeLayout strainLayout(std::string_view text);
 /// The orange badge with a white triangle and the strain's text; keeps its colours.

@@ -26,8 +26,7 @@ Area area(const Changelog* changelog, std::string_view key) {
 Kind kind(const Changelog* changelog, std::string_view key) {
     if (!changelog) return {upper(key), std::nullopt};
     auto it = changelog->kinds.find(key);
-    return {upper(it == changelog->kinds.end() ? key : std::string_view(it->second.name)),
-            changelog->kindColor(key)};
+    return {upper(it == changelog->kinds.end() ? key : std::string_view(it->second.name)), changelog->kindColor(key)};
 }
 
 std::string capitalized(std::string_view text) {

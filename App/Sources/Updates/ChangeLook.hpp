@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Vocabulary/Palette.hpp"
 #include "Updates/Changelog.hpp"
+#include "Vocabulary/Palette.hpp"
 
 #include <optional>
 #include <string>

@@ -13,7 +13,8 @@ void ChangePicture::setSource(const QUrl& source) {
     if (source_ == source) return;
     source_ = source;
     // Pictures come from the changelog's folder: the resources, or a folder the tests name.
-    const QString path = source.scheme() == QLatin1String("qrc") ? QLatin1Char(':') + source.path() : source.toLocalFile();
+    const QString path =
+        source.scheme() == QLatin1String("qrc") ? QLatin1Char(':') + source.path() : source.toLocalFile();
     picture_ = path.isEmpty() ? QImage() : QImage(path);
     emit changed();
     update();
@@ -51,8 +52,8 @@ void ChangePicture::paint(QPainter* painter) {
     } else {
         const double scale = std::min(frame.width() / w, frame.height() / h);
         const QSizeF size(w * scale, h * scale);
-        painter->drawImage(QRectF(QPointF((frame.width() - size.width()) / 2, (frame.height() - size.height()) / 2), size),
-                           picture_);
+        painter->drawImage(
+            QRectF(QPointF((frame.width() - size.width()) / 2, (frame.height() - size.height()) / 2), size), picture_);
     }
 }
 

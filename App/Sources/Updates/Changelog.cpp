@@ -112,8 +112,8 @@ std::optional<Changelog> decodeChangelog(std::string_view json) {
     try {
         Changelog changelog;
         for (const auto& [key, value] : table(document, "areas").items()) {
-            changelog.areas.emplace(key, Changelog::Area{text(value, "name"), text(value, "light"),
-                                                         text(value, "dark"), text(value, "symbol")});
+            changelog.areas.emplace(key, Changelog::Area{text(value, "name"), text(value, "light"), text(value, "dark"),
+                                                         text(value, "symbol")});
         }
         for (const auto& [key, value] : table(document, "kinds").items())
             changelog.kinds.emplace(key, Changelog::Kind{text(value, "name"), text(value, "color")});

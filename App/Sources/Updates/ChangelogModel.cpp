@@ -39,9 +39,9 @@ QVariantMap itemMap(const Changelog* changelog, const Changelog::Item& item) {
     std::pair<QColor, QColor> chip = area.chipFill == ChangeLook::Fill::accent
                                          ? std::pair(color(ChangeLook::accent, false), color(ChangeLook::accent, true))
                                          : pair(area.color);
-    std::pair<QColor, QColor> tag =
-        kind.color ? pair(AdaptiveColor::adaptive(*kind.color, *kind.color))
-                   : std::pair(color(ChangeLook::accent, false), color(ChangeLook::accent, true));
+    std::pair<QColor, QColor> tag = kind.color
+                                        ? pair(AdaptiveColor::adaptive(*kind.color, *kind.color))
+                                        : std::pair(color(ChangeLook::accent, false), color(ChangeLook::accent, true));
     QVariantMap map{
         {"area", qtText(item.area)},
         {"kind", qtText(item.kind)},

@@ -39,7 +39,8 @@ const Changelog* shared() {
         if (file.open(QIODevice::ReadOnly)) {
             const QByteArray bytes = file.readAll();
             if (file.error() == QFileDevice::NoError)
-                s.changelog = decodeChangelog(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+                s.changelog =
+                    decodeChangelog(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
         }
     }
     return s.changelog ? &*s.changelog : nullptr;

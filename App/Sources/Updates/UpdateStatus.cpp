@@ -11,7 +11,8 @@ QString UpdateStatus::abbreviatedDate(const QDate& date, const QLocale& locale) 
     QString pattern = locale.dateFormat(QLocale::LongFormat);
     pattern.remove(weekday);
     pattern.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
-    if (!pattern.contains(QLatin1Char('M')) || !pattern.contains(QLatin1Char('y')) || !pattern.contains(QLatin1Char('d')))
+    if (!pattern.contains(QLatin1Char('M')) || !pattern.contains(QLatin1Char('y')) ||
+        !pattern.contains(QLatin1Char('d')))
         return locale.toString(date, QLocale::ShortFormat);
     return locale.toString(date, pattern);
 }

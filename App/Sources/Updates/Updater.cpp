@@ -32,12 +32,10 @@ Updater::Updater(Services services, QObject* parent)
     UpdateFramework::Updater& updater = controller_->updater();
     canCheck_ = updater.canCheckForUpdates();
     lastCheck_ = updater.lastUpdateCheckDate();
-    observations_.push_back(updater.observeCanCheckForUpdates([this] {
-        setCanCheck(controller_->updater().canCheckForUpdates());
-    }));
-    observations_.push_back(updater.observeLastUpdateCheckDate([this] {
-        setLastCheck(controller_->updater().lastUpdateCheckDate());
-    }));
+    observations_.push_back(
+        updater.observeCanCheckForUpdates([this] { setCanCheck(controller_->updater().canCheckForUpdates()); }));
+    observations_.push_back(
+        updater.observeLastUpdateCheckDate([this] { setLastCheck(controller_->updater().lastUpdateCheckDate()); }));
 }
 
 Updater::~Updater() {

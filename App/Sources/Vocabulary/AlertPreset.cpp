@@ -34,30 +34,42 @@ AlertPreset derive(const std::set<AlertKind>& enabled) {
 
 std::string_view title(AlertPreset preset) {
     switch (preset) {
-    case AlertPreset::everything: return "About everything";
-    case AlertPreset::important: return "Only important";
-    case AlertPreset::never: return "Never";
-    case AlertPreset::custom: return "";
+    case AlertPreset::everything:
+        return "About everything";
+    case AlertPreset::important:
+        return "Only important";
+    case AlertPreset::never:
+        return "Never";
+    case AlertPreset::custom:
+        return "";
     }
     return "";
 }
 
 std::string_view note(AlertPreset preset) {
     switch (preset) {
-    case AlertPreset::everything: return "Every alert below is on.";
-    case AlertPreset::important: return "Crashes, low memory or disk, a hot computer, low batteries and going offline.";
-    case AlertPreset::never: return "Tavrix won't send alerts. The menu bar still shows when the computer is under strain.";
-    case AlertPreset::custom: return "Your own mix. Open a group to see each alert.";
+    case AlertPreset::everything:
+        return "Every alert below is on.";
+    case AlertPreset::important:
+        return "Crashes, low memory or disk, a hot computer, low batteries and going offline.";
+    case AlertPreset::never:
+        return "Tavrix won't send alerts. The menu bar still shows when the computer is under strain.";
+    case AlertPreset::custom:
+        return "Your own mix. Open a group to see each alert.";
     }
     return "";
 }
 
 std::string_view name(AlertPreset preset) {
     switch (preset) {
-    case AlertPreset::everything: return "everything";
-    case AlertPreset::important: return "important";
-    case AlertPreset::never: return "never";
-    case AlertPreset::custom: return "custom";
+    case AlertPreset::everything:
+        return "everything";
+    case AlertPreset::important:
+        return "important";
+    case AlertPreset::never:
+        return "never";
+    case AlertPreset::custom:
+        return "custom";
     }
     return "custom";
 }

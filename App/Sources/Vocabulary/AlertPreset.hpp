@@ -20,7 +20,8 @@ enum class AlertPreset { everything, important, never, custom };
 namespace AlertPresets {
 
 /// The three presets the choice offers, in order.
-inline constexpr std::array<AlertPreset, 3> offered{AlertPreset::everything, AlertPreset::important, AlertPreset::never};
+inline constexpr std::array<AlertPreset, 3> offered{AlertPreset::everything, AlertPreset::important,
+                                                    AlertPreset::never};
 
 /// The preset an enabled set amounts to.
 AlertPreset derive(const std::set<AlertKind>& enabled);

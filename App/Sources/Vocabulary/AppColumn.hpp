@@ -1,8 +1,8 @@
 #pragma once
 
+#include "TavrixKit/Live/LiveSnapshot.hpp"
 #include "Vocabulary/Format.hpp"
 #include "Vocabulary/Section.hpp"
-#include "TavrixKit/Live/LiveSnapshot.hpp"
 
 #include <map>
 #include <string>

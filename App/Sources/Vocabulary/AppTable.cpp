@@ -1,6 +1,5 @@
 #include "Vocabulary/AppTable.hpp"
 
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -53,7 +52,8 @@ std::optional<std::string> AppTable::countLine(std::optional<std::int64_t> appCo
         open = std::to_string(*openApps);
         background = std::to_string(std::max<std::int64_t>(*appCount - *openApps, 0));
     }
-    return open + " open apps \xC2\xB7 " + background + " in the background \xC2\xB7 sorted by " + columns.front().title;
+    return open + " open apps \xC2\xB7 " + background + " in the background \xC2\xB7 sorted by " +
+           columns.front().title;
 }
 
 std::string AppTable::processLine(std::int64_t processCount) {

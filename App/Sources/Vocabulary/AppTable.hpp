@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Vocabulary/AppColumn.hpp"
 #include "TavrixKit/Live/LiveSnapshot.hpp"
+#include "Vocabulary/AppColumn.hpp"
 
 #include <cstddef>
 #include <cstdint>

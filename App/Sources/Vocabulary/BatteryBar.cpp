@@ -21,9 +21,12 @@ double BatteryBar::fill(const BatterySnapshot& battery) {
 
 const char* BatteryBar::levelName(Level level) {
     switch (level) {
-    case Level::good: return "good";
-    case Level::warning: return "warning";
-    case Level::danger: return "danger";
+    case Level::good:
+        return "good";
+    case Level::warning:
+        return "warning";
+    case Level::danger:
+        return "danger";
     }
     return "good";
 }

@@ -1,8 +1,8 @@
 #include "Vocabulary/Format.hpp"
 
-#include "Vocabulary/NumberText.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
 #include "TavrixKit/Support/Units.hpp"
+#include "Vocabulary/NumberText.hpp"
 
 #include <algorithm>
 

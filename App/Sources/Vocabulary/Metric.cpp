@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "Vocabulary/PowerDraw.hpp"
-#include "Vocabulary/NumberText.hpp"
 #include "TavrixKit/Support/Units.hpp"
+#include "Vocabulary/NumberText.hpp"
+#include "Vocabulary/PowerDraw.hpp"
 
 #include <algorithm>
 #include <string>
@@ -107,7 +107,8 @@ std::vector<Stat> memoryStats(const LiveSnapshot& s, const StatContext& c) {
         stat("Total", total),
         stat("Available", available),
         stat("Apps open", c.openApps ? std::to_string(*c.openApps) : kMissing),
-        largest ? appStat("Largest app", largest->name, Format::bytes(largest->memory)) : wideStat("Largest app", kMissing),
+        largest ? appStat("Largest app", largest->name, Format::bytes(largest->memory))
+                : wideStat("Largest app", kMissing),
     };
 }
 

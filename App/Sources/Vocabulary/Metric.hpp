@@ -1,9 +1,9 @@
 #pragma once
 
+#include "TavrixKit/Live/LiveSnapshot.hpp"
 #include "Vocabulary/Format.hpp"
 #include "Vocabulary/Palette.hpp"
 #include "Vocabulary/Stat.hpp"
-#include "TavrixKit/Live/LiveSnapshot.hpp"
 
 #include <array>
 #include <optional>

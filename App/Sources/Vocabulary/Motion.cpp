@@ -138,8 +138,8 @@ Curve spring(double response, double dampingFraction, double tolerance) {
         const Sample& q = samples[knots[i]];
         double h = q.u - p.u;
         // The Hermite segment as a Bézier: control points a third of the way along each end's tangent.
-        curve.bezier.insert(curve.bezier.end(),
-                            {p.u + h / 3, p.value + p.slope * h / 3, q.u - h / 3, q.value - q.slope * h / 3, q.u, q.value});
+        curve.bezier.insert(curve.bezier.end(), {p.u + h / 3, p.value + p.slope * h / 3, q.u - h / 3,
+                                                 q.value - q.slope * h / 3, q.u, q.value});
     }
     return curve;
 }

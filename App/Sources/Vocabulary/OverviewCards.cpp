@@ -7,8 +7,8 @@
 namespace tavrix::app::OverviewCards {
 
 const std::vector<Section>& defaultOrder() {
-    static const std::vector<Section> order{Section::cpu, Section::memory, Section::gpu,
-                                            Section::power, Section::disk, Section::network};
+    static const std::vector<Section> order{Section::cpu,   Section::memory, Section::gpu,
+                                            Section::power, Section::disk,   Section::network};
     return order;
 }
 

@@ -1,7 +1,7 @@
 #include "Vocabulary/Section.hpp"
 
-#include "Vocabulary/NumberText.hpp"
 #include "TavrixKit/Support/Units.hpp"
+#include "Vocabulary/NumberText.hpp"
 
 namespace tavrix::app {
 

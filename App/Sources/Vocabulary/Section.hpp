@@ -1,10 +1,10 @@
 #pragma once
 
+#include "TavrixKit/Live/LiveSnapshot.hpp"
+#include "TavrixKit/Readers/BluetoothReader.hpp"
 #include "Vocabulary/Format.hpp"
 #include "Vocabulary/Metric.hpp"
 #include "Vocabulary/Palette.hpp"
-#include "TavrixKit/Readers/BluetoothReader.hpp"
-#include "TavrixKit/Live/LiveSnapshot.hpp"
 
 #include <array>
 #include <optional>

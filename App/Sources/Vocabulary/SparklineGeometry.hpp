@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Vocabulary/GraphPoint.hpp"
 #include "Vocabulary/Geometry.hpp"
+#include "Vocabulary/GraphPoint.hpp"
 
 #include <vector>
 

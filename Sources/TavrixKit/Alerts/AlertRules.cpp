@@ -1,7 +1,7 @@
 #include "TavrixKit/Alerts/AlertRules.hpp"
 
-#include "TavrixKit/Support/DecimalText.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
+#include "TavrixKit/Support/DecimalText.hpp"
 #include "TavrixKit/Support/UTF8.hpp"
 
 #include <nlohmann/json.hpp>

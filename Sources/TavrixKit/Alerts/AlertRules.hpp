@@ -2,9 +2,9 @@
 
 #include "TavrixKit/Alerts/AlertKind.hpp"
 #include "TavrixKit/Alerts/CrashReportScanner.hpp"
+#include "TavrixKit/Live/LiveSnapshot.hpp"
 #include "TavrixKit/Readers/BluetoothReader.hpp"
 #include "TavrixKit/Support/Clock.hpp"
-#include "TavrixKit/Live/LiveSnapshot.hpp"
 
 #include <nlohmann/json_fwd.hpp>
 

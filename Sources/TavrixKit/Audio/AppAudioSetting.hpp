@@ -13,10 +13,10 @@ struct AppAudioSetting {
     /// A volume within a thousandth of full counts as full.
     static constexpr double kFull = 0.999;
 
-    double volume = 1.0;                    ///< on outputs without an entry in `volumes`
-    std::map<std::string, double> volumes;  ///< by output unique id
+    double volume = 1.0;                   ///< on outputs without an entry in `volumes`
+    std::map<std::string, double> volumes; ///< by output unique id
     bool muted = false;
-    std::optional<std::string> outputUID;   ///< none: follows the default output
+    std::optional<std::string> outputUID; ///< none: follows the default output
 
     /// Full volume everywhere, not muted, no chosen output: such a setting is never kept.
     bool isDefault() const;

@@ -136,8 +136,7 @@ void AppAudioTap::apply(const platform::PlaybackStream& stream, bool fresh) {
     const float gain = gain_.load();
     // A chosen output, or the default again for a stream a route moved away from it.
     const bool chosenOutput = outputUID_ != sourceUID_;
-    const auto target =
-        chosenOutput || ledger.wasMoved(stream.id) ? context_.outputId(outputUID_) : std::nullopt;
+    const auto target = chosenOutput || ledger.wasMoved(stream.id) ? context_.outputId(outputUID_) : std::nullopt;
     const bool needsGain = held.appliedGain != gain;
     const bool needsMove = target && *target != stream.output;
     if (!fresh && !needsGain && !needsMove) return;
@@ -152,8 +151,7 @@ void AppAudioTap::apply(const platform::PlaybackStream& stream, bool fresh) {
         if (gain <= 0) {
             if (!now->muted) ok = audio.setStreamMuted(stream.id, true);
         } else {
-            ok = audio.setStreamGain(stream.id, original->channels.empty() ? now->channels : original->channels,
-                                     gain);
+            ok = audio.setStreamGain(stream.id, original->channels.empty() ? now->channels : original->channels, gain);
             if (ok && now->muted != original->muted) ok = audio.setStreamMuted(stream.id, original->muted);
         }
         if (ok) {

@@ -178,8 +178,7 @@ bool AudioApps::isUsingInput(const AudioApp& app, platform::AudioSystem& audio) 
 
 bool AudioApps::isUserApp(std::string_view path, std::string_view home) {
     if (path.starts_with("/Applications/") || path.starts_with("/System/Applications/")) return true;
-    if (!home.empty() && path.starts_with(home) && path.substr(home.size()).starts_with("/Applications/"))
-        return true;
+    if (!home.empty() && path.starts_with(home) && path.substr(home.size()).starts_with("/Applications/")) return true;
     return path.starts_with("/System/Volumes/Preboot/Cryptexes/App/System/Applications/");
 }
 

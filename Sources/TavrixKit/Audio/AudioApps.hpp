@@ -20,9 +20,9 @@ namespace tavrix {
 /// (its id the client's index); the app plays while one of its clients has a playback stream that is not
 /// paused.
 struct AudioApp {
-    std::string id;                          ///< the app identity's id (its desktop file's path on Linux)
-    std::string name;                        ///< the identity's shown name
-    std::optional<std::string> bundlePath;   ///< the same text as `id` for an app of a desktop entry; else none
+    std::string id;                            ///< the app identity's id (its desktop file's path on Linux)
+    std::string name;                          ///< the identity's shown name
+    std::optional<std::string> bundlePath;     ///< the same text as `id` for an app of a desktop entry; else none
     std::vector<std::uint32_t> processObjects; ///< ascending
     bool isPlaying = false;
 

@@ -4,7 +4,6 @@
 
 #include <array>
 
-
 namespace tavrix::AudioCapturePermission {
 
 namespace {
@@ -26,9 +25,12 @@ AudioCapturePermission::SymbolLookup systemLibrary() {
 
 Status statusFromPreflight(int result) {
     switch (result) {
-    case 0: return Status::granted;
-    case 1: return Status::denied;
-    default: return Status::notAsked;
+    case 0:
+        return Status::granted;
+    case 1:
+        return Status::denied;
+    default:
+        return Status::notAsked;
     }
 }
 
@@ -54,7 +56,8 @@ void request(std::function<void(bool)> done, const SymbolLookup& library, platfo
         return;
     }
     auto* context = new std::function<void(bool)>(std::move(done));
-    ask(kService, nullptr,
+    ask(
+        kService, nullptr,
         [](void* c, bool granted) {
             auto* callback = static_cast<std::function<void(bool)>*>(c);
             if (*callback) (*callback)(granted);

@@ -76,8 +76,8 @@ bool AudioRouteLedger::claim(std::uint64_t route, const platform::PlaybackStream
         save();
         return true;
     }
-    StreamOriginal original{stream.id, *stream.client, stream.channels, stream.muted, outputUID, onDefault, false,
-                            stream.restoreKey};
+    StreamOriginal original{stream.id, *stream.client, stream.channels, stream.muted,
+                            outputUID, onDefault,      false,           stream.restoreKey};
     if (!stream.restoreKey.empty()) {
         auto group = memories_.find(stream.restoreKey);
         if (group == memories_.end())
@@ -98,7 +98,7 @@ StreamOriginal AudioRouteLedger::groupOriginal(const Memory& memory, const platf
     o.restoreKey = stream.restoreKey;
     const auto& m = memory.original;
     o.channels = m && m->channels.size() == stream.channels.size() ? m->channels
-                                                                    : std::vector<double>(stream.channels.size(), 1.0);
+                                                                   : std::vector<double>(stream.channels.size(), 1.0);
     o.muted = m && m->muted.value_or(false);
     o.output = m ? m->output : std::nullopt;
     o.followedDefault = !o.output;
@@ -323,9 +323,13 @@ void AudioRouteLedger::save() {
 nlohmann::json AudioRouteLedger::encode(const Record& record) {
     json streams = json::array();
     for (const auto& [id, o] : record.streams) {
-        json j = {{"stream", o.stream},   {"client", o.client}, {"channels", o.channels},
-                  {"muted", o.muted},     {"followedDefault", o.followedDefault},
-                  {"moved", o.moved},     {"restoreKey", o.restoreKey}};
+        json j = {{"stream", o.stream},
+                  {"client", o.client},
+                  {"channels", o.channels},
+                  {"muted", o.muted},
+                  {"followedDefault", o.followedDefault},
+                  {"moved", o.moved},
+                  {"restoreKey", o.restoreKey}};
         if (o.output) j["output"] = *o.output;
         streams.push_back(std::move(j));
     }
@@ -378,7 +382,8 @@ std::optional<AudioRouteLedger::Record> AudioRouteLedger::decode(const nlohmann:
             if (key.empty()) continue;
             auto memory = j.contains("memory") ? decodeMemory(j["memory"]) : std::nullopt;
             record.memories[key] = memory;
-            if (auto t = j.find("touched"); t != j.end() && t->is_boolean() && t->get<bool>()) record.touched.insert(key);
+            if (auto t = j.find("touched"); t != j.end() && t->is_boolean() && t->get<bool>())
+                record.touched.insert(key);
         }
     }
     return record;

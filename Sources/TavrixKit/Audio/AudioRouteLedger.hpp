@@ -52,7 +52,10 @@ public:
     AudioRouteLedger& operator=(const AudioRouteLedger&) = delete;
 
     /// A new route's number.
-    std::uint64_t newRoute() { recoverOnce(); return ++lastRoute_; }
+    std::uint64_t newRoute() {
+        recoverOnce();
+        return ++lastRoute_;
+    }
 
     /// Makes `route` the holder of a stream, recording its original (and the server's memory of its group)
     /// when no route held it before. Returns true when the route did not hold it already.

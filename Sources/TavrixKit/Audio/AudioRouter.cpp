@@ -92,8 +92,8 @@ void AudioRouter::loadSettings() {
         auto& calls = FileCalls::system();
         OwnFileWrite written{makeOwnFolder(calls, env_.unreadableFile->parent_path())};
         if (!written.error)
-            written = writeOwnFile(calls, *env_.unreadableFile,
-                                   nlohmann::json{{kSettingsKey, *stored}}.dump(2) + '\n', kind);
+            written =
+                writeOwnFile(calls, *env_.unreadableFile, nlohmann::json{{kSettingsKey, *stored}}.dump(2) + '\n', kind);
         const auto name = env_.unreadableFile->filename().string();
         if (written.refusal != LinkRefusal::none)
             kept = "; not kept: " + name + " " + linkRefusalText(written.refusal, written.error);
@@ -116,8 +116,8 @@ std::optional<std::string> AudioRouter::target(const AppAudioSetting& s) const {
 }
 
 AudioRouterState AudioRouter::state() const {
-    return {apps_,     protectedApps_,    outputs_, permission_,     playing_,
-            defaultOutputUID_, nowPlayingWanted_, visible_, serverAnswering_, settings_, serverSeen_};
+    return {apps_,    protectedApps_,   outputs_,  permission_, playing_, defaultOutputUID_, nowPlayingWanted_,
+            visible_, serverAnswering_, settings_, serverSeen_};
 }
 
 float AudioRouter::gain(const AppAudioSetting& s) const {
@@ -289,14 +289,13 @@ void AudioRouter::startLoop() {
 void AudioRouter::runPass(std::uint64_t generation) {
     if (generation != loopGeneration_) return;
     loopTimer_.reset();
-    const bool tapActive =
-        std::any_of(taps_.begin(), taps_.end(), [](const auto& t) { return t.second->isRunning(); });
+    const bool tapActive = std::any_of(taps_.begin(), taps_.end(), [](const auto& t) { return t.second->isRunning(); });
     const int number = pass_;
     inPass_ = true;
     passScanned_ = false;
     const bool rescanPass = number % kRescanEvery == 0;
-    const bool rescan = rescanPass || context_.ledger().hasPending() ||
-                        (visible_ && (number % 2 == 0 || candidates_.empty()));
+    const bool rescan =
+        rescanPass || context_.ledger().hasPending() || (visible_ && (number % 2 == 0 || candidates_.empty()));
     if (rescan || tapActive) refresh(rescan);
     if (rescanPass)
         updateNowPlaying(true);
@@ -307,9 +306,9 @@ void AudioRouter::runPass(std::uint64_t generation) {
     ++pass_;
     const bool pending = context_.ledger().hasPending();
     // A server that stopped answering is asked again soon, so its return shows.
-    const double pause = !candidates_.empty()                                       ? kFastPause
+    const double pause = !candidates_.empty()                                      ? kFastPause
                          : (tapActive || visible_ || pending || !serverAnswering_) ? kActivePause
-                                                                                    : kIdlePause;
+                                                                                   : kIdlePause;
     std::weak_ptr<bool> alive = alive_;
     loopTimer_ = env_.scheduler.after(Seconds(pause), [this, alive, generation] {
         if (auto a = alive.lock(); a && *a) runPass(generation);
@@ -326,8 +325,8 @@ bool AudioRouter::rescanServer() {
         serverSeen_ = true;
         changed();
     }
-    scannedApps_ = scanOk_ ? AudioApps::all(context_.clients(), context_.streams(), *env_.lookup)
-                           : std::vector<AudioApp>{};
+    scannedApps_ =
+        scanOk_ ? AudioApps::all(context_.clients(), context_.streams(), *env_.lookup) : std::vector<AudioApp>{};
     if (scanOk_ != serverAnswering_) {
         serverAnswering_ = scanOk_;
         changed();
@@ -562,8 +561,7 @@ void AudioRouter::updateNowPlaying(bool rescan) {
 
     std::vector<AudioApp> sounding;
     for (const auto& app : candidates_)
-        if (std::chrono::duration<double>(now - lastSound_[app.id]).count() < kPlayingWindow)
-            sounding.push_back(app);
+        if (std::chrono::duration<double>(now - lastSound_[app.id]).count() < kPlayingWindow) sounding.push_back(app);
     if (notify) changed();
     setPlaying(std::move(sounding));
 }

@@ -196,7 +196,7 @@ private:
     bool serverSeen_ = false;
 
     std::vector<AudioApp> scannedApps_;
-    bool inPass_ = false;     ///< within one loop pass or one watcher call
+    bool inPass_ = false;      ///< within one loop pass or one watcher call
     bool passScanned_ = false; ///< this pass has read the server
     bool scanOk_ = false;
 

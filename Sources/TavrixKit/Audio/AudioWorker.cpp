@@ -63,8 +63,8 @@ MonoTime AudioWorker::now() const {
 }
 
 Scheduler::TimerId AudioWorker::after(Seconds delay, std::function<void()> job) {
-    const auto at = now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                std::max(delay, Seconds(0)));
+    const auto at =
+        now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::max(delay, Seconds(0)));
     TimerId id;
     {
         std::lock_guard lock(mutex_);
@@ -126,8 +126,8 @@ void AudioWorker::run() {
         } else {
             // The wait itself does not count a suspend: woken at least every few seconds, a timer that fell
             // due meanwhile runs soon after the machine wakes.
-            const auto left = std::min<std::chrono::steady_clock::duration>(due_.begin()->first - now(),
-                                                                             std::chrono::seconds(5));
+            const auto left =
+                std::min<std::chrono::steady_clock::duration>(due_.begin()->first - now(), std::chrono::seconds(5));
             wake_.wait_for(lock, left);
         }
     }

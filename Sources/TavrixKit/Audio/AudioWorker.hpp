@@ -15,9 +15,9 @@ namespace tavrix {
 
 /// One thread for work that may wait on the sound server: posted jobs run one at a time in the order they
 /// were posted, and it is the `Scheduler` of whatever runs there (its timers run on the same thread, between
-/// jobs). Its clock is the continuous clock (CLOCK_BOOTTIME, counting through a suspend). A job that throws is reported on standard error and the thread goes
-/// on. Stopping (or destroying) runs the jobs already posted, drops the timers, then joins; later posts are
-/// dropped.
+/// jobs). Its clock is the continuous clock (CLOCK_BOOTTIME, counting through a suspend). A job that throws is reported
+/// on standard error and the thread goes on. Stopping (or destroying) runs the jobs already posted, drops the timers,
+/// then joins; later posts are dropped.
 class AudioWorker final : public Scheduler {
 public:
     explicit AudioWorker(std::string_view name = "tavrix.sound");

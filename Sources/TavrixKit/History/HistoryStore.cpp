@@ -570,10 +570,9 @@ void HistoryStore::State::turnOff(const std::string& why, bool retry) {
     if (why != offWhy)
         std::fprintf(stderr, "Tavrix: history is off %s: %s\n", retry ? "for now" : "for this run", why.c_str());
     offWhy = why;
-    setStatus({HistoryStatus::State::off,
-               retry ? "History is off for now: " + why + ". It is tried again every " +
-                           std::to_string(static_cast<int>(kReopenSeconds)) + " seconds."
-                     : "History is off for this run: " + why + "."});
+    setStatus({HistoryStatus::State::off, retry ? "History is off for now: " + why + ". It is tried again every " +
+                                                      std::to_string(static_cast<int>(kReopenSeconds)) + " seconds."
+                                                : "History is off for this run: " + why + "."});
 }
 
 const sqlite::Database& HistoryStore::State::reportSource() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TavrixKit/Audio/SoundController.hpp"
 #include "TavrixKit/Readers/CPUSampler.hpp"
 #include "TavrixKit/Readers/DiskReader.hpp"
 #include "TavrixKit/Readers/GPUReader.hpp"
@@ -10,7 +11,6 @@
 #include "TavrixKit/Readers/ProcessSampler.hpp"
 #include "TavrixKit/Readers/SMCReader.hpp"
 #include "TavrixKit/Readers/SensorReader.hpp"
-#include "TavrixKit/Audio/SoundController.hpp"
 #include "TavrixKit/Readers/WiFiReader.hpp"
 
 #include <cstdint>

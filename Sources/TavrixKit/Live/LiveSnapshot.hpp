@@ -1,16 +1,16 @@
 #pragma once
 
+#include "TavrixKit/Audio/SoundController.hpp"
 #include "TavrixKit/Readers/AppIdentity.hpp"
 #include "TavrixKit/Readers/CPUSampler.hpp"
-#include "TavrixKit/Support/Clock.hpp"
 #include "TavrixKit/Readers/DiskReader.hpp"
 #include "TavrixKit/Readers/GPUReader.hpp"
 #include "TavrixKit/Readers/MemoryReader.hpp"
 #include "TavrixKit/Readers/NetworkReader.hpp"
 #include "TavrixKit/Readers/PowerReader.hpp"
-#include "TavrixKit/Audio/SoundController.hpp"
 #include "TavrixKit/Readers/SystemActivity.hpp"
 #include "TavrixKit/Readers/WiFiReader.hpp"
+#include "TavrixKit/Support/Clock.hpp"
 
 #include <cstdint>
 #include <optional>

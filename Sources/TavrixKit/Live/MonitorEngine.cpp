@@ -70,7 +70,8 @@ std::future<LiveSnapshot> MonitorEngine::sample(Detail detail, int topApps, bool
 }
 
 void MonitorEngine::sample(Detail detail, int topApps, bool threads, std::function<void(LiveSnapshot)> done) {
-    worker_.post([this, detail, topApps, threads, done = std::move(done)] { done(sampleNow(detail, topApps, threads)); });
+    worker_.post(
+        [this, detail, topApps, threads, done = std::move(done)] { done(sampleNow(detail, topApps, threads)); });
 }
 
 bool MonitorEngine::due(const std::optional<MonoTime>& last, MonoTime now, double interval) {

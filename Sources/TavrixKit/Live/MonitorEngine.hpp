@@ -1,9 +1,9 @@
 #pragma once
 
-#include "TavrixKit/Readers/AppGrouping.hpp"
-#include "TavrixKit/Support/Clock.hpp"
 #include "TavrixKit/Live/EngineSources.hpp"
 #include "TavrixKit/Live/LiveSnapshot.hpp"
+#include "TavrixKit/Readers/AppGrouping.hpp"
+#include "TavrixKit/Support/Clock.hpp"
 #include "TavrixKit/Support/SerialWorker.hpp"
 
 #include <functional>

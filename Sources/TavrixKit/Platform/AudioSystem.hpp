@@ -39,16 +39,15 @@ struct CaptureStream {
     std::optional<std::int32_t> pid; ///< the process, as the stream states it, else as its client does
     bool running = false;            ///< capturing now (not paused)
     bool onMonitor = false;          ///< records what an output plays, not an input device
-    bool isMeter = false; ///< a level meter, no recording: ours (media role `meterStreamRole`) or any stream
-                          ///< opened only to measure peaks (a mixer's meters)
+    bool isMeter = false;            ///< a level meter, no recording: ours (media role `meterStreamRole`) or any stream
+                                     ///< opened only to measure peaks (a mixer's meters)
     std::optional<std::uint32_t> client; ///< the server's client that owns the stream
     /// The name the stream states ("application.name"), else its client's; empty when neither states one.
     std::string name{};
 
     /// What the stream is: the client's index is the server's bookkeeping and left out.
     bool operator==(const CaptureStream& other) const {
-        return pid == other.pid && running == other.running && onMonitor == other.onMonitor &&
-               isMeter == other.isMeter;
+        return pid == other.pid && running == other.running && onMonitor == other.onMonitor && isMeter == other.isMeter;
     }
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TavrixKit/Support/Clock.hpp"
 #include "TavrixKit/Platform/GPUClients.hpp"
+#include "TavrixKit/Support/Clock.hpp"
 
 #include <cstdint>
 #include <memory>

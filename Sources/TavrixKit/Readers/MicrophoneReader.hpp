@@ -34,11 +34,11 @@ std::vector<std::int32_t> pidsUsingInput(platform::AudioSystem& audio = platform
 
 /// The names of the apps behind those processes, sorted, each once; this program itself is left out.
 /// `nameFor` names a recording; the default is `appName(pid, statedName)`.
-std::vector<std::string> appsUsingInput(const NameForPid& nameFor = NameForPid([](std::int32_t pid,
-                                                                                  const std::string& statedName) {
-                                            return appName(pid, statedName);
-                                        }),
-                                        platform::AudioSystem& audio = platform::systemAudioSystem());
+std::vector<std::string>
+appsUsingInput(const NameForPid& nameFor = NameForPid([](std::int32_t pid, const std::string& statedName) {
+                   return appName(pid, statedName);
+               }),
+               platform::AudioSystem& audio = platform::systemAudioSystem());
 
 } // namespace MicrophoneReader
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TavrixKit/Readers/NetworkReader.hpp"
 #include "TavrixKit/Platform/PathMonitor.hpp"
+#include "TavrixKit/Readers/NetworkReader.hpp"
 
 #include <memory>
 #include <mutex>

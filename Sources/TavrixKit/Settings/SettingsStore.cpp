@@ -309,7 +309,8 @@ public:
     JsonSettingsStore(std::filesystem::path file, FileSettingsOptions options)
         : file_(std::move(file)), options_(std::move(options)) {
         if (!options_.calls)
-            options_.calls = std::shared_ptr<SettingsFileCalls>(&SettingsFileCalls::system(), [](SettingsFileCalls*) {});
+            options_.calls =
+                std::shared_ptr<SettingsFileCalls>(&SettingsFileCalls::system(), [](SettingsFileCalls*) {});
         removeStaleSettingsTemporaries(*file_, std::chrono::seconds(60));
         loaded_ = false;
         Aftermath after;
@@ -498,7 +499,8 @@ private:
         case Outcome::tooLarge: {
             auto aside = keepSettingsFileAside(*file_);
             if (!aside) return unreadable(fileName() + " is larger than 1 MB and could not be moved aside");
-            return {SettingsMap{}, {},
+            return {SettingsMap{},
+                    {},
                     fileName() + " was larger than 1 MB and was not read; it was kept as " +
                         aside->filename().string() + " and the settings start from their defaults."};
         }
@@ -510,7 +512,8 @@ private:
         if (!document) {
             auto aside = keepSettingsFileAside(*file_);
             if (!aside) return unreadable(fileName() + " is not a settings file and could not be moved aside");
-            return {SettingsMap{}, {},
+            return {SettingsMap{},
+                    {},
                     fileName() + " could not be understood; it was kept as " + aside->filename().string() +
                         " and the settings start from their defaults."};
         }

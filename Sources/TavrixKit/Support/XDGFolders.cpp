@@ -64,8 +64,9 @@ UserFolder XDGFolders::find(Kind kind, const Environment& environment, const Pas
     else if (auto entry = passwordHome(); isAbsolute(entry))
         home = *entry;
     else
-        return {{}, "no home folder: HOME is not set to an absolute folder and the user has no password entry "
-                    "with one"};
+        return {{},
+                "no home folder: HOME is not set to an absolute folder and the user has no password entry "
+                "with one"};
     return {belowHome ? home / belowHome : home, {}};
 }
 

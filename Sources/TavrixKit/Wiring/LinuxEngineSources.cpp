@@ -1,13 +1,7 @@
 // Wires the engine to this machine's readers and their Linux backends.
 
-#include "TavrixKit/Readers/AppGPUSampler.hpp"
-#include "TavrixKit/Readers/CPUSampler.hpp"
-#include "TavrixKit/Readers/DiskReader.hpp"
-#include "TavrixKit/Readers/GPUReader.hpp"
+#include "TavrixKit/Audio/SoundController.hpp"
 #include "TavrixKit/Live/EngineSources.hpp"
-#include "TavrixKit/Readers/MemoryReader.hpp"
-#include "TavrixKit/Readers/NetworkPath.hpp"
-#include "TavrixKit/Readers/NetworkReader.hpp"
 #include "TavrixKit/Platform/Linux/LinuxConnectionStatistics.hpp"
 #include "TavrixKit/Platform/Linux/LinuxGPUClients.hpp"
 #include "TavrixKit/Platform/Linux/LinuxNetworkInterfaces.hpp"
@@ -17,11 +11,17 @@
 #include "TavrixKit/Platform/Linux/LinuxSMC.hpp"
 #include "TavrixKit/Platform/Linux/LinuxTemperatureSensors.hpp"
 #include "TavrixKit/Platform/Linux/LinuxWiFiClient.hpp"
+#include "TavrixKit/Readers/AppGPUSampler.hpp"
+#include "TavrixKit/Readers/CPUSampler.hpp"
+#include "TavrixKit/Readers/DiskReader.hpp"
+#include "TavrixKit/Readers/GPUReader.hpp"
+#include "TavrixKit/Readers/MemoryReader.hpp"
+#include "TavrixKit/Readers/NetworkPath.hpp"
+#include "TavrixKit/Readers/NetworkReader.hpp"
 #include "TavrixKit/Readers/PowerReader.hpp"
 #include "TavrixKit/Readers/ProcessSampler.hpp"
 #include "TavrixKit/Readers/SMCReader.hpp"
 #include "TavrixKit/Readers/SensorReader.hpp"
-#include "TavrixKit/Audio/SoundController.hpp"
 #include "TavrixKit/Readers/WiFiReader.hpp"
 
 namespace tavrix {
@@ -54,7 +54,8 @@ public:
         // and those that certainly did not run since their last listing are not listed again.
         keys_.clear();
         lastActive_.clear();
-        for (const auto& p : list) processTable_->appendKnown(p.pid, keys_, lastActive_);
+        for (const auto& p : list)
+            processTable_->appendKnown(p.pid, keys_, lastActive_);
         files_->refresh(keys_, lastActive_);
         return list;
     }

@@ -118,7 +118,10 @@ static void withoutAServerTheRequestFailsIntoLastError() {
     auto connection = sdbus::createSessionBusConnection();
     auto bus = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
     bool owned = false;
-    bus->callMethod("NameHasOwner").onInterface("org.freedesktop.DBus").withArguments(std::string("org.freedesktop.Notifications")).storeResultsTo(owned);
+    bus->callMethod("NameHasOwner")
+        .onInterface("org.freedesktop.DBus")
+        .withArguments(std::string("org.freedesktop.Notifications"))
+        .storeResultsTo(owned);
     ASSERT_FALSE(owned) << "a notification server runs on the test bus";
     auto notifications = platform::LinuxNotifications::create(2s);
     ASSERT_TRUE(notifications);

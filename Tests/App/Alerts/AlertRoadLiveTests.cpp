@@ -4,12 +4,12 @@
 #include "MonitorRig.hpp"
 #include "Support/DBusMock.hpp"
 #include "TavrixKit/History/HistoryStore.hpp"
+#include "TavrixKit/Live/EngineSources.hpp"
 #include "TavrixKit/Live/MonitorEngine.hpp"
 #include "TavrixKit/Platform/AppTermination.hpp"
 #include "TavrixKit/Platform/Linux/LinuxNotifications.hpp"
 #include "TavrixKit/Platform/Linux/LinuxProcessTable.hpp"
 #include "TavrixKit/Platform/Policy/DesktopEntries.hpp"
-#include "TavrixKit/Live/EngineSources.hpp"
 #include "Waiting.hpp"
 
 #include <QCoreApplication>
@@ -89,10 +89,12 @@ TEST(AlertRoadLive, aBurningAppIsReportedQuitOnRequestAndRecorded) {
     // the app well above 80 % of one.
     std::vector<std::string> argv{burner, "1", "1", "600"};
     std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
+    for (auto& a : argv)
+        args.push_back(a.data());
     args.push_back(nullptr);
     std::vector<pid_t> pids(2);
-    for (pid_t& pid : pids) ASSERT_EQ(::posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ), 0);
+    for (pid_t& pid : pids)
+        ASSERT_EQ(::posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ), 0);
 
     auto queued = [](std::function<void()> job) {
         QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(job), Qt::QueuedConnection);
@@ -168,13 +170,14 @@ TEST(AlertRoadLive, aBurningAppIsReportedQuitOnRequestAndRecorded) {
         // The rule rightly waits for five unbroken minutes above 80 %: a machine this busy cannot show them.
         ::kill(pids[0], SIGKILL);
         ::kill(pids[1], SIGKILL);
-        for (pid_t pid : pids) ::waitpid(pid, nullptr, 0);
+        for (pid_t pid : pids)
+            ::waitpid(pid, nullptr, 0);
         fs::remove_all(dir);
         GTEST_SKIP() << "the machine is too busy to keep the burner above 80 % of a core: "
                      << ::testing::PrintToString(shares);
     }
     ASSERT_TRUE(working()) << "no \"Burner is working hard\" notification; the burner's CPU: "
-                                        << ::testing::PrintToString(shares);
+                           << ::testing::PrintToString(shares);
 
     // The notification's Quit ends the program.
     std::uint32_t id = 0;

@@ -51,29 +51,35 @@ TEST(BluetoothModel, refreshPublishesAndRecordsAndDevicesConnectAndDisconnect) {
     std::optional<bool> outcome;
     monitor.setConnected(true, headphones, [&](bool ok) { outcome = ok; });
     // The model waits 1 s on its (virtual) clock before it refreshes and answers.
-    ASSERT_TRUE(pumpUntil([&] {
-        rig.scheduler.advance(0.1);
-        return outcome.has_value();
-    }, 10s));
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            rig.scheduler.advance(0.1);
+            return outcome.has_value();
+        },
+        10s));
     EXPECT_EQ(outcome, true);
     ASSERT_EQ(monitor.bluetooth()->connected.size(), 1u);
     EXPECT_EQ(monitor.bluetooth()->connected[0].rssi, -79);
 
     outcome.reset();
     monitor.setConnected(false, headphones, [&](bool ok) { outcome = ok; });
-    ASSERT_TRUE(pumpUntil([&] {
-        rig.scheduler.advance(0.1);
-        return outcome.has_value();
-    }, 10s));
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            rig.scheduler.advance(0.1);
+            return outcome.has_value();
+        },
+        10s));
     EXPECT_EQ(outcome, true);
     EXPECT_TRUE(monitor.bluetoothBusy().empty());
 
     headphones.address = "00:00:00:00:00:00"; // unknown to BlueZ
     outcome.reset();
     monitor.setConnected(true, headphones, [&](bool ok) { outcome = ok; });
-    ASSERT_TRUE(pumpUntil([&] {
-        rig.scheduler.advance(0.1);
-        return outcome.has_value();
-    }, 10s));
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            rig.scheduler.advance(0.1);
+            return outcome.has_value();
+        },
+        10s));
     EXPECT_EQ(outcome, false);
 }

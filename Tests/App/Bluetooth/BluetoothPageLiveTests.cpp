@@ -1,7 +1,7 @@
 // The Bluetooth page's real view on the real BlueZ backends, against python3-dbusmock's bluez5 template on the
 // private system bus that scripts/test starts: Connect, a Connect that fails, Disconnect.
-#include "MonitorRig.hpp"
 #include "Dropdown/UiDriver.hpp"
+#include "MonitorRig.hpp"
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
 #include "Support/BlueZMock.hpp"
@@ -45,7 +45,8 @@ TEST(BluetoothPageLive, connectsFailsAndDisconnectsOnTheBlueZMock) {
     auto setConnected = [&](bool on) {
         mockDevice->callMethod("UpdateProperties")
             .onInterface("org.freedesktop.DBus.Mock")
-            .withArguments("org.bluez.Device1", std::map<std::string, sdbus::Variant>{{"Connected", sdbus::Variant(on)}});
+            .withArguments("org.bluez.Device1",
+                           std::map<std::string, sdbus::Variant>{{"Connected", sdbus::Variant(on)}});
     };
     auto replaceConnect = [&](const std::string& code) {
         mockDevice->callMethod("AddMethod")

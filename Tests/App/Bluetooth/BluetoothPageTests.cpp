@@ -21,7 +21,8 @@ using namespace tavrix::app;
 namespace {
 
 BluetoothDevice device(std::string name, std::vector<std::int64_t> percents = {},
-                       std::optional<std::int64_t> rssi = std::nullopt, std::optional<std::string> kind = std::nullopt) {
+                       std::optional<std::int64_t> rssi = std::nullopt,
+                       std::optional<std::string> kind = std::nullopt) {
     BluetoothDevice d;
     d.name = std::move(name);
     d.kind = std::move(kind);
@@ -95,14 +96,10 @@ TEST(BluetoothPage, footnotesAndSubtitles) {
         bool failed;
         const char* footnote;
     } cases[] = {
-        {device("A", {20}, -50), false, "Charge it soon"},
-        {device("A", {21}, -50), false, "Signal: strong"},
-        {device("A", {20}), true, "Couldn’t disconnect"},
-        {device("A", {}, -60), false, "Signal: strong"},
-        {device("A", {}, -61), false, "Signal: good"},
-        {device("A", {}, -75), false, "Signal: good"},
-        {device("A", {}, -76), false, "Signal: weak"},
-        {device("A"), false, ""},
+        {device("A", {20}, -50), false, "Charge it soon"}, {device("A", {21}, -50), false, "Signal: strong"},
+        {device("A", {20}), true, "Couldn’t disconnect"},  {device("A", {}, -60), false, "Signal: strong"},
+        {device("A", {}, -61), false, "Signal: good"},     {device("A", {}, -75), false, "Signal: good"},
+        {device("A", {}, -76), false, "Signal: weak"},     {device("A"), false, ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(BluetoothPage::footnote(c.device, c.failed), c.footnote) << c.device.rssi.value_or(0);
@@ -150,7 +147,7 @@ TEST(BluetoothPage, modelMarksAFailedConnectUntilTheNextAttempt) {
     ASSERT_TRUE(model.state().value("isOn").toBool());
     const auto rows = model.state().value("pairedRows").toList();
     ASSERT_EQ(rows.size(), 2);
-    EXPECT_FALSE(rows[1].toList()[1].isValid()); // the empty right cell
+    EXPECT_FALSE(rows[1].toList()[1].isValid());                         // the empty right cell
     EXPECT_FALSE(rows[1].toList()[0].toMap().value("enabled").toBool()); // no address
     EXPECT_EQ(model.state().value("insightHeadline").toString(), "Buds battery is at 18%.");
 
@@ -187,7 +184,8 @@ TEST(BluetoothPage, offStateSaysWhatTheMachineLacks) {
     };
     const Case cases[] = {
         {BluetoothMissing::nothing, "Turn it on in System Settings to see your devices.", ""},
-        {BluetoothMissing::adapter, "This computer has no Bluetooth adapter.", "This computer has no Bluetooth adapter."},
+        {BluetoothMissing::adapter, "This computer has no Bluetooth adapter.",
+         "This computer has no Bluetooth adapter."},
         {BluetoothMissing::service, "The Bluetooth service isn’t running.", "The Bluetooth service isn’t running."},
     };
     for (const auto& c : cases) {
@@ -225,8 +223,10 @@ TEST(BluetoothPage, noSystemBusShowsTheOffStateOnTheRealReader) {
     page.setActive(true);
     const auto state = page.state();
     page.setActive(false);
-    if (saved) ::setenv("DBUS_SYSTEM_BUS_ADDRESS", before.c_str(), 1);
-    else ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    if (saved)
+        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", before.c_str(), 1);
+    else
+        ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
     EXPECT_TRUE(state.value("hasSnapshot").toBool());
     EXPECT_FALSE(state.value("isOn").toBool());
     EXPECT_EQ(state.value("offMessage").toString(), QStringLiteral("The Bluetooth service isn’t running."));

@@ -31,9 +31,9 @@ public:
     }
     /// Kept rows report the value's role when it changed.
     void setByRoles(std::vector<Row> next) {
-        replaceRows(rows, std::move(next), [](const Row& r) { return r.id; }, [](const Row& a, const Row& b) {
-            return a.value == b.value ? QList<int>{} : QList<int>{Qt::UserRole};
-        });
+        replaceRows(
+            rows, std::move(next), [](const Row& r) { return r.id; },
+            [](const Row& a, const Row& b) { return a.value == b.value ? QList<int>{} : QList<int>{Qt::UserRole}; });
     }
     void set(std::vector<Row> next, bool compare) {
         auto id = [](const Row& r) { return r.id; };
@@ -48,19 +48,21 @@ public:
 
 std::vector<Row> listOf(const std::string& ids, int value = 0) {
     std::vector<Row> out;
-    for (char c : ids) out.push_back({std::string(1, c), value});
+    for (char c : ids)
+        out.push_back({std::string(1, c), value});
     return out;
 }
 
 std::string idsOf(const Rows& model) {
     std::string out;
-    for (int i = 0; i < model.rowCount(); ++i) out += model.data(model.index(i), Qt::DisplayRole).toString().toStdString();
+    for (int i = 0; i < model.rowCount(); ++i)
+        out += model.data(model.index(i), Qt::DisplayRole).toString().toStdString();
     return out;
 }
 
 TEST(KeyedListModel, everyNewOrderIsReachedWithoutAResetAndIndexesFollowTheirIds) {
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"", "abc"},     {"abc", ""},     {"abc", "abc"},  {"abc", "cba"},   {"abcd", "bdac"},
+        {"", "abc"},      {"abc", ""},      {"abc", "abc"}, {"abc", "cba"},      {"abcd", "bdac"},
         {"abcde", "ace"}, {"ace", "abcde"}, {"abc", "xyz"}, {"abcdef", "fxbyd"}, {"ab", "ba"},
     };
     for (const auto& [before, after] : cases) {
@@ -69,7 +71,8 @@ TEST(KeyedListModel, everyNewOrderIsReachedWithoutAResetAndIndexesFollowTheirIds
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
         model.set(listOf(before), false);
         std::map<std::string, QPersistentModelIndex> held;
-        for (int i = 0; i < model.rowCount(); ++i) held[model.rows[std::size_t(i)].id] = QPersistentModelIndex(model.index(i));
+        for (int i = 0; i < model.rowCount(); ++i)
+            held[model.rows[std::size_t(i)].id] = QPersistentModelIndex(model.index(i));
         QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
 
         model.set(listOf(after), false);

@@ -73,9 +73,9 @@ constexpr const char* kAllSections =
 
 TEST(TopTabs, titleAndPaddingFollowTheStripsModeAndTheTabOnTable) {
     const TitleCase cases[] = {
-        {true, false, false, true, 9}, {true, false, true, true, 9},     // titled full strip: every title
+        {true, false, false, true, 9},   {true, false, true, true, 9},     // titled full strip: every title
         {false, false, true, false, 10}, {false, false, false, false, 10}, // icons-only full strip: none
-        {false, true, true, true, 9},  {false, true, false, false, 4},    // compact: only the tab that is on
+        {false, true, true, true, 9},    {false, true, false, false, 4},   // compact: only the tab that is on
         {true, true, false, true, 9},
     };
     for (const TitleCase& c : cases) {
@@ -182,8 +182,9 @@ TEST_F(TopTabsView, rendersFullNarrowAndCompactInBothAppearances) {
             test::pump(20);
             QImage image = host.render(100);
             ASSERT_FALSE(image.isNull());
-            QString name = QStringLiteral("%1/%2-%3.png").arg(folder, QLatin1String(shot.name),
-                                                              dark ? QStringLiteral("dark") : QStringLiteral("light"));
+            QString name =
+                QStringLiteral("%1/%2-%3.png")
+                    .arg(folder, QLatin1String(shot.name), dark ? QStringLiteral("dark") : QStringLiteral("light"));
             EXPECT_TRUE(image.save(name)) << name.toStdString();
         }
     }

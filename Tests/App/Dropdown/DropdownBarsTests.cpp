@@ -2,12 +2,12 @@
 #include "Fixtures.hpp"
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
-#include "Vocabulary/BatteryBar.hpp"
-#include "Vocabulary/ChargeFlow.hpp"
-#include "Vocabulary/StorageBar.hpp"
 #include "SnapshotHandle.hpp"
 #include "Support/FakeAppearance.hpp"
 #include "Theme.hpp"
+#include "Vocabulary/BatteryBar.hpp"
+#include "Vocabulary/ChargeFlow.hpp"
+#include "Vocabulary/StorageBar.hpp"
 
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -151,8 +151,8 @@ TEST_F(DropdownBarsView, sweepRunsOnlyWhilePluggedWithMotionAndTakesNoClicks) {
     auto none = std::make_shared<LiveSnapshot>();
     empty.setSnapshot(none);
     test::ViewHost host(engine);
-    ASSERT_TRUE(host.loadText(kBars, {{"snapshot", QVariant::fromValue(&snapshot)},
-                                      {"emptySnapshot", QVariant::fromValue(&empty)}}));
+    ASSERT_TRUE(host.loadText(
+        kBars, {{"snapshot", QVariant::fromValue(&snapshot)}, {"emptySnapshot", QVariant::fromValue(&empty)}}));
     host.render(100);
     QQuickItem* battery = test::findItem(host.root(), "battery");
     ASSERT_NE(battery, nullptr);
@@ -233,8 +233,8 @@ TEST_F(DropdownBarsView, screenshotsInBothAppearances) {
         appearance.setColorScheme(dark ? platform::ColorScheme::dark : platform::ColorScheme::light);
         test::pump(20);
         test::ViewHost host(engine);
-        ASSERT_TRUE(host.loadText(kBars, {{"snapshot", QVariant::fromValue(&snapshot)},
-                                          {"emptySnapshot", QVariant::fromValue(&empty)}}));
+        ASSERT_TRUE(host.loadText(
+            kBars, {{"snapshot", QVariant::fromValue(&snapshot)}, {"emptySnapshot", QVariant::fromValue(&empty)}}));
         QImage image = host.render(400);
         EXPECT_TRUE(image.save(folder + (dark ? "/bars-dark.png" : "/bars-light.png")));
     }

@@ -1,7 +1,7 @@
 // The dropdown's Bluetooth page on the real BlueZ reader, against python3-dbusmock's bluez5 template on the
 // private system bus that scripts/test starts.
-#include "Dropdown/UiDriver.hpp"
 #include "Dropdown/DropdownModel.hpp"
+#include "Dropdown/UiDriver.hpp"
 #include "MonitorRig.hpp"
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"

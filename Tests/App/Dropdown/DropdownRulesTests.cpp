@@ -1,6 +1,6 @@
+#include "Dropdown/Dropdown.hpp"
 #include "Fixtures.hpp"
 #include "SoundControls/CompactSound.hpp"
-#include "Dropdown/Dropdown.hpp"
 #include "Vocabulary/UsingTheMost.hpp"
 
 #include <gtest/gtest.h>
@@ -29,9 +29,11 @@ TEST(DropdownTabs, storedPageMapsToATabOrOverview) {
         const char* stored;
         Section::Kind shown;
     } cases[] = {
-        {"overview", Section::overview}, {"cpu", Section::cpu},           {"network", Section::network},
-        {"sound", Section::sound},       {"bluetooth", Section::bluetooth}, {"insights", Section::overview},
-        {"", Section::overview},         {"CPU", Section::overview},      {"nonsense", Section::overview},
+        {"overview", Section::overview},   {"cpu", Section::cpu},
+        {"network", Section::network},     {"sound", Section::sound},
+        {"bluetooth", Section::bluetooth}, {"insights", Section::overview},
+        {"", Section::overview},           {"CPU", Section::overview},
+        {"nonsense", Section::overview},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Dropdown::selection(c.stored), c.shown) << c.stored;
@@ -40,9 +42,10 @@ TEST(DropdownTabs, storedPageMapsToATabOrOverview) {
     struct Opens {
         Metric::Kind metric;
         Section::Kind page;
-    } opens[] = {{Metric::cpu, Section::cpu},         {Metric::memory, Section::memory}, {Metric::gpu, Section::gpu},
-                 {Metric::power, Section::power},     {Metric::disk, Section::disk},
-                 {Metric::temperature, Section::cpu}, {Metric::network, Section::network}};
+    } opens[] = {{Metric::cpu, Section::cpu},        {Metric::memory, Section::memory},
+                 {Metric::gpu, Section::gpu},        {Metric::power, Section::power},
+                 {Metric::disk, Section::disk},      {Metric::temperature, Section::cpu},
+                 {Metric::network, Section::network}};
     for (const auto& o : opens)
         EXPECT_EQ(Dropdown::pageFor(o.metric), o.page);
     EXPECT_EQ(Dropdown::tileHelp(Section::memory), "Open Memory");
@@ -107,7 +110,11 @@ TEST(DropdownFigures, fanValueAndQuitToast) {
         std::vector<double> rpm;
         std::string value, unit;
     } cases[] = {
-        {{}, "None", ""}, {{2400}, "2.4k", "rpm"}, {{950}, "950", "rpm"}, {{1000}, "1.0k", "rpm"}, {{800, 1850, 1790}, "1.9k", "rpm"},
+        {{}, "None", ""},
+        {{2400}, "2.4k", "rpm"},
+        {{950}, "950", "rpm"},
+        {{1000}, "1.0k", "rpm"},
+        {{800, 1850, 1790}, "1.9k", "rpm"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Dropdown::fanValue(c.rpm), std::make_pair(c.value, c.unit));

@@ -1,7 +1,7 @@
+#include "Dropdown/DropdownModel.hpp"
 #include "Dropdown/FakeWindows.hpp"
 #include "Dropdown/UiDriver.hpp"
 #include "Fixtures.hpp"
-#include "Dropdown/DropdownModel.hpp"
 #include "MonitorRig.hpp"
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
@@ -9,10 +9,10 @@
 #include "Theme.hpp"
 
 #include <QIcon>
-#include <cmath>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace tavrix;
@@ -118,14 +118,17 @@ TEST(DropdownScreenshots, everyPageInBothAppearances) {
             {"disk", desktop, "disk", "cards", {}},
             {"network", laptop, "network", "cards", {}},
             {"sound", desktop, "sound", "cards", {}},
-            {"bluetooth", laptop, "bluetooth", "cards", [](test::MonitorRig& rig) { rig.bluetoothReading = devices(true); }},
-            {"bluetooth-off", laptop, "bluetooth", "cards", [](test::MonitorRig& rig) { rig.bluetoothReading = devices(false); }},
+            {"bluetooth", laptop, "bluetooth", "cards",
+             [](test::MonitorRig& rig) { rig.bluetoothReading = devices(true); }},
+            {"bluetooth-off", laptop, "bluetooth", "cards",
+             [](test::MonitorRig& rig) { rig.bluetoothReading = devices(false); }},
             {"bluetooth-no-service", laptop, "bluetooth", "cards",
              [](test::MonitorRig& rig) {
                  rig.bluetoothReading = BluetoothSnapshot{};
                  rig.bluetoothReading->missing = BluetoothMissing::service;
              }},
-            {"toast", laptop, "cpu", "cards", [](test::MonitorRig& rig) { rig.monitor->show("Editor quit \xC2\xB7 2.1 GB freed"); }},
+            {"toast", laptop, "cpu", "cards",
+             [](test::MonitorRig& rig) { rig.monitor->show("Editor quit \xC2\xB7 2.1 GB freed"); }},
         };
         for (const auto& shot : shots) {
             for (bool dark : {false, true}) {
@@ -142,12 +145,12 @@ TEST(DropdownScreenshots, everyPageInBothAppearances) {
                 ASSERT_TRUE(host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/DropdownView.qml"),
                                       {{"monitor", QVariant::fromValue(rig.monitor.get())},
                                        {"windows", QVariant::fromValue(static_cast<QObject*>(&windows))},
-                        {"maximumHeight", 4000}}))
+                                       {"maximumHeight", 4000}}))
                     << shot.name;
                 QImage image = host.render(300);
                 EXPECT_EQ(host.root()->width(), 372) << shot.name;
-                EXPECT_TRUE(image.save(QStringLiteral("%1/%2-%3.png")
-                                           .arg(folder, QLatin1String(shot.name), dark ? "dark" : "light")));
+                EXPECT_TRUE(image.save(
+                    QStringLiteral("%1/%2-%3.png").arg(folder, QLatin1String(shot.name), dark ? "dark" : "light")));
                 DropdownModel::setSharedStore(nullptr);
             }
         }

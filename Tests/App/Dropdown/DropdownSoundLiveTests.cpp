@@ -4,8 +4,8 @@
 // between "speakers" and "headphones", and an app row's slider sets that app's stream alone. The test puts the
 // server's default output, volumes and mute states back as they were.
 #include "Audio/AppAudioRouter.hpp"
-#include "Dropdown/UiDriver.hpp"
 #include "Dropdown/DropdownModel.hpp"
+#include "Dropdown/UiDriver.hpp"
 #include "MonitorRig.hpp"
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
@@ -75,8 +75,7 @@ std::string muteState(const std::string& sink) {
 
 /// The first visible item called `name` under `root`.
 QQuickItem* shown(QQuickItem* root, const QString& name) {
-    const auto found =
-        test::findItems(root, [&](QQuickItem* i) { return i->objectName() == name && i->isVisible(); });
+    const auto found = test::findItems(root, [&](QQuickItem* i) { return i->objectName() == name && i->isVisible(); });
     return found.isEmpty() ? nullptr : found.front();
 }
 
@@ -133,9 +132,9 @@ protected:
             if (!hasSink(name)) {
                 std::string description = name;
                 description[0] = static_cast<char>(std::toupper(description[0]));
-                modules_.push_back(std::make_unique<test::LoadedModule>(
-                    std::string("module-null-sink sink_name=") + name +
-                    " sink_properties=device.description=" + description));
+                modules_.push_back(
+                    std::make_unique<test::LoadedModule>(std::string("module-null-sink sink_name=") + name +
+                                                         " sink_properties=device.description=" + description));
             }
         ASSERT_TRUE(test::waitUntil([] { return hasSink("speakers") && hasSink("headphones"); }, 5s));
         saved_.emplace();
@@ -293,9 +292,8 @@ TEST_F(DropdownSoundLive, theOverviewsCardAndRowSetTheVolumeTheMuteAndTheOutput)
         EXPECT_EQ(textOf(figure), percent(start));
 
         // The figure follows the thumb through the drag; the server ends at the thumb's level.
-        drag(host.window(), slider, c.from, c.to, [&] {
-            EXPECT_EQ(textOf(figure), percent(slider->property("value").toDouble()));
-        });
+        drag(host.window(), slider, c.from, c.to,
+             [&] { EXPECT_EQ(textOf(figure), percent(slider->property("value").toDouble())); });
         const double set = slider->property("value").toDouble();
         EXPECT_NEAR(set, c.to, 0.05);
         EXPECT_TRUE(until([&] { return server().volume && std::abs(*server().volume - set) < 0.01; }))
@@ -348,9 +346,8 @@ TEST_F(DropdownSoundLive, theSoundTabSetsTheOutputAndOneAppsStreamAlone) {
         EXPECT_EQ(textOf(figure), "50%");
 
         // The master slider: the figure follows the thumb, the server ends at the thumb's level.
-        drag(host.window(), slider, 0.2, 0.7, [&] {
-            EXPECT_EQ(textOf(figure), percent(slider->property("value").toDouble()) + "%");
-        });
+        drag(host.window(), slider, 0.2, 0.7,
+             [&] { EXPECT_EQ(textOf(figure), percent(slider->property("value").toDouble()) + "%"); });
         const double set = slider->property("value").toDouble();
         EXPECT_NEAR(set, 0.7, 0.05);
         EXPECT_TRUE(until([&] { return server().volume && std::abs(*server().volume - set) < 0.01; }));
@@ -376,9 +373,11 @@ TEST_F(DropdownSoundLive, theSoundTabSetsTheOutputAndOneAppsStreamAlone) {
         // the app's volume as it stands at each look, which ends at the thumb's last place.
         EXPECT_TRUE(until([&] {
             auto s = stream(a);
-            return s && !s->channels.empty() && std::abs(s->channels.front() - router_->volume(idA)) < 0.01; // a gain over the stream at full volume
-        })) << "A's stream at " << (stream(a) && !stream(a)->channels.empty() ? stream(a)->channels.front() : -1)
-            << ", its app at " << router_->volume(idA);
+            return s && !s->channels.empty() &&
+                   std::abs(s->channels.front() - router_->volume(idA)) < 0.01; // a gain over the stream at full volume
+        })) << "A's stream at "
+            << (stream(a) && !stream(a)->channels.empty() ? stream(a)->channels.front() : -1) << ", its app at "
+            << router_->volume(idA);
         EXPECT_NEAR(router_->volume(idA), 0.3, 0.1);
         ASSERT_TRUE(stream(b) && !stream(b)->channels.empty());
         EXPECT_NEAR(stream(b)->channels.front(), 1.0, 0.001);
@@ -405,9 +404,8 @@ TEST_F(DropdownSoundLive, theSoundPageSetsTheVolumeTheMuteAndTheOutput) {
         ASSERT_TRUE(slider && figure);
         EXPECT_EQ(textOf(figure, "value"), "50");
 
-        drag(host.window(), slider, 0.8, 0.4, [&] {
-            EXPECT_EQ(textOf(figure, "value"), percent(slider->property("value").toDouble()));
-        });
+        drag(host.window(), slider, 0.8, 0.4,
+             [&] { EXPECT_EQ(textOf(figure, "value"), percent(slider->property("value").toDouble())); });
         const double set = slider->property("value").toDouble();
         EXPECT_NEAR(set, 0.4, 0.05);
         EXPECT_TRUE(until([&] { return server().volume && std::abs(*server().volume - set) < 0.01; }));
@@ -418,11 +416,12 @@ TEST_F(DropdownSoundLive, theSoundPageSetsTheVolumeTheMuteAndTheOutput) {
         EXPECT_TRUE(until([&] { return !server().isMuted; }));
 
         for (const char* name : {"Headphones", "Speakers"}) {
-            choose(host, shown(host.root(), "outputPicker"),
-                   [name](QQuickItem* i) {
-                       return i->inherits("QQuickItemDelegate") && i->property("modelData").toString() == name;
-                   },
-                   name);
+            choose(
+                host, shown(host.root(), "outputPicker"),
+                [name](QQuickItem* i) {
+                    return i->inherits("QQuickItemDelegate") && i->property("modelData").toString() == name;
+                },
+                name);
             const std::string sink = QString(name).toLower().toStdString();
             EXPECT_TRUE(until([&] { return defaultSink() == sink; })) << defaultSink();
             EXPECT_TRUE(until([&] {

@@ -1,16 +1,16 @@
+#include "Controls/VocabularyModels.hpp"
+#include "Dropdown/DropdownModel.hpp"
 #include "Dropdown/FakeWindows.hpp"
 #include "Dropdown/UiDriver.hpp"
 #include "Fixtures.hpp"
-#include "Dropdown/DropdownModel.hpp"
 #include "MonitorRig.hpp"
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
-#include "Controls/VocabularyModels.hpp"
+#include "QtText.hpp"
 #include "Support/FakeAppearance.hpp"
 #include "Support/FakeUpdateFramework.hpp"
 #include "Theme.hpp"
 #include "Updates/Updater.hpp"
-#include "QtText.hpp"
 
 #include <QPointer>
 #include <QQmlEngine>
@@ -108,7 +108,8 @@ TEST_F(DropdownView, tabsAndTilesStoreThePageTheyOpen) {
     struct Case {
         const char* tile;
         const char* page;
-    } cases[] = {{"tile:temperature", "cpu"}, {"tile:disk", "disk"}, {"tile:network", "network"}, {"tile:sound", "sound"}};
+    } cases[] = {
+        {"tile:temperature", "cpu"}, {"tile:disk", "disk"}, {"tile:network", "network"}, {"tile:sound", "sound"}};
     for (const auto& c : cases) {
         rig.settings->set("dropdownTab", "overview");
         test::pump(20);
@@ -305,7 +306,8 @@ TEST_F(DropdownView, aHiddenPanelRunsNothingAndStaysBalanced) {
     host.window()->hide();
     test::pump(20);
     EXPECT_FALSE(model->active());
-    EXPECT_EQ(test::findItems(host.root(), [](QQuickItem* i) { return i->objectName().startsWith("tile:"); }).size(), 0);
+    EXPECT_EQ(test::findItems(host.root(), [](QQuickItem* i) { return i->objectName().startsWith("tile:"); }).size(),
+              0);
     EXPECT_EQ(rig.monitor->visibleViews(), 1); // the popup, not the view, counts the showing
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
@@ -356,7 +358,6 @@ TEST_F(DropdownView, updateReadyReplacesLiveAndAsksTheFrameworkToInstall) {
     Updater::setShared(nullptr);
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
-
 
 TEST_F(DropdownView, aSecondClickWhereThePointerRestsPicksTheSameTab) {
     test::MessageCollector messages;
@@ -434,7 +435,8 @@ TEST_F(DropdownView, aNewTurnTouchesOnlyTheUsingTheMostRowsThatChanged) {
     BusiestRows* rows = model->busiest();
     ASSERT_GE(rows->rowCount(), 3);
     auto items = test::findItems(host.root(), [](QQuickItem* i) {
-        return i->metaObject()->indexOfProperty("confirming") >= 0 && i->metaObject()->indexOfProperty("offersQuit") >= 0;
+        return i->metaObject()->indexOfProperty("confirming") >= 0 &&
+               i->metaObject()->indexOfProperty("offersQuit") >= 0;
     });
     ASSERT_EQ(items.size(), rows->rowCount());
     std::vector<QPointer<QQuickItem>> kept(items.begin(), items.end());

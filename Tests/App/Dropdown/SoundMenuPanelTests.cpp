@@ -2,16 +2,16 @@
 #include "TavrixKit/Audio/AudioTestWorld.hpp"
 
 #include "Audio/AppAudioRouter.hpp"
+#include "Dropdown/DropdownModel.hpp"
 #include "Dropdown/FakeWindows.hpp"
 #include "Dropdown/UiDriver.hpp"
 #include "Fixtures.hpp"
-#include "Dropdown/DropdownModel.hpp"
 #include "MonitorRig.hpp"
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
 #include "Support/FakeAppearance.hpp"
-#include "Theme.hpp"
 #include "Support/VirtualScheduler.hpp"
+#include "Theme.hpp"
 #include "Tray/PanelPopup.hpp"
 
 #include <QQmlEngine>
@@ -141,7 +141,8 @@ TEST(DropdownSoundMenuPanel, everyOutputOfAnAppsMenuIsInsideThePanelAndTakesAPre
             return true;
         };
         const std::string id = test::AudioTestWorld::id("Music Player");
-        for (const QString name : {"Same as the computer", "Speakers", "Headphones", "HDMI / DisplayPort", "USB Headset"}) {
+        for (const QString name :
+             {"Same as the computer", "Speakers", "Headphones", "HDMI / DisplayPort", "USB Headset"}) {
             SCOPED_TRACE(name.toStdString());
             ASSERT_TRUE(open());
             QQuickItem* choice = test::findItem(root, "choice:" + name);
@@ -158,11 +159,10 @@ TEST(DropdownSoundMenuPanel, everyOutputOfAnAppsMenuIsInsideThePanelAndTakesAPre
             if (name == "Same as the computer")
                 EXPECT_FALSE(chosen);
             else
-                EXPECT_EQ(chosen, std::optional<std::string>(
-                                      name == "Speakers"             ? "speakers"
-                                      : name == "Headphones"         ? "headphones"
-                                      : name == "HDMI / DisplayPort" ? "hdmi"
-                                                                     : "usb-headset"));
+                EXPECT_EQ(chosen, std::optional<std::string>(name == "Speakers"             ? "speakers"
+                                                             : name == "Headphones"         ? "headphones"
+                                                             : name == "HDMI / DisplayPort" ? "hdmi"
+                                                                                            : "usb-headset"));
             EXPECT_TRUE(window->isVisible());
         }
         // Escape with the menu open closes the menu, and a second one the panel.

@@ -2,8 +2,8 @@
 #include "Insights/Finding.hpp"
 #include "Insights/InsightsPage.hpp"
 #include "Insights/InsightsPageModel.hpp"
-#include "MonitorRig.hpp"
 #include "Model/StoreStatus.hpp"
+#include "MonitorRig.hpp"
 #include "TestSettings.hpp"
 
 #include <QLocale>
@@ -63,10 +63,10 @@ TEST_F(InsightsPageTexts, durationsEnergiesAndBytes) {
         double seconds;
         const char* text;
     } durations[] = {
-        {-5, "0 s"},     {0, "0 s"},       {45.4, "45 s"},       {59.5, "60 s"},
-        {60, "1 m"},     {119, "1 m"},     {754, "12 m"},        {3599, "59 m"},
-        {3600, "1 h 0 m"}, {7500, "2 h 5 m"}, {11100, "3 h 5 m"},
-        {std::nan(""), "–"}, {INFINITY, "–"}, {-INFINITY, "–"}, {1e300, "–"}, {-1e300, "–"},
+        {-5, "0 s"},       {0, "0 s"},        {45.4, "45 s"},     {59.5, "60 s"},
+        {60, "1 m"},       {119, "1 m"},      {754, "12 m"},      {3599, "59 m"},
+        {3600, "1 h 0 m"}, {7500, "2 h 5 m"}, {11100, "3 h 5 m"}, {std::nan(""), "–"},
+        {INFINITY, "–"},   {-INFINITY, "–"},  {1e300, "–"},       {-1e300, "–"},
     };
     for (const auto& c : durations)
         EXPECT_EQ(InsightsPage::duration(c.seconds), c.text) << c.seconds;
@@ -75,8 +75,8 @@ TEST_F(InsightsPageTexts, durationsEnergiesAndBytes) {
         std::optional<double> wh;
         Figure figure;
     } energies[] = {
-        {std::nullopt, {"–", "Wh"}}, {0, {"0", "Wh"}},          {999.6, {"1000", "Wh"}},
-        {1000, {"1.0", "kWh"}},       {12345, {"12.3", "kWh"}},
+        {std::nullopt, {"–", "Wh"}}, {0, {"0", "Wh"}},         {999.6, {"1000", "Wh"}},
+        {1000, {"1.0", "kWh"}},      {12345, {"12.3", "kWh"}},
     };
     for (const auto& c : energies)
         EXPECT_EQ(InsightsPage::energy(c.wh), c.figure) << c.wh.value_or(-1);
@@ -93,8 +93,8 @@ TEST_F(InsightsPageTexts, periodReadsTheSettingWithinBounds) {
         std::optional<SettingsStore::Value> stored;
         std::int64_t days;
     } cases[] = {
-        {std::nullopt, 30}, {7, 7}, {30, 30}, {14, 14}, {0, 30}, {-3, 30}, {400, 365},
-        {365, 365}, {"7", 30}, {7.5, 30}, {true, 30},
+        {std::nullopt, 30}, {7, 7},     {30, 30},  {14, 14},  {0, 30},    {-3, 30},
+        {400, 365},         {365, 365}, {"7", 30}, {7.5, 30}, {true, 30},
     };
     for (const auto& c : cases) {
         test::MapSettings settings;
@@ -197,9 +197,15 @@ TEST_F(Findings, rulesAtTheirBoundaries) {
         std::vector<std::pair<std::string, Section::Kind>> findings; ///< title and page
     } cases[] = {
         {"nothing", [](InsightsReport&) {}, {}},
-        {"60 s in all gives no CPU finding", [](auto& r) { r.apps = {total("Editor", 30), systemEntry(30)}; }, {}},
+        {"60 s in all gives no CPU finding",
+         [](auto& r) {
+             r.apps = {total("Editor", 30), systemEntry(30)};
+         },
+         {}},
         {"the system counts in the total",
-         [](auto& r) { r.apps = {systemEntry(30.5), total("Editor", 30.5)}; },
+         [](auto& r) {
+             r.apps = {systemEntry(30.5), total("Editor", 30.5)};
+         },
          {{"Editor used 50% of all CPU time", Section::cpu}}},
         {"only the system entry", [](auto& r) { r.apps = {systemEntry(5000)}; }, {}},
         {"memory, disk and network exactly at their limits",
@@ -217,7 +223,9 @@ TEST_F(Findings, rulesAtTheirBoundaries) {
           {"Editor wrote 1.0 GB", Section::disk},
           {"Browser used 0.5 GB of data", Section::network}}},
         {"a tie names the earlier app",
-         [](auto& r) { r.apps = {total("First", 1, 6e8), total("Second", 1, 6e8)}; },
+         [](auto& r) {
+             r.apps = {total("First", 1, 6e8), total("Second", 1, 6e8)};
+         },
          {{"First used the most memory", Section::memory}}},
         {"one active day gives no busiest day",
          [](auto& r) {
@@ -383,7 +391,7 @@ TEST(InsightsPageModel, historyThatIsOffIsSaidWithItsReasonInsteadOfWarmingUp) {
     model.setMonitor(&monitor);
     model.setActive(true);
     EXPECT_FALSE(model.noticeShown()); // no report yet
-    h.answer(0, 0); // an empty report: what an off store gives
+    h.answer(0, 0);                    // an empty report: what an off store gives
 
     struct Case {
         HistoryStatus status;
@@ -393,13 +401,21 @@ TEST(InsightsPageModel, historyThatIsOffIsSaidWithItsReasonInsteadOfWarmingUp) {
         int day;
     };
     const Case cases[] = {
-        {{HistoryStatus::State::recording, ""}, true, "Insights are warming up",
-         "Your first full report appears after 7 days of use. Here\u2019s what Tavrix has seen so far.", 1},
-        {{HistoryStatus::State::off, "History is off for this run: the folder cannot be written."}, true,
-         "History is off", "History is off for this run: the folder cannot be written.", 0},
-        {{HistoryStatus::State::failing, "The history cannot be written (disk full)."}, true,
+        {{HistoryStatus::State::recording, ""},
+         true,
          "Insights are warming up",
-         "Your first full report appears after 7 days of use. Here\u2019s what Tavrix has seen so far.", 1},
+         "Your first full report appears after 7 days of use. Here\u2019s what Tavrix has seen so far.",
+         1},
+        {{HistoryStatus::State::off, "History is off for this run: the folder cannot be written."},
+         true,
+         "History is off",
+         "History is off for this run: the folder cannot be written.",
+         0},
+        {{HistoryStatus::State::failing, "The history cannot be written (disk full)."},
+         true,
+         "Insights are warming up",
+         "Your first full report appears after 7 days of use. Here\u2019s what Tavrix has seen so far.",
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);

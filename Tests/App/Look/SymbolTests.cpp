@@ -1,12 +1,12 @@
 #include "Fixtures.hpp"
-#include "SoundControls/CompactSound.hpp"
 #include "QmlHarness.hpp"
+#include "SoundControls/CompactSound.hpp"
+#include "SymbolTable.hpp"
 #include "Vocabulary/AppTable.hpp"
 #include "Vocabulary/Metric.hpp"
 #include "Vocabulary/Section.hpp"
 #include "Vocabulary/Stat.hpp"
 #include "Vocabulary/Symbols.hpp"
-#include "SymbolTable.hpp"
 
 #include <QDirIterator>
 #include <QFile>
@@ -45,10 +45,10 @@ std::set<std::string> vocabularySymbols() {
     names.emplace(CompactSound::symbol(std::nullopt));
     for (const char* name : {"AirPods Max", "AirPods Pro", "AirPods", "Beats", "HomePod mini", "HomePod", "Headphone",
                              "MacBook", "iMac", "Mac mini", "TV", "Other"}) {
-        for (auto transport : {AudioOutput::Transport::builtIn, AudioOutput::Transport::bluetooth,
-                               AudioOutput::Transport::usb, AudioOutput::Transport::display,
-                               AudioOutput::Transport::airPlay, AudioOutput::Transport::virtual_,
-                               AudioOutput::Transport::other}) {
+        for (auto transport :
+             {AudioOutput::Transport::builtIn, AudioOutput::Transport::bluetooth, AudioOutput::Transport::usb,
+              AudioOutput::Transport::display, AudioOutput::Transport::airPlay, AudioOutput::Transport::virtual_,
+              AudioOutput::Transport::other}) {
             AudioOutput output;
             output.name = name;
             output.transport = transport;

@@ -1,8 +1,8 @@
 #include "QtColors.hpp"
-#include "Vocabulary/Metric.hpp"
-#include "Vocabulary/Palette.hpp"
 #include "Support/FakeAppearance.hpp"
 #include "Theme.hpp"
+#include "Vocabulary/Metric.hpp"
+#include "Vocabulary/Palette.hpp"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>

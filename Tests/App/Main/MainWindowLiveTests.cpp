@@ -32,8 +32,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-using tavrix::test::onPath;
 using tavrix::test::Child;
+using tavrix::test::onPath;
 
 class MainWindowLive : public ::testing::Test {
 protected:
@@ -45,7 +45,8 @@ protected:
         char folder[] = "/tmp/tavrix-main-live-XXXXXX";
         ASSERT_NE(::mkdtemp(folder), nullptr);
         home_ = folder;
-        for (const char* sub : {"config/Tavrix", "data", "runtime"}) fs::create_directories(home_ / sub);
+        for (const char* sub : {"config/Tavrix", "data", "runtime"})
+            fs::create_directories(home_ / sub);
         ::chmod((home_ / "runtime").c_str(), 0700);
         // Samples every second, whatever the power source.
         std::ofstream(home_ / "config/Tavrix/settings.json")
@@ -63,8 +64,8 @@ protected:
         for (char** v = environ; *v; ++v) {
             const std::string var = *v;
             bool drop = false;
-            for (const char* prefix : {"DISPLAY=", "WAYLAND_DISPLAY=", "XDG_", "QT_", "HOME=", "DBUS_SESSION_BUS_ADDRESS=",
-                                       "TAVRIX_SCREENSHOT_DIR="})
+            for (const char* prefix : {"DISPLAY=", "WAYLAND_DISPLAY=", "XDG_", "QT_",
+                                       "HOME=", "DBUS_SESSION_BUS_ADDRESS=", "TAVRIX_SCREENSHOT_DIR="})
                 drop = drop || var.rfind(prefix, 0) == 0;
             if (!drop) env.push_back(var);
         }
@@ -81,12 +82,13 @@ protected:
 
     /// The viewable main window's id, if one is shown.
     std::optional<xcb_window_t> mainWindow() const {
-        const std::string command = "DISPLAY=" + server_.display() +
-                                    " xdotool search --onlyvisible --name '^Tavrix$' 2>/dev/null";
+        const std::string command =
+            "DISPLAY=" + server_.display() + " xdotool search --onlyvisible --name '^Tavrix$' 2>/dev/null";
         std::string out;
         if (FILE* pipe = ::popen(command.c_str(), "r")) {
             char buffer[256];
-            for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+            for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+                out.append(buffer, n);
             ::pclose(pipe);
         }
         std::stringstream ids(out);
@@ -96,8 +98,8 @@ protected:
     }
 
     xcb_atom_t atom(const char* name) const {
-        auto* reply =
-            xcb_intern_atom_reply(x_, xcb_intern_atom(x_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        auto* reply = xcb_intern_atom_reply(
+            x_, xcb_intern_atom(x_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
         const xcb_atom_t a = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
         std::free(reply);
         return a;
@@ -129,22 +131,27 @@ TEST_F(MainWindowLive, theWindowOutlastsSamplesAndTwoClosesAndShowings) {
     ASSERT_TRUE(tavrix::test::waitUntil([&] { return mainWindow().has_value(); }, 20s)) << "no main window";
 
     // Three turns or more at one a second, the Overview's cards and table rebuilt each time.
-    EXPECT_FALSE(tavrix::test::waitUntil([&] { return !app.running(); }, 3500ms)) << "the program ended with the window open";
+    EXPECT_FALSE(tavrix::test::waitUntil([&] { return !app.running(); }, 3500ms))
+        << "the program ended with the window open";
     ASSERT_TRUE(app.running());
     ASSERT_TRUE(mainWindow().has_value()) << "the main window went away";
 
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         askToClose(*mainWindow());
-        ASSERT_TRUE(tavrix::test::waitUntil([&] { return !mainWindow().has_value(); }, 5s)) << "the window did not close";
-        EXPECT_FALSE(tavrix::test::waitUntil([&] { return !app.running(); }, 1500ms)) << "the program ended with its window closed";
+        ASSERT_TRUE(tavrix::test::waitUntil([&] { return !mainWindow().has_value(); }, 5s))
+            << "the window did not close";
+        EXPECT_FALSE(tavrix::test::waitUntil([&] { return !app.running(); }, 1500ms))
+            << "the program ended with its window closed";
         ASSERT_TRUE(app.running());
 
         // A second start hands over to the first, which shows its window again.
         Child second({TAVRIX_APP_BINARY}, environment());
         EXPECT_EQ(second.wait(15s), std::optional<int>(0));
-        ASSERT_TRUE(tavrix::test::waitUntil([&] { return mainWindow().has_value(); }, 10s)) << "the window did not come back";
-        EXPECT_FALSE(tavrix::test::waitUntil([&] { return !app.running(); }, 2500ms)) << "the program ended after showing again";
+        ASSERT_TRUE(tavrix::test::waitUntil([&] { return mainWindow().has_value(); }, 10s))
+            << "the window did not come back";
+        EXPECT_FALSE(tavrix::test::waitUntil([&] { return !app.running(); }, 2500ms))
+            << "the program ended after showing again";
         ASSERT_TRUE(app.running());
         EXPECT_TRUE(mainWindow().has_value());
     }

@@ -57,8 +57,8 @@ TEST(MainWindow, theOpeningPageReadsLastSectionAndUnknownTextsReadAsOverview) {
     };
     const Case cases[] = {
         {std::nullopt, "overview"}, {Value("insights"), "insights"}, {Value("cpu"), "cpu"},
-        {Value("CPU"), "overview"},  {Value(""), "overview"},         {Value(3), "overview"},
-        {Value(true), "overview"},   {Value("sound"), "sound"},
+        {Value("CPU"), "overview"}, {Value(""), "overview"},         {Value(3), "overview"},
+        {Value(true), "overview"},  {Value("sound"), "sound"},
     };
     for (const Case& c : cases) {
         SettingsMap values;
@@ -116,7 +116,7 @@ TEST(MainWindow, navigationIsTopTabsOnlyForExactlyTopTabs) {
         std::optional<Value> stored;
         bool topTabs;
     };
-    const Case cases[] = {{std::nullopt, false},    {Value("sidebar"), false}, {Value("topTabs"), true},
+    const Case cases[] = {{std::nullopt, false},     {Value("sidebar"), false}, {Value("topTabs"), true},
                           {Value("toptabs"), false}, {Value(1), false},         {Value(""), false}};
     for (const Case& c : cases) {
         SettingsMap values;
@@ -138,7 +138,8 @@ TEST(MainWindow, navigationIsTopTabsOnlyForExactlyTopTabs) {
 }
 
 TEST(MainWindow, shortcutsReachTheFirstNinePagesAndNoneForInsights) {
-    const char* expected[] = {"", "overview", "cpu", "memory", "gpu", "power", "disk", "network", "sound", "bluetooth", ""};
+    const char* expected[] = {"",     "overview", "cpu",   "memory",    "gpu", "power",
+                              "disk", "network",  "sound", "bluetooth", ""};
     for (int digit = 0; digit <= 10; ++digit)
         EXPECT_EQ(PageSelection::shortcutPage(digit).toStdString(), expected[digit]) << digit;
     EXPECT_EQ(PageRoutes::sections().size(), 10);
@@ -150,9 +151,12 @@ TEST(MainWindow, eachPageRoutesToItsViewByFileName) {
         const char* section;
         const char* file;
     };
-    const Case cases[] = {{"overview", "OverviewView.qml"}, {"cpu", "SectionPage.qml"},
-                          {"network", "SectionPage.qml"},   {"sound", "SoundPage.qml"},
-                          {"bluetooth", "BluetoothPage.qml"}, {"insights", "InsightsPage.qml"},
+    const Case cases[] = {{"overview", "OverviewView.qml"},
+                          {"cpu", "SectionPage.qml"},
+                          {"network", "SectionPage.qml"},
+                          {"sound", "SoundPage.qml"},
+                          {"bluetooth", "BluetoothPage.qml"},
+                          {"insights", "InsightsPage.qml"},
                           {"nothing", ""}};
     for (const Case& c : cases)
         EXPECT_EQ(PageRoutes::viewFile(c.section).toStdString(), c.file) << c.section;
@@ -501,7 +505,8 @@ TEST_F(MainWindowView, overviewCardsShowEveryFigureWholeAtEveryWindowWidth) {
                         const QString shown = text->property("text").toString();
                         // An app's name may be cut; a figure, a label or a title never.
                         if (text->objectName() != QLatin1String("name"))
-                            EXPECT_FALSE(text->property("truncated").toBool()) << section << ": " << shown.toStdString();
+                            EXPECT_FALSE(text->property("truncated").toBool())
+                                << section << ": " << shown.toStdString();
                         const qreal drawn = text->property("contentWidth").toReal();
                         const int align = text->property("effectiveHorizontalAlignment").toInt();
                         const qreal left = align == Qt::AlignRight     ? text->width() - drawn
@@ -550,8 +555,9 @@ TEST_F(MainWindowView, rendersTheOverviewAndNavigationInBothAppearances) {
             test::pump(30);
             QImage image = host.render(100);
             ASSERT_FALSE(image.isNull());
-            QString name = QStringLiteral("%1/%2-%3.png").arg(folder, QLatin1String(shot.name),
-                                                              dark ? QStringLiteral("dark") : QStringLiteral("light"));
+            QString name =
+                QStringLiteral("%1/%2-%3.png")
+                    .arg(folder, QLatin1String(shot.name), dark ? QStringLiteral("dark") : QStringLiteral("light"));
             EXPECT_TRUE(image.save(name)) << name.toStdString();
         }
         appearance.setColorScheme(platform::ColorScheme::light);

@@ -1,8 +1,8 @@
 #include "Fixtures.hpp"
-#include "Model/MacInfo.hpp"
 #include "Main/OverviewList.hpp"
 #include "Main/OverviewModel.hpp"
 #include "Main/TopAppsPeek.hpp"
+#include "Model/MacInfo.hpp"
 
 #include <gtest/gtest.h>
 
@@ -156,9 +156,16 @@ TEST(MacInfo, storageRoundsToTheNearestNominalSizeOnALogScale) {
         std::optional<std::string> text;
     };
     const Case cases[] = {
-        {500'107'862'016.0, "512 GB"}, {1'000'204'886'016.0, "1 TB"}, {251e9, "256 GB"}, {181e9, "128 GB"},
-        {182e9, "256 GB"},             {64e9, "128 GB"},               {20'000e9, "8 TB"}, {0.0, std::nullopt},
-        {-1.0, std::nullopt},          {std::nullopt, std::nullopt},
+        {500'107'862'016.0, "512 GB"},
+        {1'000'204'886'016.0, "1 TB"},
+        {251e9, "256 GB"},
+        {181e9, "128 GB"},
+        {182e9, "256 GB"},
+        {64e9, "128 GB"},
+        {20'000e9, "8 TB"},
+        {0.0, std::nullopt},
+        {-1.0, std::nullopt},
+        {std::nullopt, std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MacInfo::storageText(c.bytes), c.text) << (c.bytes ? *c.bytes : -2);

@@ -80,7 +80,8 @@ TEST_F(SectionHeader, thePillStandsRightOfTheTitleWhetherThePageOpensFirstOrByAC
     for (bool dark : {false, true}) {
         appearance.setColorScheme(dark ? platform::ColorScheme::dark : platform::ColorScheme::light);
         test::pump(30);
-        EXPECT_TRUE(host.render(100).save(folder + (dark ? "/cpu-opened-first-dark.png" : "/cpu-opened-first-light.png")));
+        EXPECT_TRUE(
+            host.render(100).save(folder + (dark ? "/cpu-opened-first-dark.png" : "/cpu-opened-first-light.png")));
     }
 
     // Reached by a click from another page.

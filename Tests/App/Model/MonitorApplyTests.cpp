@@ -36,16 +36,40 @@ TEST(Strain, detectTakesMemoryThenCPUOrHeat) {
     const std::vector<Case> cases{
         {"memory wins over heat and CPU", MemoryPressure::warning, 200, 1.0, ThermalState::critical, 99, false,
          Strain{"Memory 50%", Metric::memory, "50%"}},
-        {"memory share halves away from zero", MemoryPressure::critical, 1000, 0, ThermalState::nominal, {}, false,
+        {"memory share halves away from zero",
+         MemoryPressure::critical,
+         1000,
+         0,
+         ThermalState::nominal,
+         {},
+         false,
          Strain{"Memory 11%", Metric::memory, "11%"}}, // used 105 of 1000 → 10.5 → 11
-        {"memory total of 0 counts as 1", MemoryPressure::critical, 0, 0, ThermalState::nominal, {}, false,
+        {"memory total of 0 counts as 1",
+         MemoryPressure::critical,
+         0,
+         0,
+         ThermalState::nominal,
+         {},
+         false,
          Strain{"Memory 10500%", Metric::memory, "10500%"}},
         {"serious heat beats a busy CPU", MemoryPressure::normal, 200, 0.95, ThermalState::serious, 88.4, false,
          Strain{"Hot", Metric::temperature, "88°C"}},
-        {"fair at exactly 0.9", MemoryPressure::unknown, 200, 0.9, ThermalState::fair, {}, false,
+        {"fair at exactly 0.9",
+         MemoryPressure::unknown,
+         200,
+         0.9,
+         ThermalState::fair,
+         {},
+         false,
          Strain{"CPU 90%", Metric::cpu, "90%"}},
         {"calm", MemoryPressure::normal, 200, 0.5, ThermalState::nominal, {}, false, std::nullopt},
-        {"critical without a temperature", MemoryPressure::normal, 200, 0, ThermalState::critical, {}, false,
+        {"critical without a temperature",
+         MemoryPressure::normal,
+         200,
+         0,
+         ThermalState::critical,
+         {},
+         false,
          Strain{"Hot", Metric::temperature, "Hot"}},
         {"critical in Fahrenheit", MemoryPressure::normal, 200, 0, ThermalState::critical, 88.4, true,
          Strain{"Hot", Metric::temperature, "191°F"}},
@@ -69,8 +93,8 @@ TEST(Strain, detectTakesMemoryThenCPUOrHeat) {
 TEST(SoundSymbol, followsMuteAndVolume) {
     EXPECT_EQ(soundSymbol(nullptr), "speaker.wave.2.fill");
     const std::vector<std::pair<std::pair<bool, std::optional<double>>, const char*>> cases{
-        {{true, 0.8}, "speaker.slash.fill"},  {{false, std::nullopt}, "speaker.wave.3.fill"},
-        {{false, 0.0}, "speaker.slash.fill"}, {{false, 0.33}, "speaker.wave.1.fill"},
+        {{true, 0.8}, "speaker.slash.fill"},    {{false, std::nullopt}, "speaker.wave.3.fill"},
+        {{false, 0.0}, "speaker.slash.fill"},   {{false, 0.33}, "speaker.wave.1.fill"},
         {{false, 0.34}, "speaker.wave.2.fill"}, {{false, 0.67}, "speaker.wave.3.fill"},
     };
     for (const auto& [state, symbol] : cases) {
@@ -208,8 +232,8 @@ TEST(MonitorApply, systemRowShowsOnlyWithAnIssue) {
 TEST(MonitorApply, memoryGrowthNoteAndChange) {
     struct Case {
         const char* name;
-        double lowestAge;         // seconds before now of the lowest reading
-        std::uint64_t above;      // current memory above the lowest
+        double lowestAge;    // seconds before now of the lowest reading
+        std::uint64_t above; // current memory above the lowest
         bool engineNote;
         std::optional<std::string> note;
     };

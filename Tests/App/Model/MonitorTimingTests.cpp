@@ -28,8 +28,8 @@ TEST(MonitorTiming, closedTurnsAreFullThenElevenLightEveryFiveSecondsWhateverThe
 TEST(MonitorTiming, closingTheLastSurfaceKeepsTheClosedCount) {
     MonitorRig rig;
     auto& monitor = rig.build();
-    monitor.start();    // closed turn 0 (full) at 0
-    rig.advance(10);    // closed turns 1, 2 (light) at 5, 10
+    monitor.start(); // closed turn 0 (full) at 0
+    rig.advance(10); // closed turns 1, 2 (light) at 5, 10
     monitor.viewAppeared(Monitor::compact);
     rig.scheduler.runDue(); // full at 10, not counted
     monitor.viewDisappeared(Monitor::compact);

@@ -3,8 +3,8 @@
 #include "SettingKeys.hpp"
 #include "SettingsModel.hpp"
 #include "Support/FakeAppearance.hpp"
-#include "Theme.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
+#include "Theme.hpp"
 
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -49,20 +49,17 @@ TEST(SettingsWindowKeys, wrongTypesReadTheirDefaults) {
         const char* key;
         SettingsStore::Value expected;
     } cases[] = {
-        {"refreshSeconds", 1},         // a double where an integer belongs
-        {"theme", "system"},           // a number where a text belongs
-        {"navigation", "tabs"},        // an unknown value stays as written
-        {"menuBar.gpu", false},        // a text where a Boolean belongs
-        {"menuBar.cpu", true},         // absent: the default
-        {"menuBarMode.cpu", "both"},
-        {"menuBarMode.disk", "value"},
-        {"alert.hotMac", true},
-        {"alert.appCPU", false},
-        {"notchLabels", false},
-        {"someFutureKey", "x"},        // unknown keys read raw
+        {"refreshSeconds", 1},  // a double where an integer belongs
+        {"theme", "system"},    // a number where a text belongs
+        {"navigation", "tabs"}, // an unknown value stays as written
+        {"menuBar.gpu", false}, // a text where a Boolean belongs
+        {"menuBar.cpu", true},  // absent: the default
+        {"menuBarMode.cpu", "both"}, {"menuBarMode.disk", "value"}, {"alert.hotMac", true},
+        {"alert.appCPU", false},     {"notchLabels", false},        {"someFutureKey", "x"}, // unknown keys read raw
         {"neverStored", nullptr},
     };
-    for (const auto& c : cases) EXPECT_EQ(SettingKeys::read(*store, c.key), c.expected) << c.key;
+    for (const auto& c : cases)
+        EXPECT_EQ(SettingKeys::read(*store, c.key), c.expected) << c.key;
     EXPECT_EQ(SettingKeys::normalised("refreshSeconds", 5.0), SettingsStore::Value(5));
     EXPECT_TRUE(SettingKeys::normalised("refreshSeconds", 5.0).is_number_integer());
     EXPECT_TRUE(SettingKeys::normalised("refreshSeconds", 2.5).is_number_float());

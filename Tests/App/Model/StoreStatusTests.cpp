@@ -63,4 +63,3 @@ TEST(StoreStatus, tellsItsViewsOnlyWhenATextChanges) {
     EXPECT_EQ(changes, 4);
     QObject::disconnect(connection);
 }
-

@@ -60,7 +60,8 @@ struct Rig {
         return s;
     }
     void start() {
-        notch.start(services(), [this](const std::string& s) { opened.push_back(s); }, [this] { ++settingsOpened; });
+        notch.start(
+            services(), [this](const std::string& s) { opened.push_back(s); }, [this] { ++settingsOpened; });
     }
     NotchModel::Mode::Kind mode() { return notch.model().mode().kind; }
     QPointF onNotch() const { return {756, 10}; }
@@ -369,6 +370,7 @@ TEST(NotchHover, thePointerIsLookedAtLessOftenFarFromThePanel) {
         {{20, 900}, 150},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(tavrix::app::NotchPanel::pollInterval(frame, c.pointer), c.interval) << c.pointer.x() << "," << c.pointer.y();
+        EXPECT_EQ(tavrix::app::NotchPanel::pollInterval(frame, c.pointer), c.interval)
+            << c.pointer.x() << "," << c.pointer.y();
     EXPECT_EQ(tavrix::app::NotchPanel::pollInterval(QRectF(), QPointF(5000, 5000)), 50); // no panel placed yet
 }

@@ -1,9 +1,9 @@
 #include "Fixtures.hpp"
 #include "Notch/LevelMeter.hpp"
 #include "Notch/NotchBarMotion.hpp"
+#include "Notch/NotchPrefs.hpp"
 #include "Notch/NotchSideModel.hpp"
 #include "Notch/NotchSoundText.hpp"
-#include "Notch/NotchPrefs.hpp"
 #include "Notch/NotchStat.hpp"
 #include "Notch/StatFigureModel.hpp"
 #include "QmlHarness.hpp"
@@ -78,7 +78,8 @@ TEST(NotchStat, fractionsAndTheirGaps) {
     EXPECT_NEAR(*NotchStat(NotchStat::disk).fraction(s), 1 - 187.4e9 / 494384795648.0, 1e-9);
     EXPECT_FALSE(NotchStat(NotchStat::download).fraction(s));
     EXPECT_NEAR(*NotchStat(NotchStat::temperature).fraction(s), 0.864, 1e-9);
-    for (NotchStat::Kind k : NotchStat::allCases) EXPECT_FALSE(NotchStat(k).fraction(empty)) << NotchStat(k).rawValue();
+    for (NotchStat::Kind k : NotchStat::allCases)
+        EXPECT_FALSE(NotchStat(k).fraction(empty)) << NotchStat(k).rawValue();
 
     LiveSnapshot hot;
     hot.cpuTemperature = 120;
@@ -134,11 +135,13 @@ TEST(NotchStat, rankingsOfApps) {
     const DisplayUnits units;
     auto names = [&](NotchStat stat) {
         std::vector<std::string> out;
-        for (const auto& r : stat.apps(s, units)) out.push_back(r.app.name + "=" + r.value);
+        for (const auto& r : stat.apps(s, units))
+            out.push_back(r.app.name + "=" + r.value);
         return out;
     };
     // make (1.5), Editor (0.824), Browser (0.412); System (0.35) is fourth.
-    EXPECT_EQ(names(NotchStat::cpu), (std::vector<std::string>{"make=150.0%", "Editor=82.4%", "Browser <b>Beta</b>=41.2%"}));
+    EXPECT_EQ(names(NotchStat::cpu),
+              (std::vector<std::string>{"make=150.0%", "Editor=82.4%", "Browser <b>Beta</b>=41.2%"}));
     EXPECT_EQ(names(NotchStat::temperature), names(NotchStat::cpu));
     EXPECT_NEAR(NotchStat(NotchStat::cpu).apps(s, units)[0].share, 1.5 / 8, 1e-9);
     EXPECT_EQ(names(NotchStat::battery), (std::vector<std::string>{"Editor=4.3 W", "Browser <b>Beta</b>=0.1 W"}));
@@ -153,7 +156,8 @@ TEST(NotchStat, rankingsOfApps) {
                          test::app(AppIdentity::Kind::app, "/a", "A again", 0, 500),
                          test::app(AppIdentity::Kind::app, "/b", "B", 0, 300)};
     std::vector<std::string> memory;
-    for (const auto& r : NotchStat(NotchStat::memory).apps(m, units)) memory.push_back(r.app.name);
+    for (const auto& r : NotchStat(NotchStat::memory).apps(m, units))
+        memory.push_back(r.app.name);
     EXPECT_EQ(memory, (std::vector<std::string>{"B", "A"}));
 
     // A key of exactly 0 is never listed; a scale of 0 caps every share at 1.
@@ -170,7 +174,8 @@ TEST(NotchPrefs, homeFigures) {
     using V = std::vector<NotchStat::Kind>;
     auto kinds = [](std::optional<std::string> stored) {
         V out;
-        for (NotchStat s : NotchPrefs::home(stored)) out.push_back(s);
+        for (NotchStat s : NotchPrefs::home(stored))
+            out.push_back(s);
         return out;
     };
     const V standard{NotchStat::cpu, NotchStat::memory, NotchStat::battery};
@@ -192,12 +197,8 @@ TEST(NotchPrefs, removeRepeatRepairsTheRightSide) {
         std::optional<std::string> left, right;
         std::optional<std::string> written;
     } cases[] = {
-        {"memory", "memory", "cpu"},
-        {std::nullopt, "cpu", "memory"},
-        {"icon", "icon", "memory"},
-        {"none", "none", "none"},
-        {"cpu", "gpu", "gpu"},
-        {std::nullopt, std::nullopt, std::nullopt},
+        {"memory", "memory", "cpu"}, {std::nullopt, "cpu", "memory"}, {"icon", "icon", "memory"},
+        {"none", "none", "none"},    {"cpu", "gpu", "gpu"},           {std::nullopt, std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
         test::MapSettings settings;
@@ -238,11 +239,12 @@ TEST(NotchPrefs, whatTheLeftSideShowsWhilePlaying) {
         const char* right;
         std::optional<std::string> result;
     } cases[] = {
-        {"cpu", "memory", std::nullopt}, {"cpu", "none", "cpu"},   {"gpu", "icon", "gpu"},
+        {"cpu", "memory", std::nullopt}, {"cpu", "none", "cpu"},         {"gpu", "icon", "gpu"},
         {"none", "disk", "disk"},        {"icon", "battery", "battery"}, {"icon", "none", "icon"},
-        {"icon", "icon", "icon"},        {"none", "icon", "icon"}, {"none", "none", std::nullopt},
+        {"icon", "icon", "icon"},        {"none", "icon", "icon"},       {"none", "none", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(NotchPrefs::whilePlaying(c.left, c.right), c.result) << c.left << "/" << c.right;
+    for (const auto& c : cases)
+        EXPECT_EQ(NotchPrefs::whilePlaying(c.left, c.right), c.result) << c.left << "/" << c.right;
 }
 
 TEST(NotchSoundCard, percentIsTheLevelWithNoDecimals) {
@@ -251,7 +253,8 @@ TEST(NotchSoundCard, percentIsTheLevelWithNoDecimals) {
         std::optional<double> level;
         const char* text;
     } cases[] = {{0.374, "37%"}, {1.0, "100%"}, {0.0, "0%"}, {0.125, "12%"}, {0.875, "88%"}, {std::nullopt, "\u2013%"}};
-    for (const auto& c : cases) EXPECT_EQ(NotchSoundText::percent(c.level), c.text) << c.level.value_or(-1);
+    for (const auto& c : cases)
+        EXPECT_EQ(NotchSoundText::percent(c.level), c.text) << c.level.value_or(-1);
     EXPECT_EQ(NotchSoundText::volumePercent(false, 0.5), QStringLiteral("\u2013%"));
 }
 
@@ -315,7 +318,7 @@ TEST(NotchBar, growsLateTheFirstTimeAndQuicklyAfter) {
     EXPECT_EQ(bar.layout(100, 0), (G{0, 30, 0.7, 0.15}));
     EXPECT_TRUE(bar.shown());
     EXPECT_EQ(bar.update(0.6, true, 100, 30), (G{30, 60, 0.5, 0}));
-    EXPECT_FALSE(bar.update(0.6, true, 100, 60)); // unchanged: no work
+    EXPECT_FALSE(bar.update(0.6, true, 100, 60));   // unchanged: no work
     EXPECT_FALSE(bar.update(0.602, true, 100, 60)); // 0.2 point jumps
     EXPECT_DOUBLE_EQ(bar.fillWidth(), 60.2);
 
@@ -418,7 +421,8 @@ TEST(NotchBar, aGrowthOfAFewPixelsDrawsAFewWidths) {
         // One width per device pixel passed (the window may draw at twice the scale), none in between.
         const double scale = host.window()->devicePixelRatio();
         QList<double> expected;
-        for (double w = 100 + 1 / scale; w <= 102.6 + 0.5 / scale; w += 1 / scale) expected << w;
+        for (double w = 100 + 1 / scale; w <= 102.6 + 0.5 / scale; w += 1 / scale)
+            expected << w;
         EXPECT_EQ(widths, expected) << "scale " << scale;
         EXPECT_DOUBLE_EQ(host.root()->property("shownWidth").toDouble(), 102.6);
 
@@ -449,7 +453,8 @@ TEST(NotchLevelBars, levelsBecomeBarHeights) {
     for (const auto& c : cases) {
         LevelMeter meter([] { return 1.0; }, [] { return false; });
         ASSERT_EQ(meter.tick(c.level, false), 1.0 / 6);
-        for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(meter.heights()[i], c.heights[i], 1e-9) << c.level << " bar " << i;
+        for (std::size_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(meter.heights()[i], c.heights[i], 1e-9) << c.level << " bar " << i;
     }
     // The jitter reaches at most 1.15 and never beyond the full height.
     LevelMeter loud([] { return 1.0; }, [] { return false; });
@@ -458,9 +463,14 @@ TEST(NotchLevelBars, levelsBecomeBarHeights) {
     EXPECT_EQ(loud.heights()[1], 1.0);
     // Saving energy: every other tick is skipped, each change takes 1/3 s; the state is read every 30 ticks.
     int reads = 0;
-    LevelMeter saving([] { return 0.5; }, [&] { ++reads; return true; });
+    LevelMeter saving([] { return 0.5; },
+                      [&] {
+                          ++reads;
+                          return true;
+                      });
     EXPECT_EQ(saving.tick(1.0, true), 1.0 / 3);
     EXPECT_EQ(saving.tick(1.0, true), std::nullopt);
-    for (int i = 0; i < 29; ++i) saving.tick(1.0, true);
+    for (int i = 0; i < 29; ++i)
+        saving.tick(1.0, true);
     EXPECT_EQ(reads, 2);
 }

@@ -27,8 +27,8 @@
 
 #include <QCoreApplication>
 #include <QCursor>
-#include <QGuiApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -67,11 +67,11 @@ constexpr int kScreenHeight = 800;
 /// `height` rows of the root window's pixels from row `top`, as an image.
 QImage grabRoot(xcb_connection_t* connection, int height, int top = 0) {
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    auto* reply = xcb_get_image_reply(connection,
-                                      xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0,
-                                                    static_cast<std::int16_t>(top), static_cast<std::uint16_t>(kScreenWidth),
-                                                    static_cast<std::uint16_t>(height), ~0u),
-                                      nullptr);
+    auto* reply = xcb_get_image_reply(
+        connection,
+        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, static_cast<std::int16_t>(top),
+                      static_cast<std::uint16_t>(kScreenWidth), static_cast<std::uint16_t>(height), ~0u),
+        nullptr);
     if (!reply) return {};
     QImage image(xcb_get_image_data(reply), kScreenWidth, height, kScreenWidth * 4, QImage::Format_RGB32);
     QImage copy = image.copy();
@@ -164,9 +164,11 @@ struct Home {
     Home() {
         char folder[] = "/tmp/tavrix-notch-XXXXXX";
         if (::mkdtemp(folder)) path = folder;
-        for (const char* sub : {"config/Tavrix", "data", "runtime"}) fs::create_directories(path / sub);
+        for (const char* sub : {"config/Tavrix", "data", "runtime"})
+            fs::create_directories(path / sub);
         ::chmod((path / "runtime").c_str(), 0700);
-        std::ofstream(path / "config/Tavrix/settings.json") << R"({"onboardingDone": true, "openWindowAtLaunch": false})";
+        std::ofstream(path / "config/Tavrix/settings.json")
+            << R"({"onboardingDone": true, "openWindowAtLaunch": false})";
     }
     ~Home() { fs::remove_all(path); }
 
@@ -204,7 +206,8 @@ public:
         test::writePortalTemplate(home.path / "portal.py", 2);
         portal_ = Child({"/usr/bin/python3", "-m", "dbusmock", "--template", (home.path / "portal.py").string()},
                         home.environment(display, {}));
-        ready_ = waitUntil([&] { return python("bus.name_has_owner('org.freedesktop.portal.Desktop') or exit(1)"); }, 10s);
+        ready_ =
+            waitUntil([&] { return python("bus.name_has_owner('org.freedesktop.portal.Desktop') or exit(1)"); }, 10s);
     }
     bool ready() const { return ready_; }
 
@@ -245,7 +248,8 @@ struct AlertHelper {
     /// What `sendTest` answered, once it did.
     std::optional<std::string> answer() {
         const fs::path file = home.path / "answer";
-        if (!waitUntil([&] { return fs::exists(file) || !child.running(); }, 20s) || !fs::exists(file)) return std::nullopt;
+        if (!waitUntil([&] { return fs::exists(file) || !child.running(); }, 20s) || !fs::exists(file))
+            return std::nullopt;
         return readFile(file);
     }
     /// Asks for `step` ("dark") and waits for its acknowledgement.
@@ -486,7 +490,8 @@ namespace {
 
 /// Clicks at `at` on the root window through XTest, as a user would: the pointer comes, and once `ready`
 /// (the window there takes the pointer) the button goes down and up.
-void clickAt(xcb_connection_t* connection, QPoint at, const std::function<bool()>& ready = [] { return true; }) {
+void clickAt(
+    xcb_connection_t* connection, QPoint at, const std::function<bool()>& ready = [] { return true; }) {
     movePointer(connection, at.x(), at.y());
     test::pumpUntil(ready, 20s); // a loaded machine takes its time to let the panel see the pointer
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
@@ -498,7 +503,8 @@ void clickAt(xcb_connection_t* connection, QPoint at, const std::function<bool()
 void collect(QQuickItem* root, const QString& name, QList<QQuickItem*>& out) {
     if (!root || !root->isVisible()) return;
     if (root->objectName() == name) out.append(root);
-    for (QQuickItem* child : root->childItems()) collect(child, name, out);
+    for (QQuickItem* child : root->childItems())
+        collect(child, name, out);
 }
 
 QRect globalRect(QQuickItem* item) {
@@ -508,7 +514,8 @@ QRect globalRect(QQuickItem* item) {
 /// The output menu on screen, if one is.
 QQuickWindow* openMenu() {
     for (QWindow* w : QGuiApplication::topLevelWindows())
-        if (w->isVisible() && w->objectName() == QLatin1String("notchOutputMenu")) return qobject_cast<QQuickWindow*>(w);
+        if (w->isVisible() && w->objectName() == QLatin1String("notchOutputMenu"))
+            return qobject_cast<QQuickWindow*>(w);
     return nullptr;
 }
 
@@ -570,10 +577,12 @@ TEST(NotchLiveMenuHelper, choosesEveryOutputOfEveryMenu) {
     const QRectF notch = controller.notchRect();
     // The pointer resting on the notch opens it (the controller's waits run on the rig's clock).
     movePointer(x, static_cast<int>(notch.center().x()), 10);
-    test::pumpUntil([&] {
-        rig.advance(0.1);
-        return isOpen();
-    }, 20s);
+    test::pumpUntil(
+        [&] {
+            rig.advance(0.1);
+            return isOpen();
+        },
+        20s);
     test::pump(900); // grown, and the content faded in
     if (!isOpen()) problems << "the notch did not open";
 
@@ -581,7 +590,8 @@ TEST(NotchLiveMenuHelper, choosesEveryOutputOfEveryMenu) {
     if (panel.window()) collect(panel.window()->contentItem(), QStringLiteral("notchAppOutput"), buttons);
     if (buttons.size() != 3) problems << QStringLiteral("%1 app output menus, not 3").arg(buttons.size());
     const QStringList entries{QStringLiteral("Same as the computer"), QStringLiteral("Speakers"),
-                              QStringLiteral("Headphones"), QStringLiteral("HDMI Display"), QStringLiteral("USB Headset")};
+                              QStringLiteral("Headphones"), QStringLiteral("HDMI Display"),
+                              QStringLiteral("USB Headset")};
     const QStringList uids{QString(), QStringLiteral("speakers"), QStringLiteral("headphones"), QStringLiteral("hdmi"),
                            QStringLiteral("usb")};
     const QRect screen(0, 0, kScreenWidth, kScreenHeight);
@@ -627,9 +637,8 @@ TEST(NotchLiveMenuHelper, choosesEveryOutputOfEveryMenu) {
                 }
             }
             clickAt(x, globalRect(choice[0]).center());
-            test::pumpUntil([&] {
-                return router.setting(app).value(QStringLiteral("outputUID")).toString() == uids[entry];
-            }, 20s);
+            test::pumpUntil(
+                [&] { return router.setting(app).value(QStringLiteral("outputUID")).toString() == uids[entry]; }, 20s);
             const QString chosen = router.setting(app).value(QStringLiteral("outputUID")).toString();
             if (chosen != uids[entry]) problems << where + "not chosen (" + chosen + ")";
             if (openMenu()) problems << where + "the menu stayed open";
@@ -687,7 +696,8 @@ TEST(NotchLiveRestHelper, restsAndWakesOnTheFirstMotion) {
 
     movePointer(x, 100, 700);
     if (!test::pumpUntil([&] { return moves > 0; }, 10s)) problems << "a moving pointer was not seen";
-    if (!test::pumpUntil([&] { return panel.resting(); }, 10s)) problems << "a still pointer did not let the panel rest";
+    if (!test::pumpUntil([&] { return panel.resting(); }, 10s))
+        problems << "a still pointer did not let the panel rest";
     // At rest the panel looks every 2 s; the motion itself must wake it well before that.
     for (int round = 0; round < 3 && panel.resting(); ++round) {
         const int before = moves;
@@ -695,8 +705,10 @@ TEST(NotchLiveRestHelper, restsAndWakesOnTheFirstMotion) {
         movePointer(x, 300 + 100 * round, 600);
         test::pumpUntil([&] { return moves > before; }, 10s);
         const auto waited = std::chrono::steady_clock::now() - start;
-        if (moves == before) problems << QStringLiteral("round %1: the motion was not seen").arg(round);
-        else if (waited > 1500ms) problems << QStringLiteral("round %1: the motion was seen only by the slow look").arg(round);
+        if (moves == before)
+            problems << QStringLiteral("round %1: the motion was not seen").arg(round);
+        else if (waited > 1500ms)
+            problems << QStringLiteral("round %1: the motion was seen only by the slow look").arg(round);
         if (!test::pumpUntil([&] { return panel.resting(); }, 10s)) problems << "the panel did not rest again";
     }
     // At rest the panel answers where the pointer is from its last look.

@@ -66,5 +66,6 @@ TEST(NotchModel, equalAssignmentsAreSilent) {
 TEST(NotchModel, sidesFromTheirSettings) {
     EXPECT_EQ(NotchModel::side("icon"), NotchModel::Side::icon);
     EXPECT_EQ(NotchModel::side("temperature"), NotchModel::Side::stat);
-    for (const char* other : {"none", "", "Icon", "fan"}) EXPECT_EQ(NotchModel::side(other), NotchModel::Side::none);
+    for (const char* other : {"none", "", "Icon", "fan"})
+        EXPECT_EQ(NotchModel::side(other), NotchModel::Side::none);
 }

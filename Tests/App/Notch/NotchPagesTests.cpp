@@ -18,7 +18,8 @@ QVariantMap row(const QString& id, int value = 0) {
 
 QStringList ids(const NotchRows& rows) {
     QStringList out;
-    for (const QVariant& r : rows.rows()) out << r.toMap().value(QStringLiteral("id")).toString();
+    for (const QVariant& r : rows.rows())
+        out << r.toMap().value(QStringLiteral("id")).toString();
     return out;
 }
 
@@ -35,8 +36,10 @@ TEST(NotchPages, shareTexts) {
     struct Case {
         double share;
         std::string text;
-    } cases[] = {{0.125, "13"}, {0.01, "1"}, {0.004, "<1"}, {0.995, "100"}, {0.0, "<1"}, {std::nan(""), "<1"}, {1.0, "100"}};
-    for (const auto& c : cases) EXPECT_EQ(NotchPageModel::shareText(c.share), c.text) << c.share;
+    } cases[] = {{0.125, "13"}, {0.01, "1"},          {0.004, "<1"}, {0.995, "100"},
+                 {0.0, "<1"},   {std::nan(""), "<1"}, {1.0, "100"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(NotchPageModel::shareText(c.share), c.text) << c.share;
 }
 
 TEST(NotchPages, listRowsForAHeight) {
@@ -45,7 +48,8 @@ TEST(NotchPages, listRowsForAHeight) {
         double height;
         int rows;
     } cases[] = {{71.9, 1}, {72, 2}, {20, 1}, {144, 4}, {0, 1}, {-5, 1}, {std::nan(""), 1}, {inf, 1}};
-    for (const auto& c : cases) EXPECT_EQ(NotchPageModel::listRows(c.height), c.rows) << c.height;
+    for (const auto& c : cases)
+        EXPECT_EQ(NotchPageModel::listRows(c.height), c.rows) << c.height;
 }
 
 TEST(NotchPages, batteryPillTexts) {
@@ -54,9 +58,13 @@ TEST(NotchPages, batteryPillTexts) {
         std::int64_t percent;
         std::size_t batteries;
         std::string text;
-    } cases[] = {{"Left", 80, 3, "L 80%"}, {"Right", 15, 3, "R 15%"}, {"Case", 55, 3, "Case 55%"},
-                 {"Battery", 20, 1, "20%"}, {"Left", 7, 1, "7%"}};
-    for (const auto& c : cases) EXPECT_EQ(NotchPageModel::pillText(c.label, c.percent, c.batteries), c.text) << c.text;
+    } cases[] = {{"Left", 80, 3, "L 80%"},
+                 {"Right", 15, 3, "R 15%"},
+                 {"Case", 55, 3, "Case 55%"},
+                 {"Battery", 20, 1, "20%"},
+                 {"Left", 7, 1, "7%"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(NotchPageModel::pillText(c.label, c.percent, c.batteries), c.text) << c.text;
 }
 
 // Rows keep their identity: a new list moves, inserts, removes and updates in place.
@@ -90,10 +98,8 @@ TEST(NotchPages, morePageFiguresAndDevices) {
     BluetoothSnapshot bluetooth;
     bluetooth.isOn = true;
     bluetooth.connected = {device("Buds", {{"Left", 80}, {"Right", 15}, {"Case", 55}}),
-                           device("Mouse", {{"Battery", 20}}),
-                           device("Mouse", {{"Battery", 21}}),
-                           device("Keyboard", {}),
-                           device("Pad", {{"Battery", 90}})};
+                           device("Mouse", {{"Battery", 20}}), device("Mouse", {{"Battery", 21}}),
+                           device("Keyboard", {}), device("Pad", {{"Battery", 90}})};
     rig.bluetoothReading = bluetooth;
     Monitor& monitor = rig.build();
     monitor.refreshBluetooth();

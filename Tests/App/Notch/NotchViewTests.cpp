@@ -6,20 +6,20 @@
 #include "Fixtures.hpp"
 #include "MonitorRig.hpp"
 #include "Notch/NotchController.hpp"
-#include "Notch/NotchWiring.hpp"
-#include "Notch/NotchStyle.hpp"
-#include "Notch/StatFigureModel.hpp"
 #include "Notch/NotchModel.hpp"
 #include "Notch/NotchSettings.hpp"
-#include "Vocabulary/UsingTheMost.hpp"
+#include "Notch/NotchStyle.hpp"
+#include "Notch/NotchWiring.hpp"
+#include "Notch/StatFigureModel.hpp"
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
+#include "QtText.hpp"
 #include "SteppedAnimations.hpp"
 #include "Support/FakeAppearance.hpp"
 #include "Support/FakeNotchHost.hpp"
 #include "Support/FakeScreens.hpp"
 #include "Theme.hpp"
-#include "QtText.hpp"
+#include "Vocabulary/UsingTheMost.hpp"
 #include "Waiting.hpp"
 
 #include <QAbstractItemModel>
@@ -298,13 +298,15 @@ TEST(NotchViews, openedPanelPages) {
             BluetoothDevice d;
             d.name = name;
             d.kind = name[0] == 'M' ? "Mouse" : "Headphones";
-            d.batteries = name[0] == 'M' ? std::vector<BluetoothDevice::Battery>{{"Battery", 18}}
-                                         : std::vector<BluetoothDevice::Battery>{{"Left", 80}, {"Right", 15}, {"Case", 55}};
+            d.batteries = name[0] == 'M'
+                              ? std::vector<BluetoothDevice::Battery>{{"Battery", 18}}
+                              : std::vector<BluetoothDevice::Battery>{{"Left", 80}, {"Right", 15}, {"Case", 55}};
             bluetooth.connected.push_back(d);
         }
         r.monitorRig.bluetoothReading = bluetooth;
         r.monitorRig.monitor->refreshBluetooth();
-        for (int i = 0; i < 50 && !find(r.host.root(), QStringLiteral("device:Mouse")); ++i) r.settle(); // it fades in
+        for (int i = 0; i < 50 && !find(r.host.root(), QStringLiteral("device:Mouse")); ++i)
+            r.settle(); // it fades in
         EXPECT_TRUE(find(r.host.root(), QStringLiteral("device:Mouse")));
         EXPECT_EQ(r.notch().shapeSize().height(), 32 + 274); // the shape grew for the devices card
         test::pump(800); // the card's slide follows the other card's width: let both end
@@ -329,7 +331,6 @@ TEST(NotchViews, openedPanelPages) {
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 
-
 namespace {
 
 /// The sound card on the apps of a fake sound server, its router granted.
@@ -352,13 +353,15 @@ struct SoundRig : test::AudioTestWorld {
 /// Drags across `slider` from `from` to `to` (fractions of its width) with the real pointer events.
 void drag(QQuickWindow* window, QQuickItem* slider, double from, double to) {
     ASSERT_TRUE(slider);
-    auto at = [slider](double f) { return slider->mapToScene(QPointF(6 + f * (slider->width() - 12), slider->height() / 2)); };
+    auto at = [slider](double f) {
+        return slider->mapToScene(QPointF(6 + f * (slider->width() - 12), slider->height() / 2));
+    };
     test::moveMouse(window, at(from));
     // A hand's pace: a press, then a move every 16 ms, each well past the drag threshold. The times go to a
     // mouse of the drag's own: a device keeps the latest time it saw, and the other tests' events carry none.
-    static QPointingDevice* mouse = new QPointingDevice(QStringLiteral("paced mouse"), 4242, QInputDevice::DeviceType::Mouse,
-                                                        QPointingDevice::PointerType::Generic,
-                                                        QInputDevice::Capability::Position, 1, 3, {}, {}, qApp);
+    static QPointingDevice* mouse = new QPointingDevice(
+        QStringLiteral("paced mouse"), 4242, QInputDevice::DeviceType::Mouse, QPointingDevice::PointerType::Generic,
+        QInputDevice::Capability::Position, 1, 3, {}, {}, qApp);
     static quint64 clock = 1'000'000;
     clock += 1000;
     auto event = [&](QEvent::Type type, QPointF p, Qt::MouseButton button, Qt::MouseButtons buttons) {
@@ -462,8 +465,8 @@ TEST(NotchViews, soundCardSlidersAndMutesReachTheVolumeAndTheRouter) {
         // the appearance.)
         for (bool dark : {false, true}) {
             r.appearance.setColorScheme(dark ? platform::ColorScheme::dark : platform::ColorScheme::light);
-            EXPECT_TRUE(r.host.render(300).save(test::screenshotFolder() +
-                                                QStringLiteral("/notch/home-sound-%1.png").arg(dark ? "dark" : "light")));
+            EXPECT_TRUE(r.host.render(300).save(
+                test::screenshotFolder() + QStringLiteral("/notch/home-sound-%1.png").arg(dark ? "dark" : "light")));
         }
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
@@ -552,7 +555,8 @@ TEST(NotchViews, motionPlaysOnTheAnimationClockAndLandsAtOnceUnderReduceMotion) 
         r.notch().setDetail(NotchStat::memory);
         QQuickItem* page = find(r.host.root(), QStringLiteral("statBack"));
         ASSERT_TRUE(page);
-        while (page && page->objectName() != QLatin1String("statPage")) page = page->parentItem();
+        while (page && page->objectName() != QLatin1String("statPage"))
+            page = page->parentItem();
         clock.step(80);
         EXPECT_LT(pages->x(), -1);
         EXPECT_LT(pages->scale(), 1);
@@ -621,7 +625,8 @@ TEST(NotchViews, restMotionPlaysOnTheAnimationClock) {
         // Sound starts: the single figure leaves and the pair comes, each scaling between 0.9 and 1 while fading.
         sound.router->setNowPlayingWanted(true);
         QQuickItem* pair = nullptr;
-        for (QQuickItem* i : allNamed(r.host.root(), QStringLiteral("restCompactPair"))) pair = i;
+        for (QQuickItem* i : allNamed(r.host.root(), QStringLiteral("restCompactPair")))
+            pair = i;
         ASSERT_TRUE(pair);
         clock.step(60);
         EXPECT_GT(left->opacity(), 0.01);
@@ -776,7 +781,8 @@ namespace {
 void figureModels(QQuickItem* item, std::vector<StatFigureModel*>& out) {
     for (QObject* child : item->children())
         if (auto* model = qobject_cast<StatFigureModel*>(child)) out.push_back(model);
-    for (QQuickItem* child : item->childItems()) figureModels(child, out);
+    for (QQuickItem* child : item->childItems())
+        figureModels(child, out);
 }
 
 } // namespace
@@ -803,8 +809,8 @@ TEST(NotchViews, onlyThePageInViewFollowsTheSamples) {
             std::vector<QMetaObject::Connection> links;
             for (StatFigureModel* model : models) {
                 ++made[model->stat()];
-                links.push_back(QObject::connect(model, &StatFigureModel::changed,
-                                                 [&moved, model] { ++moved[model->stat()]; }));
+                links.push_back(
+                    QObject::connect(model, &StatFigureModel::changed, [&moved, model] { ++moved[model->stat()]; }));
             }
             // Each place makes its own page only: one model per figure.
             EXPECT_EQ(made[QStringLiteral("cpu")], 1);
@@ -815,7 +821,8 @@ TEST(NotchViews, onlyThePageInViewFollowsTheSamples) {
             test::pump(50);
             for (const auto& [stat, count] : made)
                 EXPECT_EQ(moved[stat] > 0, page < 2 && home.contains(stat) == (page == 0)) << stat.toStdString();
-            for (const auto& link : links) QObject::disconnect(link);
+            for (const auto& link : links)
+                QObject::disconnect(link);
         }
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
@@ -838,7 +845,8 @@ TEST(NotchViews, usingTheMostMovesItsRowsOnlyWhenTheShownAppsChange) {
         };
         const auto keys = [&rows] {
             QStringList out;
-            for (const auto& [y, key] : rows()) out << key;
+            for (const auto& [y, key] : rows())
+                out << key;
             return out;
         };
         const auto before = rows();
@@ -880,7 +888,8 @@ TEST(NotchViews, usingTheMostMovesItsRowsOnlyWhenTheShownAppsChange) {
         clock.step(1500);
         test::pump(50);
         QStringList back;
-        for (const auto& [y, key] : after) back << key;
+        for (const auto& [y, key] : after)
+            back << key;
         EXPECT_EQ(keys().join(',').toStdString(), back.join(',').toStdString());
 
         // A row's quit control asks inside that row, and the question goes once answered.
@@ -927,7 +936,8 @@ TEST(NotchViews, aListMovesRowsOnlyForNewAppsAndEndsEveryChangeWithEveryRowWhole
             {NotchStat::cpu, QStringLiteral("statApps"), QStringLiteral("statApp:"),
              [](const LiveSnapshot& s) {
                  std::vector<AppUsage> apps = s.apps;
-                 std::stable_sort(apps.begin(), apps.end(), [](const AppUsage& a, const AppUsage& b) { return a.cpu > b.cpu; });
+                 std::stable_sort(apps.begin(), apps.end(),
+                                  [](const AppUsage& a, const AppUsage& b) { return a.cpu > b.cpu; });
                  return apps;
              }},
         };
@@ -954,7 +964,8 @@ TEST(NotchViews, aListMovesRowsOnlyForNewAppsAndEndsEveryChangeWithEveryRowWhole
             ASSERT_GE(before.size(), 2u);
             const auto keys = [&] {
                 QStringList out;
-                for (const auto& [y, item] : shownRows(list, c.prefix)) out << item->objectName().mid(c.prefix.size());
+                for (const auto& [y, item] : shownRows(list, c.prefix))
+                    out << item->objectName().mid(c.prefix.size());
                 return out;
             };
 

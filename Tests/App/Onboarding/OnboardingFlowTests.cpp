@@ -44,7 +44,8 @@ struct FlowRig {
 };
 
 void walkTo(OnboardingFlow& flow, Step step) {
-    for (int i = 0; i < 12 && flow.step() != step; ++i) flow.next();
+    for (int i = 0; i < 12 && flow.step() != step; ++i)
+        flow.next();
     ASSERT_EQ(flow.step(), step);
 }
 
@@ -58,16 +59,24 @@ TEST(OnboardingFlow, visibleStepsFollowTheNotchScreenAndTheMissingPermissions) {
         std::vector<Step> steps;
     };
     const std::vector<Case> cases{
-        {true, Status::notAsked, Status::granted,
+        {true,
+         Status::notAsked,
+         Status::granted,
          {Step::welcome, Step::apps, Step::sound, Step::privacy, Step::notchSetup, Step::menuBarSetup, Step::alerts,
           Step::permissions, Step::done}},
-        {true, Status::granted, Status::granted,
+        {true,
+         Status::granted,
+         Status::granted,
          {Step::welcome, Step::apps, Step::sound, Step::privacy, Step::notchSetup, Step::menuBarSetup, Step::alerts,
           Step::done}},
-        {false, Status::granted, Status::denied,
+        {false,
+         Status::granted,
+         Status::denied,
          {Step::welcome, Step::apps, Step::sound, Step::privacy, Step::menuBarSetup, Step::alerts, Step::permissions,
           Step::done}},
-        {false, Status::granted, Status::granted,
+        {false,
+         Status::granted,
+         Status::granted,
          {Step::welcome, Step::apps, Step::sound, Step::privacy, Step::menuBarSetup, Step::alerts, Step::done}},
     };
     for (const auto& c : cases) {
@@ -173,7 +182,8 @@ TEST(OnboardingFlow, aStepThatLeftTheListWhileShownStillMovesOn) {
 
 TEST(OnboardingFlow, summaryNamesTheNotchTheMenuBarAndTheAlerts) {
     auto importantOnly = [](SettingsStore& s) {
-        for (AlertKind kind : allAlertKinds) s.set("alert." + std::string(rawValue(kind)), isImportant(kind));
+        for (AlertKind kind : allAlertKinds)
+            s.set("alert." + std::string(rawValue(kind)), isImportant(kind));
     };
     struct Case {
         const char* name;
@@ -192,17 +202,18 @@ TEST(OnboardingFlow, summaryNamesTheNotchTheMenuBarAndTheAlerts) {
          "Compact menu bar  ·  Important alerts"},
         {"every kind on", false,
          [](SettingsStore& s) {
-             for (AlertKind kind : allAlertKinds) s.set("alert." + std::string(rawValue(kind)), true);
+             for (AlertKind kind : allAlertKinds)
+                 s.set("alert." + std::string(rawValue(kind)), true);
          },
          "Detailed menu bar  ·  All alerts"},
         {"every kind off", false,
          [](SettingsStore& s) {
-             for (AlertKind kind : allAlertKinds) s.set("alert." + std::string(rawValue(kind)), false);
+             for (AlertKind kind : allAlertKinds)
+                 s.set("alert." + std::string(rawValue(kind)), false);
          },
          "Detailed menu bar  ·  No alerts"},
         {"important written out", false, importantOnly, "Detailed menu bar  ·  Important alerts"},
-        {"a mix", false, [](SettingsStore& s) { s.set("alert.appCPU", true); },
-         "Detailed menu bar  ·  Your alerts"},
+        {"a mix", false, [](SettingsStore& s) { s.set("alert.appCPU", true); }, "Detailed menu bar  ·  Your alerts"},
     };
     for (const auto& c : cases) {
         auto settings = makeMemorySettingsStore();

@@ -58,7 +58,10 @@ TEST(OnboardingWelcome, reducedMotionOpensAtOnceAndARunningLoopIsKept) {
     EXPECT_FALSE(rig.monitor->isPreview());
     EXPECT_EQ(rig.monitor->visibleViews(), 1);
     // Leaving the page (the page's model goes with it) balances the count.
-    { WelcomeSequence gone(servicesOf(rig)); gone.start(true); }
+    {
+        WelcomeSequence gone(servicesOf(rig));
+        gone.start(true);
+    }
     EXPECT_EQ(rig.monitor->visibleViews(), 1);
 }
 
@@ -74,10 +77,10 @@ TEST(OnboardingNotchSetup, takenOptionsLooksAndPreviewWidths) {
         bool labels;
         double width;
     };
-    for (const Width& w : {Width{"cpu", "gauges", true, 90}, Width{"cpu", "gauges", false, 44},
-                           Width{"battery", "numbers", false, 90}, Width{"icon", "gauges", false, 36},
-                           Width{"none", "gauges", true, 0}, Width{"weather", "gauges", true, 0},
-                           Width{"download", "gauges", true, 90}})
+    for (const Width& w :
+         {Width{"cpu", "gauges", true, 90}, Width{"cpu", "gauges", false, 44}, Width{"battery", "numbers", false, 90},
+          Width{"icon", "gauges", false, 36}, Width{"none", "gauges", true, 0}, Width{"weather", "gauges", true, 0},
+          Width{"download", "gauges", true, 90}})
         EXPECT_EQ(NotchSetupModel::sideWidth(w.tag, NotchSetupModel::wingWidth(w.style, w.labels)), w.width) << w.tag;
 
     EXPECT_EQ(NotchSetupModel::look("numbers", false), "numbers");
@@ -137,7 +140,8 @@ TEST(OnboardingNotchSetup, choicesWriteTheSettingsAndLayTheNotchOutOnceStarted) 
     EXPECT_EQ(layouts, 5);
 
     rig.settings->set("notchLeft", "weather"); // an unknown tag selects no row
-    for (const auto& r : model.leftRows()) EXPECT_FALSE(r.toMap().value("selected").toBool());
+    for (const auto& r : model.leftRows())
+        EXPECT_FALSE(r.toMap().value("selected").toBool());
     model.disappeared();
     EXPECT_EQ(rig.monitor->visibleViews(), 0);
 }

@@ -1,3 +1,4 @@
+#include "Alerts/AlertCenter.hpp"
 #include "Onboarding/AlertsSetupModel.hpp"
 #include "Onboarding/AppsStepModel.hpp"
 #include "Onboarding/FakePermissionSource.hpp"
@@ -7,7 +8,6 @@
 #include "Onboarding/SoundDemoModel.hpp"
 #include "Onboarding/ThankYouModel.hpp"
 #include "Onboarding/WaveShape.hpp"
-#include "Alerts/AlertCenter.hpp"
 #include "Support/VirtualScheduler.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
 
@@ -30,14 +30,15 @@ AppIdentity systemIdentity() {
 AppGroup group(AppIdentity identity, const std::string& name, int processes, std::uint64_t memoryEach = 1 << 20) {
     std::vector<ProcessSample> list;
     for (int i = 0; i < processes; ++i)
-        list.push_back(ProcessSample::make(100 + i, name + "-" + std::to_string(i), "/usr/bin/" + name, 0, memoryEach, 0,
-                                           0, true, identity));
+        list.push_back(ProcessSample::make(100 + i, name + "-" + std::to_string(i), "/usr/bin/" + name, 0, memoryEach,
+                                           0, 0, true, identity));
     return AppGroup(identity, name, list);
 }
 
 std::vector<ProcessSample> samplesOf(const std::vector<AppGroup>& groups) {
     std::vector<ProcessSample> all;
-    for (const auto& g : groups) all.insert(all.end(), g.processes.begin(), g.processes.end());
+    for (const auto& g : groups)
+        all.insert(all.end(), g.processes.begin(), g.processes.end());
     return all;
 }
 
@@ -65,9 +66,9 @@ TEST(OnboardingApps, featuresTheThreeAppsWithMostProcessesAndSpreadsTheirLines) 
     EXPECT_EQ(content.appCount, 5); // every app group, single-process ones included
 
     // Combined: Beta 0-2, Gamma 0-2, Delta 0-2, then three system lines; offsets by (offset × 7) mod 12.
-    const std::vector<std::string> combined{"Beta-0",  "Beta-1",  "Beta-2",  "Gamma-0",        "Gamma-1",
-                                            "Gamma-2", "Delta-0", "Delta-1", "Delta-2",        "Linux System-0",
-                                            "Linux System-1", "Linux System-2"};
+    const std::vector<std::string> combined{"Beta-0",  "Beta-1",         "Beta-2",         "Gamma-0",
+                                            "Gamma-1", "Gamma-2",        "Delta-0",        "Delta-1",
+                                            "Delta-2", "Linux System-0", "Linux System-1", "Linux System-2"};
     const std::vector<int> order{0, 7, 2, 9, 4, 11, 6, 1, 8, 3, 10, 5};
     ASSERT_EQ(content.rows.size(), 12u);
     for (std::size_t i = 0; i < 12; ++i) {
@@ -186,7 +187,8 @@ TEST(OnboardingSound, demoRowsChangeOnlyThePage) {
     EXPECT_FALSE(row(0).value("chosen").toBool());
 
     // Without a chosen device the label shows the default output's symbol.
-    model.setDevices({speakers, {3, "LG Monitor", "sink-hdmi", AudioOutput::Transport::display}}, std::string("sink-hdmi"));
+    model.setDevices({speakers, {3, "LG Monitor", "sink-hdmi", AudioOutput::Transport::display}},
+                     std::string("sink-hdmi"));
     EXPECT_EQ(row(1).value("symbol").toString(), "display");
 
     model.setDevices({}, std::nullopt);
@@ -211,7 +213,8 @@ TEST(OnboardingMenuBar, shownItemsFollowTheSettingsInMenuBarOrder) {
     const auto rows = model.rows();
     ASSERT_EQ(rows.size(), 7);
     QStringList names;
-    for (const auto& r : rows) names.append(r.toMap().value("name").toString());
+    for (const auto& r : rows)
+        names.append(r.toMap().value("name").toString());
     EXPECT_EQ(names, (QStringList{"CPU", "Memory", "Network", "Temperature", "GPU", "Disk", "Battery"}));
 }
 
@@ -223,8 +226,18 @@ TEST(OnboardingAlerts, levelsShowTheStoredSetAndApplyWritesAllSixteen) {
     };
     const std::vector<Case> cases{
         {"nothing stored", [](SettingsStore&) {}, "important"},
-        {"all off", [](SettingsStore& s) { for (AlertKind k : allAlertKinds) s.set("alert." + std::string(rawValue(k)), false); }, "never"},
-        {"all on", [](SettingsStore& s) { for (AlertKind k : allAlertKinds) s.set("alert." + std::string(rawValue(k)), true); }, "everything"},
+        {"all off",
+         [](SettingsStore& s) {
+             for (AlertKind k : allAlertKinds)
+                 s.set("alert." + std::string(rawValue(k)), false);
+         },
+         "never"},
+        {"all on",
+         [](SettingsStore& s) {
+             for (AlertKind k : allAlertKinds)
+                 s.set("alert." + std::string(rawValue(k)), true);
+         },
+         "everything"},
         {"a mix", [](SettingsStore& s) { s.set("alert.appCPU", true); }, "important"},
     };
     for (const auto& c : cases) {
@@ -262,11 +275,12 @@ TEST(OnboardingAlerts, levelsShowTheStoredSetAndApplyWritesAllSixteen) {
 TEST(OnboardingAlerts, chipsRunImportantFirstThenTheRest) {
     auto titles = [](std::string_view preset) {
         std::vector<std::string> list;
-        for (const auto& chip : AlertsSetupModel::chips(preset)) list.push_back(chip.title + (chip.dim ? "*" : ""));
+        for (const auto& chip : AlertsSetupModel::chips(preset))
+            list.push_back(chip.title + (chip.dim ? "*" : ""));
         return list;
     };
-    const std::vector<std::string> important{"Memory pressure*", "Disk almost full*", "Hot computer*",
-                                             "Bluetooth battery low*", "App crashed*", "Battery low*",
+    const std::vector<std::string> important{"Memory pressure*",       "Disk almost full*", "Hot computer*",
+                                             "Bluetooth battery low*", "App crashed*",      "Battery low*",
                                              "Went offline*"};
     std::vector<std::string> everything = important;
     for (const char* t : {"High CPU", "Heavy memory use", "Heavy disk writes", "Microphone in use", "Heavy on battery",
@@ -336,7 +350,7 @@ TEST(OnboardingDone, sparksAndWays) {
     EXPECT_EQ(model.sparkList()[8].toMap().value("color").toInt(), 0); // the ninth spark starts the palette again
     EXPECT_EQ(ThankYouModel::ways(false, true),
               (std::vector<std::pair<std::string, std::string>>{{"Everything", "Click the menu bar icon"},
-                                                               {"Full window", "Alt+Super+M"}}));
+                                                                {"Full window", "Alt+Super+M"}}));
     EXPECT_EQ(ThankYouModel::ways(true, false).front().second, "Rest on the notch");
     EXPECT_EQ(ThankYouModel::ways(false, false).size(), 1u);
     const Rect r = WaveShape::designRect({0, 0, 90, 90});
@@ -360,8 +374,8 @@ TEST(OnboardingTexts, theNotchAndTheEndOfSetupAreNamedOnlyWhereTheyExist) {
          noPermission},
         {"simulated notch", true, nullptr, PermissionSource::Status::granted, "When should your notch speak up?",
          noPermission},
-        {"sound still to allow", true, &source, PermissionSource::Status::notAsked,
-         "When should your notch speak up?", allowLater},
+        {"sound still to allow", true, &source, PermissionSource::Status::notAsked, "When should your notch speak up?",
+         allowLater},
         {"sound allowed already", false, &source, PermissionSource::Status::granted, "When should Tavrix speak up?",
          noPermission},
     };

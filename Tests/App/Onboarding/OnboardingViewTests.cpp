@@ -1,5 +1,6 @@
 #include "Fixtures.hpp"
 #include "MonitorRig.hpp"
+#include "Notch/NotchModel.hpp"
 #include "Onboarding/AppsStepModel.hpp"
 #include "Onboarding/FakePermissionSource.hpp"
 #include "Onboarding/OnboardingContext.hpp"
@@ -7,26 +8,25 @@
 #include "Onboarding/OnboardingFlow.hpp"
 #include "Onboarding/SoundDemoModel.hpp"
 #include "Onboarding/WelcomeSequence.hpp"
-#include "Notch/NotchModel.hpp"
 #include "Platform/WindowManager.hpp"
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
 #include "Support/FakeAppearance.hpp"
 #include "Support/FakeScreens.hpp"
 #include "Support/SoundServerTestSupport.hpp"
-#include "Theme.hpp"
 #include "TavrixKit/Alerts/AlertKind.hpp"
 #include "TavrixKit/Audio/SoundController.hpp"
 #include "TavrixKit/Platform/LoginItem.hpp"
+#include "Theme.hpp"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QIcon>
 #include <QMouseEvent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -68,7 +68,8 @@ void drag(QQuickWindow* window, QQuickItem* item, double fromFraction, double to
     const QPointF a = item->mapToScene(QPointF(item->width() * fromFraction, item->height() / 2));
     const QPointF b = item->mapToScene(QPointF(item->width() * toFraction, item->height() / 2));
     QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, a.toPoint());
-    for (int i = 1; i <= 5; ++i) QTest::mouseMove(window, (a + (b - a) * (i / 5.0)).toPoint());
+    for (int i = 1; i <= 5; ++i)
+        QTest::mouseMove(window, (a + (b - a) * (i / 5.0)).toPoint());
     QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, b.toPoint());
     test::pump(30);
 }
@@ -85,12 +86,17 @@ std::vector<ProcessSample> fixtureProcesses() {
     const AppIdentity browser{AppIdentity::Kind::app, "/usr/share/applications/web.desktop"};
     const AppIdentity chat{AppIdentity::Kind::app, "/usr/share/applications/chat.desktop"};
     const AppIdentity system{AppIdentity::Kind::system, "Linux System"};
-    for (const char* n : {"editor", "editor-helper", "editor-gpu", "editor-net"}) add(n, editor);
-    for (const char* n : {"web-browser", "web-content", "web-utility"}) add(n, browser);
-    for (const char* n : {"chat", "chat-renderer"}) add(n, chat);
+    for (const char* n : {"editor", "editor-helper", "editor-gpu", "editor-net"})
+        add(n, editor);
+    for (const char* n : {"web-browser", "web-content", "web-utility"})
+        add(n, browser);
+    for (const char* n : {"chat", "chat-renderer"})
+        add(n, chat);
     add("calculator", {AppIdentity::Kind::app, "/usr/share/applications/calc.desktop"});
-    for (const char* n : {"systemd", "kworker/0:1", "dbus-daemon", "pipewire"}) add(n, system);
-    for (const char* n : {"bash", "make"}) add(n, {AppIdentity::Kind::tool, n});
+    for (const char* n : {"systemd", "kworker/0:1", "dbus-daemon", "pipewire"})
+        add(n, system);
+    for (const char* n : {"bash", "make"})
+        add(n, {AppIdentity::Kind::tool, n});
     return list;
 }
 
@@ -119,7 +125,8 @@ protected:
         s.background = [](std::function<void()> job) { job(); };
         s.hasNotch = [this] { return notch; };
         s.screens = [this] {
-            return notch ? std::vector<ScreenInfo>{notchedScreen(QStringLiteral("built-in"), QRectF(0, 0, 1512, 982), notchSize)}
+            return notch ? std::vector<ScreenInfo>{notchedScreen(QStringLiteral("built-in"), QRectF(0, 0, 1512, 982),
+                                                                 notchSize)}
                          : std::vector<ScreenInfo>{test::plainScreen(QRectF(0, 0, 1920, 1080))};
         };
         s.notchStarted = [] { return false; };
@@ -138,17 +145,22 @@ protected:
 
     /// The onboarding on `context` in `host`.
     bool load(test::ViewHost& host, OnboardingContext& context) {
-        return host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/OnboardingView.qml"),
-                         {{"monitor", QVariant::fromValue(rig.monitor.get())},
-                          {"onboarding", QVariant::fromValue(&context)}});
+        return host.load(
+            QStringLiteral("qrc:/qt/qml/Tavrix/UI/OnboardingView.qml"),
+            {{"monitor", QVariant::fromValue(rig.monitor.get())}, {"onboarding", QVariant::fromValue(&context)}});
     }
-    static OnboardingFlow* flowOf(test::ViewHost& host) { return host.root()->property("flow").value<OnboardingFlow*>(); }
+    static OnboardingFlow* flowOf(test::ViewHost& host) {
+        return host.root()->property("flow").value<OnboardingFlow*>();
+    }
     /// Goes to the sound step; its demo's model.
     static SoundDemoModel* soundDemo(test::ViewHost& host) {
         flowOf(host)->goTo(OnboardingSteps::rawValue(Step::sound));
         test::pump(50);
-        return find(host.root(), QStringLiteral("page"))->property("item").value<QQuickItem*>()
-            ->property("model").value<SoundDemoModel*>();
+        return find(host.root(), QStringLiteral("page"))
+            ->property("item")
+            .value<QQuickItem*>()
+            ->property("model")
+            .value<SoundDemoModel*>();
     }
 
     platform::FakeAppearance appearance;
@@ -246,10 +258,12 @@ TEST_F(OnboardingViewTest, notchWelcomeRestsThenOpensItsCopyAndShowsTheText) {
         EXPECT_EQ(model->mode().kind, NotchModel::Mode::open);
         rig.advance(WelcomeSequence::beforeText);
         // The rise runs on the window's own animation clock: a loaded machine takes longer to finish it.
-        for (int i = 0; i < 20 && words->opacity() < 1.0; ++i) host.render(300);
+        for (int i = 0; i < 20 && words->opacity() < 1.0; ++i)
+            host.render(300);
         EXPECT_EQ(words->opacity(), 1.0);
         QStringList texts;
-        for (QQuickItem* line : words->childItems()) texts << line->property("text").toString();
+        for (QQuickItem* line : words->childItems())
+            texts << line->property("text").toString();
         EXPECT_EQ(texts, QStringList({"Your computer’s pulse, right at your notch.",
                                       "Rest your pointer on the notch anytime to see what’s busy, what’s playing "
                                       "and what needs you."}));
@@ -286,7 +300,8 @@ TEST_F(OnboardingViewTest, walksTheWholeFlowByReturnAndClicksAndFinishesOnTheOve
     };
     OnboardingContext context(s);
     windows.setContext({{QStringLiteral("monitor"), QVariant::fromValue(rig.monitor.get())}});
-    windows.setWindowContext(QStringLiteral("onboarding"), {{QStringLiteral("onboarding"), QVariant::fromValue(&context)}});
+    windows.setWindowContext(QStringLiteral("onboarding"),
+                             {{QStringLiteral("onboarding"), QVariant::fromValue(&context)}});
     windows.open(QStringLiteral("onboarding"));
     QQuickWindow* window = windows.window(QStringLiteral("onboarding"));
     ASSERT_NE(window, nullptr);
@@ -343,8 +358,7 @@ TEST_F(OnboardingViewTest, walksTheWholeFlowByReturnAndClicksAndFinishesOnTheOve
     ASSERT_EQ(flow->step(), Step::done);
     EXPECT_FALSE(find(root, QStringLiteral("back"))->isVisible());
     EXPECT_TRUE(find(root, QStringLiteral("summary"))->property("text").toString().endsWith("No alerts"));
-    EXPECT_EQ(find(root, QStringLiteral("summary"))->property("text").toString(),
-              "Detailed menu bar  ·  No alerts");
+    EXPECT_EQ(find(root, QStringLiteral("summary"))->property("text").toString(), "Detailed menu bar  ·  No alerts");
 
     click(window, find(root, QStringLiteral("primary")));
     EXPECT_TRUE(rig.settings->boolean("onboardingDone", false));
@@ -354,8 +368,10 @@ TEST_F(OnboardingViewTest, walksTheWholeFlowByReturnAndClicksAndFinishesOnTheOve
     // The windows outlive their manager in the app; here they go with the test.
     delete windows.window(QStringLiteral("onboarding"));
     delete windows.window(QStringLiteral("main"));
-    if (oldConfig.isNull()) qunsetenv("XDG_CONFIG_HOME");
-    else qputenv("XDG_CONFIG_HOME", oldConfig);
+    if (oldConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 TEST_F(OnboardingViewTest, soundDemoAndPermissionsAnswerClicks) {
@@ -441,8 +457,10 @@ std::map<std::string, std::string> devices(const char* kind) {
     std::string name;
     for (const QString& line : QString::fromStdString(lines).split('\n')) {
         const QString text = line.trimmed();
-        if (text.startsWith("Name:")) name = text.mid(5).trimmed().toStdString();
-        else if (!name.empty()) out[name] += text.toStdString() + "; ";
+        if (text.startsWith("Name:"))
+            name = text.mid(5).trimmed().toStdString();
+        else if (!name.empty())
+            out[name] += text.toStdString() + "; ";
     }
     return out;
 }
@@ -497,7 +515,8 @@ TEST_F(OnboardingViewTest, soundDemoLeavesTheRealSoundServerAlone) {
         auto* model = soundDemo(host);
         ASSERT_NE(model, nullptr);
         QStringList names;
-        for (const QVariant& output : model->outputList()) names << output.toMap().value("name").toString();
+        for (const QVariant& output : model->outputList())
+            names << output.toMap().value("name").toString();
         ASSERT_TRUE(names.contains("DemoOutput")) << names.join(',').toStdString(); // the server's own outputs
 
         // Every control of every row: the sliders to both ends, mute and unmute, and a device then back.
@@ -532,8 +551,9 @@ TEST_F(OnboardingViewTest, withoutANotchOrPermissionsThePagesSayWhatIsTrueHere) 
         std::vector<ProcessSample> list;
         int pid = 300;
         for (const char* n : {"calculator", "notes", "terminal"})
-            list.push_back(ProcessSample::make(pid++, n, std::string("/usr/bin/") + n, 0, 90u << 20, 0, 0, true,
-                                               AppIdentity{AppIdentity::Kind::app, std::string("/usr/share/applications/") + n + ".desktop"}));
+            list.push_back(ProcessSample::make(
+                pid++, n, std::string("/usr/bin/") + n, 0, 90u << 20, 0, 0, true,
+                AppIdentity{AppIdentity::Kind::app, std::string("/usr/share/applications/") + n + ".desktop"}));
         list.push_back(ProcessSample::make(pid++, "systemd", "/usr/lib/systemd", 0, 9u << 20, 0, 0, true,
                                            AppIdentity{AppIdentity::Kind::system, "Linux System"}));
         return list;
@@ -554,7 +574,8 @@ TEST_F(OnboardingViewTest, withoutANotchOrPermissionsThePagesSayWhatIsTrueHere) 
         for (bool dark : {false, true}) {
             appearance.setColorScheme(dark ? platform::ColorScheme::dark : platform::ColorScheme::light);
             test::pump(30);
-            EXPECT_TRUE(host.render(150).save(QStringLiteral("%1/%2-%3.png").arg(folder, name, dark ? "dark" : "light")));
+            EXPECT_TRUE(
+                host.render(150).save(QStringLiteral("%1/%2-%3.png").arg(folder, name, dark ? "dark" : "light")));
         }
         appearance.setColorScheme(platform::ColorScheme::light);
     };

@@ -3,9 +3,9 @@
 // where the X server is XWayland).
 #include "LiveProgram.hpp"
 #include "Platform/DisplayServer.hpp"
+#include "Platform/X11AppWindows.hpp"
 #include "Platform/X11GlobalHotKey.hpp"
 #include "Platform/X11OpenApps.hpp"
-#include "Platform/X11AppWindows.hpp"
 #include "Tray/PanelPopup.hpp"
 #include "Waiting.hpp"
 #include "XvfbServer.hpp"
@@ -88,8 +88,10 @@ public:
         ::setenv("DISPLAY", display.c_str(), 1);
     }
     ~DisplayVariable() {
-        if (old_) ::setenv("DISPLAY", old_->c_str(), 1);
-        else ::unsetenv("DISPLAY");
+        if (old_)
+            ::setenv("DISPLAY", old_->c_str(), 1);
+        else
+            ::unsetenv("DISPLAY");
     }
 
 private:
@@ -106,7 +108,8 @@ TEST(DisplayServer, offX11NoPartTalksToTheXServerInDISPLAY) {
     DisplayVariable display(server.display());
 
     // A window of another app that takes close requests, reachable when the server is named outright.
-    tavrix::test::Child client({TAVRIX_X11_WINDOW_CLIENT, "window"}, {"DISPLAY=" + server.display(), "PATH=/usr/bin:/bin"});
+    tavrix::test::Child client({TAVRIX_X11_WINDOW_CLIENT, "window"},
+                               {"DISPLAY=" + server.display(), "PATH=/usr/bin:/bin"});
     X11AppWindows named(server.display());
     ASSERT_TRUE(tavrix::test::waitUntil([&] { return named.askToClose({client.pid()}) > 0; }, 20s))
         << "the client's window never showed";

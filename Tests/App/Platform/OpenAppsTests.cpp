@@ -25,8 +25,8 @@ using namespace std::string_literals;
 namespace {
 
 xcb_atom_t intern(xcb_connection_t* c, const char* name) {
-    auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
-                                        nullptr);
+    auto* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
     xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
     std::free(reply);
     return atom;
@@ -40,7 +40,9 @@ void sync(xcb_connection_t* c) {
 
 TEST(OpenApps, countsDistinctClassesOfNormalTaskbarWindowsButOurs) {
     auto window = [](std::optional<std::string> cls, bool normal = true, bool skip = false,
-                     std::optional<std::uint32_t> pid = std::nullopt) { return ClientWindow{cls, normal, skip, pid}; };
+                     std::optional<std::uint32_t> pid = std::nullopt) {
+        return ClientWindow{cls, normal, skip, pid};
+    };
     struct Case {
         std::vector<ClientWindow> windows;
         std::int64_t count;

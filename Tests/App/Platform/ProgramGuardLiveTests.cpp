@@ -12,8 +12,8 @@
 
 #include <chrono>
 #include <csignal>
-#include <exception>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -89,7 +89,11 @@ private:
                 if (name.empty() || name[0] != ':') continue;
                 std::uint32_t pid = 0;
                 try {
-                    bus->callMethod("GetConnectionUnixProcessID").onInterface("org.freedesktop.DBus").withTimeout(2s).withArguments(name).storeResultsTo(pid);
+                    bus->callMethod("GetConnectionUnixProcessID")
+                        .onInterface("org.freedesktop.DBus")
+                        .withTimeout(2s)
+                        .withArguments(name)
+                        .storeResultsTo(pid);
                     out.insert(static_cast<pid_t>(pid));
                 } catch (const sdbus::Error&) {
                 }
@@ -113,9 +117,11 @@ protected:
         char folder[] = "/tmp/tavrix-guard-live-XXXXXX";
         ASSERT_NE(::mkdtemp(folder), nullptr);
         home_ = folder;
-        for (const char* sub : {"config/Tavrix", "data", "runtime"}) fs::create_directories(home_ / sub);
+        for (const char* sub : {"config/Tavrix", "data", "runtime"})
+            fs::create_directories(home_ / sub);
         ::chmod((home_ / "runtime").c_str(), 0700);
-        std::ofstream(home_ / "config/Tavrix/settings.json") << R"({"onboardingDone": true, "openWindowAtLaunch": false})";
+        std::ofstream(home_ / "config/Tavrix/settings.json")
+            << R"({"onboardingDone": true, "openWindowAtLaunch": false})";
     }
     void TearDown() override {
         if (home_.empty()) return;
@@ -130,14 +136,15 @@ protected:
         for (char** v = environ; *v; ++v) {
             const std::string var = *v;
             bool drop = false;
-            for (const char* prefix : {"DISPLAY=", "WAYLAND_DISPLAY=", "XDG_", "QT_", "HOME=", "DBUS_SESSION_BUS_ADDRESS="})
+            for (const char* prefix :
+                 {"DISPLAY=", "WAYLAND_DISPLAY=", "XDG_", "QT_", "HOME=", "DBUS_SESSION_BUS_ADDRESS="})
                 drop = drop || var.rfind(prefix, 0) == 0;
             if (!drop) env.push_back(var);
         }
         for (const std::string& var :
-             {"DISPLAY=" + server_.display(), "HOME=" + home_.string(), "XDG_CONFIG_HOME=" + (home_ / "config").string(),
-              "XDG_DATA_HOME=" + (home_ / "data").string(), "XDG_RUNTIME_DIR=" + (home_ / "runtime").string(),
-              std::string("QT_QPA_PLATFORM=xcb")})
+             {"DISPLAY=" + server_.display(), "HOME=" + home_.string(),
+              "XDG_CONFIG_HOME=" + (home_ / "config").string(), "XDG_DATA_HOME=" + (home_ / "data").string(),
+              "XDG_RUNTIME_DIR=" + (home_ / "runtime").string(), std::string("QT_QPA_PLATFORM=xcb")})
             env.push_back(var);
         if (bus) env.push_back("DBUS_SESSION_BUS_ADDRESS=" + *bus);
         return env;
@@ -184,7 +191,8 @@ TEST_F(ProgramGuardLive, aLockFolderThatCannotBeWrittenStillKeepsOneCopy) {
             fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
         }
         Child first({TAVRIX_APP_BINARY}, withoutBus());
-        ASSERT_TRUE(waitUntil([&] { return fs::exists(home_ / "runtime/Tavrix/tavrix.sock") || !first.running(); }, 60s));
+        ASSERT_TRUE(
+            waitUntil([&] { return fs::exists(home_ / "runtime/Tavrix/tavrix.sock") || !first.running(); }, 60s));
         ASSERT_TRUE(first.running()) << "the first copy did not run";
 
         Child second({TAVRIX_APP_BINARY}, withoutBus());
@@ -219,7 +227,8 @@ TEST_F(ProgramGuardLive, noProgramItStartsInheritsABlockedExitSignal) {
     app.stop();
     // What is left is the test's own (a bus it started, or a copy of the program forked on the way to
     // starting one, which keeps the program's own handling of SIGTERM).
-    for (pid_t pid : startedProcesses(app.pid())) ::kill(pid, SIGKILL);
+    for (pid_t pid : startedProcesses(app.pid()))
+        ::kill(pid, SIGKILL);
 }
 
 TEST_F(ProgramGuardLive, theProgramOutlivesItsSessionBusAndComesBackToIt) {
@@ -227,7 +236,8 @@ TEST_F(ProgramGuardLive, theProgramOutlivesItsSessionBusAndComesBackToIt) {
     ASSERT_TRUE(bus.start());
     Child app({TAVRIX_APP_BINARY}, environment(bus.address()));
     // Up: the toolkit's connection, and those of the notifications and of the settings portal.
-    ASSERT_TRUE(waitUntil([&] { return bus.connectionsOf(app.pid()) >= 3; }, 45s)) << "the program did not take the bus";
+    ASSERT_TRUE(waitUntil([&] { return bus.connectionsOf(app.pid()) >= 3; }, 45s))
+        << "the program did not take the bus";
 
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -235,7 +245,8 @@ TEST_F(ProgramGuardLive, theProgramOutlivesItsSessionBusAndComesBackToIt) {
         EXPECT_FALSE(waitUntil([&] { return !app.running(); }, 2s)) << "the program ended with its bus";
         ASSERT_TRUE(bus.start());
         // The toolkit does not come back; the notifications and the portal do.
-        EXPECT_TRUE(waitUntil([&] { return bus.connectionsOf(app.pid()) >= 2 || !app.running(); }, 45s) && app.running())
+        EXPECT_TRUE(waitUntil([&] { return bus.connectionsOf(app.pid()) >= 2 || !app.running(); }, 45s) &&
+                    app.running())
             << "the program did not come back to the bus";
     }
     EXPECT_TRUE(app.running());
@@ -243,7 +254,8 @@ TEST_F(ProgramGuardLive, theProgramOutlivesItsSessionBusAndComesBackToIt) {
 }
 
 TEST(NotificationsAcrossABusRestart, theReasonWhileTheBusIsGoneAndNotificationsAgainWhenItIsBack) {
-    if (!fs::exists("/usr/bin/dbus-daemon") || !fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no dbus-daemon or python3";
+    if (!fs::exists("/usr/bin/dbus-daemon") || !fs::exists("/usr/bin/python3"))
+        GTEST_SKIP() << "no dbus-daemon or python3";
     char folder[] = "/tmp/tavrix-bus-restart-XXXXXX";
     ASSERT_NE(::mkdtemp(folder), nullptr);
     PrivateBus bus{fs::path(folder)};
@@ -264,7 +276,8 @@ TEST(NotificationsAcrossABusRestart, theReasonWhileTheBusIsGoneAndNotificationsA
             answer->set_value(std::move(sent));
         });
         auto future = answer->get_future();
-        if (future.wait_for(10s) != std::future_status::ready) return tavrix::platform::Notifications::Sent{{}, "no answer"};
+        if (future.wait_for(10s) != std::future_status::ready)
+            return tavrix::platform::Notifications::Sent{{}, "no answer"};
         return future.get();
     };
     {
@@ -297,7 +310,9 @@ TEST(NotificationsAcrossABusRestart, theReasonWhileTheBusIsGoneAndNotificationsA
             << back.error;
     }
     bus.stop();
-    if (saved) ::setenv("DBUS_SESSION_BUS_ADDRESS", before.c_str(), 1);
-    else ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (saved)
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", before.c_str(), 1);
+    else
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     fs::remove_all(folder);
 }

@@ -45,7 +45,7 @@ TEST(RendererChoice, aGpuIsARenderNodeOrNvidiasControlDevice) {
     namespace fs = std::filesystem;
     std::string pattern = (fs::temp_directory_path() / "tavrix-dev-XXXXXX").string();
     const fs::path dev = mkdtemp(pattern.data());
-    EXPECT_FALSE(hasGpuDevice(dev));                 // no dri folder at all (a container, a bare VM)
+    EXPECT_FALSE(hasGpuDevice(dev)); // no dri folder at all (a container, a bare VM)
     fs::create_directories(dev / "dri");
     std::ofstream(dev / "dri" / "card0").put('\n'); // a display-only driver: scan-out, no rendering
     EXPECT_FALSE(hasGpuDevice(dev));

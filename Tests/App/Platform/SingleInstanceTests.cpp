@@ -54,7 +54,8 @@ TEST(SingleInstance, aSecondStartActivatesTheFirstAndOnlyTheFixedMessageCounts) 
 
     SingleInstance second(lock, runtime);
     EXPECT_EQ(second.claim(), SingleInstance::Role::second);
-    for (int i = 0; i < 20 && activations == 0; ++i) tavrix::test::pump(10);
+    for (int i = 0; i < 20 && activations == 0; ++i)
+        tavrix::test::pump(10);
     EXPECT_EQ(activations, 1);
 }
 
@@ -98,7 +99,8 @@ TEST(SingleInstance, whereTheLockBesideTheHistoryCannotBeHadAnotherLockStillKeep
         SingleInstance second(lock, c.secondRuntimeUsable ? runtime : dir.path() + "/file");
         EXPECT_EQ(second.claim(), SingleInstance::Role::second);
         EXPECT_EQ(second.error(), QString());
-        for (int i = 0; i < 50 && activations == 0; ++i) tavrix::test::pump(10);
+        for (int i = 0; i < 50 && activations == 0; ++i)
+            tavrix::test::pump(10);
         EXPECT_EQ(activations, 1);
     }
 }
@@ -121,7 +123,8 @@ TEST(ExitSignals, noChildInheritsABlockedExitSignal) {
             if (line.startsWith("SigBlk:")) return line.mid(7).trimmed().toULongLong(nullptr, 16);
         return ~0ull;
     };
-    constexpr unsigned long long exitSignals = (1ull << (SIGTERM - 1)) | (1ull << (SIGINT - 1)) | (1ull << (SIGHUP - 1));
+    constexpr unsigned long long exitSignals =
+        (1ull << (SIGTERM - 1)) | (1ull << (SIGINT - 1)) | (1ull << (SIGHUP - 1));
     QProcess process;
     process.start(QStringLiteral("/bin/sleep"), {QStringLiteral("5")});
     ASSERT_TRUE(process.waitForStarted());
@@ -136,6 +139,7 @@ TEST(ExitSignals, aTerminationArrivesAsASignalOnTheMainThread) {
     int received = 0;
     QObject::connect(&watcher, &ExitSignals::exitRequested, [&](int signal) { received = signal; });
     pthread_kill(pthread_self(), SIGTERM);
-    for (int i = 0; i < 20 && received == 0; ++i) tavrix::test::pump(10);
+    for (int i = 0; i < 20 && received == 0; ++i)
+        tavrix::test::pump(10);
     EXPECT_EQ(received, SIGTERM);
 }

@@ -16,9 +16,9 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
-#include <memory>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -56,7 +56,8 @@ bool rendered(const fs::path& png) {
 /// The app's side of the accessibility bus, as an assistive tool sees it.
 class Accessibility {
 public:
-    explicit Accessibility(const std::string& address) : connection_(sdbus::createSessionBusConnectionWithAddress(address)) {}
+    explicit Accessibility(const std::string& address)
+        : connection_(sdbus::createSessionBusConnectionWithAddress(address)) {}
 
     /// Presses the first element named `name` that has an action, in the windows of the program `pid`. False
     /// while the program has no such element there (not yet started, window not yet shown).
@@ -84,7 +85,10 @@ private:
                 if (name.empty() || name[0] != ':') continue;
                 std::uint32_t owner = 0;
                 try {
-                    bus->callMethod("GetConnectionUnixProcessID").onInterface("org.freedesktop.DBus").withArguments(name).storeResultsTo(owner);
+                    bus->callMethod("GetConnectionUnixProcessID")
+                        .onInterface("org.freedesktop.DBus")
+                        .withArguments(name)
+                        .storeResultsTo(owner);
                 } catch (const sdbus::Error&) {
                     continue;
                 }
@@ -112,7 +116,10 @@ private:
             if (own == name) {
                 bool done = false;
                 try {
-                    node->callMethod("DoAction").onInterface("org.a11y.atspi.Action").withArguments(0).storeResultsTo(done);
+                    node->callMethod("DoAction")
+                        .onInterface("org.a11y.atspi.Action")
+                        .withArguments(0)
+                        .storeResultsTo(done);
                 } catch (const sdbus::Error&) {
                 }
                 if (done) return true;
@@ -142,7 +149,9 @@ public:
         object_ = sdbus::createObject(*connection_, "/org/a11y/bus");
         object_->registerMethod("GetAddress").onInterface("org.a11y.Bus").implementedAs([address] { return address; });
         object_->registerProperty("IsEnabled").onInterface("org.a11y.Status").withGetter([] { return true; });
-        object_->registerProperty("ScreenReaderEnabled").onInterface("org.a11y.Status").withGetter([] { return false; });
+        object_->registerProperty("ScreenReaderEnabled").onInterface("org.a11y.Status").withGetter([] {
+            return false;
+        });
         object_->finishRegistration();
         connection_->enterEventLoopAsync();
     }
@@ -163,9 +172,11 @@ protected:
         char folder[] = "/tmp/tavrix-wayland-live-XXXXXX";
         ASSERT_NE(::mkdtemp(folder), nullptr);
         home_ = folder;
-        for (const char* sub : {"config/Tavrix", "data", "runtime", "shots"}) fs::create_directories(home_ / sub);
+        for (const char* sub : {"config/Tavrix", "data", "runtime", "shots"})
+            fs::create_directories(home_ / sub);
         ::chmod((home_ / "runtime").c_str(), 0700);
-        std::ofstream(home_ / "config/Tavrix/settings.json") << R"({"onboardingDone": true, "openWindowAtLaunch": false})";
+        std::ofstream(home_ / "config/Tavrix/settings.json")
+            << R"({"onboardingDone": true, "openWindowAtLaunch": false})";
 
         bus_ = Child({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + busAddress()},
                      environment());
@@ -187,8 +198,10 @@ protected:
         accessibilityService_.reset();
         weston_.stop();
         bus_.stop();
-        if (!home_.empty() && !HasFailure()) fs::remove_all(home_);
-        else if (!home_.empty()) std::cerr << "kept for a look: " << home_ << "\n";
+        if (!home_.empty() && !HasFailure())
+            fs::remove_all(home_);
+        else if (!home_.empty())
+            std::cerr << "kept for a look: " << home_ << "\n";
     }
 
     std::string busAddress() const { return "unix:path=" + (home_ / "bus").string(); }
@@ -199,8 +212,8 @@ protected:
         for (char** v = environ; *v; ++v) {
             const std::string var = *v;
             bool drop = false;
-            for (const char* prefix : {"DISPLAY=", "WAYLAND_DISPLAY=", "XDG_", "QT_", "HOME=", "DBUS_SESSION_BUS_ADDRESS=",
-                                       "AT_SPI_BUS_ADDRESS=", "TAVRIX_SCREENSHOT_DIR="})
+            for (const char* prefix : {"DISPLAY=", "WAYLAND_DISPLAY=", "XDG_", "QT_", "HOME=",
+                                       "DBUS_SESSION_BUS_ADDRESS=", "AT_SPI_BUS_ADDRESS=", "TAVRIX_SCREENSHOT_DIR="})
                 drop = drop || var.rfind(prefix, 0) == 0;
             if (!drop) env.push_back(var);
         }

@@ -77,7 +77,8 @@ public:
                 buffer_.erase(0, end + 1);
                 return l;
             }
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return {};
             pollfd p{out_, POLLIN, 0};
             if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return {};
@@ -90,7 +91,8 @@ public:
     /// Its wait status once it has ended within `limit`.
     std::optional<int> ended(std::chrono::milliseconds limit = 5s) {
         int status = 0;
-        if (!tavrix::test::waitUntil([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, limit)) return std::nullopt;
+        if (!tavrix::test::waitUntil([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, limit))
+            return std::nullopt;
         reaped_ = true;
         return status;
     }
@@ -104,7 +106,8 @@ private:
 };
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-    auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    auto* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
     const xcb_atom_t a = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     std::free(reply);
     return a;
@@ -117,7 +120,8 @@ std::optional<std::size_t> listed(const std::string& display, const char* name) 
     std::optional<std::size_t> n;
     if (!xcb_connection_has_error(c)) {
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-        auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom(c, name), XCB_ATOM_WINDOW, 0, 64), nullptr);
+        auto* reply =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom(c, name), XCB_ATOM_WINDOW, 0, 64), nullptr);
         if (reply && reply->type == XCB_ATOM_WINDOW)
             n = static_cast<std::size_t>(xcb_get_property_value_length(reply)) / 4;
         std::free(reply);
@@ -130,12 +134,12 @@ std::optional<std::size_t> listed(const std::string& display, const char* name) 
 
 TEST(X11AppWindows, onlyTheAppsOwnWindowsThatTakeACloseRequestAreAsked) {
     const std::vector<TopWindow> windows{
-        {1, 100, "here", true},         // the app's
-        {2, 101, std::nullopt, true},   // the app's other process, no machine named
-        {3, 100, "here", false},        // takes no close request
-        {4, 100, "elsewhere", true},    // the same pid on another machine
+        {1, 100, "here", true},          // the app's
+        {2, 101, std::nullopt, true},    // the app's other process, no machine named
+        {3, 100, "here", false},         // takes no close request
+        {4, 100, "elsewhere", true},     // the same pid on another machine
         {5, std::nullopt, "here", true}, // no pid
-        {6, 200, "here", true},         // another app
+        {6, 200, "here", true},          // another app
     };
     EXPECT_EQ(windowsToClose(windows, {100, 101}, "here"), (std::vector<std::uint32_t>{1, 2}));
     EXPECT_TRUE(windowsToClose(windows, {}, "here").empty());
@@ -179,8 +183,8 @@ TEST(X11AppWindows, anAppIsAskedThroughItsWindowsAndOnlyAnAppWithoutOneGetsSIGTE
                             std::vector<std::string>{"XDG_CONFIG_HOME=" + (folder / "config").string(),
                                                      "XDG_CACHE_HOME=" + (folder / "cache").string()});
             const std::size_t shown = std::string(c.mode) != "none" ? 1 : 0;
-            ASSERT_TRUE(tavrix::test::waitUntil(
-                [&] { return listed(server.display(), "_NET_CLIENT_LIST") == shown; }, 10s));
+            ASSERT_TRUE(
+                tavrix::test::waitUntil([&] { return listed(server.display(), "_NET_CLIENT_LIST") == shown; }, 10s));
         }
 
         X11AppWindows windows(server.display());

@@ -66,7 +66,8 @@ void onAThread(std::function<void()> job) {
 }
 
 bool waitSettled(LoginItemSwitch& s) {
-    for (int i = 0; i < 200 && !s.settled(); ++i) test::pump(5);
+    for (int i = 0; i < 200 && !s.settled(); ++i)
+        test::pump(5);
     return s.settled();
 }
 
@@ -118,7 +119,8 @@ TEST(SettingsWindowLoginItem, whatCountsAsEnabled) {
         {"just some text\n", false},
         {"", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(LinuxLoginItem::startsApp(c.text), c.starts) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(LinuxLoginItem::startsApp(c.text), c.starts) << c.text;
 }
 
 TEST(SettingsWindowLoginItem, aBrokenFileReadsOffAndTheNextOnReplacesItWhole) {

@@ -1,12 +1,12 @@
 // The settings window on real backends: the test alert through the notification backend against
 // python3-dbusmock's notification_daemon on the private session bus, and Delete History on a real history
 // database in a temporary folder, deleted off the main thread as the app does it.
-#include "Settings/SettingsWindowRig.hpp"
+#include "QtText.hpp"
 #include "Settings/HistorySize.hpp"
+#include "Settings/SettingsWindowRig.hpp"
 #include "Support/DBusMock.hpp"
 #include "TavrixKit/History/HistoryStore.hpp"
 #include "TavrixKit/Platform/Linux/LinuxNotifications.hpp"
-#include "QtText.hpp"
 #include "Waiting.hpp"
 
 #include <QThreadPool>
@@ -71,7 +71,8 @@ std::vector<int> tableRows(const std::filesystem::path& file) {
 
 TEST(SettingsWindowAlertsDBus, theTestAlertReachesTheServerAndThePaneSaysWhenNoneRuns) {
     auto connection = sdbus::createSessionBusConnection();
-    ASSERT_FALSE(nameOwned(*connection, "org.freedesktop.Notifications")) << "a notification server runs on the test bus";
+    ASSERT_FALSE(nameOwned(*connection, "org.freedesktop.Notifications"))
+        << "a notification server runs on the test bus";
     auto server = std::make_unique<test::DBusMock>("--session", "notification_daemon");
     ASSERT_GT(server->pid(), 0);
     ASSERT_TRUE(test::DBusMock::waitForName(*connection, "org.freedesktop.Notifications"));

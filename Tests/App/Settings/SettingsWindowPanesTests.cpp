@@ -1,18 +1,18 @@
-#include "Settings/SettingsWindowRig.hpp"
 #include "Dropdown/UiDriver.hpp"
 #include "Fixtures.hpp"
-#include "Support/FakeLoginItem.hpp"
-#include "TavrixKit/Platform/Linux/LinuxLoginItem.hpp"
+#include "Model/StoreStatus.hpp"
 #include "Settings/AlertGroup.hpp"
 #include "Settings/AlertsPaneModel.hpp"
 #include "Settings/BuildInfo.hpp"
 #include "Settings/CardOrder.hpp"
 #include "Settings/HistorySize.hpp"
-#include "Settings/NotchPaneRules.hpp"
 #include "Settings/MenuBarPreview.hpp"
-#include "Model/StoreStatus.hpp"
+#include "Settings/NotchPaneRules.hpp"
+#include "Settings/SettingsWindowRig.hpp"
+#include "Support/FakeLoginItem.hpp"
 #include "Support/FakeUpdateFramework.hpp"
 #include "Support/VirtualClock.hpp"
+#include "TavrixKit/Platform/Linux/LinuxLoginItem.hpp"
 #include "TestSettings.hpp"
 #include "Updates/Updater.hpp"
 
@@ -154,7 +154,8 @@ TEST(SettingsWindowCards, dragStepsRoundHalvesAwayAndStayInTheList) {
         double dy;
         int target;
     } cases[] = {{1, 19, 1}, {1, 20, 2}, {1, 61, 3}, {0, -500, 0}, {5, 300, 5}, {3, -20, 2}, {3, -19, 3}};
-    for (const auto& c : cases) EXPECT_EQ(CardOrder::dragTarget(c.start, c.dy, 6), c.target) << c.start << " " << c.dy;
+    for (const auto& c : cases)
+        EXPECT_EQ(CardOrder::dragTarget(c.start, c.dy, 6), c.target) << c.start << " " << c.dy;
     CardOrder order;
     const QStringList rows{"cpu", "memory", "gpu", "power", "disk", "network"};
     EXPECT_TRUE(order.moved(rows, "cpu", -1).isEmpty());
@@ -307,7 +308,8 @@ std::vector<std::pair<QString, QString>> homeFigures(QQuickItem* preview) {
     std::vector<QQuickItem*> items;
     std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
         if (item->objectName().startsWith("homeFigure_")) items.push_back(item);
-        for (QQuickItem* child : item->childItems()) walk(child);
+        for (QQuickItem* child : item->childItems())
+            walk(child);
     };
     walk(preview);
     std::sort(items.begin(), items.end(), [](QQuickItem* a, QQuickItem* b) { return a->x() < b->x(); });
@@ -391,7 +393,8 @@ TEST(SettingsWindowNotch, rulesForChipsSidesAndWidths) {
 
     auto titles = [](std::string_view taken) {
         std::string out;
-        for (const auto& o : NotchPaneRules::sideOptions(taken)) out += o.value + " ";
+        for (const auto& o : NotchPaneRules::sideOptions(taken))
+            out += o.value + " ";
         return out;
     };
     EXPECT_EQ(titles("icon"), "none cpu memory battery gpu disk download temperature ");
@@ -404,11 +407,11 @@ TEST(SettingsWindowNotch, rulesForChipsSidesAndWidths) {
         bool gauges, labels, playing;
         W widths;
     } cases[] = {
-        {"cpu", "memory", true, true, false, {90, 90}},     {"cpu", "memory", true, false, false, {44, 44}},
-        {"cpu", "memory", false, false, false, {90, 90}},   {"icon", "none", true, true, false, {36, 0}},
-        {"cpu", "memory", true, true, true, {58, 60}},      {"cpu", "memory", false, true, true, {132, 60}},
-        {"cpu", "icon", true, false, true, {44, 60}},       {"icon", "none", true, true, true, {36, 60}},
-        {"none", "none", true, true, true, {0, 60}},        {"none", "none", true, true, false, {0, 0}},
+        {"cpu", "memory", true, true, false, {90, 90}},   {"cpu", "memory", true, false, false, {44, 44}},
+        {"cpu", "memory", false, false, false, {90, 90}}, {"icon", "none", true, true, false, {36, 0}},
+        {"cpu", "memory", true, true, true, {58, 60}},    {"cpu", "memory", false, true, true, {132, 60}},
+        {"cpu", "icon", true, false, true, {44, 60}},     {"icon", "none", true, true, true, {36, 60}},
+        {"none", "none", true, true, true, {0, 60}},      {"none", "none", true, true, false, {0, 0}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(NotchPaneRules::widths(c.left, c.right, c.gauges, c.labels, c.playing), c.widths)
@@ -426,7 +429,8 @@ TEST(SettingsWindowAlerts, neverWritesEveryKeyAndTheTestAlertIsSent) {
     EXPECT_EQ(rig.find(*host, "groupCount_mac")->property("text").toString(), "3 of 6");
     rig.click(*host, rig.find(*host, "sendTest"));
     EXPECT_EQ(rig.rig.notifications.sent.size(), 1u);
-    EXPECT_EQ(rig.find(*host, "testRow")->property("detail").toString(), "Sent. If you don't see it, check Do Not Disturb.");
+    EXPECT_EQ(rig.find(*host, "testRow")->property("detail").toString(),
+              "Sent. If you don't see it, check Do Not Disturb.");
     EXPECT_FALSE(rig.find(*host, "permissionBanner")->isVisible());
 
     rig.click(*host, textItem(host->window()->contentItem(), "Never"));
@@ -449,12 +453,14 @@ TEST(SettingsWindowAlerts, groupCountsSwitchesAndTheFahrenheitLine) {
     const auto groups = AlertGroup::all(DisplayUnits{false, true});
     std::vector<std::string> counts;
     const auto enabled = enabledAlertKinds(*settings);
-    for (const auto& g : groups) counts.push_back(g.count(enabled));
+    for (const auto& g : groups)
+        counts.push_back(g.count(enabled));
     EXPECT_EQ(counts, (std::vector<std::string>{"1 of 5", "3 of 6", "1 of 2", "1 of 2", "1 of 1"}));
     EXPECT_EQ(*groups[1].items[2].detail, "CPU above 203°F");
     EXPECT_EQ(*AlertGroup::all(DisplayUnits{}).at(1).items[2].detail, "CPU above 95°C");
     std::size_t kinds = 0;
-    for (const auto& g : groups) kinds += g.items.size();
+    for (const auto& g : groups)
+        kinds += g.items.size();
     EXPECT_EQ(kinds, 16u);
 
     AlertsPaneModel pane(*settings, nullptr);
@@ -463,9 +469,11 @@ TEST(SettingsWindowAlerts, groupCountsSwitchesAndTheFahrenheitLine) {
     pane.choose("custom");
     EXPECT_EQ(pane.preset(), "custom");
     EXPECT_TRUE(settings->boolean("alert.appCPU", false));
-    for (const auto& g : AlertGroup::all(DisplayUnits{})) pane.set(g.kinds(), true);
+    for (const auto& g : AlertGroup::all(DisplayUnits{}))
+        pane.set(g.kinds(), true);
     EXPECT_EQ(pane.preset(), "everything");
-    for (const auto& g : AlertGroup::all(DisplayUnits{})) pane.set(g.kinds(), false);
+    for (const auto& g : AlertGroup::all(DisplayUnits{}))
+        pane.set(g.kinds(), false);
     EXPECT_EQ(pane.preset(), "never");
 }
 
@@ -537,9 +545,10 @@ TEST(SettingsWindowPrivacy, historySizesAreWrittenLikeAFileManager) {
     struct Case {
         std::uint64_t bytes;
         const char* text;
-    } cases[] = {{0, "0 bytes"},      {1, "1 byte"},         {999, "999 bytes"},        {1000, "1.0 kB"},
-                 {1949, "1.9 kB"},    {1'500'000, "1.5 MB"}, {999'999, "1000.0 kB"},    {2'345'678'901, "2.3 GB"}};
-    for (const auto& c : cases) EXPECT_EQ(HistorySize::format(c.bytes), c.text) << c.bytes;
+    } cases[] = {{0, "0 bytes"},   {1, "1 byte"},         {999, "999 bytes"},     {1000, "1.0 kB"},
+                 {1949, "1.9 kB"}, {1'500'000, "1.5 MB"}, {999'999, "1000.0 kB"}, {2'345'678'901, "2.3 GB"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(HistorySize::format(c.bytes), c.text) << c.bytes;
     EXPECT_EQ(HistorySize::measure("/nonexistent/history.sqlite"), 0u);
 }
 
@@ -565,8 +574,8 @@ TEST(SettingsWindowAbout, theUpdateRowFollowsTheUpdaterAndChecksNow) {
     test::VirtualClock clock;
     test::MapSettings updaterSettings;
     int activations = 0;
-    Updater updater({{"2.1.0", "214", "key", std::nullopt}, &updaterSettings, &clock, &framework,
-                     [&] { ++activations; }});
+    Updater updater(
+        {{"2.1.0", "214", "key", std::nullopt}, &updaterSettings, &clock, &framework, [&] { ++activations; }});
     Updater::setShared(&updater);
     {
         test::SettingsWindowRig rig;
@@ -645,11 +654,10 @@ TEST(SettingsWindowAbout, theHeaderIsCentredAndTheMailLinkNeedsAnAddress) {
 
 TEST(SettingsWindowTrouble, theStoresTroubleShowsInItsPaneAndNoServerTextReachesTheAlertsPane) {
     test::SettingsWindowRig rig;
-    rig.rig.notifications.serverError =
-        "The name org.freedesktop.Notifications was not provided by any .service files";
+    rig.rig.notifications.serverError = "The name org.freedesktop.Notifications was not provided by any .service files";
     rig.rig.alerts->requestAuthorization();
-    const std::string settingsTrouble =
-        "Settings could not be saved: No space left on device. The changes are kept and saved as soon as that works again.";
+    const std::string settingsTrouble = "Settings could not be saved: No space left on device. The changes are kept "
+                                        "and saved as soon as that works again.";
     const std::string historyTrouble = "History is off for this run: the history folder cannot be written.";
     const std::string soundTrouble =
         "audio-routes.json links to a file that belongs to another user, so it is left as it is: per-app volumes and "
@@ -665,8 +673,8 @@ TEST(SettingsWindowTrouble, theStoresTroubleShowsInItsPaneAndNoServerTextReaches
 
     struct Case {
         const char* tab;
-        const char* row;   // shown only while there is trouble
-        const char* text;  // the row's text
+        const char* row;  // shown only while there is trouble
+        const char* text; // the row's text
         const char* shot;
     };
     const Case cases[] = {
@@ -800,7 +808,8 @@ TEST(SettingsWindowCards, theChosenStyleHasARadioMarkAndALiftedRowCastsAShadow) 
         std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
             const QString symbol = item->property("symbol").toString();
             if (symbol == "largecircle.fill.circle" || symbol == "checkmark.circle.fill") marks.push_back(symbol);
-            for (QQuickItem* child : item->childItems()) walk(child);
+            for (QQuickItem* child : item->childItems())
+                walk(child);
         };
         walk(host->window()->contentItem());
         EXPECT_EQ(marks, std::vector<QString>{"largecircle.fill.circle"}); // only the chosen card, as a radio mark

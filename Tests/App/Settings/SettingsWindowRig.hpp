@@ -4,8 +4,8 @@
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
 #include "Settings/LoginItemSwitch.hpp"
-#include "SettingsModel.hpp"
 #include "Settings/SettingsWindow.hpp"
+#include "SettingsModel.hpp"
 #include "Support/FakeAppearance.hpp"
 #include "Support/FakeScreens.hpp"
 #include "Theme.hpp"
@@ -29,8 +29,10 @@ struct SettingsWindowRig {
         rig.build(true);
         model = std::make_unique<app::SettingsModel>(*rig.settings);
         app::SettingsModel::setShared(model.get());
-        if (notch) screens.list = {app::notchedScreen("built-in", QRectF(0, 0, 1512, 982), QSizeF(200, 32))};
-        else screens.list = {plainScreen(QRectF(0, 0, 1920, 1080))};
+        if (notch)
+            screens.list = {app::notchedScreen("built-in", QRectF(0, 0, 1512, 982), QSizeF(200, 32))};
+        else
+            screens.list = {plainScreen(QRectF(0, 0, 1920, 1080))};
         std::string pattern = (std::filesystem::temp_directory_path() / "tavrix-settings-XXXXXX").string();
         folder = mkdtemp(pattern.data());
         app::SettingsWindow::Services s;

@@ -1,5 +1,5 @@
-#include "Main/PageSelection.hpp"
 #include "Dropdown/DropdownModel.hpp"
+#include "Main/PageSelection.hpp"
 #include "Settings/SettingsWindowRig.hpp"
 
 #include <QTest>

@@ -57,7 +57,8 @@ TEST(SettingsWindowSize, oneWidthForEveryPaneAndNeverTallerThanTheScreenLeaves) 
 
         test::MessageCollector messages;
         QStringList panes;
-        for (const QVariant& tab : rig.window.tabs()) panes << tab.toMap().value("value").toString();
+        for (const QVariant& tab : rig.window.tabs())
+            panes << tab.toMap().value("value").toString();
         for (const QString& pane : panes) {
             QQuickItem* button = test::SettingsWindowRig::findIn(window->contentItem(), "tab_" + pane);
             ASSERT_NE(button, nullptr) << pane.toStdString();

@@ -11,7 +11,8 @@ namespace {
 
 QStringList tabValues(const SettingsWindow& window) {
     QStringList values;
-    for (const QVariant& tab : window.tabs()) values << tab.toMap().value("value").toString();
+    for (const QVariant& tab : window.tabs())
+        values << tab.toMap().value("value").toString();
     return values;
 }
 

@@ -74,8 +74,8 @@ TEST(SettingsWindowRows, settingsButtonOpensTheWindow) {
         QMouseEvent press(QEvent::MouseButtonPress, p, host.window()->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
                           Qt::NoModifier);
         QCoreApplication::sendEvent(host.window(), &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, p, host.window()->mapToGlobal(p), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, p, host.window()->mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
         QCoreApplication::sendEvent(host.window(), &release);
         test::pump(10);
         EXPECT_EQ(opened, 1);

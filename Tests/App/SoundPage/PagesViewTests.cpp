@@ -5,10 +5,10 @@
 
 #include "Audio/AppAudioRouter.hpp"
 #include "Insights/InsightsPageModel.hpp"
+#include "Model/StoreStatus.hpp"
 #include "MonitorRig.hpp"
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
-#include "Model/StoreStatus.hpp"
 #include "SoundPage/InputHalfModel.hpp"
 #include "SoundPage/SoundPageModel.hpp"
 #include "Support/FakeAppearance.hpp"
@@ -92,9 +92,9 @@ protected:
             test::pump(20);
             QImage image = host.render(100);
             ASSERT_FALSE(image.isNull()) << name;
-            EXPECT_TRUE(image.save(QStringLiteral("%1/%2-%3.png").arg(dir, QLatin1String(name),
-                                                                       dark ? QStringLiteral("dark")
-                                                                            : QStringLiteral("light"))));
+            EXPECT_TRUE(image.save(
+                QStringLiteral("%1/%2-%3.png")
+                    .arg(dir, QLatin1String(name), dark ? QStringLiteral("dark") : QStringLiteral("light"))));
         }
         appearance.setColorScheme(platform::ColorScheme::light);
     }
@@ -297,8 +297,20 @@ TEST_F(PageViews, bluetoothPageStates) {
         const char* permission;
     } cases[] = {
         {"reading", std::nullopt, "granted"},
-        {"off", [] { auto s = devices(); s.isOn = false; return s; }(), "granted"},
-        {"no-adapter", [] { BluetoothSnapshot s; s.missing = BluetoothMissing::adapter; return s; }(), "granted"},
+        {"off",
+         [] {
+             auto s = devices();
+             s.isOn = false;
+             return s;
+         }(),
+         "granted"},
+        {"no-adapter",
+         [] {
+             BluetoothSnapshot s;
+             s.missing = BluetoothMissing::adapter;
+             return s;
+         }(),
+         "granted"},
         {"devices", devices(), "granted"},
         {"permission-denied", devices(), "denied"},
         {"five-paired",
@@ -306,7 +318,9 @@ TEST_F(PageViews, bluetoothPageStates) {
              BluetoothSnapshot s;
              s.isOn = true;
              for (int i = 0; i < 5; ++i)
-                 s.paired.push_back(btDevice("Paired " + std::to_string(i + 1), i == 0 ? std::optional<std::string>("Speaker") : std::nullopt, {}, std::nullopt, i));
+                 s.paired.push_back(btDevice("Paired " + std::to_string(i + 1),
+                                             i == 0 ? std::optional<std::string>("Speaker") : std::nullopt, {},
+                                             std::nullopt, i));
              return s;
          }(),
          "granted"},
@@ -421,12 +435,14 @@ TEST_F(PageViews, soundPageStates) {
         {"playing", [](SoundRig&) {}},
         {"muted", [](SoundRig& w) { w.muted = true; }},
         {"no-sound-state", [](SoundRig& w) { w.withSound = false; }},
-        {"no-server", [](SoundRig& w) {
+        {"no-server",
+         [](SoundRig& w) {
              w.withSound = false;
              w.audio.reachable = false;
          }},
         {"permission-banner", [](SoundRig& w) { w.status = AudioRouter::Status::notAsked; }},
-        {"no-input", [](SoundRig& w) {
+        {"no-input",
+         [](SoundRig& w) {
              w.audio.inputs.clear();
              w.audio.defaultInput.reset();
              w.audio.audioClients.clear();
@@ -446,8 +462,7 @@ TEST_F(PageViews, soundPageStates) {
         ASSERT_TRUE(host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/SoundPage.qml"),
                               {{"monitor", QVariant::fromValue(&monitor)},
                                {"router", QVariant::fromValue(static_cast<QObject*>(w.router.get()))}}));
-        if (std::string(c.name) == "playing")
-            w.router->rules().setVolume(0.3, w.app("Video Call"));
+        if (std::string(c.name) == "playing") w.router->rules().setVolume(0.3, w.app("Video Call"));
         shoot(host, "sound", c.name);
         InputHalfModel::useByDefault(nullptr, {});
         SoundPageModel::useByDefault(nullptr);

@@ -5,17 +5,17 @@
 #include "MonitorRig.hpp"
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
+#include "QtText.hpp"
+#include "SoundPage/InputHalfModel.hpp"
+#include "SoundPage/SoundPageModel.hpp"
 #include "SoundPlayers.hpp"
 #include "Support/FakeAppearance.hpp"
 #include "Support/SoundServerTestSupport.hpp"
 #include "TavrixKit/Audio/SoundController.hpp"
-#include "TavrixKit/Readers/MicrophoneReader.hpp"
 #include "TavrixKit/Platform/Linux/LinuxAudioSystem.hpp"
+#include "TavrixKit/Readers/MicrophoneReader.hpp"
 #include "TavrixKit/Support/SerialWorker.hpp"
 #include "Theme.hpp"
-#include "SoundPage/InputHalfModel.hpp"
-#include "SoundPage/SoundPageModel.hpp"
-#include "QtText.hpp"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -174,8 +174,8 @@ TEST_F(SoundPageLive, listsThePlayersAndTheRecorderAndReachesTheRealStream) {
         // which only play, are not among the users. Other tests may record from the shared server meanwhile.
         EXPECT_TRUE(until([&] {
             const QString users = inputState().value("users").toString();
-            return users.startsWith(QStringLiteral("In use by ")) && users.count(QStringLiteral("Page Recorder")) == 1 &&
-                   !users.contains(QStringLiteral("Page Player"));
+            return users.startsWith(QStringLiteral("In use by ")) &&
+                   users.count(QStringLiteral("Page Recorder")) == 1 && !users.contains(QStringLiteral("Page Player"));
         })) << inputState().value("users").toString().toStdString();
         // Its stream states "parecord", the program's name: the desktop entry's name goes first. (Another
         // test's own parecord may be listed by that name meanwhile.)
@@ -193,7 +193,8 @@ TEST_F(SoundPageLive, listsThePlayersAndTheRecorderAndReachesTheRealStream) {
         ASSERT_TRUE(until([&] {
             auto s = streamOf(a);
             return s && !s->channels.empty() && std::abs(s->channels.front() - router.volume(idA)) < 0.01;
-        })) << "setting " << router.volume(idA) << ", stream "
+        })) << "setting "
+            << router.volume(idA) << ", stream "
             << (streamOf(a) && !streamOf(a)->channels.empty() ? streamOf(a)->channels.front() : -1.0);
         ASSERT_FALSE(streamOf(b)->channels.empty());
         EXPECT_NEAR(streamOf(b)->channels.front(), 1.0, 0.001);

@@ -81,7 +81,9 @@ TEST(SoundPage, figuresPillsAndPickers) {
         std::optional<double> volume;
         bool muted;
         Figure figure;
-    } volumes[] = {{0.4, true, {"Muted", ""}}, {std::nullopt, false, {"–", "%"}}, {0.5, false, {"50", "%"}},
+    } volumes[] = {{0.4, true, {"Muted", ""}},
+                   {std::nullopt, false, {"–", "%"}},
+                   {0.5, false, {"50", "%"}},
                    {0.996, false, {"100", "%"}}};
     for (const auto& c : volumes) {
         s.volume = c.volume;
@@ -441,6 +443,7 @@ TEST(SoundPage, inputHalfWithoutDevices) {
     audio.defaultInput = 5;
     model.read();
     EXPECT_TRUE(model.state().value("showSentence").toBool());
-    EXPECT_EQ(model.state().value("sentence").toString(), "This microphone’s level can’t be changed from the computer.");
+    EXPECT_EQ(model.state().value("sentence").toString(),
+              "This microphone’s level can’t be changed from the computer.");
     EXPECT_EQ(model.state().value("users").toString(), "");
 }

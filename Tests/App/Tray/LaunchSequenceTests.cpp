@@ -1,5 +1,5 @@
-#include "Tray/LaunchSequence.hpp"
 #include "TestSettings.hpp"
+#include "Tray/LaunchSequence.hpp"
 
 #include <gtest/gtest.h>
 

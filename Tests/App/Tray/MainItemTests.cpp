@@ -51,8 +51,8 @@ TEST(MainItem, theStrainBadgeThenTheUpdateDotThenThePlainMark) {
         test::MapSettings settings;
         settings.set("menuBarStyle", c.style);
         settings.set("warnUnderStrain", c.warn);
-        const TrayItemLook look =
-            MainItem::look(c.strained ? std::optional<Strain>(strain) : std::nullopt, settings, c.updateReady, Qt::black);
+        const TrayItemLook look = MainItem::look(c.strained ? std::optional<Strain>(strain) : std::nullopt, settings,
+                                                 c.updateReady, Qt::black);
         const Shows got = look.image == plain ? Shows::mark : look.image == dotted ? Shows::markWithDot : Shows::badge;
         const std::string what = std::string(c.style) + (c.strained ? " strained" : "") + (c.warn ? " warn" : "") +
                                  (c.updateReady ? " update" : "");
@@ -76,7 +76,8 @@ TEST(MainItem, theStrainBadgeThenTheUpdateDotThenThePlainMark) {
         const QImage looks[] = {MainItem::look(std::nullopt, compact, false, ink).image,
                                 MainItem::look(std::nullopt, compact, true, ink).image,
                                 MainItem::look(strain, compact, true, ink).image};
-        for (int i = 0; i < 3; ++i) p.drawImage(QRect(i * 44, row * 44, 44, 44), looks[i]);
+        for (int i = 0; i < 3; ++i)
+            p.drawImage(QRect(i * 44, row * 44, 44, 44), looks[i]);
     }
     p.end();
     EXPECT_TRUE(sheet.save(folder + QStringLiteral("/main-item.png")));

@@ -21,21 +21,30 @@ TEST(TrayBackdrop, theTrayItselfWinsThenTheShellBarThenTheDesktopScheme) {
              {std::nullopt, false, std::nullopt, false},
              {std::nullopt, false, ColorScheme::noPreference, false},
              {std::nullopt, false, ColorScheme::dark, true},
-             {std::nullopt, true, ColorScheme::light, true},   // GNOME's bar is dark in a light scheme
-             {false, false, ColorScheme::dark, false},         // a light tray in a dark scheme
+             {std::nullopt, true, ColorScheme::light, true}, // GNOME's bar is dark in a light scheme
+             {false, false, ColorScheme::dark, false},       // a light tray in a dark scheme
              {false, true, std::nullopt, false},
              {true, false, ColorScheme::light, true},
          }) {
         EXPECT_EQ((TrayBackdrop{c.trayDark, c.shellBar, c.scheme}.dark()), c.dark)
-            << (c.trayDark ? (*c.trayDark ? "dark tray" : "light tray") : "no tray reading") << " " << c.shellBar << " " << static_cast<int>(c.scheme.value_or(ColorScheme::noPreference));
+            << (c.trayDark ? (*c.trayDark ? "dark tray" : "light tray") : "no tray reading") << " " << c.shellBar << " "
+            << static_cast<int>(c.scheme.value_or(ColorScheme::noPreference));
     }
 }
 
 TEST(TrayBackdrop, gnomeShellAndSwayHaveTheDarkBarsButNotGnomesClassicOrFlashbackSessions) {
-    for (const auto& [desktop, dark] : std::vector<std::pair<std::string, bool>>{
-             {"GNOME", true}, {"ubuntu:GNOME", true}, {"GNOME-Classic:GNOME", false},
-             {"GNOME-Flashback:GNOME", false}, {"KDE", false}, {"XFCE", false}, {"", false}, {"GNOMEish", false},
-             {"sway", true}, {"sway:wlroots", true}, {"LXQt", false}, {"swayish", false}}) {
+    for (const auto& [desktop, dark] : std::vector<std::pair<std::string, bool>>{{"GNOME", true},
+                                                                                 {"ubuntu:GNOME", true},
+                                                                                 {"GNOME-Classic:GNOME", false},
+                                                                                 {"GNOME-Flashback:GNOME", false},
+                                                                                 {"KDE", false},
+                                                                                 {"XFCE", false},
+                                                                                 {"", false},
+                                                                                 {"GNOMEish", false},
+                                                                                 {"sway", true},
+                                                                                 {"sway:wlroots", true},
+                                                                                 {"LXQt", false},
+                                                                                 {"swayish", false}}) {
         EXPECT_EQ(TrayBackdropRules::darkShellBar(desktop), dark) << desktop;
     }
 }
@@ -76,7 +85,8 @@ TEST(TrayBackdrop, theTrayPixelsTellByTheirMiddleLeavingOurIconsOut) {
     strokes.fill(light);
     {
         QPainter p(&strokes);
-        for (int x = 3; x < 44; x += 7) p.fillRect(QRect(x, 2, 3, 18), Qt::black);
+        for (int x = 3; x < 44; x += 7)
+            p.fillRect(QRect(x, 2, 3, 18), Qt::black);
     }
     QImage seeThrough(60, 24, QImage::Format_ARGB32);
     seeThrough.fill(Qt::transparent);

@@ -1,14 +1,14 @@
-#include "Tray/PanelPopup.hpp"
-#include "Tray/TrayItems.hpp"
 #include "Platform/WindowManager.hpp"
 #include "Platform/WindowPlacement.hpp"
 #include "QmlHarness.hpp"
 #include "TestSettings.hpp"
+#include "Tray/PanelPopup.hpp"
+#include "Tray/TrayItems.hpp"
 
 #include <QPointer>
 #include <QQmlEngine>
-#include <QTest>
 #include <QQuickWindow>
+#include <QTest>
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -31,7 +31,8 @@ TEST(TrayItems, itemsFollowTheSettingsAndIconsChangeOnlyWithTheirPixels) {
     });
     tray.refresh();
     std::vector<std::string> names;
-    for (const auto& item : tray.shown()) names.push_back(item.name());
+    for (const auto& item : tray.shown())
+        names.push_back(item.name());
     EXPECT_EQ(names, (std::vector<std::string>{"sound", "temperature", "network", "memory", "cpu", "main"}));
     const int first = tray.iconUpdates();
     EXPECT_EQ(first, 6);
@@ -231,8 +232,8 @@ TEST(WindowManager, windowsAreMadeOnFirstOpenWithTheirTitlesAndSizes) {
     EXPECT_EQ(QSize(WindowManager::scene("main")->width, WindowManager::scene("main")->height), QSize(1180, 820));
     QQuickWindow* main = windows.window("main");
     // That size, shrunk to the free area of the (small) test screen as far as the window's minimum.
-    EXPECT_EQ(main->size(), WindowPlacement::fit(QSize(1180, 820), main->minimumSize(), main->screen()->availableGeometry(),
-                                                 WindowPlacement::assumedFrame)
+    EXPECT_EQ(main->size(), WindowPlacement::fit(QSize(1180, 820), main->minimumSize(),
+                                                 main->screen()->availableGeometry(), WindowPlacement::assumedFrame)
                                 .size());
     windows.close("main");
     EXPECT_FALSE(windows.isOpen("main"));

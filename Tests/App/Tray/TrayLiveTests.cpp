@@ -14,8 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -42,8 +42,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-using tavrix::test::onPath;
 using tavrix::test::Child;
+using tavrix::test::onPath;
 using tavrix::test::waitUntil;
 
 /// A window in `xwininfo -root -tree`: its id, name, size, absolute position and depth in the tree.
@@ -55,7 +55,8 @@ struct XWindow {
 };
 
 std::vector<XWindow> parseTree(const std::string& text) {
-    static const std::regex line(R"(^(\s*)(0x[0-9a-f]+) (.*?):? \(.*\)\s+(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$)");
+    static const std::regex line(
+        R"(^(\s*)(0x[0-9a-f]+) (.*?):? \(.*\)\s+(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$)");
     std::vector<XWindow> windows;
     std::stringstream lines(text);
     for (std::string row; std::getline(lines, row);) {
@@ -95,10 +96,16 @@ struct Pixels {
                      : 0;
         return n;
     }
-    int darkInk() const { return count([](int r, int g, int b) { return std::max({r, g, b}) < 80; }); }
-    int whiteInk() const { return count([](int r, int g, int b) { return std::min({r, g, b}) > 240; }); }
+    int darkInk() const {
+        return count([](int r, int g, int b) { return std::max({r, g, b}) < 80; });
+    }
+    int whiteInk() const {
+        return count([](int r, int g, int b) { return std::min({r, g, b}) > 240; });
+    }
     /// Pure black: ink, even on a dark tray.
-    int blackInk() const { return count([](int r, int g, int b) { return std::max({r, g, b}) < 12; }); }
+    int blackInk() const {
+        return count([](int r, int g, int b) { return std::max({r, g, b}) < 12; });
+    }
     /// Pixels close to the orange of the strain badge.
     int strainOrange() const {
         return count([](int r, int g, int b) { return r > 190 && g > 80 && g < 160 && b < 90; });
@@ -136,7 +143,8 @@ protected:
         char folder[] = "/tmp/tavrix-live-XXXXXX";
         ASSERT_NE(::mkdtemp(folder), nullptr);
         home_ = folder;
-        for (const char* sub : {"config/Tavrix", "data", "runtime"}) fs::create_directories(home_ / sub);
+        for (const char* sub : {"config/Tavrix", "data", "runtime"})
+            fs::create_directories(home_ / sub);
         ::chmod((home_ / "runtime").c_str(), 0700);
 
         int fds[2];
@@ -174,8 +182,8 @@ protected:
         std::vector<std::string> env;
         for (char** v = environ; *v; ++v) {
             const std::string var = *v;
-            for (const char* drop : {"DISPLAY=", "WAYLAND_DISPLAY=", "XDG_", "QT_", "HOME=",
-                                     "DBUS_SESSION_BUS_ADDRESS=", "TAVRIX_SCREENSHOT_DIR="})
+            for (const char* drop : {"DISPLAY=", "WAYLAND_DISPLAY=", "XDG_", "QT_",
+                                     "HOME=", "DBUS_SESSION_BUS_ADDRESS=", "TAVRIX_SCREENSHOT_DIR="})
                 if (var.rfind(drop, 0) == 0) goto skip;
             env.push_back(var);
         skip:;
@@ -201,8 +209,8 @@ protected:
 
     /// trayer's own panel is light grey (220, 218, 213); `dark` tints it nearly black (31, 31, 31).
     void startTrayer(bool dark = false, const std::string& edge = "top") {
-        std::vector<std::string> argv{"trayer", "--edge", edge, "--align", "right", "--widthtype", "request",
-                                      "--height", "24"};
+        std::vector<std::string> argv{"trayer",      "--edge",  edge,       "--align", "right",
+                                      "--widthtype", "request", "--height", "24"};
         if (dark) argv.insert(argv.end(), {"--transparent", "true", "--alpha", "0", "--tint", "0x202020"});
         // trayer now and then dies before it maps its panel on a loaded machine: it is started again, at most
         // three times in all.
@@ -224,9 +232,11 @@ protected:
     void startOpenbox() {
         if (!onPath("openbox")) GTEST_SKIP() << "openbox is not installed";
         windowManager_ = Child({"openbox", "--sm-disable"}, environment());
-        ASSERT_TRUE(waitUntil([&] { return run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
-                                           std::string::npos; },
-                              30s))
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos;
+            },
+            30s))
             << "openbox did not start";
     }
 
@@ -238,8 +248,9 @@ protected:
             const auto at = info.find(name);
             return at == std::string::npos ? 0 : std::stoi(info.substr(at + name.size()));
         };
-        return XWindow{id, "", field("Width:"), field("Height:"), field("Absolute upper-left X:"),
-                       field("Absolute upper-left Y:"), 0};
+        return XWindow{
+            id, "", field("Width:"), field("Height:"), field("Absolute upper-left X:"), field("Absolute upper-left Y:"),
+            0};
     }
 
     std::string busAddress() const { return "unix:path=" + (home_ / "bus").string(); }
@@ -251,8 +262,8 @@ protected:
                      environment());
         ASSERT_TRUE(waitUntil([&] { return fs::exists(home_ / "bus"); }, 20s)) << "the session bus did not start";
         tavrix::test::writePortalTemplate(home_ / "portal.py", static_cast<unsigned>(colorScheme));
-        portal_ = Child({"/usr/bin/python3", "-m", "dbusmock", "--template", (home_ / "portal.py").string()},
-                        environment());
+        portal_ =
+            Child({"/usr/bin/python3", "-m", "dbusmock", "--template", (home_ / "portal.py").string()}, environment());
         ASSERT_TRUE(waitUntil(
             [&] {
                 return run({"env", "DBUS_SESSION_BUS_ADDRESS=" + busAddress(), "dbus-send", "--session",
@@ -268,7 +279,8 @@ protected:
     Pixels trayPixels() const {
         const auto tray = trayWindow();
         if (!tray) return {};
-        return Pixels::fromPPM(run({"import", "-window", "root", "-crop", crop(*tray), "+repage", "-depth", "8", "ppm:-"}));
+        return Pixels::fromPPM(
+            run({"import", "-window", "root", "-crop", crop(*tray), "+repage", "-depth", "8", "ppm:-"}));
     }
 
     static std::string crop(const XWindow& w) {
@@ -292,12 +304,14 @@ protected:
 
     std::string run(const std::vector<std::string>& argv) const {
         std::string command;
-        for (const auto& a : argv) command += "'" + a + "' ";
+        for (const auto& a : argv)
+            command += "'" + a + "' ";
         command = "DISPLAY=" + display_ + " " + command + "2>/dev/null";
         std::string out;
         if (FILE* pipe = ::popen(command.c_str(), "r")) {
             char buffer[4096];
-            for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+            for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+                out.append(buffer, n);
             ::pclose(pipe);
         }
         return out;
@@ -324,8 +338,10 @@ protected:
         // An icon nested in a socket of the same size counts once, as the innermost window.
         std::vector<XWindow> unique;
         for (const auto& w : icons) {
-            if (!unique.empty() && unique.back().x == w.x && unique.back().y == w.y) unique.back() = w;
-            else unique.push_back(w);
+            if (!unique.empty() && unique.back().x == w.x && unique.back().y == w.y)
+                unique.back() = w;
+            else
+                unique.push_back(w);
         }
         std::sort(unique.begin(), unique.end(), [](const XWindow& a, const XWindow& b) { return a.x < b.x; });
         return unique;
@@ -335,7 +351,8 @@ protected:
     std::vector<std::string> visibleWindows(const std::string& pattern) const {
         std::vector<std::string> ids;
         std::stringstream out(run({"xdotool", "search", "--onlyvisible", "--name", pattern}));
-        for (std::string id; out >> id;) ids.push_back(id);
+        for (std::string id; out >> id;)
+            ids.push_back(id);
         return ids;
     }
 
@@ -343,7 +360,8 @@ protected:
     std::vector<std::string> mappedTopLevels() const {
         std::vector<std::string> ids;
         std::stringstream out(run({"xdotool", "search", "--onlyvisible", "--maxdepth", "1", "--name", ""}));
-        for (std::string id; out >> id;) ids.push_back(id);
+        for (std::string id; out >> id;)
+            ids.push_back(id);
         std::stringstream classes(run({"xdotool", "search", "--onlyvisible", "--maxdepth", "1", "--class", ""}));
         for (std::string id; classes >> id;)
             if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
@@ -414,8 +432,8 @@ TEST_F(TrayLive, aMachineUnderFullLoadTurnsTheCPUIconOrangeAndBack) {
 
     std::vector<Child> burners;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < cores; ++i) burners.emplace_back(std::vector<std::string>{TAVRIX_CPU_BURNER, "1", "0", "60"},
-                                                              environment());
+    for (unsigned i = 0; i < cores; ++i)
+        burners.emplace_back(std::vector<std::string>{TAVRIX_CPU_BURNER, "1", "0", "60"}, environment());
     EXPECT_TRUE(waitUntil([&] { return trayPixels().strainOrange() > 20; }, 60s)) << "no orange under full load";
     shootTray("tray-strain.png");
 
@@ -474,7 +492,8 @@ TEST_F(TrayLive, aSecondStartExitsAndTheFirstShowsItsWindow) {
     Child second = startApp();
     EXPECT_EQ(second.wait(30s), std::optional<int>(0));
     EXPECT_TRUE(app_.running());
-    EXPECT_TRUE(waitUntil([&] { return !visibleWindows("^Tavrix$").empty(); }, 30s)) << "the first did not come forward";
+    EXPECT_TRUE(waitUntil([&] { return !visibleWindows("^Tavrix$").empty(); }, 30s))
+        << "the first did not come forward";
 }
 
 TEST_F(TrayLive, terminationExitsCleanlyAndKeepsTheMinute) {
@@ -510,7 +529,10 @@ TEST_F(TrayLive, terminationWhileTheWelcomeShowsOnANotchScreenExitsCleanly) {
     env.push_back("TAVRIX_NOTCH=200x32");
     app_ = Child({TAVRIX_APP_BINARY}, env);
     ASSERT_TRUE(waitUntil(
-        [&] { return !run({"xdotool", "search", "--onlyvisible", "--name", "Welcome to Tavrix"}).empty(); }, 60s))
+        [&] {
+            return !run({"xdotool", "search", "--onlyvisible", "--name", "Welcome to Tavrix"}).empty();
+        },
+        60s))
         << "the welcome window did not show";
     std::this_thread::sleep_for(1s); // the sequence starts with the step
 
@@ -542,7 +564,7 @@ TEST_F(TrayLive, theMainIconOpensThePanelOnOverviewAndASecondClickClosesIt) {
         const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         std::smatch m;
         return std::regex_search(text, m, std::regex(R"re("dropdownTab"\s*:\s*"([a-z]*)")re")) ? m[1].str()
-                                                                                                  : std::string();
+                                                                                               : std::string();
     };
 
     clickMain();
@@ -721,10 +743,10 @@ TEST_F(TrayLive, theLXQtPanelStartedAfterTheAppShowsSixLegibleIconsAndAClickOpen
     ASSERT_TRUE(waitUntil([&] { return !visibleWindows("^Tavrix$").empty(); }, 60s)) << "no main window";
 
     auto registered = [&] {
-        const std::string reply =
-            run({"env", "DBUS_SESSION_BUS_ADDRESS=" + busAddress(), "dbus-send", "--session", "--print-reply",
-                 "--dest=org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties.Get",
-                 "string:org.kde.StatusNotifierWatcher", "string:RegisteredStatusNotifierItems"});
+        const std::string reply = run({"env", "DBUS_SESSION_BUS_ADDRESS=" + busAddress(), "dbus-send", "--session",
+                                       "--print-reply", "--dest=org.kde.StatusNotifierWatcher",
+                                       "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties.Get",
+                                       "string:org.kde.StatusNotifierWatcher", "string:RegisteredStatusNotifierItems"});
         std::size_t count = 0;
         for (std::size_t at = reply.find("StatusNotifierItem-"); at != std::string::npos;
              at = reply.find("StatusNotifierItem-", at + 1))
@@ -747,7 +769,8 @@ TEST_F(TrayLive, theLXQtPanelStartedAfterTheAppShowsSixLegibleIconsAndAClickOpen
                "lineCount=1\nwidth=100\nwidth-percent=true\ndesktop=0\nhidden=false\n"
             << c.background << "\n[statusnotifier]\ntype=statusnotifier\n";
         Child panel({"lxqt-panel"}, environment());
-        ASSERT_TRUE(waitUntil([&] { return registered() == 6; }, 30s)) << "items with the panel's watcher: " << registered();
+        ASSERT_TRUE(waitUntil([&] { return registered() == 6; }, 30s))
+            << "items with the panel's watcher: " << registered();
 
         std::optional<XWindow> strip;
         ASSERT_TRUE(waitUntil(
@@ -764,9 +787,11 @@ TEST_F(TrayLive, theLXQtPanelStartedAfterTheAppShowsSixLegibleIconsAndAClickOpen
         };
         // The figures are drawn in the ink that stands out on the panel (the strain badge keeps white text).
         if (c.whiteInk)
-            EXPECT_TRUE(waitUntil([&] { return pixels().whiteInk() > 100; }, 20s)) << "white ink " << pixels().whiteInk();
+            EXPECT_TRUE(waitUntil([&] { return pixels().whiteInk() > 100; }, 20s))
+                << "white ink " << pixels().whiteInk();
         else
-            EXPECT_TRUE(waitUntil([&] { return pixels().blackInk() > 100; }, 20s)) << "black ink " << pixels().blackInk();
+            EXPECT_TRUE(waitUntil([&] { return pixels().blackInk() > 100; }, 20s))
+                << "black ink " << pixels().blackInk();
         run({"import", "-window", "root", "-crop", crop(*strip), "+repage",
              (screenshots() / ("tray-lxqt-" + std::string(c.name) + ".png")).string()});
         if (!c.whiteInk) continue;
@@ -916,8 +941,10 @@ TEST_P(TrayPanelLive, aPanelOpensInsideTheScreenOffTheTrayAndEscapeAClickElsewhe
     ASSERT_TRUE(last.has_value()) << "the panel went by itself";
     EXPECT_GT(last->height, 300) << "the panel did not take its content's height";
     // It hangs next to the tray, away from the tray's edge.
-    if (edge == "top") EXPECT_LE(last->y - (tray.y + tray.height), 2) << describe(*last);
-    else EXPECT_LE(tray.y - (last->y + last->height), 2) << describe(*last);
+    if (edge == "top")
+        EXPECT_LE(last->y - (tray.y + tray.height), 2) << describe(*last);
+    else
+        EXPECT_LE(tray.y - (last->y + last->height), 2) << describe(*last);
     run({"import", "-window", "root", (screenshots() / ("tray-panel-" + edge + ".png")).string()});
 
     run({"xdotool", "key", "Escape"});

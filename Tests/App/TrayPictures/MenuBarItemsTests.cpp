@@ -1,8 +1,8 @@
 #include "Fixtures.hpp"
-#include "TrayPictures/MenuBarItems.hpp"
-#include "Tray/TrayBackdrop.hpp"
 #include "QmlHarness.hpp"
 #include "TestSettings.hpp"
+#include "Tray/TrayBackdrop.hpp"
+#include "TrayPictures/MenuBarItems.hpp"
 
 #include <QDir>
 #include <QPainter>
@@ -100,9 +100,13 @@ TEST(SquareIcon, figuresSplitIntoNumberAndUnit) {
     EXPECT_EQ(trayInk(false), QColor(Qt::black));
 
     // Texts other than a metric's (the strain badge's) split the same way.
-    for (const auto& [text, number, unit] : std::vector<std::tuple<std::string, std::string, std::string>>{
-             {"91%", "91", "%"}, {"88°C", "88", "°C"}, {"8.5 GB", "8.5", "GB"}, {"-5°C", "-5", "°C"},
-             {"Hot", "Hot", ""}, {"–", "–", ""}}) {
+    for (const auto& [text, number, unit] :
+         std::vector<std::tuple<std::string, std::string, std::string>>{{"91%", "91", "%"},
+                                                                        {"88°C", "88", "°C"},
+                                                                        {"8.5 GB", "8.5", "GB"},
+                                                                        {"-5°C", "-5", "°C"},
+                                                                        {"Hot", "Hot", ""},
+                                                                        {"–", "–", ""}}) {
         EXPECT_EQ(SquareIcon::splitFigure(text), P(number, unit)) << text;
     }
 }
@@ -117,17 +121,25 @@ using Setter = std::function<void(LiveSnapshot&, DisplayUnits&)>;
 Setter atShare(Metric metric, double percent) {
     const double f = percent / 100;
     switch (metric) {
-    case Metric::cpu: return [f](LiveSnapshot& s, DisplayUnits&) { s.cpu->user = f, s.cpu->system = 0; };
-    case Metric::gpu: return [f](LiveSnapshot& s, DisplayUnits&) { s.gpu->device = f; };
+    case Metric::cpu:
+        return [f](LiveSnapshot& s, DisplayUnits&) { s.cpu->user = f, s.cpu->system = 0; };
+    case Metric::gpu:
+        return [f](LiveSnapshot& s, DisplayUnits&) { s.gpu->device = f; };
     case Metric::memory:
         return [f](LiveSnapshot& s, DisplayUnits&) {
-            s.memory->app = static_cast<std::uint64_t>(f * 17179869184.0), s.memory->wired = 0, s.memory->compressed = 0;
+            s.memory->app = static_cast<std::uint64_t>(f * 17179869184.0), s.memory->wired = 0,
+            s.memory->compressed = 0;
         };
     case Metric::disk:
-        return [f](LiveSnapshot& s, DisplayUnits&) { s.diskAvailable = static_cast<std::int64_t>(f * 1e12), s.diskCapacity = 1000000000000; };
-    case Metric::temperature: return [percent](LiveSnapshot& s, DisplayUnits&) { s.cpuTemperature = percent; };
-    case Metric::network: return [f](LiveSnapshot& s, DisplayUnits&) { s.networkInPerSecond = f * 100 * 1048576; };
-    case Metric::power: return [percent](LiveSnapshot& s, DisplayUnits&) { s.battery->percent = static_cast<std::int64_t>(percent); };
+        return [f](LiveSnapshot& s, DisplayUnits&) {
+            s.diskAvailable = static_cast<std::int64_t>(f * 1e12), s.diskCapacity = 1000000000000;
+        };
+    case Metric::temperature:
+        return [percent](LiveSnapshot& s, DisplayUnits&) { s.cpuTemperature = percent; };
+    case Metric::network:
+        return [f](LiveSnapshot& s, DisplayUnits&) { s.networkInPerSecond = f * 100 * 1048576; };
+    case Metric::power:
+        return [percent](LiveSnapshot& s, DisplayUnits&) { s.battery->percent = static_cast<std::int64_t>(percent); };
     }
     return {};
 }
@@ -149,7 +161,8 @@ std::vector<std::pair<int, int>> inkBlocks(const QImage& image, const QColor& ba
     bool inBlock = false;
     for (int y = 0; y < over.height(); ++y) {
         bool ink = false;
-        for (int x = 0; x < over.width() && !ink; ++x) ink = std::abs(luminance(over.pixel(x, y)) - back) >= 0.4;
+        for (int x = 0; x < over.width() && !ink; ++x)
+            ink = std::abs(luminance(over.pixel(x, y)) - back) >= 0.4;
         if (ink && !inBlock) blocks.push_back({y, 0});
         if (ink) ++blocks.back().second;
         inBlock = ink;
@@ -169,8 +182,10 @@ void saveSheet(const std::vector<std::vector<QImage>>& rows, const Tray& tray, c
     const QString folder = test::screenshotFolder() + "/menubar";
     QDir().mkpath(folder);
     std::size_t columns = 0;
-    for (const auto& row : rows) columns = std::max(columns, row.size());
-    QImage sheet(QSize(static_cast<int>(columns) * 76 + 4, static_cast<int>(rows.size()) * 48 + 4), QImage::Format_RGB32);
+    for (const auto& row : rows)
+        columns = std::max(columns, row.size());
+    QImage sheet(QSize(static_cast<int>(columns) * 76 + 4, static_cast<int>(rows.size()) * 48 + 4),
+                 QImage::Format_RGB32);
     sheet.fill(tray.background);
     QPainter p(&sheet);
     for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -179,7 +194,8 @@ void saveSheet(const std::vector<std::vector<QImage>>& rows, const Tray& tray, c
             plain.setDevicePixelRatio(1);
             const int x = static_cast<int>(c) * 76 + 4, y = static_cast<int>(r) * 48 + 2;
             p.drawImage(x, y, plain);
-            p.drawImage(QRect(x + 48, y + 11, 22, 22), plain.scaled(22, 22, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            p.drawImage(QRect(x + 48, y + 11, 22, 22),
+                        plain.scaled(22, 22, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         }
     }
     p.end();
@@ -215,9 +231,14 @@ TEST(SquareIcon, everyFigureStandsAtLeastNinePixelsHighInInkThatStandsOutOnTheTr
     const std::vector<Case> cases{
         {Metric::cpu, atShare(Metric::cpu, 100), "100", "%"},
         {Metric::gpu, atShare(Metric::gpu, 100), "100", "%"},
-        {Metric::memory, [](LiveSnapshot& s, DisplayUnits&) { s.memory->app = 987ull << 30, s.memory->wired = 0, s.memory->compressed = 0; }, "987", "GB"},
+        {Metric::memory,
+         [](LiveSnapshot& s, DisplayUnits&) {
+             s.memory->app = 987ull << 30, s.memory->wired = 0, s.memory->compressed = 0;
+         },
+         "987", "GB"},
         {Metric::disk, [](LiveSnapshot& s, DisplayUnits&) { s.diskAvailable = 888000000000; }, "888", "GB"},
-        {Metric::temperature, [](LiveSnapshot& s, DisplayUnits& u) { s.cpuTemperature = 100, u.fahrenheit = true; }, "212", "°F"},
+        {Metric::temperature, [](LiveSnapshot& s, DisplayUnits& u) { s.cpuTemperature = 100, u.fahrenheit = true; },
+         "212", "°F"},
         {Metric::network, [](LiveSnapshot& s, DisplayUnits&) { s.networkInPerSecond = 888 * 1024; }, "888", "K↓"},
         {Metric::power, [](LiveSnapshot& s, DisplayUnits&) { s.battery.reset(), s.systemWatts = 888; }, "888", "W"},
     };
@@ -226,7 +247,8 @@ TEST(SquareIcon, everyFigureStandsAtLeastNinePixelsHighInInkThatStandsOutOnTheTr
         std::vector<std::vector<QImage>> sheet;
         for (const Case& c : cases) {
             std::vector<Setter> values;
-            for (double percent : {0.0, 7.0, 42.0, 100.0}) values.push_back(atShare(c.metric, percent));
+            for (double percent : {0.0, 7.0, 42.0, 100.0})
+                values.push_back(atShare(c.metric, percent));
             values.push_back(c.widest);
             sheet.emplace_back();
             for (std::size_t i = 0; i < values.size(); ++i) {
@@ -234,7 +256,8 @@ TEST(SquareIcon, everyFigureStandsAtLeastNinePixelsHighInInkThatStandsOutOnTheTr
                 DisplayUnits units;
                 values[i](s, units);
                 const auto lines = SquareIcon::figureLines(c.metric, s, units);
-                SCOPED_TRACE(std::string(tray.name) + " " + std::string(c.metric.rawValue()) + " " + lines.first + lines.second);
+                SCOPED_TRACE(std::string(tray.name) + " " + std::string(c.metric.rawValue()) + " " + lines.first +
+                             lines.second);
                 if (i + 1 == values.size()) {
                     EXPECT_EQ(lines, std::make_pair(c.number, c.unit));
                 }
@@ -292,7 +315,8 @@ TEST(SquareIcon, picturesOfTheSquareForms) {
         EXPECT_EQ(images[i].size(), QSize(44, 44));
         int inked = 0;
         for (int y = 0; y < 44; ++y)
-            for (int x = 0; x < 44; ++x) inked += qAlpha(images[i].pixel(x, y)) > 0;
+            for (int x = 0; x < 44; ++x)
+                inked += qAlpha(images[i].pixel(x, y)) > 0;
         EXPECT_GT(inked, 20) << i;
         QImage plain = images[i];
         plain.setDevicePixelRatio(1);
@@ -306,7 +330,9 @@ TEST(SquareIcon, anUnchangedFigureIsNotDrawnAgain) {
     // The tray asks for every icon at each refresh: the same figure in the same ink is the picture already drawn.
     LiveSnapshot s = test::fixtureSnapshot();
     const std::vector<GraphPoint> none;
-    auto cpu = [&](const QColor& ink) { return SquareIcon::metric(Metric::cpu, MenuBarItemMode::value, s, none, {}, ink); };
+    auto cpu = [&](const QColor& ink) {
+        return SquareIcon::metric(Metric::cpu, MenuBarItemMode::value, s, none, {}, ink);
+    };
     const QImage first = cpu(Qt::black);
     EXPECT_EQ(cpu(Qt::black).cacheKey(), first.cacheKey());
     EXPECT_EQ(SquareIcon::symbol("cpu", Qt::black).cacheKey(), SquareIcon::symbol("cpu", Qt::black).cacheKey());

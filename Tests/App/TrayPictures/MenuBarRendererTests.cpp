@@ -1,7 +1,7 @@
 #include "Fixtures.hpp"
-#include "TrayPictures/MenuBarRenderer.hpp"
 #include "QmlHarness.hpp"
 #include "TestSettings.hpp"
+#include "TrayPictures/MenuBarRenderer.hpp"
 
 #include <QDir>
 #include <QImage>
@@ -29,7 +29,8 @@ std::vector<GraphPoint> series(int seconds, double start = 0.2) {
 int inkedPixels(const QImage& image) {
     int n = 0;
     for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) n += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
+        for (int x = 0; x < image.width(); ++x)
+            n += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
     }
     return n;
 }
@@ -44,10 +45,11 @@ TEST(MenuBarRenderer, valueTexts) {
         Metric metric;
         std::string text;
     } cases[] = {
-        {Metric::cpu, "32%"},     {Metric::memory, "8.5 GB"},      {Metric::gpu, "42%"},
-        {Metric::power, "76%"},   {Metric::temperature, "86°C"}, {Metric::network, "↓ 1.5M"},
+        {Metric::cpu, "32%"},   {Metric::memory, "8.5 GB"},    {Metric::gpu, "42%"},
+        {Metric::power, "76%"}, {Metric::temperature, "86°C"}, {Metric::network, "↓ 1.5M"},
     };
-    for (const auto& c : cases) EXPECT_EQ(R::valueText(c.metric, s, units), c.text) << c.metric.title();
+    for (const auto& c : cases)
+        EXPECT_EQ(R::valueText(c.metric, s, units), c.text) << c.metric.title();
 
     LiveSnapshot empty;
     EXPECT_EQ(R::valueText(Metric::cpu, empty, units), "–%");
@@ -168,7 +170,8 @@ TEST(MenuBarRenderer, ringsAndSparklinesDrawWhatTheyShould) {
     auto alphaSum = [](const QImage& image) {
         long sum = 0;
         for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) sum += qAlpha(image.pixel(x, y));
+            for (int x = 0; x < image.width(); ++x)
+                sum += qAlpha(image.pixel(x, y));
         return sum;
     };
     EXPECT_GT(alphaSum(draw([&](QPainter& p) { R::drawRing(p, 1, box, 18, Qt::black); })),

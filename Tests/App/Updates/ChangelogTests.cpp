@@ -1,12 +1,12 @@
-#include "Vocabulary/Symbols.hpp"
 #include "TestSettings.hpp"
 #include "Updates/AppInfo.hpp"
 #include "Updates/ChangeLook.hpp"
 #include "Updates/ChangelogResource.hpp"
 #include "Updates/WhatsNew.hpp"
+#include "Vocabulary/Symbols.hpp"
 
-#include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using namespace tavrix;
 using namespace tavrix::app;
@@ -130,11 +130,25 @@ TEST(Changelog, hexReadsBase16BetweenHashesAndIsBlackOtherwise) {
         const char* text;
         std::uint32_t value;
     } cases[] = {
-        {"#0071E3", 0x0071E3}, {"0071e3", 0x0071E3},     {"##0071E3##", 0x0071E3}, {"#+0071E3", 0x0071E3},
-        {"FFF", 0x000FFF},     {"#FFFFFFFF", 0xFFFFFFFF}, {"0000000000ff", 0xFF},   {"", 0},
-        {"#", 0},              {"###", 0},               {"# 0071E3", 0},          {"0071E3 ", 0},
-        {"#0071G3", 0},        {"#1FFFFFFFF", 0},        {"-1", 0},                {"++1", 0},
-        {"0x12", 0},           {"#12#34", 0},            {"+", 0},
+        {"#0071E3", 0x0071E3},
+        {"0071e3", 0x0071E3},
+        {"##0071E3##", 0x0071E3},
+        {"#+0071E3", 0x0071E3},
+        {"FFF", 0x000FFF},
+        {"#FFFFFFFF", 0xFFFFFFFF},
+        {"0000000000ff", 0xFF},
+        {"", 0},
+        {"#", 0},
+        {"###", 0},
+        {"# 0071E3", 0},
+        {"0071E3 ", 0},
+        {"#0071G3", 0},
+        {"#1FFFFFFFF", 0},
+        {"-1", 0},
+        {"++1", 0},
+        {"0x12", 0},
+        {"#12#34", 0},
+        {"+", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Changelog::hex(c.text), c.value) << c.text;
@@ -224,8 +238,7 @@ TEST(WhatsNew, heroIsTheFirstItemWithAPictureAndHighlightsLeaveItsTitleOut) {
         Changelog::Release release{"2.1.0", 1, "d", "t", "s", c.items};
         EXPECT_EQ(WhatsNew::hero(release), c.hero) << c.name;
         EXPECT_EQ(WhatsNew::highlights(release), c.highlights) << c.name;
-        EXPECT_EQ(WhatsNew::seeAllTitle(release.items.size()),
-                  "See all " + std::to_string(c.items.size()) + " changes")
+        EXPECT_EQ(WhatsNew::seeAllTitle(release.items.size()), "See all " + std::to_string(c.items.size()) + " changes")
             << c.name;
     }
     EXPECT_EQ(WhatsNew::seeAllTitle(1), "See all 1 changes");
@@ -238,9 +251,9 @@ TEST(WhatsNew, picturesKeepTheirProportions) {
 }
 
 TEST(WhatsNew, linesAndDotsOfARelease) {
-    Changelog::Release release{"2.1.0", 1, "12 May 2025", "t", "s",
-                               {item("1", std::nullopt, "ui"), item("2", std::nullopt, "sound"),
-                                item("3", std::nullopt, "ui")}};
+    Changelog::Release release{
+        "2.1.0", 1,   "12 May 2025",
+        "t",     "s", {item("1", std::nullopt, "ui"), item("2", std::nullopt, "sound"), item("3", std::nullopt, "ui")}};
     EXPECT_EQ(WhatsNew::countLine(release), "12 May 2025 · 3 changes");
     EXPECT_EQ(WhatsNew::areaDots(release), (std::vector<std::string>{"sound", "ui"}));
     release.items.resize(1);
@@ -266,8 +279,9 @@ TEST(ChangeLook, areasAndKindsWithTheirFallbacks) {
         const char* text;
         const char* capitalized;
     } cases[] = {
-        {"menu bar", "Menu Bar"}, {"MENU bar", "Menu Bar"}, {"ui", "Ui"},          {"notch-panel", "Notch-Panel"},
-        {"3d view", "3d View"},   {"", ""},                 {"  two  ", "  Two  "},
+        {"menu bar", "Menu Bar"},       {"MENU bar", "Menu Bar"}, {"ui", "Ui"},
+        {"notch-panel", "Notch-Panel"}, {"3d view", "3d View"},   {"", ""},
+        {"  two  ", "  Two  "},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ChangeLook::capitalized(c.text), c.capitalized) << c.text;

@@ -37,5 +37,6 @@ TEST(SettingsWindowUpdateStatus, anOlderCheckShowsTheLocalesAbbreviatedDate) {
         {QLocale(QLocale::Japanese, QLocale::Japan), "Last checked 2026年12月11日"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(UpdateStatus::text(true, threeDaysAgo, now, c.locale).toStdString(), c.text) << c.locale.name().toStdString();
+        EXPECT_EQ(UpdateStatus::text(true, threeDaysAgo, now, c.locale).toStdString(), c.text)
+            << c.locale.name().toStdString();
 }

@@ -39,8 +39,10 @@ void writePicture(const QString& path, QSize size, QColor from, QColor to) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(QColor(255, 255, 255, 200));
     p.setPen(Qt::NoPen);
-    p.drawRoundedRect(QRectF(size.width() * 0.1, size.height() * 0.12, size.width() * 0.5, size.height() * 0.14), 12, 12);
-    p.drawRoundedRect(QRectF(size.width() * 0.1, size.height() * 0.34, size.width() * 0.8, size.height() * 0.5), 16, 16);
+    p.drawRoundedRect(QRectF(size.width() * 0.1, size.height() * 0.12, size.width() * 0.5, size.height() * 0.14), 12,
+                      12);
+    p.drawRoundedRect(QRectF(size.width() * 0.1, size.height() * 0.34, size.width() * 0.8, size.height() * 0.5), 16,
+                      16);
     p.end();
     ASSERT_TRUE(image.save(path));
 }
@@ -198,7 +200,8 @@ TEST_F(UpdatesViewTest, whatsNewModelPicksTheHeroAndHighlights) {
     EXPECT_EQ(items.at(2).toMap().value("pictureWidth").toInt(), 800);
     EXPECT_TRUE(items.at(4).toMap().value("pictureFills").toBool());
     EXPECT_EQ(items.at(5).toMap().value("picture").toString(), "");
-    EXPECT_EQ(changelog->releases().at(2).toMap().value("items").toList().at(0).toMap().value("picture").toString(), "");
+    EXPECT_EQ(changelog->releases().at(2).toMap().value("items").toList().at(0).toMap().value("picture").toString(),
+              "");
     EXPECT_TRUE(changelog->releases().at(0).toMap().value("installed").toBool());
     EXPECT_EQ(changelog->releases().at(1).toMap().value("dots").toList().size(), 2);
     EXPECT_EQ(changelog->webLink(), "https://tavrix.example/changelog");

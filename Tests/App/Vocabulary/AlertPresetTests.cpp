@@ -1,5 +1,5 @@
-#include "Vocabulary/AlertPreset.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
+#include "Vocabulary/AlertPreset.hpp"
 
 #include <gtest/gtest.h>
 

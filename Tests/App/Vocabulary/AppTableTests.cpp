@@ -1,12 +1,12 @@
 #include "Dropdown/UiDriver.hpp"
 #include "Fixtures.hpp"
-#include "Vocabulary/AppTable.hpp"
 #include "Main/AppTableModel.hpp"
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
 #include "Support/FakeAppearance.hpp"
 #include "Theme.hpp"
 #include "ViewContext.hpp"
+#include "Vocabulary/AppTable.hpp"
 
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -130,8 +130,8 @@ TEST(AppTableModelRows, aTurnWithoutVisibleChangeTouchesNoRowAndAChangedFigureOn
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
     QSignalSpy titleLine(&model, &AppTableModel::rowsChanged);
     auto rowSignals = [&] {
-        return changed.count() + inserted.count() + removed.count() + moved.count() + layout.count() +
-               reset.count() + titleLine.count();
+        return changed.count() + inserted.count() + removed.count() + moved.count() + layout.count() + reset.count() +
+               titleLine.count();
     };
 
     // The same figures again, and a figure no column shows.
@@ -231,8 +231,9 @@ TEST_F(AppTableView, rowsOpenAndCloseOnlyWhenTheyHaveProcesses) {
     test::ViewHost host(engine);
     ASSERT_TRUE(load(host));
     ASSERT_EQ(model->rowCount(), 5);
-    EXPECT_EQ(model->countLine(),
-              QString::fromUtf8("\xE2\x80\x93 open apps \xC2\xB7 \xE2\x80\x93 in the background \xC2\xB7 sorted by CPU"));
+    EXPECT_EQ(
+        model->countLine(),
+        QString::fromUtf8("\xE2\x80\x93 open apps \xC2\xB7 \xE2\x80\x93 in the background \xC2\xB7 sorted by CPU"));
     const qreal closedHeight = host.root()->height();
 
     test::click(host.window(), row(host, editor));

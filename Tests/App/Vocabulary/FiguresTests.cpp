@@ -1,11 +1,11 @@
+#include "Controls/SparklineLayers.hpp"
 #include "Fixtures.hpp"
 #include "Model/MacInfo.hpp"
-#include "Vocabulary/PowerDraw.hpp"
 #include "Vocabulary/AppTable.hpp"
 #include "Vocabulary/PillsAndMeters.hpp"
-#include "Vocabulary/StatLayout.hpp"
-#include "Controls/SparklineLayers.hpp"
+#include "Vocabulary/PowerDraw.hpp"
 #include "Vocabulary/SparklineGeometry.hpp"
+#include "Vocabulary/StatLayout.hpp"
 
 #include <QImage>
 #include <QPainter>

@@ -1,6 +1,6 @@
+#include "TestSettings.hpp"
 #include "Vocabulary/Format.hpp"
 #include "Vocabulary/NumberText.hpp"
-#include "TestSettings.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>

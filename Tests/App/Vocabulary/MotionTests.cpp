@@ -1,11 +1,11 @@
-#include "Vocabulary/Motion.hpp"
 #include "Controls/MeterMotion.hpp"
 #include "Controls/PausedSteps.hpp"
-#include "Support/FakeAppearance.hpp"
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
-#include "Waiting.hpp"
+#include "Support/FakeAppearance.hpp"
 #include "Theme.hpp"
+#include "Vocabulary/Motion.hpp"
+#include "Waiting.hpp"
 
 #include <QCoreApplication>
 #include <QEasingCurve>
@@ -15,9 +15,9 @@
 #include <QQuickItem>
 #include <QVariantList>
 #include <algorithm>
-#include <memory>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace tavrix;
 using namespace tavrix::app;
@@ -148,7 +148,8 @@ TEST(Motion, aMeterMovesOnlyWhileItsFillIsHalfAPixelAway) {
         EXPECT_LE(curve.bezier.size() / 6, static_cast<std::size_t>(Motion::maxSegments));
         EXPECT_EQ(curve.bezier.back(), 1.0);
         // Where the curve ends, the spring is within half a pixel, or the full curve's 0.1 % of a long move.
-        EXPECT_LE(std::fabs(1 - Motion::springValue(0.38, 0.82, curve.duration)) * pixels, std::max(0.5, 0.001 * pixels));
+        EXPECT_LE(std::fabs(1 - Motion::springValue(0.38, 0.82, curve.duration)) * pixels,
+                  std::max(0.5, 0.001 * pixels));
         // On the way, the curve follows the spring as the full one does.
         QEasingCurve easing = toEasing(curve);
         for (int i = 0; i <= 95; ++i) {

@@ -1,5 +1,5 @@
-#include "Vocabulary/OverviewCards.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
+#include "Vocabulary/OverviewCards.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,8 @@ TEST(SettingsWindowCards, orderedReadsTheStoredTextAndAppendsTheRest) {
         {"cpu,cpu", "cpu,cpu,memory,gpu,power,disk,network"},
         {",,,", "cpu,memory,gpu,power,disk,network"},
     };
-    for (const auto& c : cases) EXPECT_EQ(names(OverviewCards::ordered(c.stored)), c.expected) << c.stored.value_or("nil");
+    for (const auto& c : cases)
+        EXPECT_EQ(names(OverviewCards::ordered(c.stored)), c.expected) << c.stored.value_or("nil");
 }
 
 TEST(SettingsWindowCards, visibleHidesOnlyCardsSwitchedOffWithABoolean) {

@@ -4,9 +4,9 @@
 #include "Vocabulary/Section.hpp"
 #include "Vocabulary/Stat.hpp"
 
+#include "Controls/VocabularyModels.hpp"
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
-#include "Controls/VocabularyModels.hpp"
 #include "Support/FakeAppearance.hpp"
 #include "Theme.hpp"
 
@@ -239,9 +239,9 @@ TEST(Stats, aFigureThatNamesItsAppCutsTheNameAndKeepsTheFigure) {
     for (const Stat& stat : Metric(Metric::memory).stats(s, context()))
         stats.append(statForQml(stat));
 
-    for (const char* view : {"StatRow { stats: root.stats; width: 300 }",
-                             "StatGrid { stats: root.stats; columns: 1; width: 150 }",
-                             "StatGrid { stats: root.stats; columns: 2; width: 190 }"}) {
+    for (const char* view :
+         {"StatRow { stats: root.stats; width: 300 }", "StatGrid { stats: root.stats; columns: 1; width: 150 }",
+          "StatGrid { stats: root.stats; columns: 2; width: 190 }"}) {
         SCOPED_TRACE(view);
         test::MessageCollector messages;
         test::ViewHost host(engine);

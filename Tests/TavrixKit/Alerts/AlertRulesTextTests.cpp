@@ -1,7 +1,7 @@
 #include "TavrixKit/Alerts/AlertRules.hpp"
-#include "TavrixKit/Support/DecimalText.hpp"
 #include "TavrixKit/Alerts/QuietHours.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
+#include "TavrixKit/Support/DecimalText.hpp"
 
 #include <gtest/gtest.h>
 

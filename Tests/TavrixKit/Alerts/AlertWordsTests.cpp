@@ -15,8 +15,11 @@ namespace {
 /// The table's rows that alert texts use, applied to a text as it is first written.
 std::string linuxWords(std::string text) {
     static const std::pair<std::string_view, std::string_view> kTable[] = {
-        {"your Mac", "your computer"}, {"Your Mac", "Your computer"}, {"this Mac", "this computer"},
-        {"macOS System", "Linux System"}, {"macOS", "Linux"},
+        {"your Mac", "your computer"},
+        {"Your Mac", "Your computer"},
+        {"this Mac", "this computer"},
+        {"macOS System", "Linux System"},
+        {"macOS", "Linux"},
     };
     for (const auto& [design, shown] : kTable)
         for (std::size_t at = text.find(design); at != std::string::npos; at = text.find(design, at + shown.size()))

@@ -40,8 +40,8 @@ protected:
             const auto program = folder_ / "bin" / (std::string("player-") + which);
             fs::copy_file(fs::path(TAVRIX_TEST_HELPERS) / "tone_player", program);
             std::ofstream(folder_ / "data" / "applications" / (std::string("player-") + which + ".desktop"))
-                << "[Desktop Entry]\nType=Application\nName=Player " << char(std::toupper(*which)) << "\nExec="
-                << program.string() << "\n";
+                << "[Desktop Entry]\nType=Application\nName=Player " << char(std::toupper(*which))
+                << "\nExec=" << program.string() << "\n";
         }
         mirror_ = folder_ / "run" / "audio-routes.json";
     }
@@ -335,8 +335,8 @@ TEST_F(AppAudioRouterLive, backToDefaultRestoresVolumeOutputAndTheServersMemory)
     EXPECT_EQ(after.channels, before.channels);
     auto describe = [](const std::optional<platform::StreamMemory>& m) {
         if (!m) return std::string("none");
-        std::string out = m->key + " output=" + m->output.value_or("-") + " muted=" +
-                          (m->muted ? std::to_string(*m->muted) : "-") + " channels=";
+        std::string out = m->key + " output=" + m->output.value_or("-") +
+                          " muted=" + (m->muted ? std::to_string(*m->muted) : "-") + " channels=";
         for (double c : m->channels)
             out += std::to_string(c) + ",";
         return out;
@@ -426,7 +426,7 @@ TEST_F(AppAudioRouterLive, aPlayerThatEndedWhileRoutedStartsAgainAsItWasOnceTavr
     };
     test::eventually([&] { return !atOriginal(); }, 1s);
     EXPECT_TRUE(atOriginal()) << gainOf(streamOf(a->pid())) << " on "
-                                 << streamOf(a->pid()).value_or(platform::PlaybackStream{}).output;
+                              << streamOf(a->pid()).value_or(platform::PlaybackStream{}).output;
 }
 
 TEST_F(AppAudioRouterLive, anOrderlyQuitStoresTheLastChangeAndPutsEveryStreamBack) {
@@ -513,7 +513,8 @@ TEST_F(AppAudioRouterLive, killsAndAStalledServerLeaveNoStreamChangedForGood) {
             router.refresh(true); // as the device watcher asks when the server is back
             return atOriginal(a1.pid()) && atOriginal(a2.pid());
         },
-        20s)) << describe(a1.pid()) << " / " << describe(a2.pid()) << " / before " << gainOf(before);
+        20s))
+        << describe(a1.pid()) << " / " << describe(a2.pid()) << " / before " << gainOf(before);
     EXPECT_FALSE(fs::exists(mirror_));
 
     // Routed again, then an orderly quit: both go back, and the player's next stream starts as it was.

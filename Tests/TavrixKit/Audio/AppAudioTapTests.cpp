@@ -33,7 +33,8 @@ TEST(AppAudioTap, appliesTheGainAsEachStreamsLinearVolumeAndMutesAtZero) {
     AudioTapContext context(world.audio, std::nullopt);
     auto tap = route(context, {1}, "speakers", 0.3f);
     ASSERT_TRUE(tap);
-    EXPECT_EQ(world.audio.streamWrites, (std::vector<Write>{{Kind::gain, 10, double(0.3f)}, {Kind::gain, 11, double(0.3f)}}));
+    EXPECT_EQ(world.audio.streamWrites,
+              (std::vector<Write>{{Kind::gain, 10, double(0.3f)}, {Kind::gain, 11, double(0.3f)}}));
 
     struct Case {
         float set;
@@ -63,8 +64,8 @@ TEST(AppAudioTap, movesStreamsOnlyForAChosenOutput) {
         std::optional<std::string> source;
         std::uint32_t sinkAfter;
     } cases[] = {
-        {"headphones", "speakers", 2}, // chosen output
-        {"speakers", "speakers", 1},   // follows the default
+        {"headphones", "speakers", 2},   // chosen output
+        {"speakers", "speakers", 1},     // follows the default
         {"headphones", "headphones", 1}, // follows the default, which is the headphones: never moved
     };
     for (const auto& c : cases) {

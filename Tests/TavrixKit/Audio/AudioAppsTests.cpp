@@ -19,10 +19,10 @@ TEST(AudioApps, groupsClientsByAppAndListsOnlyOtherUsersApps) {
     world.addApp(100, "Music", 7, 70, false);
     world.addApp(101, "Music", 3, 30, true); // a second process of the same app
     world.addApp(102, "calendar", 5, 0);
-    world.audio.audioClients.push_back({9, 200, false});                 // a tool with no stream
+    world.audio.audioClients.push_back({9, 200, false});                       // a tool with no stream
     world.audio.audioClients.push_back({10, std::int32_t(::getpid()), false}); // this program
-    world.audio.audioClients.push_back({11, 101, true});                 // our own connection
-    world.audio.audioClients.push_back({12, std::nullopt, false});       // no pid stated
+    world.audio.audioClients.push_back({11, 101, true});                       // our own connection
+    world.audio.audioClients.push_back({12, std::nullopt, false});             // no pid stated
     auto lookup = world.lookup();
 
     auto apps = AudioApps::all(world.audio, *lookup);
@@ -105,8 +105,10 @@ std::optional<std::locale> americanCollation() {
             made = std::locale("en_US.UTF-8");
         } catch (const std::exception&) {
         }
-        if (saved) setenv("LOCPATH", saved->c_str(), 1);
-        else unsetenv("LOCPATH");
+        if (saved)
+            setenv("LOCPATH", saved->c_str(), 1);
+        else
+            unsetenv("LOCPATH");
     }
     std::error_code ec;
     fs::remove_all(folder, ec);
@@ -116,10 +118,12 @@ std::optional<std::locale> americanCollation() {
 std::vector<std::string> sortedNames(std::vector<std::string> names, const std::locale& collation,
                                      const std::string& playing = {}) {
     std::vector<AudioApp> apps;
-    for (auto& name : names) apps.push_back({"id:" + name, name, std::nullopt, {}, name == playing});
+    for (auto& name : names)
+        apps.push_back({"id:" + name, name, std::nullopt, {}, name == playing});
     AudioApps::sort(apps, collation);
     std::vector<std::string> order;
-    for (const auto& app : apps) order.push_back(app.name);
+    for (const auto& app : apps)
+        order.push_back(app.name);
     return order;
 }
 
@@ -147,7 +151,8 @@ TEST(AudioApps, namesSortInTheUsersCollationIgnoringCase) {
         {{"éclair", "Eagle", "Écho", "ember"}, "", {"Eagle", "Écho", "éclair", "ember"}},
         {{"Zed", "apple", "Mpv"}, "Zed", {"Zed", "apple", "Mpv"}}, // those that play stay first
     };
-    for (const auto& c : cases) EXPECT_EQ(sortedNames(c.names, *american, c.playing), c.order);
+    for (const auto& c : cases)
+        EXPECT_EQ(sortedNames(c.names, *american, c.playing), c.order);
 }
 
 TEST(AudioApps, looksEachProcessUpOncePerStartTime) {
@@ -188,11 +193,10 @@ TEST(AudioApps, inputUseCountsOnlyRecordingOfAnInput) {
         platform::CaptureStream stream;
         bool using_;
     } cases[] = {
-        {{100, true, false, false, 4}, true},
-        {{100, false, false, false, 4}, false}, // paused
-        {{100, true, true, false, 4}, false},   // records an output's monitor
-        {{100, true, false, true, 4}, false},   // one of our meters
-        {{100, true, false, false, 5}, false},  // another client
+        {{100, true, false, false, 4}, true},  {{100, false, false, false, 4}, false}, // paused
+        {{100, true, true, false, 4}, false},                                          // records an output's monitor
+        {{100, true, false, true, 4}, false},                                          // one of our meters
+        {{100, true, false, false, 5}, false},                                         // another client
     };
     for (const auto& c : cases) {
         world.audio.streams = {c.stream};

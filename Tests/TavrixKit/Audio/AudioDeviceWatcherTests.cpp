@@ -1,8 +1,8 @@
 #include "Support/FakeAudioSystem.hpp"
 #include "Support/SoundServerTestSupport.hpp"
 #include "TavrixKit/Audio/AudioDeviceWatcher.hpp"
-#include "TavrixKit/Platform/Linux/LinuxAudioSystem.hpp"
 #include "TavrixKit/Audio/SoundController.hpp"
+#include "TavrixKit/Platform/Linux/LinuxAudioSystem.hpp"
 
 #include <gtest/gtest.h>
 

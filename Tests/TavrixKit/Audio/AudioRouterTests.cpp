@@ -72,8 +72,7 @@ TEST(AudioRouter, routesOnlyAppsThatNeedIt) {
         {"a chosen output", [](auto& r, auto& a) { r.setOutput("headphones", a); }, Status::granted, State::routed},
         {"full volume", [](auto& r, auto& a) { r.setVolume(1.7, a); }, Status::granted, State::plain},
         {"no permission", [](auto& r, auto& a) { r.setVolume(0.5, a); }, Status::denied, State::plain},
-        {"an unplugged chosen output", [](auto& r, auto& a) { r.setOutput("usb", a); }, Status::granted,
-         State::routed},
+        {"an unplugged chosen output", [](auto& r, auto& a) { r.setOutput("usb", a); }, Status::granted, State::routed},
     };
     for (const auto& c : cases) {
         RouterWorld w;
@@ -240,9 +239,9 @@ TEST(AudioRouter, savesOnceAfterARunOfChanges) {
     EXPECT_EQ(writes, 0);
     w.scheduler.advance(0.02);
     EXPECT_EQ(writes, 1);
-    EXPECT_EQ(*w.store->value("appAudioSettings"),
-              nlohmann::json::parse(R"({")" + w.id("A") +
-                                    R"(":{"volume":1.0,"volumes":{"speakers":0.6},"muted":false}})"));
+    EXPECT_EQ(
+        *w.store->value("appAudioSettings"),
+        nlohmann::json::parse(R"({")" + w.id("A") + R"(":{"volume":1.0,"volumes":{"speakers":0.6},"muted":false}})"));
 
     router.setVolume(0.9995, w.app("A")); // counts as full: the app disappears from the stored form
     w.scheduler.advance(0.5);
@@ -286,7 +285,8 @@ TEST(AudioRouter, keepsAStoredValueItCannotReadBesideTheSettings) {
         if (c.kept) {
             EXPECT_EQ(std::filesystem::status(*w.unreadable).permissions(), std::filesystem::perms(0600));
             std::ifstream in(*w.unreadable);
-            EXPECT_EQ(nlohmann::json::parse(in), (nlohmann::json{{"appAudioSettings", nlohmann::json::parse(c.stored)}}));
+            EXPECT_EQ(nlohmann::json::parse(in),
+                      (nlohmann::json{{"appAudioSettings", nlohmann::json::parse(c.stored)}}));
         }
     }
     std::filesystem::remove_all(folder);

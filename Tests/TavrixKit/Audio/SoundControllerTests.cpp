@@ -1,6 +1,6 @@
 #include "Support/FakeAudioSystem.hpp"
-#include "TavrixKit/Platform/Linux/LinuxAudioSystem.hpp"
 #include "TavrixKit/Audio/SoundController.hpp"
+#include "TavrixKit/Platform/Linux/LinuxAudioSystem.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 
 #include "Support/SoundServerTestSupport.hpp"
 #include "TavrixKit/Audio/AudioDeviceWatcher.hpp"
-#include "TavrixKit/Platform/Linux/LinuxAudioSystem.hpp"
 #include "TavrixKit/Audio/SoundController.hpp"
+#include "TavrixKit/Platform/Linux/LinuxAudioSystem.hpp"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +47,8 @@ public:
         address.sun_family = AF_UNIX;
         if (listener_ < 0 || path_.size() >= sizeof address.sun_path) return;
         std::copy(path_.begin(), path_.end(), address.sun_path);
-        ok_ = ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(listener_, 8) == 0;
+        ok_ = ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+              ::listen(listener_, 8) == 0;
         if (ok_)
             thread_ = std::thread([this] {
                 while (!stop_) {

@@ -98,7 +98,8 @@ std::string stripQmlCommentsAndStrings(const std::string& text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text.compare(i, 2, "//") == 0) {
-            while (i < text.size() && text[i] != '\n') ++i;
+            while (i < text.size() && text[i] != '\n')
+                ++i;
             out += '\n';
         } else if (text.compare(i, 2, "/*") == 0) {
             const auto end = text.find("*/", i + 2);
@@ -109,8 +110,10 @@ std::string stripQmlCommentsAndStrings(const std::string& text) {
             const char quote = text[i];
             out += ' ';
             for (++i; i < text.size() && text[i] != quote; ++i) {
-                if (text[i] == '\\') ++i;
-                else if (text[i] == '\n') out += '\n';
+                if (text[i] == '\\')
+                    ++i;
+                else if (text[i] == '\n')
+                    out += '\n';
             }
         } else {
             out += text[i];
@@ -127,7 +130,8 @@ std::string stripQmlCommentsAndStrings(const std::string& text) {
 std::vector<std::string> roomFaults(const fs::path& sources, const std::vector<Layer>& layers) {
     Rooms rooms;
     for (std::size_t i = 0; i < layers.size(); ++i)
-        for (const std::string& room : layers[i].rooms) rooms.layerOf[room] = i;
+        for (const std::string& room : layers[i].rooms)
+            rooms.layerOf[room] = i;
     std::map<std::string, std::string> roomOfHeader; // bare header name → its room
     std::map<std::string, std::string> roomOfType;   // QML type → the room of its file
     std::vector<fs::path> files;
@@ -152,7 +156,8 @@ std::vector<std::string> roomFaults(const fs::path& sources, const std::vector<L
             std::string line, lastClass;
             std::smatch match;
             while (std::getline(in, line)) {
-                if (std::regex_search(line, match, classLine)) lastClass = match[1];
+                if (std::regex_search(line, match, classLine))
+                    lastClass = match[1];
                 else if (std::regex_search(line, match, qmlElement))
                     roomOfType[match[1].matched ? match[3].str() : lastClass] = room;
             }
@@ -201,7 +206,8 @@ std::vector<std::string> roomFaults(const fs::path& sources, const std::vector<L
                 continue;
             }
             std::string target;
-            if (const auto slash = header.find('/'); slash != std::string::npos) target = header.substr(0, slash);
+            if (const auto slash = header.find('/'); slash != std::string::npos)
+                target = header.substr(0, slash);
             else if (!fs::exists(file.parent_path() / header) && roomOfHeader.count(header))
                 target = roomOfHeader[header];
             if (!target.empty() && !rooms.mayUse(room, target, layers)) found.push_back(where);
@@ -217,7 +223,8 @@ const fs::path kAppSources = fs::path(TAVRIX_FIXTURES) / ".." / ".." / "App" / "
 
 TEST(DependencyRooms, theAppsRoomsUseOnlyTheirLayerAndThoseBelow) {
     for (const Layer& layer : kAppLayers)
-        for (const std::string& room : layer.rooms) ASSERT_TRUE(fs::is_directory(kAppSources / room)) << room;
+        for (const std::string& room : layer.rooms)
+            ASSERT_TRUE(fs::is_directory(kAppSources / room)) << room;
     EXPECT_EQ(roomFaults(kAppSources, kAppLayers), std::vector<std::string>{});
 }
 
@@ -240,27 +247,27 @@ TEST(DependencyRooms, theAppCheckSeesEachKindOfFault) {
     std::ofstream(folder / "Controls" / "Card.qml") << "Item {}\n";
     std::ofstream(folder / "Controls" / "Bar.hpp") << "#pragma once\n";
     std::ofstream(folder / "Words" / "Format.hpp") << "#pragma once\n#include <string>\n"
-                                                   << "#include <QString>\n"               // Qt in the vocabulary
+                                                   << "#include <QString>\n"              // Qt in the vocabulary
                                                    << "#include \"Model/Monitor.hpp\"\n"; // a layer above
     std::ofstream(folder / "Dropdown" / "Rules.hpp") << "#pragma once\n";
-    std::ofstream(folder / "Dropdown" / "Panel.cpp") << "#include \"Dropdown/Rules.hpp\"\n"       // its own room
-                                                     << "#include \"Rules.hpp\"\n"                // beside it
-                                                     << "#include \"Controls/Bar.hpp\"\n"         // shared
-                                                     << "#include \"Monitor.hpp\"\n"              // the model, bare
+    std::ofstream(folder / "Dropdown" / "Panel.cpp") << "#include \"Dropdown/Rules.hpp\"\n"        // its own room
+                                                     << "#include \"Rules.hpp\"\n"                 // beside it
+                                                     << "#include \"Controls/Bar.hpp\"\n"          // shared
+                                                     << "#include \"Monitor.hpp\"\n"               // the model, bare
                                                      << "#include \"TavrixKit/Live/Sample.hpp\"\n" // the library
                                                      << "#include <QObject>\n"
                                                      << "// Main/AppTable.hpp in a comment is no include\n"
-                                                     << "#include \"Main/AppTable.hpp\"\n"        // another area
-                                                     << "  #  include \"AppTable.hpp\"\n"         // the same, bare
-                                                     << "#include \"Program/AppModel.hpp\"\n";    // the wiring
+                                                     << "#include \"Main/AppTable.hpp\"\n"     // another area
+                                                     << "  #  include \"AppTable.hpp\"\n"      // the same, bare
+                                                     << "#include \"Program/AppModel.hpp\"\n"; // the wiring
     std::ofstream(folder / "Dropdown" / "Panel.qml") << "import QtQuick\n"
-                                                     << "Card {\n"                    // a control
+                                                     << "Card {\n" // a control
                                                      << "    // MainCard in a comment\n"
                                                      << "    property string s: \"MainCard\"\n"
                                                      << "    Item { width: Theme.MainCard }\n" // a member
-                                                     << "    MainCard {}\n"           // another area's view
-                                                     << "    Pick { }\n"              // its C++ type
-                                                     << "    Chooser {}\n"            // named apart from its class
+                                                     << "    MainCard {}\n"                    // another area's view
+                                                     << "    Pick { }\n"                       // its C++ type
+                                                     << "    Chooser {}\n" // named apart from its class
                                                      << "}\n";
     std::ofstream(folder / "Controls" / "Thing.hpp") << "#include \"Dropdown/Rules.hpp\"\n";
     std::ofstream(folder / "Controls" / "Thing.qml") << "MainCard {}\n";
@@ -268,15 +275,13 @@ TEST(DependencyRooms, theAppCheckSeesEachKindOfFault) {
     std::ofstream(folder / "Program" / "AppModel.cpp") << "#include \"Main/AppTable.hpp\"\n";
     auto found = roomFaults(folder, layers);
     fs::remove_all(folder);
-    EXPECT_EQ(found, (std::vector<std::string>{"Controls/Thing.hpp:1: #include \"Dropdown/Rules.hpp\"",
-                                               "Controls/Thing.qml:1: MainCard (Main)",
-                                               "Dropdown/Panel.cpp:10: #include \"Program/AppModel.hpp\"",
-                                               "Dropdown/Panel.cpp:8: #include \"Main/AppTable.hpp\"",
-                                               "Dropdown/Panel.cpp:9:   #  include \"AppTable.hpp\"",
-                                               "Dropdown/Panel.qml:6: MainCard (Main)",
-                                               "Dropdown/Panel.qml:7: Pick (Main)",
-                                               "Dropdown/Panel.qml:8: Chooser (Main)",
-                                               "Stray/: a room no layer names",
-                                               "Words/Format.hpp:3: #include <QString>",
-                                               "Words/Format.hpp:4: #include \"Model/Monitor.hpp\""}));
+    EXPECT_EQ(found,
+              (std::vector<std::string>{
+                  "Controls/Thing.hpp:1: #include \"Dropdown/Rules.hpp\"", "Controls/Thing.qml:1: MainCard (Main)",
+                  "Dropdown/Panel.cpp:10: #include \"Program/AppModel.hpp\"",
+                  "Dropdown/Panel.cpp:8: #include \"Main/AppTable.hpp\"",
+                  "Dropdown/Panel.cpp:9:   #  include \"AppTable.hpp\"", "Dropdown/Panel.qml:6: MainCard (Main)",
+                  "Dropdown/Panel.qml:7: Pick (Main)", "Dropdown/Panel.qml:8: Chooser (Main)",
+                  "Stray/: a room no layer names", "Words/Format.hpp:3: #include <QString>",
+                  "Words/Format.hpp:4: #include \"Model/Monitor.hpp\""}));
 }

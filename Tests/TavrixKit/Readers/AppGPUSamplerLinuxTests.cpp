@@ -1,7 +1,7 @@
 // GPU time from DRM fdinfo: the parser over real fdinfo formats, and the clients over fixture /proc trees.
-#include "TavrixKit/Readers/AppGPUSampler.hpp"
 #include "TavrixKit/Platform/Linux/LinuxGPUClients.hpp"
 #include "TavrixKit/Platform/Linux/LinuxText.hpp"
+#include "TavrixKit/Readers/AppGPUSampler.hpp"
 
 #include "Support/VirtualClock.hpp"
 

@@ -197,9 +197,9 @@ TEST(AppGrouping, appsWithTheSameNameMergeAndNamesAreAskedForOnce) {
     EXPECT_EQ(groups[0].name, "a");
     EXPECT_EQ(groups[1].name, "b");
     EXPECT_EQ(groups[2].name, "c");
-    std::vector<ProcessSample> idle{process(1, "/opt/small/small", 0, 10),   process(2, "/opt/busy/busy", 0.01, 1),
-                                    process(3, "/opt/large/large", 0, 300),  process(4, "/opt/mid/mid", 0, 40),
-                                    process(5, "/opt/large/large", 0, 100),  process(6, "/opt/twin/twin", 0, 40)};
+    std::vector<ProcessSample> idle{process(1, "/opt/small/small", 0, 10),  process(2, "/opt/busy/busy", 0.01, 1),
+                                    process(3, "/opt/large/large", 0, 300), process(4, "/opt/mid/mid", 0, 40),
+                                    process(5, "/opt/large/large", 0, 100), process(6, "/opt/twin/twin", 0, 40)};
     std::vector<std::string> names;
     for (const auto& g : AppGrouping::group(idle))
         names.push_back(g.name);

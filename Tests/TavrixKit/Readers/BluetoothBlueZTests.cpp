@@ -1,8 +1,8 @@
 // The Linux Bluetooth backend against BlueZ's D-Bus interfaces, served by python3-dbusmock's bluez5 template on
 // the private system bus that scripts/test starts.
-#include "TavrixKit/Readers/BluetoothReader.hpp"
 #include "Support/BlueZMock.hpp"
 #include "TavrixKit/Platform/Linux/LinuxBluetooth.hpp"
+#include "TavrixKit/Readers/BluetoothReader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -113,8 +113,10 @@ TEST(BluetoothBlueZ, noSystemBusReadsAsAMissingService) {
     const std::string before = saved ? saved : "";
     ::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/tavrix-test/system_bus_socket", 1);
     auto snapshot = BluetoothReader::read();
-    if (saved) ::setenv("DBUS_SYSTEM_BUS_ADDRESS", before.c_str(), 1);
-    else ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    if (saved)
+        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", before.c_str(), 1);
+    else
+        ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
     ASSERT_TRUE(snapshot);
     EXPECT_EQ(*snapshot, lacking(BluetoothMissing::service));
 }

@@ -1,6 +1,6 @@
-#include "TavrixKit/Readers/BluetoothReader.hpp"
 #include "TavrixKit/Platform/Linux/LinuxBluetooth.hpp"
 #include "TavrixKit/Platform/Linux/LinuxText.hpp"
+#include "TavrixKit/Readers/BluetoothReader.hpp"
 
 #include "Support/FakeBluetooth.hpp"
 

@@ -1,5 +1,5 @@
-#include "TavrixKit/Readers/EnergyModelReader.hpp"
 #include "TavrixKit/Platform/Linux/LinuxEnergyReport.hpp"
+#include "TavrixKit/Readers/EnergyModelReader.hpp"
 
 #include "Support/VirtualClock.hpp"
 

@@ -28,11 +28,11 @@ TEST(GPUReader, readsThePerformanceStatisticsOfTheFirstAccelerator) {
     EXPECT_DOUBLE_EQ(snapshot->tiler, 0.0); // missing
     EXPECT_EQ(snapshot->memoryInUse, 1'073'741'824u);
     EXPECT_EQ(snapshot->memoryAllocated, 2'147'483'648u);
-    EXPECT_EQ(snapshot->cores, 10); // from the accelerator itself, not its statistics
+    EXPECT_EQ(snapshot->cores, 10);            // from the accelerator itself, not its statistics
     EXPECT_FALSE(snapshot->hasRendererShares); // the tiler share is missing
 
-    registry.classes["IOAccelerator"] = std::vector<std::optional<Properties>>{Properties{
-        {"PerformanceStatistics", {{"Renderer Utilization %", 0}, {"Tiler Utilization %", 3}}}}};
+    registry.classes["IOAccelerator"] = std::vector<std::optional<Properties>>{
+        Properties{{"PerformanceStatistics", {{"Renderer Utilization %", 0}, {"Tiler Utilization %", 3}}}}};
     snapshot = GPUReader::read(registry);
     ASSERT_TRUE(snapshot);
     EXPECT_TRUE(snapshot->hasRendererShares);

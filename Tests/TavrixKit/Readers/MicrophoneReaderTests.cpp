@@ -1,7 +1,7 @@
 #include "Support/FakeAudioSystem.hpp"
 #include "Support/SoundServerTestSupport.hpp"
-#include "TavrixKit/Readers/MicrophoneReader.hpp"
 #include "TavrixKit/Platform/Linux/LinuxAudioSystem.hpp"
+#include "TavrixKit/Readers/MicrophoneReader.hpp"
 
 #include <pulse/proplist.h>
 
@@ -169,9 +169,9 @@ TEST(MicrophoneReader, aStreamOpenedOnlyToMeasurePeaksIsALevelMeterOnBothServers
         bool meter;
     } cases[] = {
         {{{"application.name", "Recorder"}}, "speex-float-1", false},
-        {{{"application.name", "Mixer"}}, "peaks", true},                         // PulseAudio's peak detection
+        {{{"application.name", "Mixer"}}, "peaks", true},                             // PulseAudio's peak detection
         {{{"resample.peaks", "true"}, {"stream.monitor", "true"}}, "PipeWire", true}, // PipeWire's
-        {{{"media.role", "com.ferrowind.tavrix.meter"}}, "", true},                // ours
+        {{{"media.role", "com.ferrowind.tavrix.meter"}}, "", true},                   // ours
     };
     for (const auto& c : cases) {
         pa_proplist* list = pa_proplist_new();
@@ -221,9 +221,10 @@ TEST(MicrophoneReaderLive, everyRecorderIsListedByItsProcessAndStatedNameAndAPea
     std::vector<std::string> names;
     const bool allListed = test::eventually(
         [&] {
-            names = MicrophoneReader::appsUsingInput(MicrophoneReader::NameForPid([](std::int32_t pid, const std::string& stated) {
-                return MicrophoneReader::appName(pid, stated);
-            }), audio);
+            names = MicrophoneReader::appsUsingInput(
+                MicrophoneReader::NameForPid(
+                    [](std::int32_t pid, const std::string& stated) { return MicrophoneReader::appName(pid, stated); }),
+                audio);
             for (const auto& [program, name] : expected)
                 if (std::find(names.begin(), names.end(), name) == names.end()) return false;
             return true;

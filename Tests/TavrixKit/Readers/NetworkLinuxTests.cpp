@@ -1,5 +1,5 @@
-#include "TavrixKit/Readers/NetworkReader.hpp"
 #include "TavrixKit/Platform/Linux/LinuxNetworkInterfaces.hpp"
+#include "TavrixKit/Readers/NetworkReader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +52,7 @@ TEST(LinuxNetworkInterfaces, wiredPortInUse) {
         // Not the VLAN, the Wi-Fi or the modem; a speed of -1 is none.
         {"laptop", std::nullopt, WiredPort{"enp0s31f6", std::nullopt, std::nullopt}},
         {"broken", "eth2", WiredPort{"eth2", "192.0.2.7", std::nullopt}}, // the first one up with an address
-        {"rfkill", "wlan0", std::nullopt},                               // Wi-Fi only
+        {"rfkill", "wlan0", std::nullopt},                                // Wi-Fi only
         {"no-such-root", std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {

@@ -1,7 +1,7 @@
-#include "TavrixKit/Readers/NetworkPath.hpp"
 #include "TavrixKit/Platform/Linux/LinuxNetworkInterfaces.hpp"
 #include "TavrixKit/Platform/Linux/LinuxPathMonitor.hpp"
 #include "TavrixKit/Platform/Linux/LinuxText.hpp"
+#include "TavrixKit/Readers/NetworkPath.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Per-connection bytes on Linux: the sock_diag reply decoder over byte fixtures, and a live loopback connection.
-#include "TavrixKit/Readers/NetworkUsageReader.hpp"
 #include "TavrixKit/Platform/Linux/LinuxConnectionStatistics.hpp"
+#include "TavrixKit/Readers/NetworkUsageReader.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The CPU, memory, disk and GPU readers over this machine's own /proc and /sys.
 
+#include "TavrixKit/Platform/Linux/LinuxHostMemory.hpp"
+#include "TavrixKit/Platform/Linux/LinuxText.hpp"
 #include "TavrixKit/Readers/CPUSampler.hpp"
 #include "TavrixKit/Readers/DiskReader.hpp"
 #include "TavrixKit/Readers/GPUReader.hpp"
 #include "TavrixKit/Readers/MemoryReader.hpp"
-#include "TavrixKit/Platform/Linux/LinuxHostMemory.hpp"
-#include "TavrixKit/Platform/Linux/LinuxText.hpp"
 
 #include <chrono>
 #include <cstdio>

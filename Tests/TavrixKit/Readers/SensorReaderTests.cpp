@@ -1,5 +1,5 @@
-#include "TavrixKit/Support/PrivateSymbols.hpp"
 #include "TavrixKit/Readers/SensorReader.hpp"
+#include "TavrixKit/Support/PrivateSymbols.hpp"
 
 #include "Support/FakeTemperatureSensors.hpp"
 

@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <functional>
-#include <mutex>
 #include <fstream>
+#include <functional>
 #include <limits>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -22,8 +22,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -267,8 +267,9 @@ TEST_F(SettingsStoreFile, secondStoreReadsWhatTheFirstWrote) {
 }
 
 TEST_F(SettingsStoreFile, badFileIsKeptAsideAndTheNextWriteStartsFresh) {
-    const std::string cases[] = {"{\"menuBar.cpu\": false,", "[1, 2]", "\"text\"", "", "\xff\xfe{}",
-                                 "{\"a\": [1, }", "{\"a\": 1} {}", "{\"a\": \"\\x\"}", "{\"a\": 01}"};
+    const std::string cases[] = {
+        "{\"menuBar.cpu\": false,", "[1, 2]",     "\"text\"", "", "\xff\xfe{}", "{\"a\": [1, }", "{\"a\": 1} {}",
+        "{\"a\": \"\\x\"}",         "{\"a\": 01}"};
     for (const auto& bad : cases) {
         SCOPED_TRACE(bad);
         writeFile(file, bad);
@@ -666,7 +667,7 @@ TEST_F(SettingsAttack, changesReachTheFileSoonAndTogether) {
 TEST_F(SettingsAttack, symbolicLinkIsWrittenThrough) {
     struct Case {
         const char* name;
-        const char* link; // relative to the folder of settings.json
+        const char* link;    // relative to the folder of settings.json
         const char* content; // of the target
     };
     const Case cases[] = {

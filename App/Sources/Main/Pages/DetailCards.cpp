@@ -1,9 +1,9 @@
 #include "Main/Pages/DetailCards.hpp"
 
 #include "Main/Pages/PageInsight.hpp"
+#include "TavrixKit/Support/Units.hpp"
 #include "Vocabulary/Metric.hpp"
 #include "Vocabulary/NumberText.hpp"
-#include "TavrixKit/Support/Units.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -97,15 +97,15 @@ DetailCardSpec cores(const std::optional<CPUSnapshot>& cpu) {
     if (!cpu) return card;
     const auto& loads = cpu->perCore;
     // Efficiency cores come first in the per-core list.
-    auto efficiency = static_cast<std::size_t>(std::clamp<std::int64_t>(
-        cpu->efficiencyCores, 0, static_cast<std::int64_t>(loads.size())));
+    auto efficiency = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(cpu->efficiencyCores, 0, static_cast<std::int64_t>(loads.size())));
     CoresBlock block;
-    block.performance = coreGroup("Performance",
-                                  "Fast cores for what you're waiting on: the app in front of you, exports, games.",
-                                  1.0, std::vector<double>(loads.begin() + static_cast<std::ptrdiff_t>(efficiency), loads.end()));
-    block.efficiency = coreGroup("Efficiency",
-                                 "Low-power cores for background work like syncing, mail and search. They save battery.",
-                                 0.6, std::vector<double>(loads.begin(), loads.begin() + static_cast<std::ptrdiff_t>(efficiency)));
+    block.performance =
+        coreGroup("Performance", "Fast cores for what you're waiting on: the app in front of you, exports, games.", 1.0,
+                  std::vector<double>(loads.begin() + static_cast<std::ptrdiff_t>(efficiency), loads.end()));
+    block.efficiency =
+        coreGroup("Efficiency", "Low-power cores for background work like syncing, mail and search. They save battery.",
+                  0.6, std::vector<double>(loads.begin(), loads.begin() + static_cast<std::ptrdiff_t>(efficiency)));
     card.blocks.push_back(std::move(block));
     return card;
 }
@@ -157,9 +157,8 @@ DetailCardSpec pressure(const std::optional<MemorySnapshot>& memory) {
     if (memory->freeLevel) level = 1 - static_cast<double>(*memory->freeLevel) / 100;
     card.blocks.push_back(MeterRowBlock{"Memory pressure", level, word, kMemory, std::nullopt});
 
-    double swap = memory->swapTotal == 0
-                      ? 0
-                      : static_cast<double>(memory->swapUsed) / static_cast<double>(memory->swapTotal);
+    double swap =
+        memory->swapTotal == 0 ? 0 : static_cast<double>(memory->swapUsed) / static_cast<double>(memory->swapTotal);
     std::string swapText = Format::bytes(memory->swapUsed);
     if (memory->swapTotal != 0) swapText += " of " + Format::bytes(memory->swapTotal);
     card.blocks.push_back(MeterRowBlock{"Swap used", swap, swapText, kMemory, std::nullopt});
@@ -183,12 +182,12 @@ DetailCardSpec gpuActivity(const std::optional<GPUSnapshot>& gpu) {
     if (gpu && std::isfinite(gpu->device)) idle = 1 - gpu->device;
     auto text = [](std::optional<double> value) { return percent(value); };
     card.blocks.push_back(MeterRowBlock{"Renderer", fraction(renderer), text(renderer), kGPU,
-                                       "Drawing pixels: colours, light and effects for everything on screen, games "
-                                       "and video."});
+                                        "Drawing pixels: colours, light and effects for everything on screen, games "
+                                        "and video."});
     card.blocks.push_back(MeterRowBlock{"Tiler", fraction(tiler), text(tiler), kGPU,
-                                       "Preparing shapes before they're drawn. Busy in 3D apps and games."});
-    card.blocks.push_back(MeterRowBlock{"Idle", fraction(idle), text(idle),
-                                       primaryAt(0.25), "GPU capacity nothing is using right now."});
+                                        "Preparing shapes before they're drawn. Busy in 3D apps and games."});
+    card.blocks.push_back(
+        MeterRowBlock{"Idle", fraction(idle), text(idle), primaryAt(0.25), "GPU capacity nothing is using right now."});
     return card;
 }
 
@@ -197,7 +196,7 @@ DetailCardSpec gpuMemory(const std::optional<GPUSnapshot>& gpu, const std::strin
     if (gpu) {
         double allocated = std::max<double>(static_cast<double>(gpu->memoryAllocated), 1);
         card.blocks.push_back(MeterRowBlock{"In use", static_cast<double>(gpu->memoryInUse) / allocated,
-                                           Format::bytes(gpu->memoryInUse), kGPU, std::nullopt});
+                                            Format::bytes(gpu->memoryInUse), kGPU, std::nullopt});
         card.blocks.push_back(InfoRowBlock{"Allocated", Format::bytes(gpu->memoryAllocated)});
     } else {
         card.blocks.push_back(MeterRowBlock{"In use", 0, kMissing, kGPU, std::nullopt});
@@ -238,9 +237,9 @@ DetailCardSpec batteryTemperature(const std::optional<BatterySnapshot>& battery,
     card.blocks.push_back(FigureBlock{figure.value, figure.unit, color});
     if (t) {
         Figure warm = Format::temperature(35, units);
-        card.blocks.push_back(TextBlock{
-            *t >= 40 ? "Warm. Batteries age faster above " + warm.value + warm.unit + "." : std::string("Normal."),
-            TextBlock::caption});
+        card.blocks.push_back(TextBlock{*t >= 40 ? "Warm. Batteries age faster above " + warm.value + warm.unit + "."
+                                                 : std::string("Normal."),
+                                        TextBlock::caption});
     }
     return card;
 }
@@ -279,7 +278,7 @@ DetailCardSpec volumes(const LiveSnapshot& s) {
         if (volume.path == "/" && s.diskAvailable) free = *s.diskAvailable;
         double capacity = std::max<double>(static_cast<double>(volume.capacity), 1);
         card.blocks.push_back(MeterRowBlock{volume.name, 1 - static_cast<double>(free) / capacity,
-                                           capacityText(free) + " free", kDisk, std::nullopt});
+                                            capacityText(free) + " free", kDisk, std::nullopt});
     }
     card.blocks.push_back(InfoRowBlock{"Written since startup", capacityText(s.diskWrittenTotal)});
     card.blocks.push_back(InfoRowBlock{"Read since startup", capacityText(s.diskReadTotal)});
@@ -298,8 +297,8 @@ DetailCardSpec sinceStartup(const LiveSnapshot& s) {
 
 std::string wiredSpeed(std::int64_t megabits) {
     if (megabits < 1000) return std::to_string(megabits) + " Mb/s";
-    std::string gigabits = megabits % 1000 == 0 ? std::to_string(megabits / 1000)
-                                                : fixed(static_cast<double>(megabits) / 1000, 1);
+    std::string gigabits =
+        megabits % 1000 == 0 ? std::to_string(megabits / 1000) : fixed(static_cast<double>(megabits) / 1000, 1);
     return gigabits + " Gb/s";
 }
 
@@ -314,8 +313,8 @@ DetailCardSpec connection(const std::optional<WiFiLink>& wifi, const std::option
     if (!wifi) return {"Connection", "Wired or offline", {TextBlock{"Not on Wi-Fi.", TextBlock::small}}};
     DetailCardSpec card{"Connection", wifi->standard.value_or("Wi-Fi"), {}};
     card.blocks.push_back(MeterRowBlock{"Signal", wifi->signalFraction(),
-                                       std::string(wifi->signal()) + " · " + std::to_string(wifi->rssi) + " dBm",
-                                       kNetwork, std::nullopt});
+                                        std::string(wifi->signal()) + " · " + std::to_string(wifi->rssi) + " dBm",
+                                        kNetwork, std::nullopt});
     std::string speed = std::isfinite(wifi->linkSpeed) ? std::to_string(roundHalfAway(wifi->linkSpeed)) : kMissing;
     card.blocks.push_back(InfoRowBlock{"Link speed", speed + " Mb/s"});
     return card;

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Main/Pages/DetailCardSpec.hpp"
+#include "TavrixKit/Live/LiveSnapshot.hpp"
 #include "Vocabulary/Format.hpp"
 #include "Vocabulary/Section.hpp"
-#include "TavrixKit/Live/LiveSnapshot.hpp"
 
 #include <optional>
 #include <string>

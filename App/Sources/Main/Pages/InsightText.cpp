@@ -63,8 +63,9 @@ void InsightText::relayout() {
     head.setForeground(color_);
     QTextCharFormat rest;
     rest.setForeground(detailColor_);
-    QList<QTextLayout::FormatRange> ranges{{0, static_cast<int>(headline_.size()), head},
-                                           {static_cast<int>(headline_.size()), static_cast<int>(text.size() - headline_.size()), rest}};
+    QList<QTextLayout::FormatRange> ranges{
+        {0, static_cast<int>(headline_.size()), head},
+        {static_cast<int>(headline_.size()), static_cast<int>(text.size() - headline_.size()), rest}};
 
     layout_.clearLayout();
     layout_.setText(text);

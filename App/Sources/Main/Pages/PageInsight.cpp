@@ -1,7 +1,7 @@
 #include "Main/Pages/PageInsight.hpp"
 
-#include "Vocabulary/PowerDraw.hpp"
 #include "Vocabulary/NumberText.hpp"
+#include "Vocabulary/PowerDraw.hpp"
 
 #include <cmath>
 #include <limits>
@@ -114,7 +114,8 @@ PageInsight PageInsight::memory(const LiveSnapshot& s) {
         for (const AppUsage& app : *list)
             if (isUserApp(app)) candidates.push_back(app);
     const AppUsage* top = largest(
-        candidates, [](const AppUsage& a) { return static_cast<double>(a.memory); }, [](const AppUsage&) { return true; });
+        candidates, [](const AppUsage& a) { return static_cast<double>(a.memory); },
+        [](const AppUsage&) { return true; });
     if (!top) return {"Your computer is short on memory.", "Quitting apps you're not using will help."};
     return {"Your computer is short on memory.", top->name + " is using the most (" + Format::bytes(top->memory) +
                                                      "). Quitting apps you're not using will help."};
@@ -166,7 +167,8 @@ PageInsight PageInsight::disk(const LiveSnapshot& s, DisplayUnits units) {
         s.apps, [](const AppUsage& a) { return a.diskWriteRate; },
         [](const AppUsage& a) { return isUserApp(a) && std::isfinite(a.diskWriteRate); });
     if (top && top->diskWriteRate >= 5'000'000)
-        return {top->name + " is writing a lot.", Format::joined(Format::rate(top->diskWriteRate, units)) + " right now."};
+        return {top->name + " is writing a lot.",
+                Format::joined(Format::rate(top->diskWriteRate, units)) + " right now."};
     if (s.diskAvailable)
         return {"The disk is quiet.", Format::joined(Format::capacity(nonNegative(*s.diskAvailable))) + " free."};
     return {"The disk is quiet.", ""};

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Vocabulary/Format.hpp"
 #include "TavrixKit/Live/LiveSnapshot.hpp"
+#include "Vocabulary/Format.hpp"
 
 #include <cstdint>
 #include <string>

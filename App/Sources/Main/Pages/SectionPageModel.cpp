@@ -1,12 +1,12 @@
 #include "Main/Pages/SectionPageModel.hpp"
 
 #include "Main/Pages/DetailCards.hpp"
-#include "Model/MacInfo.hpp"
 #include "Main/Pages/PageInsight.hpp"
+#include "Model/MacInfo.hpp"
 #include "Monitor.hpp"
 #include "QtColors.hpp"
-#include "Vocabulary/Section.hpp"
 #include "ViewContext.hpp"
+#include "Vocabulary/Section.hpp"
 
 #include <QVariantMap>
 
@@ -30,12 +30,8 @@ QVariantMap blockForQml(const SplitBarBlock& b) {
 }
 
 QVariantMap blockForQml(const MeterRowBlock& b) {
-    return {{"kind", "meter"},
-            {"label", text(b.label)},
-            {"fraction", b.fraction},
-            {"value", text(b.value)},
-            {"color", colorPair(b.color)},
-            {"help", b.help ? text(*b.help) : QString()}};
+    return {{"kind", "meter"},        {"label", text(b.label)},      {"fraction", b.fraction},
+            {"value", text(b.value)}, {"color", colorPair(b.color)}, {"help", b.help ? text(*b.help) : QString()}};
 }
 
 QVariantMap blockForQml(const InfoRowBlock& b) {
@@ -60,8 +56,9 @@ QVariantMap groupForQml(const CoreGroup& g) {
         loads.append(load);
     for (const auto& t : g.texts)
         texts.append(text(t));
-    return {{"title", text(g.title)},   {"average", text(g.average)}, {"help", text(g.help)},
-            {"name", text(g.accessibleName)}, {"opacity", g.opacity}, {"loads", loads},
+    return {{"title", text(g.title)}, {"average", text(g.average)},
+            {"help", text(g.help)},   {"name", text(g.accessibleName)},
+            {"opacity", g.opacity},   {"loads", loads},
             {"texts", texts}};
 }
 
@@ -78,7 +75,6 @@ QVariantMap cardForQml(const DetailCardSpec& card) {
             {"spacing", card.spacing},
             {"blocks", blocks}};
 }
-
 
 std::optional<Section> metricSection(const QString& raw) {
     auto section = Section::fromRawValue(raw.toStdString());
@@ -108,9 +104,9 @@ void SectionPageModel::setMonitor(Monitor* monitor) {
 
 QString SectionPageModel::appsTitle() const {
     static const std::map<Section::Kind, const char*> titles{
-        {Section::cpu, "Apps using CPU"},        {Section::memory, "Apps using memory"},
-        {Section::gpu, "Apps using the GPU"},    {Section::power, "Apps using power"},
-        {Section::disk, "Apps using the disk"},  {Section::network, "Apps using the network"},
+        {Section::cpu, "Apps using CPU"},       {Section::memory, "Apps using memory"},
+        {Section::gpu, "Apps using the GPU"},   {Section::power, "Apps using power"},
+        {Section::disk, "Apps using the disk"}, {Section::network, "Apps using the network"},
     };
     auto section = metricSection(section_);
     return section ? QString::fromUtf8(titles.at(*section)) : QString();
@@ -150,12 +146,24 @@ void SectionPageModel::refresh() {
                 cards.append(cardForQml(card));
             PageInsight insight;
             switch (*section) {
-            case Section::cpu: insight = PageInsight::cpu(*s, units); break;
-            case Section::memory: insight = PageInsight::memory(*s); break;
-            case Section::gpu: insight = PageInsight::gpu(*s); break;
-            case Section::power: insight = PageInsight::power(*s); break;
-            case Section::disk: insight = PageInsight::disk(*s, units); break;
-            default: insight = PageInsight::network(*s, units); break;
+            case Section::cpu:
+                insight = PageInsight::cpu(*s, units);
+                break;
+            case Section::memory:
+                insight = PageInsight::memory(*s);
+                break;
+            case Section::gpu:
+                insight = PageInsight::gpu(*s);
+                break;
+            case Section::power:
+                insight = PageInsight::power(*s);
+                break;
+            case Section::disk:
+                insight = PageInsight::disk(*s, units);
+                break;
+            default:
+                insight = PageInsight::network(*s, units);
+                break;
             }
             headline = qt(insight.headline);
             detail = qt(insight.detail);

@@ -12,8 +12,6 @@
 
 namespace tavrix::app {
 
-
-
 /// What a metric page shows beyond the shared vocabulary: its graph series and scale text, its two detail
 /// cards, its diagnosis and the title and column set of its app table. Recomputed after each snapshot
 /// the app model publishes; each value is announced only when it changed, so the page rebinds no more than

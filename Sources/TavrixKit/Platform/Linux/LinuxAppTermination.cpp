@@ -4,8 +4,8 @@
 #include "TavrixKit/Platform/Linux/LinuxProcessFiles.hpp"
 #include "TavrixKit/Platform/Linux/LinuxSysfs.hpp"
 #include "TavrixKit/Platform/Linux/LinuxText.hpp"
-#include "TavrixKit/Platform/ProcessTable.hpp"
 #include "TavrixKit/Platform/Policy/DesktopEntries.hpp"
+#include "TavrixKit/Platform/ProcessTable.hpp"
 
 #include <algorithm>
 #include <csignal>

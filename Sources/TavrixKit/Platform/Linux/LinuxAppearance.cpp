@@ -49,17 +49,17 @@ std::unique_ptr<LinuxAppearance> LinuxAppearance::create(std::chrono::millisecon
         auto connection = LinuxBusLink::open(LinuxBusLink::Bus::session);
         appearance->build(*connection);
         LinuxAppearance* self = appearance.get();
-        appearance->link_ = std::make_unique<LinuxBusLink>(
-            LinuxBusLink::Bus::session, std::move(connection),
-            LinuxBusLink::Handlers{[self](sdbus::IConnection& next) {
-                                       self->build(next);
-                                       self->readAgain();
-                                   },
-                                   [self](const std::string&) {
-                                       std::unique_ptr<sdbus::IProxy> gone;
-                                       std::lock_guard lock(self->proxyMutex_);
-                                       gone = std::move(self->proxy_);
-                                   }});
+        appearance->link_ =
+            std::make_unique<LinuxBusLink>(LinuxBusLink::Bus::session, std::move(connection),
+                                           LinuxBusLink::Handlers{[self](sdbus::IConnection& next) {
+                                                                      self->build(next);
+                                                                      self->readAgain();
+                                                                  },
+                                                                  [self](const std::string&) {
+                                                                      std::unique_ptr<sdbus::IProxy> gone;
+                                                                      std::lock_guard lock(self->proxyMutex_);
+                                                                      gone = std::move(self->proxy_);
+                                                                  }});
     } catch (const sdbus::Error&) {
         return nullptr;
     }
@@ -90,7 +90,8 @@ void LinuxAppearance::build(sdbus::IConnection& connection) {
 // On the bus thread, once the bus is back: the answers count as changes, as the signal's would.
 void LinuxAppearance::readAgain() {
     std::lock_guard lock(proxyMutex_);
-    for (const auto& pair : {std::pair(kAppearanceNamespace, kColorSchemeKey), std::pair(kInterfaceNamespace, kAnimationsKey)}) {
+    for (const auto& pair :
+         {std::pair(kAppearanceNamespace, kColorSchemeKey), std::pair(kInterfaceNamespace, kAnimationsKey)}) {
         const std::string space(pair.first);
         const std::string key(pair.second);
         proxy_->callMethodAsync("Read")

@@ -262,8 +262,8 @@ struct LinuxAudioSystem::Impl {
     std::string defaultSink, defaultSource;
     pa_time_event* retryTimer = nullptr;
 
-    std::optional<bool> onPipeWire;                 ///< the connected server is PipeWire's; asked once per connection
-    std::map<std::string, StreamMemory> taught;      ///< what stand-ins gave PipeWire's memory to remember
+    std::optional<bool> onPipeWire;             ///< the connected server is PipeWire's; asked once per connection
+    std::map<std::string, StreamMemory> taught; ///< what stand-ins gave PipeWire's memory to remember
 
     std::map<std::uint64_t, std::function<void()>> streamWatchers;
     std::set<std::uint32_t> ownStreams; ///< our meters' capture streams, whose events are ours
@@ -468,7 +468,8 @@ struct LinuxAudioSystem::Impl {
             for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
                 const std::string_view name = event->len ? std::string_view(event->name) : std::string_view();
-                if (name == socketName) appeared = true;
+                if (name == socketName)
+                    appeared = true;
                 else if (!name.empty() && name == folderName)
                     ::inotify_add_watch(fd, folder.c_str(), IN_CREATE | IN_MOVED_TO);
                 at += ssize_t(sizeof(inotify_event)) + event->len;
@@ -526,7 +527,8 @@ struct LinuxAudioSystem::Impl {
 
     pa_subscription_mask_t subscriptionMask() const {
         unsigned mask = PA_SUBSCRIPTION_MASK_NULL;
-        if (!watchers.empty()) mask |= PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER;
+        if (!watchers.empty())
+            mask |= PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER;
         if (!streamWatchers.empty())
             mask |= PA_SUBSCRIPTION_MASK_SINK_INPUT | PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT | PA_SUBSCRIPTION_MASK_CLIENT;
         return pa_subscription_mask_t(mask);
@@ -884,8 +886,7 @@ struct LinuxAudioSystem::Impl {
     std::set<std::uint32_t> standIns; ///< our stand-in streams now playing
 
     /// Waits for `condition`, asking again every 20 ms, until `deadline`.
-    template <class Condition>
-    bool waitUntil(Lock& lock, SteadyClock::time_point deadline, Condition&& condition) {
+    template <class Condition> bool waitUntil(Lock& lock, SteadyClock::time_point deadline, Condition&& condition) {
         while (!condition()) {
             if (!ready || SteadyClock::now() >= deadline) return false;
             wake.wait_for(lock, std::chrono::milliseconds(20));
@@ -929,13 +930,15 @@ struct LinuxAudioSystem::Impl {
         auto notify = [](pa_context*, void* data) { static_cast<Impl*>(data)->wake.notify_all(); };
         pa_context_set_state_callback(standInContext, notify, this);
         // The session manager may be slow on a busy machine: a stand-in has a few seconds.
-        const auto deadline = SteadyClock::now() + std::max<SteadyClock::duration>(timing.connect, std::chrono::seconds(4));
+        const auto deadline =
+            SteadyClock::now() + std::max<SteadyClock::duration>(timing.connect, std::chrono::seconds(4));
         if (pa_context_connect(standInContext, server.empty() ? nullptr : server.c_str(), PA_CONTEXT_NOAUTOSPAWN,
                                nullptr) < 0 ||
-            !waitUntil(lock, deadline, [&] {
-                auto state = pa_context_get_state(standInContext);
-                return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
-            }) ||
+            !waitUntil(lock, deadline,
+                       [&] {
+                           auto state = pa_context_get_state(standInContext);
+                           return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+                       }) ||
             pa_context_get_state(standInContext) != PA_CONTEXT_READY)
             return finish(false);
 
@@ -943,20 +946,22 @@ struct LinuxAudioSystem::Impl {
         pa_channel_map map;
         if (!pa_channel_map_init_auto(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT)) return finish(false);
         pa_proplist* streamProps = pa_proplist_new();
-        if (property == std::string_view(PA_PROP_MEDIA_ROLE)) pa_proplist_sets(streamProps, PA_PROP_MEDIA_ROLE, value.c_str());
+        if (property == std::string_view(PA_PROP_MEDIA_ROLE))
+            pa_proplist_sets(streamProps, PA_PROP_MEDIA_ROLE, value.c_str());
         stream = pa_stream_new_with_proplist(standInContext, "Tavrix", &spec, &map, streamProps);
         pa_proplist_free(streamProps);
         if (!stream) return finish(false);
-        pa_stream_set_state_callback(stream, [](pa_stream*, void* data) { static_cast<Impl*>(data)->wake.notify_all(); },
-                                     this);
+        pa_stream_set_state_callback(
+            stream, [](pa_stream*, void* data) { static_cast<Impl*>(data)->wake.notify_all(); }, this);
         // It starts at a volume no memory holds, so that the session manager's restore shows.
         pa_cvolume marker;
         pa_cvolume_set(&marker, spec.channels, pa_volume_t(PA_VOLUME_NORM / 97));
         if (pa_stream_connect_playback(stream, nullptr, nullptr, PA_STREAM_START_CORKED, &marker, nullptr) < 0 ||
-            !waitUntil(lock, deadline, [&] {
-                auto state = pa_stream_get_state(stream);
-                return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
-            }) ||
+            !waitUntil(lock, deadline,
+                       [&] {
+                           auto state = pa_stream_get_state(stream);
+                           return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+                       }) ||
             pa_stream_get_state(stream) != PA_STREAM_READY)
             return finish(false);
         index = pa_stream_get_index(stream);
@@ -977,12 +982,15 @@ struct LinuxAudioSystem::Impl {
             output = *memory.output;
         if (!context || !ready) return finish(false);
         auto setUp = [&] {
-            return perform(lock, [&](SuccessRequest* r) {
-                       return pa_context_set_sink_input_volume(context, index, &wanted, &onSuccess, r);
-                   }) &&
-                   perform(lock, [&](SuccessRequest* r) {
-                       return pa_context_set_sink_input_mute(context, index, memory.muted.value_or(false), &onSuccess, r);
-                   }) &&
+            return perform(lock,
+                           [&](SuccessRequest* r) {
+                               return pa_context_set_sink_input_volume(context, index, &wanted, &onSuccess, r);
+                           }) &&
+                   perform(lock,
+                           [&](SuccessRequest* r) {
+                               return pa_context_set_sink_input_mute(context, index, memory.muted.value_or(false),
+                                                                     &onSuccess, r);
+                           }) &&
                    (output.empty() || perform(lock, [&](SuccessRequest* r) {
                         return pa_context_move_sink_input_by_name(context, index, output.c_str(), &onSuccess, r);
                     }));

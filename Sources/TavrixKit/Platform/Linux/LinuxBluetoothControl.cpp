@@ -74,12 +74,15 @@ bool LinuxBluetoothControl::disconnectNow(const std::string& address, std::chron
 }
 
 void LinuxBluetoothControl::connect(const std::string& address, std::function<void(bool)> done) {
-    std::thread([address, done = std::move(done), timeout = timeout_] { answer(done, connectNow(address, timeout)); }).detach();
+    std::thread([address, done = std::move(done), timeout = timeout_] {
+        answer(done, connectNow(address, timeout));
+    }).detach();
 }
 
 void LinuxBluetoothControl::disconnect(const std::string& address, std::function<void(bool)> done) {
-    std::thread([address, done = std::move(done), timeout = timeout_] { answer(done, disconnectNow(address, timeout)); })
-        .detach();
+    std::thread([address, done = std::move(done), timeout = timeout_] {
+        answer(done, disconnectNow(address, timeout));
+    }).detach();
 }
 
 std::unique_ptr<BluetoothControl> makeBluetoothControl() {

@@ -13,9 +13,9 @@
 // late (the fd index lists fds only now and then) adds nothing for the time before. See
 // docs/architecture/gpu-net.md.
 
-#include "TavrixKit/Support/Clock.hpp"
 #include "TavrixKit/Platform/GPUClients.hpp"
 #include "TavrixKit/Platform/Linux/LinuxProcessFiles.hpp"
+#include "TavrixKit/Support/Clock.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -52,11 +52,20 @@ std::string LinuxLoginItem::execValue(std::string_view program) {
     std::string value;
     for (char c : quoted) {
         switch (c) {
-        case '\\': value += "\\\\"; break;
-        case '\n': value += "\\n"; break;
-        case '\t': value += "\\t"; break;
-        case '\r': value += "\\r"; break;
-        default: value += c;
+        case '\\':
+            value += "\\\\";
+            break;
+        case '\n':
+            value += "\\n";
+            break;
+        case '\t':
+            value += "\\t";
+            break;
+        case '\r':
+            value += "\\r";
+            break;
+        default:
+            value += c;
         }
     }
     return value;
@@ -99,8 +108,8 @@ bool LinuxLoginItem::enabled() {
     }
     // Only an entry that starts this app counts: another program's entry at our name is not "Open at login".
     auto read = readWholeFile(calls, target, maxEntrySize);
-    const bool on =
-        read.outcome == FileRead::Outcome::read && startsApp(read.text) && (ours(read.text) || startsProgram(read.text));
+    const bool on = read.outcome == FileRead::Outcome::read && startsApp(read.text) &&
+                    (ours(read.text) || startsProgram(read.text));
     std::lock_guard lock(mutex_);
     linkProblem_ = std::move(linkProblem);
     return on;

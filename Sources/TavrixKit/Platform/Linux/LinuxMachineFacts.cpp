@@ -21,17 +21,23 @@ std::string lowered(std::string_view s) {
 }
 
 bool isVirtualDisk(const std::string& name) {
-    return name.starts_with("loop") || name.starts_with("ram") || name.starts_with("zram") ||
-           name.starts_with("sr") || name.starts_with("fd");
+    return name.starts_with("loop") || name.starts_with("ram") || name.starts_with("zram") || name.starts_with("sr") ||
+           name.starts_with("fd");
 }
 
 } // namespace
 
 bool isPlaceholderProductName(std::string_view text) {
-    static constexpr std::array<std::string_view, 10> placeholders{
-        "to be filled by o.e.m.", "to be filled by oem", "default string", "system product name",
-        "not applicable",         "not specified",       "none",           "o.e.m.",
-        "oem",                    "system name"};
+    static constexpr std::array<std::string_view, 10> placeholders{"to be filled by o.e.m.",
+                                                                   "to be filled by oem",
+                                                                   "default string",
+                                                                   "system product name",
+                                                                   "not applicable",
+                                                                   "not specified",
+                                                                   "none",
+                                                                   "o.e.m.",
+                                                                   "oem",
+                                                                   "system name"};
     std::string name = lowered(trim(text));
     if (name.empty()) return true;
     return std::find(placeholders.begin(), placeholders.end(), name) != placeholders.end();

@@ -16,8 +16,7 @@ constexpr const char* kPath = "/org/freedesktop/Notifications";
 constexpr const char* kInterface = "org.freedesktop.Notifications";
 
 /// Runs a caller's callback on the bus thread; whatever it throws stays here.
-template <typename F>
-void safely(F&& callback) {
+template <typename F> void safely(F&& callback) {
     try {
         callback();
     } catch (...) {
@@ -59,10 +58,9 @@ LinuxNotifications::LinuxNotifications(std::unique_ptr<sdbus::IConnection> conne
                                        std::chrono::milliseconds timeout)
     : timeout_(timeout) {
     build(*connection);
-    link_ = std::make_unique<LinuxBusLink>(
-        LinuxBusLink::Bus::session, std::move(connection),
-        LinuxBusLink::Handlers{[this](sdbus::IConnection& next) { build(next); },
-                               [this](const std::string& reason) { drop(reason); }});
+    link_ = std::make_unique<LinuxBusLink>(LinuxBusLink::Bus::session, std::move(connection),
+                                           LinuxBusLink::Handlers{[this](sdbus::IConnection& next) { build(next); },
+                                                                  [this](const std::string& reason) { drop(reason); }});
 }
 
 LinuxNotifications::~LinuxNotifications() {
@@ -76,7 +74,8 @@ LinuxNotifications::~LinuxNotifications() {
 void LinuxNotifications::build(sdbus::IConnection& connection) {
     auto server = sdbus::createProxy(connection, kName, kPath);
     auto bus = sdbus::createProxy(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
-    server->registerSignalHandler(kInterface, "ActionInvoked", [this](sdbus::Signal& signal) { actionInvoked(signal); });
+    server->registerSignalHandler(kInterface, "ActionInvoked",
+                                  [this](sdbus::Signal& signal) { actionInvoked(signal); });
     server->finishRegistration();
     bus->finishRegistration();
     std::unique_lock lock(proxyMutex_);
@@ -105,8 +104,7 @@ void LinuxNotifications::checkServer(std::function<void(std::optional<std::strin
         proxy.callMethodAsync("GetServerInformation")
             .onInterface(kInterface)
             .withTimeout(timeout_)
-            .uponReplyInvoke([done](const sdbus::Error* error, std::string, std::string, std::string,
-                                    std::string) {
+            .uponReplyInvoke([done](const sdbus::Error* error, std::string, std::string, std::string, std::string) {
                 safely([&] { done(error ? std::optional(describe(error)) : std::nullopt); });
             });
     });
@@ -136,8 +134,7 @@ void LinuxNotifications::send(const Message& message, const std::string& owner, 
         proxy.callMethodAsync("GetCapabilities")
             .onInterface(kInterface)
             .withTimeout(timeout_)
-            .uponReplyInvoke([this, message, owner, done](const sdbus::Error* error,
-                                                          std::vector<std::string> caps) {
+            .uponReplyInvoke([this, message, owner, done](const sdbus::Error* error, std::vector<std::string> caps) {
                 notifyWith(message, owner, !error && std::find(caps.begin(), caps.end(), "actions") != caps.end(),
                            done);
             });
@@ -161,8 +158,8 @@ void LinuxNotifications::notifyWith(const Message& message, const std::string& o
         proxy.callMethodAsync("Notify")
             .onInterface(kInterface)
             .withTimeout(timeout_)
-            .withArguments(std::string("Tavrix"), std::uint32_t{0}, id, message.summary,
-                           message.body, list, hints, std::int32_t{-1})
+            .withArguments(std::string("Tavrix"), std::uint32_t{0}, id, message.summary, message.body, list, hints,
+                           std::int32_t{-1})
             .uponReplyInvoke([this, owner, done](const sdbus::Error* error, std::uint32_t id) {
                 if (error) {
                     safely([&] { done(Sent{std::nullopt, describe(error)}); });

@@ -2,8 +2,8 @@
 
 #include "TavrixKit/Platform/Linux/LinuxNetlink.hpp"
 
-#include "TavrixKit/Platform/Policy/NetworkInterfaceRule.hpp"
 #include "TavrixKit/Platform/Linux/LinuxNetworkInterfaces.hpp"
+#include "TavrixKit/Platform/Policy/NetworkInterfaceRule.hpp"
 
 #include <algorithm>
 #include <array>

@@ -57,7 +57,8 @@ VolumeSpace userSpace(std::uint64_t blocks, std::uint64_t freeBlocks, std::uint6
 std::optional<VolumeSpace> statvfsSpace(const std::filesystem::path& path);
 
 /// Volumes from /proc/self/mountinfo, statvfs and the block devices in /sys:
-/// - capacity and available space from statvfs as the user sees them (userSpace); the space available for important usage equals the
+/// - capacity and available space from statvfs as the user sees them (userSpace); the space available for important
+/// usage equals the
 ///   available space (Linux keeps no purgeable space);
 /// - name: the filesystem label (/dev/disk/by-label), else the disk's model (/sys/block/DISK/device/model),
 ///   else the mount point's last component ("/" for the root);

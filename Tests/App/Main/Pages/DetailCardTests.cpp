@@ -1,7 +1,7 @@
 #include "Main/Pages/DetailCards.hpp"
 #include "Main/Pages/GraphGrid.hpp"
-#include "Vocabulary/PowerDraw.hpp"
 #include "Vocabulary/Metric.hpp"
+#include "Vocabulary/PowerDraw.hpp"
 
 #include "Fixtures.hpp"
 
@@ -188,10 +188,8 @@ TEST(DetailCard, batteryHealthAndTemperatureColours) {
         AdaptiveColor numberColor, barColor;
         double bar;
     } health[] = {
-        {0.79, "79", Levels::warning, Levels::warning, 0.79},
-        {0.8, "80", Color::primary, Levels::good, 0.8},
-        {0.55, "55", Levels::danger, Levels::danger, 0.55},
-        {1.2, "120", Color::primary, Levels::good, 1.0},
+        {0.79, "79", Levels::warning, Levels::warning, 0.79}, {0.8, "80", Color::primary, Levels::good, 0.8},
+        {0.55, "55", Levels::danger, Levels::danger, 0.55},   {1.2, "120", Color::primary, Levels::good, 1.0},
         {-0.1, "-10", Levels::danger, Levels::danger, 0.0},
     };
     for (const Health& h : health) {
@@ -274,7 +272,7 @@ TEST(DetailCard, connectionSignal) {
         double fraction;
         const char* value;
     } rows[] = {
-        {-95, 0, "Weak · -95 dBm"}, {-90, 0, "Weak · -90 dBm"},     {-76, 14.0 / 60, "Weak · -76 dBm"},
+        {-95, 0, "Weak · -95 dBm"},         {-90, 0, "Weak · -90 dBm"},         {-76, 14.0 / 60, "Weak · -76 dBm"},
         {-75, 15.0 / 60, "Fair · -75 dBm"}, {-56, 34.0 / 60, "Good · -56 dBm"}, {-55, 35.0 / 60, "Strong · -55 dBm"},
         {-20, 1, "Strong · -20 dBm"},
     };
@@ -390,7 +388,8 @@ TEST(DetailCard, splitBarAndGridGeometry) {
 
 TEST(DetailCard, fixtureGivesTwoCardsPerPageAndNoneForAPowerPageWithoutBattery) {
     LiveSnapshot s = test::fixtureSnapshot();
-    for (Section section : {Section::cpu, Section::memory, Section::gpu, Section::power, Section::disk, Section::network})
+    for (Section section :
+         {Section::cpu, Section::memory, Section::gpu, Section::power, Section::disk, Section::network})
         EXPECT_EQ(DetailCards::forSection(section, s, {}, "–").size(), 2u) << section.rawValue();
     s.battery.reset();
     EXPECT_TRUE(DetailCards::forSection(Section::power, s, {}, "–").empty());

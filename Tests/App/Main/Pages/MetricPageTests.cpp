@@ -7,10 +7,10 @@
 #include "Theme.hpp"
 
 #include <QDir>
+#include <QMouseEvent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QMouseEvent>
 #include <QTest>
 #include <cmath>
 #include <functional>
@@ -110,8 +110,9 @@ std::vector<View> views() {
          [] {
              auto s = test::fixtureSnapshot();
              s.diskName = "nvme0n1";
-             s.volumes = {{"Root", "/", 494'384'795'648, 0, true},
-                          {"Backup drive with a rather long name", "/media/backup", 2'000'000'000'000, 812'000'000'000, false}};
+             s.volumes = {
+                 {"Root", "/", 494'384'795'648, 0, true},
+                 {"Backup drive with a rather long name", "/media/backup", 2'000'000'000'000, 812'000'000'000, false}};
              s.diskWrittenTotal = 48'200'000'000;
              s.diskReadTotal = 91'700'000'000;
              return std::optional<LiveSnapshot>(s);
@@ -151,7 +152,8 @@ struct PageRig {
 };
 
 void click(QQuickWindow* window, QPointF p) {
-    QMouseEvent press(QEvent::MouseButtonPress, p, window->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, p, window->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QCoreApplication::sendEvent(window, &press);
     QMouseEvent release(QEvent::MouseButtonRelease, p, window->mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
@@ -194,8 +196,9 @@ TEST(MetricPage, rendersEveryPageInBothAppearancesWithoutWarnings) {
             host.root()->setHeight(std::max(300.0, host.root()->property("contentHeight").toDouble() + 4));
             QImage image = host.render(100);
             ASSERT_FALSE(image.isNull()) << view.name;
-            QString name = QStringLiteral("%1/%2-%3.png").arg(folder, QLatin1String(view.name),
-                                                              dark ? QStringLiteral("dark") : QStringLiteral("light"));
+            QString name =
+                QStringLiteral("%1/%2-%3.png")
+                    .arg(folder, QLatin1String(view.name), dark ? QStringLiteral("dark") : QStringLiteral("light"));
             EXPECT_TRUE(image.save(name)) << name.toStdString();
         }
         EXPECT_EQ(host.root()->property("hasSnapshot").toBool(), std::string(view.name) != "loading") << view.name;
@@ -229,8 +232,8 @@ TEST(MetricPage, hoveringALegendInfoTipShowsItsHelp) {
     PageRig rig;
     feed(rig.monitor, test::fixtureSnapshot(), 2);
     test::ViewHost host(rig.engine);
-    ASSERT_TRUE(host.load(kPage, {{"monitor", QVariant::fromValue(rig.monitor.monitor.get())},
-                                  {"section", QStringLiteral("cpu")}}));
+    ASSERT_TRUE(host.load(
+        kPage, {{"monitor", QVariant::fromValue(rig.monitor.monitor.get())}, {"section", QStringLiteral("cpu")}}));
     host.root()->setSize({1000, 1400});
     host.render(50);
     QQuickItem* tip = nullptr;
@@ -329,8 +332,8 @@ TEST(MetricPage, tableOpensRowsShowsQuitOnHoverAndQuitsOnce) {
     rig.monitor.apps.running = {editor};
     rig.monitor.apps.endsAtOnce = true;
     test::ViewHost host(rig.engine);
-    ASSERT_TRUE(host.load(kPage, {{"monitor", QVariant::fromValue(rig.monitor.monitor.get())},
-                                  {"section", QStringLiteral("cpu")}}));
+    ASSERT_TRUE(host.load(
+        kPage, {{"monitor", QVariant::fromValue(rig.monitor.monitor.get())}, {"section", QStringLiteral("cpu")}}));
     host.root()->setSize({1000, 1600});
     host.render(50);
     auto* table = host.root()->findChild<QQuickItem*>(QStringLiteral("appTable"));

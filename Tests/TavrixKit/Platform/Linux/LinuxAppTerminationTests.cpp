@@ -1,5 +1,5 @@
-#include "TavrixKit/Platform/Linux/LinuxAppTermination.hpp"
 #include "TavrixKit/Platform/AppWindows.hpp"
+#include "TavrixKit/Platform/Linux/LinuxAppTermination.hpp"
 
 #include <gtest/gtest.h>
 

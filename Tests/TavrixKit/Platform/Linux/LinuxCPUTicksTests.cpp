@@ -1,7 +1,7 @@
 #include "TavrixKit/Platform/Linux/LinuxCPUTicks.hpp"
 
-#include "TavrixKit/Readers/CPUSampler.hpp"
 #include "TavrixKit/Platform/Linux/LinuxSystemValues.hpp"
+#include "TavrixKit/Readers/CPUSampler.hpp"
 
 #include "Support/LinuxFixtures.hpp"
 

@@ -64,11 +64,10 @@ TEST(LinuxHostMemory, freeAndAvailableAreTheKernelsOwn) {
         std::uint64_t free, available; // kB
     } cases[] = {
         {"ordinary", "MemTotal: 1000 kB\nMemFree: 300 kB\nMemAvailable: 700 kB\nSlab: 50 kB\n", 0, 300, 700},
-        {"no MemAvailable line",
-         "MemTotal: 1000 kB\nMemFree: 300 kB\nBuffers: 20 kB\nCached: 200 kB\nShmem: 40 kB\n", 0, 300, 480},
+        {"no MemAvailable line", "MemTotal: 1000 kB\nMemFree: 300 kB\nBuffers: 20 kB\nCached: 200 kB\nShmem: 40 kB\n",
+         0, 300, 480},
         {"more kernel and compressed memory than is used",
-         "MemTotal: 1000 kB\nMemFree: 300 kB\nMemAvailable: 900 kB\nZswap: 60 kB\nSlab: 400 kB\n", 64 * 1024, 300,
-         900},
+         "MemTotal: 1000 kB\nMemFree: 300 kB\nMemAvailable: 900 kB\nZswap: 60 kB\nSlab: 400 kB\n", 64 * 1024, 300, 900},
         {"MemAvailable below MemFree", "MemTotal: 1000 kB\nMemFree: 300 kB\nMemAvailable: 200 kB\n", 0, 300, 300},
         {"MemFree above MemTotal", "MemTotal: 1000 kB\nMemFree: 1200 kB\nMemAvailable: 1300 kB\n", 0, 1000, 1000},
     };

@@ -1,7 +1,7 @@
 #include "TavrixKit/Platform/Linux/LinuxSystemValues.hpp"
 
-#include "TavrixKit/Readers/MemoryReader.hpp"
 #include "TavrixKit/Platform/Linux/LinuxHostMemory.hpp"
+#include "TavrixKit/Readers/MemoryReader.hpp"
 #include "TavrixKit/Readers/SystemValues.hpp"
 
 #include "Support/LinuxFixtures.hpp"

@@ -1,7 +1,7 @@
 #include "TavrixKit/Platform/Linux/LinuxVolumes.hpp"
 
-#include "TavrixKit/Readers/DiskReader.hpp"
 #include "TavrixKit/Platform/Linux/LinuxBlockStorage.hpp"
+#include "TavrixKit/Readers/DiskReader.hpp"
 
 #include "Support/LinuxFixtures.hpp"
 
@@ -93,9 +93,9 @@ TEST(LinuxVolumes, userSpaceLeavesReservedBlocksOut) {
         {1000, 600, 600, 4096, 1000 * 4096, 600 * 4096}, // nothing reserved: the whole filesystem
         // Half reserved for root, 100 blocks used: 100 of 100 + 250 used (df's 29 %), not 750 of 1000.
         {1000, 900, 250, 1024, 350 * 1024, 250 * 1024},
-        {1000, 40, 0, 512, 960 * 512, 0},                 // full for the user while root still has room
-        {1000, 1200, 1100, 1, 1100, 1100},                // more free than blocks (a filesystem's rounding)
-        {kMax, 0, kMax, 4096, kMaxBytes, kMaxBytes},      // held to the 64-bit range
+        {1000, 40, 0, 512, 960 * 512, 0},            // full for the user while root still has room
+        {1000, 1200, 1100, 1, 1100, 1100},           // more free than blocks (a filesystem's rounding)
+        {kMax, 0, kMax, 4096, kMaxBytes, kMaxBytes}, // held to the 64-bit range
     };
     for (const auto& c : cases) {
         auto space = userSpace(c.blocks, c.freeBlocks, c.userFreeBlocks, c.unit);
@@ -130,8 +130,8 @@ public:
         const std::string quiet = " >/dev/null 2>&1";
         if (std::system(("truncate -s 64M '" + image.string() + "'" + quiet).c_str()) != 0) return;
         if (std::system(("mkfs.ext4 -q -F -m 50 '" + image.string() + "'" + quiet).c_str()) != 0) return;
-        mounted_ = std::system(("mount -o loop '" + image.string() + "' '" + mountPoint.string() + "'" + quiet)
-                                   .c_str()) == 0;
+        mounted_ =
+            std::system(("mount -o loop '" + image.string() + "' '" + mountPoint.string() + "'" + quiet).c_str()) == 0;
     }
     ~ReservedExt4() {
         if (mounted_) std::system(("umount '" + mountPoint().string() + "' >/dev/null 2>&1").c_str());
