@@ -112,7 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(counting == pids.size());
 
     auto apps = MicrophoneReader::appsUsingInput(
-        [](std::int32_t pid) { return pid % 3 == 0 ? std::string() : "App " + std::to_string(pid % 7); }, audio);
+        [](std::int32_t pid, const std::string&) {
+            return pid % 3 == 0 ? std::string() : "App " + std::to_string(pid % 7);
+        },
+        audio);
     require(std::is_sorted(apps.begin(), apps.end()));
     require(std::adjacent_find(apps.begin(), apps.end()) == apps.end());
     for (const auto& app : apps)
