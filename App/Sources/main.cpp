@@ -50,6 +50,8 @@ int main(int argc, char** argv) {
     // Without a runtime folder the socket goes beside the lock, in the user's own data folder.
     const QString runtime = runtimeFolder ? QString::fromStdString((runtimeFolder.path / "Tavrix").string()) : data;
     tavrix::app::SingleInstance instance(data + "/tavrix.lock", runtime);
+    instance.setBusName(QString::fromUtf8(tavrix::platform::desktopId.data(),
+                                          static_cast<qsizetype>(tavrix::platform::desktopId.size())));
     switch (instance.claim()) {
     case tavrix::app::SingleInstance::Role::second:
         if (instance.error().isEmpty()) return 0;

@@ -26,6 +26,9 @@ public:
     int originCalls = 0;
     /// What cores() answers (0: unknown).
     int coreCount = 0;
+    /// The next listings fail: they list only the first `failedListingLength` processes and say they failed.
+    bool failListing = false;
+    std::size_t failedListingLength = 0;
 
     /// Adds (or replaces) a process with readable usage at `path`.
     Process& set(std::int32_t pid, std::string path, platform::ProcessUsage usage = {}) {
@@ -47,9 +50,12 @@ public:
 
     void listPIDs(std::vector<std::int32_t>& pids) override {
         pids.clear();
-        for (auto& p : processes)
+        for (auto& p : processes) {
+            if (failListing && pids.size() >= failedListingLength) break;
             pids.push_back(p.pid);
+        }
     }
+    bool listingFailed() const override { return failListing; }
     std::optional<platform::ProcessUsage> usage(std::int32_t pid, bool) override {
         ++usageCalls;
         Process* p = find(pid);

@@ -1,7 +1,11 @@
 #include "Platform/SingleInstance.hpp"
 
+#include "TavrixKit/Platform/Linux/LinuxBusActivation.hpp"
+
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QStringList>
 
@@ -126,6 +130,7 @@ SingleInstance::SingleInstance(QString lockPath, QString socketFolder, QObject* 
     : QObject(parent), lockPath_(std::move(lockPath)), socketFolder_(std::move(socketFolder)) {}
 
 SingleInstance::~SingleInstance() {
+    bus_.reset();
     notifier_.reset();
     if (listenFd_ >= 0) {
         sockaddr_un address;
@@ -167,6 +172,17 @@ SingleInstance::Role SingleInstance::claim() {
         return Role::failed;
     }
 
+    if (!busName_.isEmpty()) {
+        QPointer<SingleInstance> self(this);
+        bus_ = std::make_unique<platform::BusActivation>(busName_.toStdString(), [self] {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self] {
+                    if (self) emit self->activateRequested();
+                },
+                Qt::QueuedConnection);
+        });
+    }
     if (!userOnlyFolder(socketFolder_, error_)) return Role::first; // runs on, just cannot be called forward
     sockaddr_un address;
     if (!socketAddress(socketFolder_, address)) {
@@ -259,6 +275,14 @@ bool SingleInstance::tellFirst() {
     const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
     if (int error = sendActivation(named, length)) {
         error_ = why + "; the name " + QString::fromLocal8Bit(name) + ": " + std::strerror(error);
+        // The session bus last: it reaches the first copy across runtime folders and network namespaces.
+        if (busName_.isEmpty()) return false;
+        const std::string busError = platform::BusActivation::activate(busName_.toStdString());
+        if (busError.empty()) {
+            error_.clear();
+            return true;
+        }
+        error_ += "; the session bus name " + busName_ + ": " + QString::fromStdString(busError);
         return false;
     }
     return true;

@@ -7,6 +7,10 @@
 
 class QSocketNotifier;
 
+namespace tavrix::platform {
+class BusActivation;
+}
+
 namespace tavrix::app {
 
 /// One running copy per user. The first start takes every lock it can: an exclusive lock on a file beside the
@@ -27,6 +31,9 @@ public:
 
     /// Takes the lock. As the first copy, starts listening; as a second copy, tells the first to activate.
     Role claim();
+    /// The well-known session bus name the first copy owns and a later start calls when both sockets fail (empty:
+    /// none). Set before `claim`.
+    void setBusName(QString name) { busName_ = std::move(name); }
     /// Why `claim` failed, when it did.
     QString error() const { return error_; }
 
@@ -58,6 +65,8 @@ private:
     std::unique_ptr<QSocketNotifier> nameNotifier_;
     int listenFd_ = -1;
     std::unique_ptr<QSocketNotifier> notifier_;
+    QString busName_;
+    std::unique_ptr<platform::BusActivation> bus_;
 };
 
 } // namespace tavrix::app

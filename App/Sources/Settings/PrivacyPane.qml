@@ -21,24 +21,36 @@ ColumnLayout {
 
     SettingsSection {
         header: "Your data"
-        RowLayout {
+        // The title, the size and the switch each keep their own place: anchored rather than laid out, so no
+        // relayout of the rows below (the sentence while history is off) can leave the size over the title.
+        Item {
             Layout.fillWidth: true
-            spacing: 10
+            implicitHeight: Math.max(historyLabel.implicitHeight, keepHistory.implicitHeight)
             RowLabel {
+                id: historyLabel
+                anchors.left: parent.left
+                anchors.right: historySize.left
+                anchors.rightMargin: 10
+                anchors.verticalCenter: parent.verticalCenter
                 title: "History"
                 detail: "Kept on this computer for 30 days"
-                Layout.fillWidth: true
             }
             PlainText {
+                id: historySize
                 objectName: "historySize"
-                visible: privacy.historySize.length > 0
+                anchors.right: keepHistory.left
+                anchors.rightMargin: privacy.historySize.length > 0 ? 10 : 0
+                anchors.verticalCenter: parent.verticalCenter
                 text: privacy.historySize
                 color: Theme.secondary
             }
             // While history is off (the file cannot be used), nothing is recorded whatever the choice: the switch
             // shows that, and is given back once history records again.
             MotionSwitch {
+                id: keepHistory
                 objectName: "keepHistory"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
                 showsLabel: false
                 text: "History"
                 Accessible.name: text

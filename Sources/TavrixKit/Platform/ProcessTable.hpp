@@ -41,6 +41,9 @@ public:
     /// Replaces `pids` by the pids of all processes, in the system's order (its storage is reused).
     virtual void listPIDs(std::vector<std::int32_t>& pids) = 0;
 
+    /// Whether the last listPIDs() could not read the whole list (what it gave may miss processes).
+    virtual bool listingFailed() const { return false; }
+
     /// The usage of one process; absent when it cannot be read (the process may have ended).
     virtual std::optional<ProcessUsage> usage(std::int32_t pid, bool threads) = 0;
 

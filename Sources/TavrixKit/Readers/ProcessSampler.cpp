@@ -50,6 +50,12 @@ void ProcessSampler::sample(bool threads, std::vector<ProcessSample>& out) {
     zombies_.clear();
 
     table_->listPIDs(pids_);
+    if (table_->listingFailed() && hasLastGood_) {
+        // A listing that could not be read whole (no memory during a fork storm) says nothing of the processes it
+        // missed: the last whole turn stands, and every baseline stays for the next one.
+        out = lastGood_;
+        return;
+    }
     out.reserve(pids_.size());
     std::size_t count = 0;
     for (std::int32_t pid : pids_) {
@@ -156,6 +162,8 @@ void ProcessSampler::sample(bool threads, std::vector<ProcessSample>& out) {
             ++it;
     }
     lastSampleTime_ = now;
+    lastGood_ = out;
+    hasLastGood_ = true;
 }
 
 void ProcessSampler::indexRows(const std::vector<ProcessSample>& out) {

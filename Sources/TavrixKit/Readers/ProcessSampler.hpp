@@ -101,6 +101,8 @@ private:
     std::uint64_t generation_ = 0;
     std::vector<std::int32_t> pids_;
     std::vector<Zombie> zombies_;
+    std::vector<ProcessSample> lastGood_; ///< the last turn that had figures, shown again for one that had none
+    bool hasLastGood_ = false;
     std::unordered_map<std::int32_t, std::size_t> rows_; ///< pid → row of this sample, when needed
 };
 

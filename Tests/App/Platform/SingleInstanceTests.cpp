@@ -2,11 +2,13 @@
 #include "Platform/SingleInstance.hpp"
 #include "QmlHarness.hpp"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <cstddef>
 #include <cstring>
 #include <pthread.h>
 #include <sys/socket.h>
@@ -142,4 +144,58 @@ TEST(ExitSignals, aTerminationArrivesAsASignalOnTheMainThread) {
     for (int i = 0; i < 20 && received == 0; ++i)
         tavrix::test::pump(10);
     EXPECT_EQ(received, SIGTERM);
+}
+
+TEST(SingleInstanceDBus, whereNeitherSocketReachesTheFirstTheSessionBusBringsItForward) {
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus";
+    QTemporaryDir dir;
+    const QString lock = dir.path() + "/tavrix.lock";
+    const QString busName = QStringLiteral("com.ferrowind.Tavrix.Test%1").arg(::getpid());
+
+    // Something else sits on the abstract name without listening: no start can be heard there.
+    const QByteArray name = "tavrix-" + QByteArray::number(::geteuid()) + "-" +
+                            QCryptographicHash::hash(lock.toLocal8Bit(), QCryptographicHash::Sha256).toHex().left(16);
+    const int squatter = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(squatter, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.constData(), static_cast<std::size_t>(name.size()));
+    ASSERT_EQ(::bind(squatter, reinterpret_cast<sockaddr*>(&address),
+                     static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())),
+              0);
+
+    SingleInstance first(lock, dir.path() + "/runtime");
+    first.setBusName(busName);
+    ASSERT_EQ(first.claim(), SingleInstance::Role::first) << first.error().toStdString();
+    int activations = 0;
+    QObject::connect(&first, &SingleInstance::activateRequested, [&] { ++activations; });
+
+    // A later start whose runtime folder lies under a file: the bus is the way left.
+    {
+        QFile blocker(dir.path() + "/file");
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    // The first copy takes its name on a thread of its own: the later start may come before that is done.
+    bool reached = false;
+    for (int i = 0; i < 100 && !reached; ++i) {
+        SingleInstance second(lock, dir.path() + "/file/runtime");
+        second.setBusName(busName);
+        ASSERT_EQ(second.claim(), SingleInstance::Role::second);
+        reached = second.error().isEmpty();
+        if (!reached) tavrix::test::pump(20);
+    }
+    EXPECT_TRUE(reached);
+    for (int i = 0; i < 100 && activations == 0; ++i)
+        tavrix::test::pump(10);
+    EXPECT_EQ(activations, 1);
+
+    // With no copy on the bus either, every way that failed is said.
+    SingleInstance lost(lock, dir.path() + "/file/runtime");
+    lost.setBusName(busName + "Nobody");
+    EXPECT_EQ(lost.claim(), SingleInstance::Role::second);
+    const std::string why = lost.error().toStdString();
+    EXPECT_NE(why.find("/file/runtime"), std::string::npos) << why;
+    EXPECT_NE(why.find("the name " + name.toStdString()), std::string::npos) << why;
+    EXPECT_NE(why.find("the session bus name " + busName.toStdString() + "Nobody"), std::string::npos) << why;
+    ::close(squatter);
 }

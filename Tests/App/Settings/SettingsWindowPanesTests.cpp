@@ -552,6 +552,67 @@ TEST(SettingsWindowPrivacy, historySizesAreWrittenLikeAFileManager) {
     EXPECT_EQ(HistorySize::measure("/nonexistent/history.sqlite"), 0u);
 }
 
+TEST(SettingsWindowPrivacy, theHistorySizeNeverCoversItsTitle) {
+    // The size stands between the title and the switch whatever it reads, in both themes, with history recording
+    // or off (its sentence shown under the row), at the window's width and on a screen narrower than that.
+    const QString folder = test::screenshotFolder() + "/settings";
+    QDir().mkpath(folder);
+    const std::string offText = "History is off for this run: history.sqlite links to a file that belongs to another "
+                                "user, so it is left as it is. Tavrix tries again every 30 seconds.";
+    struct Case {
+        std::uint64_t bytes;
+        const char* size;
+        bool off;
+        bool dark;
+        int width;
+    } cases[] = {
+        {24'600, "24.6 kB", false, false, 520},
+        {24'600, "24.6 kB", true, false, 520},
+        {24'600, "24.6 kB", true, true, 520},
+        {999'999, "1000.0 kB", true, false, 520},
+        {999'999'999'999, "1000.0 GB", true, true, 520},
+        {999'999, "1000.0 kB", true, false, 360},
+        {999'999'999'999, "1000.0 GB", false, true, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.size) + (c.off ? " off" : " on") + (c.dark ? " dark " : " light ") +
+                     std::to_string(c.width));
+        test::SettingsWindowRig rig;
+        std::filesystem::resize_file((std::ofstream(rig.folder / "history.sqlite"), rig.folder / "history.sqlite"),
+                                     c.bytes);
+        StoreStatus::shared().setHistoryStatus(c.off ? HistoryStatus{HistoryStatus::State::off, offText}
+                                                     : HistoryStatus{HistoryStatus::State::recording, ""});
+        rig.appearance.setColorScheme(c.dark ? platform::ColorScheme::dark : platform::ColorScheme::light);
+        rig.theme.refresh();
+        rig.rig.settings->set("settingsTab", "privacy");
+        auto host = rig.open();
+        ASSERT_TRUE(host);
+        host->root()->setWidth(c.width);
+        host->root()->setHeight(host->root()->implicitHeight());
+        const QImage shot = host->render(100);
+        QQuickItem* size = rig.find(*host, "historySize");
+        QQuickItem* title = rig.find(*host, "rowTitle");
+        QQuickItem* keep = rig.find(*host, "keepHistory");
+        ASSERT_TRUE(size && title && keep);
+        ASSERT_EQ(title->property("text").toString(), "History");
+        ASSERT_EQ(size->property("text").toString(), c.size);
+        // Where each one's ink lies, in the window.
+        const QRectF titleInk = title->mapRectToScene(
+            QRectF(0, 0, title->property("contentWidth").toReal(), title->property("contentHeight").toReal()));
+        const QRectF sizeInk = size->mapRectToScene(
+            QRectF(0, 0, size->property("contentWidth").toReal(), size->property("contentHeight").toReal()));
+        const QRectF switchBox = keep->mapRectToScene(QRectF(0, 0, keep->width(), keep->height()));
+        EXPECT_GE(sizeInk.left(), titleInk.right() + 4)
+            << "size at " << sizeInk.left() << ", title to " << titleInk.right();
+        EXPECT_LE(sizeInk.right(), switchBox.left())
+            << "size to " << sizeInk.right() << ", switch at " << switchBox.left();
+        EXPECT_LE(switchBox.right(), c.width);
+        if (c.width == 520 && c.bytes == 999'999)
+            EXPECT_TRUE(shot.save(folder + "/privacy-off-long-size" + (c.dark ? "-dark" : "-light") + ".png"));
+    }
+    StoreStatus::shared().setHistoryStatus({HistoryStatus::State::recording, ""});
+}
+
 TEST(SettingsWindowAbout, versionSupportMailAndUpdateLine) {
     EXPECT_EQ(BuildInfo::version("1.4", "52"), "1.4 (52)");
     EXPECT_EQ(BuildInfo::version("1.4", ""), "1.4 (\u2013)");

@@ -346,3 +346,35 @@ TEST_F(SamplerTest, aTurnThatCouldNotReadTheFiguresLosesNoProcesssCPUTime) {
     EXPECT_DOUBLE_EQ(find(back, 10)->cpu, 0.5);
     EXPECT_DOUBLE_EQ(find(back, 11)->cpu, 1.0);
 }
+
+TEST_F(SamplerTest, aFailedListingShowsTheLastWholeTurnAndLosesNoBaseline) {
+    // Two busy processes; a fork storm leaves the listing short of one of them, and says it failed.
+    table->set(10, "/usr/bin/busy", usage(5, 0, 4096));
+    table->set(11, "/usr/bin/other", usage(6, 0, 8192));
+    sampler.sample(false);
+    clock.advance(1.0);
+    table->find(10)->usage = usage(5, kSecond / 2, 4096);
+    table->find(11)->usage = usage(6, kSecond / 4, 8192);
+    sampler.sample(false);
+
+    clock.advance(1.0);
+    table->failListing = true;
+    table->failedListingLength = 1;
+    table->find(10)->usage = usage(5, kSecond, 4096);
+    table->find(11)->usage = usage(6, kSecond / 2, 8192);
+    auto held = sampler.sample(false);
+    ASSERT_EQ(held.size(), 2u);
+    EXPECT_DOUBLE_EQ(find(held, 10)->cpu, 0.5);
+    EXPECT_DOUBLE_EQ(find(held, 11)->cpu, 0.25);
+    EXPECT_EQ(find(held, 11)->memory, 8192u);
+
+    // The next whole listing rates both from their last baselines, across the turn that was held.
+    table->failListing = false;
+    clock.advance(1.0);
+    table->find(10)->usage = usage(5, kSecond / 2 + kSecond, 4096);     // half a core over the two seconds
+    table->find(11)->usage = usage(6, kSecond / 4 + 2 * kSecond, 8192); // a whole core
+    auto back = sampler.sample(false);
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_DOUBLE_EQ(find(back, 10)->cpu, 0.5);
+    EXPECT_DOUBLE_EQ(find(back, 11)->cpu, 1.0);
+}

@@ -307,12 +307,14 @@ void LinuxProcessTable::listPIDs(std::vector<std::int32_t>& pids) {
         for (std::int32_t pid : pids_)
             if (records_.contains(pid)) pids.push_back(pid);
         pids_ = pids;
+        listingFailed_ = false;
         options_.desktopEntries->refreshIfDue();
         return;
     }
     ++listings_;
     listedAt_ = now_;
     bool complete = false;
+    listingFailed_ = false;
     if (procFd_ >= 0 && ::lseek(procFd_, 0, SEEK_SET) == 0) {
         complete = true;
         // The kernel fills the buffer while entries fit (none is longer than 280 bytes): one that came back with
@@ -335,6 +337,7 @@ void LinuxProcessTable::listPIDs(std::vector<std::int32_t>& pids) {
         }
     }
     if (!complete) {
+        listingFailed_ = true;
         // A listing that failed part way (no memory during a fork storm, an interrupted read) would make every process
         // it missed look ended, and start its CPU time again from nothing, as if every app had been idle: the
         // previous turn's processes stand, beside those listed now.

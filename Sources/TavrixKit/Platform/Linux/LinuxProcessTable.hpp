@@ -155,6 +155,7 @@ public:
     LinuxProcessTable& operator=(const LinuxProcessTable&) = delete;
 
     void listPIDs(std::vector<std::int32_t>& pids) override;
+    bool listingFailed() const override { return listingFailed_; }
     std::optional<ProcessUsage> usage(std::int32_t pid, bool threads) override;
     std::optional<ProcessOrigin> origin(std::int32_t pid) override;
     int cores() override;
@@ -258,6 +259,7 @@ private:
     std::size_t maxOpenFiles_ = 0;
     std::size_t openFiles_ = 0;
     std::uint64_t round_ = 0;
+    bool listingFailed_ = false; ///< the last listing could not read /proc whole
     const Clock* clock_ = nullptr;
     std::int64_t now_ = 0;      ///< this listing's time, monotonic nanoseconds
     std::int64_t interval_ = 0; ///< from the previous listing to this one
