@@ -486,6 +486,13 @@ TEST_F(PageViews, soundPageStates) {
                                {"router", QVariant::fromValue(static_cast<QObject*>(w.router.get()))}}));
         if (std::string(c.name) == "playing") w.router->rules().setVolume(0.3, w.app("Video Call"));
         shoot(host, "sound", c.name);
+        if (std::string(c.name) == "no-input") {
+            // The level control stays in its row, with no value: nothing there can be moved or pressed.
+            QQuickItem* level = findItem(host.root(), "inputLevel");
+            ASSERT_NE(level, nullptr);
+            EXPECT_FALSE(level->property("hasValue").toBool());
+            EXPECT_FALSE(test::whyNotPressable(findItem(level, "muteButton")).isEmpty());
+        }
         InputHalfModel::useByDefault(nullptr, {});
         SoundPageModel::useByDefault(nullptr);
     }
