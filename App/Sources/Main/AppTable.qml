@@ -336,6 +336,25 @@ Card {
                 }
             }
         }
+
+        // No rows: a line under the header says so, rather than a header over nothing.
+        Item {
+            width: parent.width
+            height: emptyLine.implicitHeight + 24
+            visible: !!table.snapshot && rows.count === 0
+            PlainText {
+                id: emptyLine
+                objectName: "noAppsLine"
+                x: 14
+                width: parent.width - 28
+                anchors.verticalCenter: parent.verticalCenter
+                text: table.columnSet === "network" ? "No app’s network use to show right now."
+                                                    : "No apps to show right now."
+                font.pixelSize: 12
+                color: Theme.secondary
+                wrapMode: Text.WordWrap
+            }
+        }
     }
 
     Dialog {
