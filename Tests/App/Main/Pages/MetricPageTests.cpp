@@ -12,6 +12,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
@@ -254,6 +255,24 @@ TEST(MetricPage, whatIsMissingIsSaidInALine) {
     auto* line = host.root()->findChild<QQuickItem*>(QStringLiteral("noAppsLine"));
     ASSERT_NE(line, nullptr);
     EXPECT_FALSE(line->isVisible());
+}
+
+TEST(MetricPage, anAppsNameKeepsItsRoomBeforeItsNote) {
+    PageRig rig;
+    LiveSnapshot s = test::fixtureSnapshot();
+    std::sort(s.apps.begin(), s.apps.end(), [](const AppUsage& a, const AppUsage& b) { return a.cpu > b.cpu; });
+    s.apps[0].name = "Photo Editor Professional Studio";
+    s.apps[0].note = "restarted twice in the last hour after running out of memory";
+    feed(rig.monitor, s);
+    test::ViewHost host(rig.engine);
+    ASSERT_TRUE(host.load(
+        kPage, {{"monitor", QVariant::fromValue(rig.monitor.monitor.get())}, {"section", QStringLiteral("cpu")}}));
+    host.root()->setWidth(760);
+    host.render(50);
+    QStringList cut = test::cutTexts(host.root());
+    // The note may give way; the name may not.
+    EXPECT_FALSE(cut.join('\n').contains(QStringLiteral("Photo Editor Professional Studio")))
+        << cut.join('\n').toStdString();
 }
 
 TEST(MetricPage, escapeAndTheOverviewLinkGoBack) {
