@@ -542,6 +542,25 @@ TEST_F(OnboardingViewTest, soundDemoLeavesTheRealSoundServerAlone) {
     EXPECT_FALSE(rig.settings->value("appAudioSettings").has_value());
 }
 
+TEST_F(OnboardingViewTest, theCurrentDotFillsWithItsWidthInsteadOfJumping) {
+    appearance.setAnimationsEnabled(true);
+    OnboardingContext context(services());
+    test::ViewHost host(engine);
+    ASSERT_TRUE(load(host, context));
+    auto* flow = flowOf(host);
+    ASSERT_NE(flow, nullptr);
+    test::pump(400);
+    flow->goTo(OnboardingSteps::rawValue(Step::apps));
+    QQuickItem* dot = find(host.root(), QStringLiteral("dot-%1").arg(OnboardingSteps::rawValue(Step::apps)));
+    ASSERT_NE(dot, nullptr);
+    test::pump(30);
+    const QColor early = dot->property("color").value<QColor>();
+    test::pump(800);
+    const QColor settled = dot->property("color").value<QColor>();
+    EXPECT_NE(early, settled); // on its way from the faint colour when the step changed
+    EXPECT_GT(settled.alphaF(), early.alphaF());
+}
+
 TEST_F(OnboardingViewTest, anAppsColumnWithoutAppsSaysWhy) {
     OnboardingServices s = services();
     s.sampleProcesses = [] { // Linux itself and nothing of the user's
