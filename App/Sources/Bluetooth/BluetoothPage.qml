@@ -264,40 +264,14 @@ Item {
                 }
             }
 
-            // The lowest battery's line
-            Card {
+            // The lowest battery's line: the page's diagnosis, drawn like the metric pages' own
+            InsightLine {
+                objectName: "batteryLine"
                 width: parent.width
                 visible: !!root.page.isOn && !!root.page.insightHeadline
-                implicitHeight: insightRow.implicitHeight + 24
-                Row {
-                    id: insightRow
-                    x: 14
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: parent.width - 28
-                    spacing: 10
-                    Rectangle {
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: 8
-                        height: 8
-                        radius: 4
-                        color: root.orange
-                    }
-                    PlainText {
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: root.page.insightHeadline || ""
-                        font.pixelSize: 13
-                        font.weight: Font.DemiBold
-                        color: root.orange
-                    }
-                    PlainText {
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: parent.width - x
-                        text: root.page.insightDetail || ""
-                        font.pixelSize: Math.round(12.5)
-                        color: Theme.secondary
-                        elide: Text.ElideRight
-                    }
-                }
+                headline: root.page.insightHeadline || ""
+                detail: root.page.insightDetail || ""
+                color: root.orange
             }
         }
     }

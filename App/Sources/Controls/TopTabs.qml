@@ -42,11 +42,9 @@ Item {
         }
         return null;
     }
-    // The tab laid out as the current one (wide, its title shown in the compact form). It follows the
-    // current page, except while the pointer rests on the strip: then every tab stays where it is under
-    // the pointer, so a second click at the same place picks the same tab. It catches up when the pointer
-    // leaves.
-    property string wide: current
+    // The tab laid out as the current one (wide, its title shown in the compact form): always the tab the
+    // lens stands on, so the title and the lens name the same page.
+    readonly property string wide: current
     readonly property Item wideTab: {
         for (let i = 0; i < tabs.count; ++i) {
             const tab = tabs.itemAt(i);
@@ -68,7 +66,6 @@ Item {
     implicitHeight: 34
 
     onSelectionChanged: moveLens(selection)
-    onCurrentChanged: if (!stripHover.hovered) wide = current
     Component.onCompleted: lens = selection
 
     Timer {
@@ -85,11 +82,6 @@ Item {
 
         StripBackground {
             anchors.fill: parent
-        }
-
-        HoverHandler {
-            id: stripHover
-            onHoveredChanged: if (!hovered) root.wide = root.current
         }
 
         Lens {

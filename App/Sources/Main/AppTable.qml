@@ -204,12 +204,16 @@ Card {
                                     id: nameLine
                                     width: parent.width
                                     spacing: 9
-                                    readonly property real extras: (noteText.visible ? noteText.width + 9 : 0)
-                                                                   + (pill.visible ? pill.width + 9 : 0)
+                                    // The name comes first: it takes what it needs beside the flag, and the
+                                    // note gets what is left (none when too little is).
+                                    readonly property real flagWidth: pill.visible ? pill.width + 9 : 0
+                                    readonly property real noteRoom: nameLine.width - nameLine.flagWidth
+                                                                     - nameText.width - 9
                                     PlainText {
                                         id: nameText
                                         anchors.verticalCenter: parent.verticalCenter
-                                        width: Math.min(implicitWidth, Math.max(24, nameLine.width - nameLine.extras))
+                                        width: Math.min(implicitWidth, Math.max(24, nameLine.width - nameLine.flagWidth
+                                                                                    - (rowBlock.note !== "" ? 9 : 0)))
                                         text: rowBlock.name
                                         elide: Text.ElideRight
                                         maximumLineCount: 1
@@ -219,8 +223,8 @@ Card {
                                     PlainText {
                                         id: noteText
                                         anchors.verticalCenter: parent.verticalCenter
-                                        visible: rowBlock.note !== ""
-                                        width: Math.min(implicitWidth, Math.max(0, nameLine.width / 2))
+                                        visible: rowBlock.note !== "" && nameLine.noteRoom >= 24
+                                        width: Math.min(implicitWidth, Math.max(0, nameLine.noteRoom))
                                         text: rowBlock.note
                                         elide: Text.ElideRight
                                         maximumLineCount: 1
@@ -334,6 +338,25 @@ Card {
                     color: Theme.cardBorder
                     opacity: 0.5
                 }
+            }
+        }
+
+        // No rows: a line under the header says so, rather than a header over nothing.
+        Item {
+            width: parent.width
+            height: emptyLine.implicitHeight + 24
+            visible: !!table.snapshot && rows.count === 0
+            PlainText {
+                id: emptyLine
+                objectName: "noAppsLine"
+                x: 14
+                width: parent.width - 28
+                anchors.verticalCenter: parent.verticalCenter
+                text: table.columnSet === "network" ? "No app’s network use to show right now."
+                                                    : "No apps to show right now."
+                font.pixelSize: 12
+                color: Theme.secondary
+                wrapMode: Text.WordWrap
             }
         }
     }

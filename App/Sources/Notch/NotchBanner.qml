@@ -1,7 +1,7 @@
 import QtQuick
 import Tavrix.UI
 
-// The alert banner under the notch: an orange dot, the alert's title and body on one line each, "Show",
+// The alert banner under the notch: an orange dot, the alert's title on one line and its body on up to two, "Show",
 // "Quit" when the alert names an app, and a round close button.
 Item {
     id: root
@@ -47,9 +47,11 @@ Item {
                 text: root.alert.body !== undefined ? root.alert.body : ""
                 font.pixelSize: 12
                 color: NotchStyle.muted
+                // A sentence a little too long for one line takes a second (the row has room for it);
+                // only a longer one is cut.
                 elide: Text.ElideRight
-                maximumLineCount: 1
-                wrapMode: Text.NoWrap
+                maximumLineCount: 2
+                wrapMode: Text.WordWrap
             }
         }
 

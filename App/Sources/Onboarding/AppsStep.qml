@@ -9,6 +9,13 @@ Item {
     property var model: null
     readonly property int phase: model ? model.phase : 0
     readonly property int appTotal: model ? model.apps.length : 0
+    // Set once this page's sample is in: from then on an empty app column says why it is empty.
+    property bool sampled: false
+
+    Connections {
+        target: root.model
+        function onLoaded() { root.sampled = true; }
+    }
 
     function appColor(i) {
         return SetupPalette.color("app" + i, Theme.dark);
@@ -152,6 +159,17 @@ Item {
                             font.bold: true
                             color: SetupPalette.color("appCount", Theme.dark)
                         }
+                    }
+
+                    PlainText {
+                        objectName: "noApps"
+                        x: 8
+                        width: parent.width - 16
+                        visible: root.sampled && root.appTotal === 0
+                        text: "No apps of yours are running right now; only Linux itself is."
+                        font.pixelSize: 12
+                        color: Theme.secondary
+                        wrapMode: Text.WordWrap
                     }
 
                     Column {

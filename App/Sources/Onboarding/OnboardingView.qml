@@ -165,6 +165,7 @@ Rectangle {
                     }
 
                     Rectangle {
+                        objectName: "dot-" + modelData
                         width: current ? 18 : 6
                         height: 6
                         radius: 3
@@ -173,6 +174,15 @@ Rectangle {
 
                         Behavior on width {
                             NumberAnimation {
+                                duration: Theme.curves.navigation.duration
+                                easing.type: Easing.BezierSpline
+                                easing.bezierCurve: Theme.curves.navigation.curve
+                            }
+                        }
+                        // The colour moves with the width, so the current dot fills as it grows.
+                        Behavior on color {
+                            enabled: !Theme.reduceMotion
+                            ColorAnimation {
                                 duration: Theme.curves.navigation.duration
                                 easing.type: Easing.BezierSpline
                                 easing.bezierCurve: Theme.curves.navigation.curve

@@ -205,10 +205,11 @@ void InputHalfModel::recompute() {
     state.insert(QStringLiteral("level"), level_.value_or(0));
     state.insert(QStringLiteral("muted"), muted_.value_or(false));
     state.insert(QStringLiteral("canMute"), muted_.has_value());
-    // An output's monitor is no input: with no input at all, say so in place of the level control.
-    state.insert(QStringLiteral("showSentence"), !level_ || inputs_.empty());
+    // An output's monitor is no input. With no input at all the level control stays, without a value and
+    // disabled; only a device whose level can't be read gets the sentence in its place.
+    state.insert(QStringLiteral("showSentence"), !level_ && !inputs_.empty());
     state.insert(QStringLiteral("sentence"),
-                 inputs_.empty() ? QStringLiteral("This computer has no input device.")
+                 inputs_.empty() ? QString()
                                  : QStringLiteral("This microphone’s level can’t be changed from the computer."));
     state.insert(QStringLiteral("users"), qt(SoundPage::inputUsers(users_)));
     if (state == state_) return;

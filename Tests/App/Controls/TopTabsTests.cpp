@@ -10,6 +10,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace tavrix;
@@ -118,6 +119,29 @@ TEST_F(TopTabsView, aClickWritesTheSelectionAndAnOutsideChangeMovesTheLens) {
     EXPECT_TRUE(network->property("on").toBool());
     EXPECT_FALSE(memory->property("on").toBool());
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+TEST_F(TopTabsView, theCompactTitleFollowsTheLensWhileThePointerRestsOnTheStrip) {
+    test::ViewHost host(engine);
+    ASSERT_TRUE(host.loadText(strip(400, true, kAllSections)));
+    host.render(50);
+    auto* tabs = host.root()->property("tabs").value<QQuickItem*>();
+    QQuickItem* overview = test::findItem(tabs, "tab-overview");
+    QQuickItem* cpu = test::findItem(tabs, "tab-cpu");
+    ASSERT_TRUE(overview && cpu);
+    ASSERT_TRUE(overview->property("showsTitle").toBool());
+
+    // The pointer comes onto the strip, presses the CPU tab and stays there.
+    QTest::mouseMove(host.window(), test::centreOf(cpu).toPoint());
+    test::pump(20);
+    ASSERT_TRUE(test::press(cpu));
+    test::pump(50);
+    EXPECT_EQ(host.root()->property("page").toString(), "cpu");
+    EXPECT_TRUE(cpu->property("showsTitle").toBool());
+    EXPECT_FALSE(overview->property("showsTitle").toBool());
+    QQuickItem* lens = test::findItem(tabs, "lens");
+    EXPECT_DOUBLE_EQ(lens->x(), cpu->x() + 3);
+    EXPECT_DOUBLE_EQ(lens->width(), cpu->width());
 }
 
 TEST_F(TopTabsView, aNarrowFullStripDropsEveryTitleAndTheCompactOneKeepsOnlyTheCurrent) {

@@ -376,14 +376,12 @@ TEST_F(DropdownView, aSecondClickWhereThePointerRestsPicksTheSameTab) {
         const QPointF p = test::centreOf(button);
         test::clickAt(host.window(), p);
         EXPECT_EQ(tab(), section);
-        // While the pointer rests there, nothing moves under it…
-        EXPECT_EQ(QRectF(button->x(), button->y(), button->width(), button->height()), before) << section;
+        // The chosen tab takes its title and room at once, with the pointer still on the strip, and a
+        // second click where the pointer rests picks it again.
+        EXPECT_EQ(strip->property("wide").toString(), QLatin1String(section));
+        EXPECT_GE(button->width(), before.width()) << section;
         test::clickAt(host.window(), p);
         EXPECT_EQ(tab(), section) << "the second click picked a neighbour";
-        // …and once it leaves, the chosen tab takes its title and room.
-        test::moveMouse(host.window(), away);
-        EXPECT_GE(button->width(), before.width()) << section;
-        EXPECT_EQ(strip->property("wide").toString(), QLatin1String(section));
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }

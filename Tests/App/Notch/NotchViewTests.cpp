@@ -227,6 +227,19 @@ TEST(NotchViews, restRowsAndTheBanner) {
         test::pump(50);
         click(r.host.window(), find(r.host.root(), QStringLiteral("bannerShow")));
         EXPECT_EQ(r.calls.value(1), QStringLiteral("open overview")); // a crash opens the Overview
+
+        // The settings' test alert reads whole in the banner.
+        SystemAlert test;
+        test.kind = AlertKind::appCPU;
+        test.key = "test";
+        test.title = "Alerts are on";
+        test.body = "This is how Tavrix tells you when something needs attention.";
+        ASSERT_TRUE(r.controller->show(test));
+        r.settle();
+        EXPECT_TRUE(findText(r.host.root(), QString::fromStdString(test.body)));
+        r.shoot(QStringLiteral("banner-test")); // drawn, so the texts are laid out
+        const QStringList cut = test::cutTexts(r.host.root());
+        EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }

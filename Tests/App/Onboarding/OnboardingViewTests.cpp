@@ -542,6 +542,53 @@ TEST_F(OnboardingViewTest, soundDemoLeavesTheRealSoundServerAlone) {
     EXPECT_FALSE(rig.settings->value("appAudioSettings").has_value());
 }
 
+TEST_F(OnboardingViewTest, theCurrentDotFillsWithItsWidthInsteadOfJumping) {
+    appearance.setAnimationsEnabled(true);
+    OnboardingContext context(services());
+    test::ViewHost host(engine);
+    ASSERT_TRUE(load(host, context));
+    auto* flow = flowOf(host);
+    ASSERT_NE(flow, nullptr);
+    test::pump(400);
+    flow->goTo(OnboardingSteps::rawValue(Step::apps));
+    QQuickItem* dot = find(host.root(), QStringLiteral("dot-%1").arg(OnboardingSteps::rawValue(Step::apps)));
+    ASSERT_NE(dot, nullptr);
+    test::pump(30);
+    const QColor early = dot->property("color").value<QColor>();
+    test::pump(800);
+    const QColor settled = dot->property("color").value<QColor>();
+    EXPECT_NE(early, settled); // on its way from the faint colour when the step changed
+    EXPECT_GT(settled.alphaF(), early.alphaF());
+}
+
+TEST_F(OnboardingViewTest, anAppsColumnWithoutAppsSaysWhy) {
+    OnboardingServices s = services();
+    s.sampleProcesses = [] { // Linux itself and nothing of the user's
+        std::vector<ProcessSample> list;
+        for (int pid : {1, 2, 3})
+            list.push_back(ProcessSample::make(pid, "systemd", "/usr/lib/systemd", 0, 9u << 20, 0, 0, true,
+                                               AppIdentity{AppIdentity::Kind::system, "Linux System"}));
+        return list;
+    };
+    OnboardingContext context(s);
+    test::ViewHost host(engine);
+    ASSERT_TRUE(load(host, context));
+    auto* flow = flowOf(host);
+    ASSERT_NE(flow, nullptr);
+    flow->goTo(OnboardingSteps::rawValue(Step::apps));
+    rig.scheduler.advance(3);
+    test::pump(400);
+    QQuickItem* page = find(host.root(), QStringLiteral("page"))->property("item").value<QQuickItem*>();
+    QQuickItem* line = find(page, QStringLiteral("noApps"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(line->property("text").toString(), "No apps of yours are running right now; only Linux itself is.");
+    EXPECT_EQ(test::cutTexts(page), QStringList());
+    const QString folder = test::screenshotFolder() + QStringLiteral("/onboarding");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(host.render(150).save(folder + QStringLiteral("/linux-1-apps-none-light.png")));
+}
+
 TEST_F(OnboardingViewTest, withoutANotchOrPermissionsThePagesSayWhatIsTrueHere) {
     notch = false;
     withPermissions = false;

@@ -340,6 +340,28 @@ TEST_F(PageViews, bluetoothPageStates) {
     }
 }
 
+TEST_F(PageViews, bluetoothBatteryLineIsThePagesDiagnosis) {
+    test::MonitorRig rig;
+    rig.bluetoothReading = devices();
+    Monitor& monitor = rig.build();
+    test::ViewHost host(engine);
+    ASSERT_TRUE(host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/BluetoothPage.qml"),
+                          {{"monitor", QVariant::fromValue(&monitor)}}));
+    host.root()->setWidth(560); // narrow: the detail wraps instead of being cut
+    host.render(50);
+    QQuickItem* line = findItem(host.root(), "batteryLine");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->property("headline").toString(), "MX Keys battery is at 18%.");
+    EXPECT_FALSE(line->property("detail").toString().isEmpty());
+    EXPECT_EQ(test::cutTexts(line), QStringList());
+    // The dot is the diagnosis' 7-point dot, in the page's orange; the text keeps the primary colour.
+    std::vector<QQuickItem*> dots;
+    for (QQuickItem* child : line->childItems())
+        if (child->inherits("QQuickRectangle") && child->width() == 7) dots.push_back(child);
+    ASSERT_EQ(dots.size(), 1u);
+    EXPECT_EQ(dots[0]->property("color").value<QColor>(), host.root()->property("orange").value<QColor>());
+}
+
 TEST_F(PageViews, bluetoothConnectAndDisconnect) {
     test::MonitorRig rig;
     rig.bluetoothReading = devices();
@@ -464,6 +486,13 @@ TEST_F(PageViews, soundPageStates) {
                                {"router", QVariant::fromValue(static_cast<QObject*>(w.router.get()))}}));
         if (std::string(c.name) == "playing") w.router->rules().setVolume(0.3, w.app("Video Call"));
         shoot(host, "sound", c.name);
+        if (std::string(c.name) == "no-input") {
+            // The level control stays in its row, with no value: nothing there can be moved or pressed.
+            QQuickItem* level = findItem(host.root(), "inputLevel");
+            ASSERT_NE(level, nullptr);
+            EXPECT_FALSE(level->property("hasValue").toBool());
+            EXPECT_FALSE(test::whyNotPressable(findItem(level, "muteButton")).isEmpty());
+        }
         InputHalfModel::useByDefault(nullptr, {});
         SoundPageModel::useByDefault(nullptr);
     }

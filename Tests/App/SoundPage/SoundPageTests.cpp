@@ -433,8 +433,9 @@ TEST(SoundPage, inputHalfWithoutDevices) {
     model.setActive(true);
     EXPECT_EQ(model.state().value("inputIndex").toInt(), -1);
     EXPECT_EQ(model.state().value("figureValue").toString(), "–");
-    EXPECT_TRUE(model.state().value("showSentence").toBool());
-    EXPECT_EQ(model.state().value("sentence").toString(), "This computer has no input device.");
+    // No sentence: the level control stays, with no value, its mute button disabled.
+    EXPECT_FALSE(model.state().value("showSentence").toBool());
+    EXPECT_FALSE(model.state().value("hasLevel").toBool());
     EXPECT_FALSE(model.state().value("canMute").toBool());
     // A default input whose level can't be read shows the sentence instead of the control.
     audio.inputs = {test::FakeAudioSystem::device(5, "Line in", "line")};

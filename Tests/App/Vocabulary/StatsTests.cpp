@@ -10,10 +10,12 @@
 #include "Support/FakeAppearance.hpp"
 #include "Theme.hpp"
 
+#include <QFont>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <cmath>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -306,5 +308,40 @@ TEST(Stats, aGridCellTakesANewArrayOnlyWhereItsFigureChanged) {
     EXPECT_EQ(values, (QStringList{"4%", "3%", "93%"}));
     EXPECT_EQ(user.count(), 0);
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+    Theme::setShared(nullptr);
+}
+
+TEST(Stats, aGridShrinksANamedFigureBeforeItCutsTheName) {
+    platform::FakeAppearance appearance;
+    Theme theme(&appearance);
+    Theme::setShared(&theme);
+    QQmlEngine engine;
+    prepareEngine(engine);
+    Stat top{"Top app", "Browser Nightly · 3.5 GB", true, std::nullopt, std::nullopt, "Browser Nightly", "3.5 GB"};
+    const QVariantList stats{statForQml(Stat{"Used", "12.4 GB", false, std::nullopt, std::nullopt}),
+                             statForQml(Stat{"Cached", "3.1 GB", false, std::nullopt, std::nullopt}), statForQml(top)};
+    test::ViewHost host(engine);
+    ASSERT_TRUE(host.loadText("import QtQuick\nimport Tavrix.UI\nStatGrid { columns: 2 }", {{"stats", stats}}));
+    host.root()->setWidth(host.root()->implicitWidth());
+    host.render(20);
+    const double full = host.root()->width();
+    QQuickItem* name = nullptr;
+    std::function<void(QQuickItem*)> find = [&](QQuickItem* item) {
+        if (item->objectName() == QLatin1String("name") && item->isVisible()) name = item;
+        for (QQuickItem* child : item->childItems())
+            find(child);
+    };
+    find(host.root());
+    ASSERT_NE(name, nullptr);
+    // At its own width the grid shows every figure at full size.
+    EXPECT_EQ(name->property("font").value<QFont>().pixelSize(), 14);
+    EXPECT_FALSE(name->property("truncated").toBool());
+    // Narrower by steps: the name is cut only once its text has shrunk as far as it may.
+    for (double f = 1.0; f >= 0.6; f -= 0.02) {
+        host.root()->setWidth(std::floor(full * f));
+        host.render(10);
+        const int size = name->property("font").value<QFont>().pixelSize();
+        if (name->property("truncated").toBool()) EXPECT_EQ(size, 11) << f;
+    }
     Theme::setShared(nullptr);
 }

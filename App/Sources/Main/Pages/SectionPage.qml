@@ -291,10 +291,26 @@ Item {
 
     Component {
         id: powerGraph
-        Sparkline {
-            implicitHeight: 170
-            points: page.series
-            color: root.accent
+        Item {
+            readonly property bool empty: page.series.length === 0
+            implicitHeight: empty ? noPower.implicitHeight : 170
+            Sparkline {
+                anchors.fill: parent
+                visible: !parent.empty
+                points: page.series
+                color: root.accent
+            }
+            // No battery and no power reading: a line in place of a graph that would stay empty.
+            PlainText {
+                id: noPower
+                objectName: "noPowerLine"
+                width: parent.width
+                visible: parent.empty
+                text: "This computer reports no battery and no power draw."
+                font.pixelSize: Math.round(12.5)
+                color: Theme.secondary
+                wrapMode: Text.WordWrap
+            }
         }
     }
 

@@ -12,6 +12,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
@@ -126,6 +127,19 @@ std::vector<View> views() {
              s.wired = WiredPort{"enp3s0", "192.168.1.20", 1000};
              return std::optional<LiveSnapshot>(s);
          }},
+        {"power-no-figures", "power",
+         [] {
+             auto s = test::fixtureSnapshot();
+             s.battery.reset();
+             s.systemWatts.reset();
+             return std::optional<LiveSnapshot>(s);
+         }},
+        {"network-no-apps", "network",
+         [] {
+             auto s = test::fixtureSnapshot();
+             s.networkApps.clear();
+             return std::optional<LiveSnapshot>(s);
+         }},
         {"empty", "cpu", [] { return std::optional<LiveSnapshot>(LiveSnapshot{}); }},
         {"loading", "cpu", [] { return std::optional<LiveSnapshot>(); }},
     };
@@ -204,6 +218,61 @@ TEST(MetricPage, rendersEveryPageInBothAppearancesWithoutWarnings) {
         EXPECT_EQ(host.root()->property("hasSnapshot").toBool(), std::string(view.name) != "loading") << view.name;
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(MetricPage, whatIsMissingIsSaidInALine) {
+    struct Case {
+        const char* view;
+        const char* line; // the item that must show
+        const char* text;
+    } cases[] = {
+        {"power-no-figures", "noPowerLine", "This computer reports no battery and no power draw."},
+        {"network-no-apps", "noAppsLine", "No app’s network use to show right now."},
+    };
+    for (const auto& c : cases) {
+        PageRig rig;
+        for (const View& view : views())
+            if (std::string(view.name) == c.view) feed(rig.monitor, *view.snapshot());
+        test::ViewHost host(rig.engine);
+        const char* section = std::string(c.view).starts_with("power") ? "power" : "network";
+        ASSERT_TRUE(host.load(kPage, {{"monitor", QVariant::fromValue(rig.monitor.monitor.get())},
+                                      {"section", QString::fromLatin1(section)}}));
+        host.root()->setWidth(1000);
+        host.render(50);
+        auto* line = host.root()->findChild<QQuickItem*>(QString::fromLatin1(c.line));
+        ASSERT_NE(line, nullptr) << c.view;
+        EXPECT_TRUE(line->isVisible()) << c.view;
+        EXPECT_EQ(line->property("text").toString(), QString::fromUtf8(c.text));
+        EXPECT_EQ(test::cutTexts(host.root()), QStringList()) << c.view;
+    }
+    // With figures neither line shows.
+    PageRig rig;
+    feed(rig.monitor, test::fixtureSnapshot());
+    test::ViewHost host(rig.engine);
+    ASSERT_TRUE(host.load(
+        kPage, {{"monitor", QVariant::fromValue(rig.monitor.monitor.get())}, {"section", QStringLiteral("network")}}));
+    host.render(50);
+    auto* line = host.root()->findChild<QQuickItem*>(QStringLiteral("noAppsLine"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(line->isVisible());
+}
+
+TEST(MetricPage, anAppsNameKeepsItsRoomBeforeItsNote) {
+    PageRig rig;
+    LiveSnapshot s = test::fixtureSnapshot();
+    std::sort(s.apps.begin(), s.apps.end(), [](const AppUsage& a, const AppUsage& b) { return a.cpu > b.cpu; });
+    s.apps[0].name = "Photo Editor Professional Studio";
+    s.apps[0].note = "restarted twice in the last hour after running out of memory";
+    feed(rig.monitor, s);
+    test::ViewHost host(rig.engine);
+    ASSERT_TRUE(host.load(
+        kPage, {{"monitor", QVariant::fromValue(rig.monitor.monitor.get())}, {"section", QStringLiteral("cpu")}}));
+    host.root()->setWidth(760);
+    host.render(50);
+    QStringList cut = test::cutTexts(host.root());
+    // The note may give way; the name may not.
+    EXPECT_FALSE(cut.join('\n').contains(QStringLiteral("Photo Editor Professional Studio")))
+        << cut.join('\n').toStdString();
 }
 
 TEST(MetricPage, escapeAndTheOverviewLinkGoBack) {
