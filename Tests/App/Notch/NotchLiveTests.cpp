@@ -316,7 +316,14 @@ TEST(NotchLive, theRestShapeHangsAtTheTopCentreAndOpensUnderThePointerLightOrDar
             },
             20s))
             << "no notch at the top";
-        rest = settled(x, 340);
+        // On a loaded machine the wings may still be taking their width: wait for the shape to hold still
+        // at its full span, then look at it.
+        waitUntil(
+            [&] {
+                rest = settled(x, 340);
+                return std::abs(inkedSpan(rest, 2) - 380) <= 12;
+            },
+            30s);
         rest.save(shots() + QStringLiteral("/xvfb-rest-%1.png").arg(scheme));
         EXPECT_NEAR(inkedSpan(rest, 2), 380, 12);
         EXPECT_EQ(inkedWidth(rest, 40), 0); // nothing below the notch's height
