@@ -182,85 +182,14 @@ Item {
             }
 
             // What stood out
-            Card {
-                width: (insights.findings.length > 0) ? parent.width : Math.min(parent.width, findings.implicitWidth)
+            FindingsCard {
+                id: findingsCard
+                width: (insights.findings.length > 0) ? parent.width
+                                                       : Math.min(parent.width, findingsCard.contentWidth)
                 visible: insights.hasReport
-                implicitHeight: findings.implicitHeight
-                Column {
-                    id: findings
-                    width: parent.width
-                    PlainText {
-                        padding: 14
-                        text: "What stood out"
-                        font.pixelSize: 13
-                        font.weight: Font.DemiBold
-                    }
-                    PlainText {
-                        visible: insights.findings.length === 0
-                        leftPadding: 14
-                        rightPadding: 14
-                        bottomPadding: 14
-                        text: "Nothing yet. Findings appear as Tavrix learns how you use your computer."
-                        font.pixelSize: Math.round(12.5)
-                        color: Theme.secondary
-                    }
-                    Repeater {
-                        model: insights.findings
-                        Column {
-                            width: findings.width
-                            Rectangle {
-                                width: parent.width
-                                height: 1
-                                color: Theme.quaternary
-                                opacity: 0.5
-                            }
-                            Item {
-                                width: parent.width
-                                height: findingRow.implicitHeight + 20
-                                Row {
-                                    id: findingRow
-                                    x: 14
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    width: parent.width - 28
-                                    spacing: 12
-                                    IconChip {
-                                        anchors.verticalCenter: parent.verticalCenter
-                                        symbol: modelData.symbol
-                                        size: 28
-                                        color: Theme.colors["section." + modelData.section]
-                                    }
-                                    Column {
-                                        anchors.verticalCenter: parent.verticalCenter
-                                        width: parent.width - 28 - openButton.width - 24
-                                        spacing: 2
-                                        PlainText {
-                                            width: parent.width
-                                            text: modelData.title
-                                            font.pixelSize: 13
-                                            font.weight: Font.DemiBold
-                                            elide: Text.ElideRight
-                                        }
-                                        PlainText {
-                                            width: parent.width
-                                            text: modelData.detail
-                                            font.pixelSize: Math.round(12.5)
-                                            color: Theme.secondary
-                                            elide: Text.ElideRight
-                                        }
-                                    }
-                                    LinkButton {
-                                        id: openButton
-                                        objectName: "open-" + modelData.section
-                                        anchors.verticalCenter: parent.verticalCenter
-                                        text: modelData.button
-                                        color: root.cpuColor
-                                        onClicked: insights.open(modelData.section)
-                                    }
-                                }
-                            }
-                        }
-                    }
-                }
+                findings: insights.findings
+                tint: root.cpuColor
+                onOpen: section => insights.open(section)
             }
 
             // Heaviest apps and the rhythm
