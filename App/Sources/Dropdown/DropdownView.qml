@@ -210,80 +210,10 @@ Item {
         }
 
         // Footer
-        Row {
+        DropdownFooter {
             id: footer
             width: parent.width
-            spacing: 8
-            PillButton {
-                id: openButton
-                objectName: "openTavrix"
-                width: parent.width - settingsSlot.width - quitButton.width - 2 * 8
-                implicitHeight: 28
-                contentItem: Row {
-                    spacing: 6
-                    leftPadding: (openButton.availableWidth - implicitWidth) / 2
-                    PlainText {
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: "Open Tavrix"
-                        font.pixelSize: 12
-                        font.weight: Font.Medium
-                    }
-                    PlainText {
-                        objectName: "hotKey"
-                        anchors.verticalCenter: parent.verticalCenter
-                        visible: text !== ""
-                        text: panelModel.hotKey
-                        font.pixelSize: 12
-                        color: Theme.secondary
-                    }
-                }
-                onClicked: panelModel.openMain()
-            }
-            SettingsButton {
-                id: settingsSlot
-                anchors.verticalCenter: parent.verticalCenter
-            }
-            PillButton {
-                id: quitButton
-                objectName: "quitTavrix"
-                width: 36
-                implicitHeight: 28
-                Accessible.name: "Quit Tavrix"
-                Accessible.description: quitTip.text
-                contentItem: Item {
-                    SymbolIcon {
-                        anchors.centerIn: parent
-                        symbol: "power"
-                        size: 14
-                        color: Theme.primary
-                    }
-                }
-                onClicked: panelModel.quitApp()
-
-                HoverHandler {
-                    id: quitHover
-                }
-                T.ToolTip {
-                    id: quitTip
-                    objectName: "quitTip"
-                    visible: quitHover.hovered
-                    delay: 600
-                    text: "Quit Tavrix (Ctrl+Q)"
-                    y: -implicitHeight - 4
-                    x: quitButton.width - implicitWidth
-                    padding: 6
-                    contentItem: PlainText {
-                        text: quitTip.text
-                        font.pixelSize: 12
-                    }
-                    background: Rectangle {
-                        radius: 6
-                        color: Theme.cardSurface
-                        border.width: 1
-                        border.color: Theme.cardBorder
-                    }
-                }
-            }
+            dropdown: panelModel
         }
     }
 
