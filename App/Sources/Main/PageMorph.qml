@@ -1,0 +1,124 @@
+import QtQuick
+import Tavrix.UI
+
+// An Overview card grows into its page's hero card, and back: both carry the same names ("card-" and
+// "icon-" followed by the page), and a stand-in drawn over the window moves from the leaving page's card
+// and chip to the coming page's, following them while that page lays itself out, as the coming page
+// fades in. Under reduce motion the pages just switch.
+Item {
+    id: morph
+    visible: false
+    enabled: false
+
+    /// The item whose coordinates the stand-in is placed in: the window's content.
+    required property Item space
+    /// Whether the pages are on screen (or shown without a window): off screen nothing flies.
+    property bool shown: true
+
+    property rect fromCard
+    property rect fromIcon
+    property Item toCard: null
+    property Item toIcon: null
+    property Item coming: null
+    property real progress: 0
+    property alias symbol: morphIcon.symbol
+    property alias tint: morphIcon.color
+
+    function find(item, name) {
+        if (!item || !item.visible) return null;
+        if (item.objectName === name) return item;
+        for (let i = 0; i < item.children.length; ++i) {
+            const found = find(item.children[i], name);
+            if (found) return found;
+        }
+        return null;
+    }
+    function rectOf(item) {
+        const r = item.mapToItem(morph.space, 0, 0, item.width, item.height);
+        return Qt.rect(r.x, r.y, r.width, r.height);
+    }
+    function named(item, page) {
+        const card = find(item, "card-" + page);
+        return card ? {page: page, card: card, icon: find(card, "icon-" + page)} : null;
+    }
+    // The linked card on the leaving page, for the coming `page` (its card on the Overview) or for the
+    // page being left (its hero, on the way back).
+    function capture(item, page) {
+        if (Theme.reduceMotion || !item || !morph.shown) return null;
+        const found = named(item, page) || named(item, item.section || "");
+        if (!found) return null;
+        return {page: found.page, card: rectOf(found.card), icon: found.icon ? rectOf(found.icon) : null,
+                symbol: found.icon ? found.icon.symbol : "", tint: found.icon ? found.icon.color : "transparent"};
+    }
+    function play(leaving, item) {
+        if (!leaving || !item) return;
+        const found = named(item, leaving.page);
+        if (!found) return;
+        fromCard = leaving.card;
+        fromIcon = leaving.icon || Qt.rect(leaving.card.x, leaving.card.y, 0, 0);
+        toCard = found.card;
+        toIcon = found.icon;
+        symbol = leaving.symbol;
+        tint = leaving.tint;
+        coming = item;
+        progress = 0;
+        place();
+        visible = true;
+        flight.restart();
+    }
+    function stop() {
+        flight.stop();
+        land();
+    }
+    function land() {
+        visible = false;
+        if (coming) coming.opacity = 1;
+        coming = null;
+        toCard = null;
+        toIcon = null;
+    }
+    function mix(a, b) {
+        return a + (b - a) * progress;
+    }
+    function mixRect(from, to) {
+        // Before the coming page has laid itself out its card has no size yet: stay where it starts.
+        if (to.width <= 0 || to.height <= 0) return from;
+        return Qt.rect(mix(from.x, to.x), mix(from.y, to.y), mix(from.width, to.width), mix(from.height, to.height));
+    }
+    function place() {
+        if (!toCard) return;
+        const card = mixRect(fromCard, rectOf(toCard));
+        x = card.x;
+        y = card.y;
+        width = card.width;
+        height = card.height;
+        const icon = toIcon ? mixRect(fromIcon, rectOf(toIcon)) : fromIcon;
+        morphIcon.x = icon.x - card.x;
+        morphIcon.y = icon.y - card.y;
+        morphIcon.size = Math.max(icon.width, 1);
+        morphIcon.visible = icon.width > 0;
+        // The page's own card takes over in the last part of the way.
+        opacity = progress < 0.7 ? 1 : (1 - progress) / 0.3;
+        if (coming) coming.opacity = progress;
+    }
+    onProgressChanged: place()
+
+    NumberAnimation {
+        id: flight
+        target: morph
+        property: "progress"
+        from: 0
+        to: 1
+        duration: Math.max(1, Theme.curves.navigation.duration)
+        easing.type: Easing.BezierSpline
+        easing.bezierCurve: Theme.curves.navigation.curve
+        onFinished: morph.land()
+    }
+
+    Card {
+        anchors.fill: parent
+    }
+    IconChip {
+        id: morphIcon
+    }
+}
