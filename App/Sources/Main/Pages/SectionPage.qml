@@ -74,55 +74,9 @@ Item {
             Item { Layout.preferredHeight: 4 }
 
             // The way back and the live badge.
-            RowLayout {
+            SectionBackRow {
                 Layout.fillWidth: true
-
-                MouseArea {
-                    id: backLink
-                    objectName: "backLink"
-                    implicitWidth: backRow.implicitWidth
-                    implicitHeight: backRow.implicitHeight
-                    cursorShape: Qt.PointingHandCursor
-                    Accessible.role: Accessible.Link
-                    Accessible.name: "Overview"
-                    onClicked: root.goBack()
-
-                    Row {
-                        id: backRow
-                        spacing: 2
-                        SymbolIcon {
-                            anchors.verticalCenter: parent.verticalCenter
-                            symbol: "chevron.left"
-                            size: 14
-                            color: linkText.color
-                        }
-                        PlainText {
-                            id: linkText
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: "Overview"
-                            font.pixelSize: Math.round(12.5)
-                            font.weight: Font.Medium
-                            color: Theme.dark ? "#0A84FF" : "#007AFF"
-                        }
-                    }
-                }
-                Item { Layout.fillWidth: true }
-                Row {
-                    spacing: 6
-                    Rectangle {
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: 7
-                        height: 7
-                        radius: 3.5
-                        color: Theme.good
-                    }
-                    PlainText {
-                        text: "Live"
-                        font.pixelSize: 12
-                        font.weight: Font.Medium
-                        color: Theme.secondary
-                    }
-                }
+                onBack: root.goBack()
             }
 
             // The hero card.
@@ -140,43 +94,16 @@ Item {
                     width: hero.width - 36
                     spacing: 16
 
-                    // Anchored rather than laid out: a pill that first shows while the card is still hidden
-                    // (a page opened before the first sample) is placed all the same.
-                    Item {
+                    SectionHeroHeader {
                         objectName: "heroHeader"
                         Layout.fillWidth: true
-                        implicitHeight: Math.max(heroChip.implicitHeight, heroTitle.implicitHeight, heroPill.implicitHeight)
-                        IconChip {
-                            objectName: "icon-" + root.section
-                            id: heroChip
-                            anchors.verticalCenter: parent.verticalCenter
-                            symbol: sectionVocabulary.symbol
-                            size: 28
-                            color: root.accent
-                        }
-                        PlainText {
-                            id: heroTitle
-                            objectName: "heroTitle"
-                            anchors.left: heroChip.right
-                            anchors.leftMargin: 10
-                            anchors.right: heroPill.visible ? heroPill.left : parent.right
-                            anchors.rightMargin: 10
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: sectionVocabulary.title
-                            font.pixelSize: 20
-                            font.weight: Font.DemiBold
-                            elide: Text.ElideRight
-                        }
-                        StatusPill {
-                            id: heroPill
-                            objectName: "heroPill"
-                            anchors.right: parent.right
-                            anchors.verticalCenter: parent.verticalCenter
-                            visible: metricVocabulary.hasStatus
-                            text: metricVocabulary.statusText
-                            tone: metricVocabulary.statusTone || "neutral"
-                            large: true
-                        }
+                        section: root.section
+                        symbol: sectionVocabulary.symbol
+                        title: sectionVocabulary.title
+                        accent: root.accent
+                        hasStatus: metricVocabulary.hasStatus
+                        statusText: metricVocabulary.statusText
+                        statusTone: metricVocabulary.statusTone || ""
                     }
 
                     RowLayout {
