@@ -117,50 +117,11 @@ Item {
                     Row {
                         width: parent.width
                         spacing: 22
-                        Column {
+                        OutputHalf {
                             id: output
                             width: (parent.width - 44 - 1) / 2
-                            spacing: 10
-                            PlainText {
-                                text: "Output"
-                                font.pixelSize: Math.round(12.5)
-                                color: Theme.secondary
-                            }
-                            Item {
-                                width: parent.width
-                                height: Math.max(outputPicker.implicitHeight, volumeFigure.implicitHeight)
-                                SoundPicker {
-                                    id: outputPicker
-                                    objectName: "outputPicker"
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    width: Math.min(240, parent.width - volumeFigure.implicitWidth - 20)
-                                    Accessible.name: root.sound.outputAccessible || ""
-                                    model: root.sound.outputs || []
-                                    chosenIndex: root.sound.outputIndex !== undefined ? root.sound.outputIndex : -1
-                                    onActivated: index => soundModel.chooseOutput(index)
-                                }
-                                BigNumber {
-                                    id: volumeFigure
-                                    objectName: "volumeFigure"
-                                    anchors.right: parent.right
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    value: root.sound.figureValue || ""
-                                    unit: root.sound.figureUnit || ""
-                                    size: 26
-                                }
-                            }
-                            LevelControl {
-                                objectName: "outputLevel"
-                                width: parent.width
-                                value: root.sound.volumeKnown ? root.sound.volume : undefined
-                                muted: !!root.sound.muted
-                                symbolOn: "speaker.wave.2"
-                                symbolOff: "speaker.slash.fill"
-                                label: "Volume"
-                                canMute: true
-                                onSetValue: v => soundModel.setVolume(v)
-                                onSetMuted: m => soundModel.setMuted(m)
-                            }
+                            sound: root.sound
+                            page: soundModel
                         }
                         Rectangle {
                             width: 1
