@@ -214,54 +214,11 @@ Item {
             }
 
             // Paired, not connected
-            Card {
+            PairedDevicesCard {
                 width: parent.width
                 visible: !!root.page.isOn && (root.page.pairedRows || []).length > 0
-                implicitHeight: paired.implicitHeight
-                Column {
-                    id: paired
-                    width: parent.width
-                    PlainText {
-                        x: 14
-                        topPadding: 14
-                        bottomPadding: 14
-                        text: "Paired, not connected"
-                        font.pixelSize: 13
-                        font.weight: Font.DemiBold
-                    }
-                    Repeater {
-                        model: root.page.isOn ? (root.page.pairedRows || []) : []
-                        Column {
-                            width: paired.width
-                            readonly property var cells: modelData
-                            Rectangle {
-                                width: parent.width
-                                height: 1
-                                color: Theme.quaternary
-                                opacity: 0.5
-                            }
-                            Row {
-                                width: parent.width
-                                PairedCell {
-                                    width: (paired.width - 1) / 2
-                                    device: cells[0]
-                                    onConnect: bt.toggle(cells[0].name, true)
-                                }
-                                Rectangle {
-                                    width: 1
-                                    height: parent.height
-                                    color: Theme.quaternary
-                                    opacity: 0.5
-                                }
-                                PairedCell {
-                                    width: (paired.width - 1) / 2
-                                    device: cells[1]
-                                    onConnect: bt.toggle(cells[1].name, true)
-                                }
-                            }
-                        }
-                    }
-                }
+                rows: root.page.isOn ? (root.page.pairedRows || []) : []
+                onConnect: name => bt.toggle(name, true)
             }
 
             // The lowest battery's line: the page's diagnosis, drawn like the metric pages' own
