@@ -1,4 +1,4 @@
-#include "Main/Pages/InsightText.hpp"
+#include "Controls/InsightText.hpp"
 
 #include <QFontMetricsF>
 #include <QPainter>
