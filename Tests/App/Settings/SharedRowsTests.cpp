@@ -52,18 +52,14 @@ TEST(SettingsWindowRows, rowLabelShowsOnlyTheLinesItIsGiven) {
 }
 
 TEST(SettingsWindowRows, settingsButtonOpensTheWindow) {
-    platform::FakeAppearance appearance;
-    Theme theme(&appearance);
-    Theme::setShared(&theme);
     auto store = makeMemorySettingsStore();
     SettingsModel model(*store);
     SettingsModel::setShared(&model);
     int opened = 0;
     SettingsModel::setOpenAction([&] { ++opened; });
     {
-        QQmlEngine engine;
-        prepareEngine(engine);
-        test::ViewHost host(engine);
+        test::ViewRig view;
+        test::ViewHost host(view.engine);
         ASSERT_TRUE(host.load("qrc:/qt/qml/Tavrix/UI/SettingsButton.qml", {}));
         host.render(20);
         QQuickItem* button = host.root();
