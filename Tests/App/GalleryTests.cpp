@@ -4,6 +4,7 @@
 #include "QmlSetup.hpp"
 #include "SnapshotHandle.hpp"
 #include "Support/FakeAppearance.hpp"
+#include "Support/ViewRig.hpp"
 #include "Theme.hpp"
 
 #include <QIcon>
@@ -51,10 +52,6 @@ TEST(Gallery, rendersEveryComponentInBothAppearancesWithoutWarnings) {
     QIcon::setThemeSearchPaths(QStringList{fixture("icons")} + QIcon::themeSearchPaths());
     QIcon::setThemeName(QStringLiteral("hicolor"));
 
-    platform::FakeAppearance appearance;
-    appearance.setColorScheme(platform::ColorScheme::light);
-    Theme theme(&appearance);
-    Theme::setShared(&theme);
     SnapshotHandle snapshot;
     snapshot.setSnapshot(std::make_shared<LiveSnapshot>(
         test::fixtureSnapshot(fixture("applications/org.example.Editor.desktop").toStdString())));
@@ -64,12 +61,11 @@ TEST(Gallery, rendersEveryComponentInBothAppearancesWithoutWarnings) {
 
     test::MessageCollector messages;
     {
-        QQmlEngine engine;
-        prepareEngine(engine);
+        test::ViewRig view([](platform::FakeAppearance& a) { a.setColorScheme(platform::ColorScheme::light); });
         const QString folder = test::screenshotFolder();
         for (const char* page :
              {"metrics", "palette", "sections", "logo", "figures", "controls", "sparkline", "columns"}) {
-            test::ViewHost host(engine);
+            test::ViewHost host(view.engine);
             ASSERT_TRUE(
                 host.load(QStringLiteral("qrc:/gallery/Gallery.qml"), {{"page", QString::fromLatin1(page)},
                                                                        {"snapshot", QVariant::fromValue(&snapshot)},
@@ -78,9 +74,9 @@ TEST(Gallery, rendersEveryComponentInBothAppearancesWithoutWarnings) {
                                                                        {"shortSeries", QVariant::fromValue(single)}}))
                 << page;
             for (bool dark : {false, true}) {
-                appearance.setColorScheme(dark ? platform::ColorScheme::dark : platform::ColorScheme::light);
+                view.appearance.setColorScheme(dark ? platform::ColorScheme::dark : platform::ColorScheme::light);
                 test::pump(20);
-                ASSERT_EQ(theme.dark(), dark);
+                ASSERT_EQ(view.theme.dark(), dark);
                 QImage image = host.render();
                 ASSERT_FALSE(image.isNull()) << page;
                 EXPECT_EQ(image.width(), 2 * qCeil(host.root()->width())) << page;

@@ -6,6 +6,7 @@
 #include "QmlSetup.hpp"
 #include "Support/BlueZMock.hpp"
 #include "Support/FakeAppearance.hpp"
+#include "Support/ViewRig.hpp"
 #include "TavrixKit/Platform/Linux/LinuxBluetoothControl.hpp"
 #include "Theme.hpp"
 
@@ -61,15 +62,10 @@ TEST(BluetoothPageLive, connectsFailsAndDisconnectsOnTheBlueZMock) {
     services.bluetoothControl = &control;
     Monitor monitor(services);
 
-    platform::FakeAppearance appearance;
-    appearance.setAnimationsEnabled(false);
-    Theme theme(&appearance);
-    Theme::setShared(&theme);
     test::MessageCollector messages;
     {
-        QQmlEngine engine;
-        prepareEngine(engine);
-        test::ViewHost host(engine);
+        test::ViewRig view([](platform::FakeAppearance& a) { a.setAnimationsEnabled(false); });
+        test::ViewHost host(view.engine);
         ASSERT_TRUE(host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/BluetoothPage.qml"),
                               {{"monitor", QVariant::fromValue(&monitor)}}));
         host.render(20);

@@ -7,6 +7,7 @@
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
 #include "Support/FakeAppearance.hpp"
+#include "Support/ViewRig.hpp"
 #include "TavrixKit/Readers/BluetoothReader.hpp"
 #include "Theme.hpp"
 
@@ -233,14 +234,10 @@ TEST(BluetoothPage, noSystemBusShowsTheOffStateOnTheRealReader) {
 }
 
 TEST(BluetoothPage, aDeviceWithoutBatteryFiguresSaysSoInFull) {
-    platform::FakeAppearance appearance;
-    Theme theme(&appearance);
-    Theme::setShared(&theme);
-    QQmlEngine engine;
-    prepareEngine(engine);
+    test::ViewRig view;
     test::MessageCollector messages;
     {
-        test::ViewHost host(engine);
+        test::ViewHost host(view.engine);
         QVariantMap device{
             {"name", "Keyboard"}, {"subtitle", "Connected"}, {"symbol", "keyboard"}, {"batteries", QVariantList{}}};
         ASSERT_TRUE(host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/DeviceCard.qml"), {{"device", device}}));

@@ -3,6 +3,7 @@
 #include "QmlSetup.hpp"
 #include "SteppedAnimations.hpp"
 #include "Support/FakeAppearance.hpp"
+#include "Support/ViewRig.hpp"
 #include "Theme.hpp"
 
 #include <QKeyEvent>
@@ -23,18 +24,12 @@ void click(QQuickWindow* window, QQuickItem* item) {
     test::pump(20);
 }
 
-class ControlsTest : public ::testing::Test {
+class ControlsTest : public ::testing::Test, public test::ViewRig {
 protected:
     void SetUp() override {
         appearance.setAnimationsEnabled(false); // values jump: no waiting for springs
-        Theme::setShared(&theme);
-        prepareEngine(engine);
     }
     void TearDown() override { Theme::setShared(nullptr); }
-
-    platform::FakeAppearance appearance;
-    Theme theme{&appearance};
-    QQmlEngine engine;
 };
 
 } // namespace
@@ -269,18 +264,11 @@ std::vector<QQuickItem*> buttonsOf(QQuickItem* root) {
 }
 
 /// The controls with motion on, every animation driven by a clock the test moves.
-class MovingControlsTest : public ::testing::Test {
+class MovingControlsTest : public ::testing::Test, public test::ViewRig {
 protected:
-    void SetUp() override {
-        Theme::setShared(&theme);
-        prepareEngine(engine);
-        ASSERT_FALSE(theme.reduceMotion());
-    }
+    void SetUp() override { ASSERT_FALSE(theme.reduceMotion()); }
     void TearDown() override { Theme::setShared(nullptr); }
 
-    platform::FakeAppearance appearance;
-    Theme theme{&appearance};
-    QQmlEngine engine;
     test::SteppedAnimations clock;
 };
 

@@ -3,6 +3,7 @@
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
 #include "Support/FakeAppearance.hpp"
+#include "Support/ViewRig.hpp"
 #include "Theme.hpp"
 
 #include <QDir>
@@ -29,18 +30,10 @@ void click(QQuickWindow* window, QQuickItem* item) {
     test::pump(20);
 }
 
-class TopTabsView : public ::testing::Test {
+class TopTabsView : public ::testing::Test, public test::ViewRig {
 protected:
-    void SetUp() override {
-        appearance.setAnimationsEnabled(false);
-        Theme::setShared(&theme);
-        prepareEngine(engine);
-    }
+    void SetUp() override { appearance.setAnimationsEnabled(false); }
     void TearDown() override { Theme::setShared(nullptr); }
-
-    platform::FakeAppearance appearance;
-    Theme theme{&appearance};
-    QQmlEngine engine;
 };
 
 const QByteArray kStrip = R"(

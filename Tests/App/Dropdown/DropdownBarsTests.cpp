@@ -4,6 +4,7 @@
 #include "QmlSetup.hpp"
 #include "SnapshotHandle.hpp"
 #include "Support/FakeAppearance.hpp"
+#include "Support/ViewRig.hpp"
 #include "Theme.hpp"
 #include "Vocabulary/BatteryBar.hpp"
 #include "Vocabulary/ChargeFlow.hpp"
@@ -91,13 +92,9 @@ TEST(DropdownChargeFlow, bandGeometry) {
 
 namespace {
 
-class DropdownBarsView : public ::testing::Test {
+class DropdownBarsView : public ::testing::Test, public test::ViewRig {
 protected:
-    void SetUp() override {
-        appearance.setAnimationsEnabled(true);
-        Theme::setShared(&theme);
-        prepareEngine(engine);
-    }
+    void SetUp() override { appearance.setAnimationsEnabled(true); }
     void TearDown() override { Theme::setShared(nullptr); }
 
     static std::shared_ptr<LiveSnapshot> laptop(std::int64_t percent, bool charging, bool external) {
@@ -107,10 +104,6 @@ protected:
         s->battery->onExternalPower = external;
         return s;
     }
-
-    platform::FakeAppearance appearance;
-    Theme theme{&appearance};
-    QQmlEngine engine;
 };
 
 constexpr const char* kBars = R"(

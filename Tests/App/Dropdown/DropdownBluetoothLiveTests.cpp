@@ -7,6 +7,7 @@
 #include "QmlSetup.hpp"
 #include "Support/BlueZMock.hpp"
 #include "Support/FakeAppearance.hpp"
+#include "Support/ViewRig.hpp"
 #include "TavrixKit/Readers/BluetoothReader.hpp"
 #include "Theme.hpp"
 
@@ -41,15 +42,10 @@ TEST(DropdownBluetoothLive, aConnectedDeviceAt18PercentShowsOrange) {
     DropdownModel::setSharedStore(rig.settings.get());
     rig.settings->set("dropdownTab", "bluetooth");
 
-    platform::FakeAppearance appearance;
-    appearance.setAnimationsEnabled(false);
-    Theme theme(&appearance);
-    Theme::setShared(&theme);
     test::MessageCollector messages;
     {
-        QQmlEngine engine;
-        prepareEngine(engine);
-        test::ViewHost host(engine);
+        test::ViewRig view([](platform::FakeAppearance& a) { a.setAnimationsEnabled(false); });
+        test::ViewHost host(view.engine);
         ASSERT_TRUE(host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/DropdownView.qml"),
                               {{"monitor", QVariant::fromValue(&monitor)}, {"maximumHeight", 4000}}));
         host.render(20);
@@ -64,7 +60,7 @@ TEST(DropdownBluetoothLive, aConnectedDeviceAt18PercentShowsOrange) {
         ASSERT_NE(percent, nullptr) << "the device's battery is not shown";
         EXPECT_EQ(percent->property("text").toString(), QStringLiteral("18%"));
         for (bool dark : {false, true}) {
-            appearance.setColorScheme(dark ? platform::ColorScheme::dark : platform::ColorScheme::light);
+            view.appearance.setColorScheme(dark ? platform::ColorScheme::dark : platform::ColorScheme::light);
             test::pump(20);
             EXPECT_EQ(percent->property("color").value<QColor>(), dark ? QColor(0xFF9F45) : QColor(0xE0782A));
         }

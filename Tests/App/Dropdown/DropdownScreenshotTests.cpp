@@ -6,6 +6,7 @@
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
 #include "Support/FakeAppearance.hpp"
+#include "Support/ViewRig.hpp"
 #include "Theme.hpp"
 
 #include <QIcon>
@@ -89,14 +90,10 @@ void feed(test::MonitorRig& rig, const LiveSnapshot& last) {
 TEST(DropdownScreenshots, everyPageInBothAppearances) {
     QIcon::setThemeSearchPaths(QStringList{QStringLiteral(TAVRIX_APP_FIXTURES "/icons")} + QIcon::themeSearchPaths());
     QIcon::setThemeName(QStringLiteral("hicolor"));
-    platform::FakeAppearance appearance;
-    Theme theme(&appearance);
-    Theme::setShared(&theme);
     test::MessageCollector messages;
     const QString folder = test::screenshotSubfolder(QStringLiteral("dropdown"));
     {
-        QQmlEngine engine;
-        prepareEngine(engine);
+        test::ViewRig view;
         test::FakeWindows windows;
 
         struct Shot {
@@ -132,7 +129,7 @@ TEST(DropdownScreenshots, everyPageInBothAppearances) {
         };
         for (const auto& shot : shots) {
             for (bool dark : {false, true}) {
-                appearance.setColorScheme(dark ? platform::ColorScheme::dark : platform::ColorScheme::light);
+                view.appearance.setColorScheme(dark ? platform::ColorScheme::dark : platform::ColorScheme::light);
                 test::MonitorRig rig;
                 rig.build();
                 DropdownModel::setSharedStore(rig.settings.get());
@@ -141,7 +138,7 @@ TEST(DropdownScreenshots, everyPageInBothAppearances) {
                 if (shot.snapshot) feed(rig, shot.snapshot());
                 rig.monitor->viewAppeared(Monitor::compact);
                 if (shot.extra) shot.extra(rig);
-                test::ViewHost host(engine);
+                test::ViewHost host(view.engine);
                 ASSERT_TRUE(host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/DropdownView.qml"),
                                       {{"monitor", QVariant::fromValue(rig.monitor.get())},
                                        {"windows", QVariant::fromValue(static_cast<QObject*>(&windows))},

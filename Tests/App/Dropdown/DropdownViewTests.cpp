@@ -9,6 +9,7 @@
 #include "QtText.hpp"
 #include "Support/FakeAppearance.hpp"
 #include "Support/FakeUpdateFramework.hpp"
+#include "Support/ViewRig.hpp"
 #include "Theme.hpp"
 #include "Updates/Updater.hpp"
 
@@ -30,12 +31,10 @@ const std::string kBrowser = "/usr/share/applications/org.example.Browser.deskto
 
 /// The dropdown on a busy laptop: a monitor with one applied snapshot and one counted view, the shared
 /// settings, a fake window opener and a counted quit.
-class DropdownView : public ::testing::Test {
+class DropdownView : public ::testing::Test, public test::ViewRig {
 protected:
     void SetUp() override {
         appearance.setAnimationsEnabled(false);
-        Theme::setShared(&theme);
-        prepareEngine(engine);
         DropdownModel::setSharedStore(rig.settings.get());
         DropdownModel::setQuitAction([this] { ++quits; });
         rig.make = [](SampleDetail) { return test::fixtureSnapshot(); };
@@ -78,9 +77,6 @@ protected:
         });
     }
 
-    platform::FakeAppearance appearance;
-    Theme theme{&appearance};
-    QQmlEngine engine;
     test::MonitorRig rig;
     test::FakeWindows windows;
     int quits = 0;

@@ -10,6 +10,7 @@
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
 #include "Support/FakeAppearance.hpp"
+#include "Support/ViewRig.hpp"
 #include "Support/VirtualScheduler.hpp"
 #include "Theme.hpp"
 #include "Tray/PanelPopup.hpp"
@@ -25,20 +26,16 @@ using namespace tavrix;
 using namespace tavrix::app;
 
 TEST(DropdownSoundMenuPanel, openSoundStoresThePageThenOpensAndFrontsTheWindow) {
-    platform::FakeAppearance appearance;
-    Theme theme(&appearance);
-    Theme::setShared(&theme);
     test::MessageCollector messages;
     {
-        QQmlEngine engine;
-        prepareEngine(engine);
+        test::ViewRig view;
         test::MonitorRig rig;
         rig.build();
         DropdownModel::setSharedStore(rig.settings.get());
         rig.monitor->apply(test::fixtureSnapshot());
         rig.monitor->viewAppeared(Monitor::compact);
         test::FakeWindows windows;
-        test::ViewHost host(engine);
+        test::ViewHost host(view.engine);
         ASSERT_TRUE(host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/SoundMenuPanel.qml"),
                               {{"monitor", QVariant::fromValue(rig.monitor.get())},
                                {"windows", QVariant::fromValue(static_cast<QObject*>(&windows))}}));
@@ -88,13 +85,9 @@ bool within(QQuickItem* item, QQuickItem* ancestor) {
 } // namespace
 
 TEST(DropdownSoundMenuPanel, everyOutputOfAnAppsMenuIsInsideThePanelAndTakesAPressAndEscapeClosesTheMenuFirst) {
-    platform::FakeAppearance appearance;
-    Theme theme(&appearance);
-    Theme::setShared(&theme);
     test::MessageCollector messages;
     {
-        QQmlEngine engine;
-        prepareEngine(engine);
+        test::ViewRig view;
         test::MonitorRig rig;
         rig.build();
         DropdownModel::setSharedStore(rig.settings.get());
@@ -115,7 +108,7 @@ TEST(DropdownSoundMenuPanel, everyOutputOfAnAppsMenuIsInsideThePanelAndTakesAPre
         AppAudioRouter router(std::move(env));
         test::FakeWindows windows;
 
-        PanelPopup panel(engine, QStringLiteral("SoundMenuPanel"), QSize(340, 240));
+        PanelPopup panel(view.engine, QStringLiteral("SoundMenuPanel"), QSize(340, 240));
         panel.setContext({{"monitor", QVariant::fromValue(rig.monitor.get())},
                           {"router", QVariant::fromValue(static_cast<QObject*>(&router))},
                           {"windows", QVariant::fromValue(static_cast<QObject*>(&windows))}});
@@ -183,13 +176,9 @@ TEST(DropdownSoundMenuPanel, everyOutputOfAnAppsMenuIsInsideThePanelAndTakesAPre
 }
 
 TEST(DropdownSoundMenuPanel, withoutASoundServerThePanelSaysSoInPlaceOfEveryControl) {
-    platform::FakeAppearance appearance;
-    Theme theme(&appearance);
-    Theme::setShared(&theme);
     test::MessageCollector messages;
     {
-        QQmlEngine engine;
-        prepareEngine(engine);
+        test::ViewRig view;
         test::MonitorRig rig;
         rig.build();
         DropdownModel::setSharedStore(rig.settings.get());
@@ -208,7 +197,7 @@ TEST(DropdownSoundMenuPanel, withoutASoundServerThePanelSaysSoInPlaceOfEveryCont
         env.lookup = world.lookup();
         AppAudioRouter router(std::move(env));
         test::FakeWindows windows;
-        test::ViewHost host(engine);
+        test::ViewHost host(view.engine);
         ASSERT_TRUE(host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/SoundMenuPanel.qml"),
                               {{"monitor", QVariant::fromValue(rig.monitor.get())},
                                {"router", QVariant::fromValue(static_cast<QObject*>(&router))},

@@ -8,6 +8,7 @@
 #include "QmlSetup.hpp"
 #include "SteppedAnimations.hpp"
 #include "Support/FakeAppearance.hpp"
+#include "Support/ViewRig.hpp"
 #include "Theme.hpp"
 
 #include <QDir>
@@ -183,14 +184,12 @@ void click(QQuickWindow* window, QQuickItem* item) {
 }
 
 /// The main window's content on the app model of the rig, in an offscreen window of the default size.
-class MainWindowView : public ::testing::Test {
+class MainWindowView : public ::testing::Test, public test::ViewRig {
 protected:
     void SetUp() override {
         appearance.setAnimationsEnabled(false);
-        Theme::setShared(&theme);
         PageSelection::setSharedStore(rig.settings.get());
         WindowRequests::setOpenSettings([this] { ++settingsRequests; });
-        prepareEngine(engine);
         rig.build();
     }
     void TearDown() override {
@@ -218,10 +217,7 @@ protected:
         test::pump(30);
     }
 
-    platform::FakeAppearance appearance;
-    Theme theme{&appearance};
     test::MonitorRig rig;
-    QQmlEngine engine;
     int settingsRequests = 0;
 };
 

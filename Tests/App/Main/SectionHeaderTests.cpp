@@ -6,6 +6,7 @@
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
 #include "Support/FakeAppearance.hpp"
+#include "Support/ViewRig.hpp"
 #include "Theme.hpp"
 
 #include <QQmlEngine>
@@ -19,13 +20,11 @@ using namespace tavrix::app;
 namespace {
 
 /// The main window's content, opened straight onto a metric page.
-class SectionHeader : public ::testing::Test {
+class SectionHeader : public ::testing::Test, public test::ViewRig {
 protected:
     void SetUp() override {
         appearance.setAnimationsEnabled(false);
-        Theme::setShared(&theme);
         PageSelection::setSharedStore(rig.settings.get());
-        prepareEngine(engine);
         rig.build();
     }
     void TearDown() override {
@@ -58,10 +57,7 @@ protected:
         EXPECT_FALSE(pillBox.intersects(titleBox)) << how;
     }
 
-    platform::FakeAppearance appearance;
-    Theme theme{&appearance};
     test::MonitorRig rig;
-    QQmlEngine engine;
 };
 
 } // namespace

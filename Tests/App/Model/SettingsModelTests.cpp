@@ -3,6 +3,7 @@
 #include "SettingKeys.hpp"
 #include "SettingsModel.hpp"
 #include "Support/FakeAppearance.hpp"
+#include "Support/ViewRig.hpp"
 #include "TavrixKit/Settings/SettingsStore.hpp"
 #include "Theme.hpp"
 
@@ -17,23 +18,16 @@ using namespace tavrix::app;
 
 namespace {
 
-class SettingsWindowModel : public ::testing::Test {
+class SettingsWindowModel : public ::testing::Test, public test::ViewRig {
 protected:
-    void SetUp() override {
-        Theme::setShared(&theme);
-        SettingsModel::setShared(&model);
-        prepareEngine(engine);
-    }
+    void SetUp() override { SettingsModel::setShared(&model); }
     void TearDown() override {
         SettingsModel::setShared(nullptr);
         Theme::setShared(nullptr);
     }
 
-    platform::FakeAppearance appearance;
-    Theme theme{&appearance};
     std::unique_ptr<SettingsStore> store = makeMemorySettingsStore();
     SettingsModel model{*store};
-    QQmlEngine engine;
 };
 
 } // namespace

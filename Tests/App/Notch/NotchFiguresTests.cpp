@@ -10,6 +10,7 @@
 #include "QmlSetup.hpp"
 #include "SteppedAnimations.hpp"
 #include "Support/FakeAppearance.hpp"
+#include "Support/ViewRig.hpp"
 #include "TestSettings.hpp"
 #include "Theme.hpp"
 
@@ -358,14 +359,9 @@ TEST(NotchBar, aGrowthShowsOneWidthPerDevicePixelWhenTheEasedWayReachesIt) {
 }
 
 TEST(NotchBar, theSweepIsAThirdOfTheFillAtLeast24AndAHoveredFigureBrightensItsBar) {
-    platform::FakeAppearance appearance;
-    appearance.setAnimationsEnabled(false); // widths jump to their places
-    Theme theme{&appearance};
-    Theme::setShared(&theme);
-    QQmlEngine engine;
-    prepareEngine(engine);
+    test::ViewRig view([](platform::FakeAppearance& a) { a.setAnimationsEnabled(false); });
     {
-        test::ViewHost host(engine);
+        test::ViewHost host(view.engine);
         ASSERT_TRUE(host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/NotchBar.qml"),
                               {{"fraction", 0.5}, {"flowing", true}, {"color", QColor("#30D158")}}));
         host.root()->setSize(QSizeF(200, 4));
@@ -382,7 +378,7 @@ TEST(NotchBar, theSweepIsAThirdOfTheFillAtLeast24AndAHoveredFigureBrightensItsBa
         }
     }
     {
-        test::ViewHost host(engine);
+        test::ViewHost host(view.engine);
         ASSERT_TRUE(host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/StatFigure.qml"), {{"stat", "cpu"}}));
         QQuickItem* bar = nullptr;
         for (QQuickItem* item : host.root()->findChildren<QQuickItem*>())
@@ -400,14 +396,10 @@ TEST(NotchBar, theSweepIsAThirdOfTheFillAtLeast24AndAHoveredFigureBrightensItsBa
 }
 
 TEST(NotchBar, aGrowthOfAFewPixelsDrawsAFewWidths) {
-    platform::FakeAppearance appearance;
-    Theme theme{&appearance};
-    Theme::setShared(&theme);
-    QQmlEngine engine;
-    prepareEngine(engine);
+    test::ViewRig view;
     {
         test::SteppedAnimations clock;
-        test::ViewHost host(engine);
+        test::ViewHost host(view.engine);
         ASSERT_TRUE(host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/NotchBar.qml"), {{"fraction", 0.5}}));
         host.root()->setSize(QSizeF(200, 4));
         clock.step(2000); // the first growth

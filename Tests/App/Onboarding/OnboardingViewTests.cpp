@@ -14,6 +14,7 @@
 #include "Support/FakeAppearance.hpp"
 #include "Support/FakeScreens.hpp"
 #include "Support/SoundServerTestSupport.hpp"
+#include "Support/ViewRig.hpp"
 #include "TavrixKit/Alerts/AlertKind.hpp"
 #include "TavrixKit/Audio/SoundController.hpp"
 #include "TavrixKit/Platform/LoginItem.hpp"
@@ -100,15 +101,13 @@ std::vector<ProcessSample> fixtureProcesses() {
     return list;
 }
 
-class OnboardingViewTest : public ::testing::Test {
+class OnboardingViewTest : public ::testing::Test, public test::ViewRig {
 protected:
     void SetUp() override {
         QIcon::setThemeSearchPaths(QStringList{fixture("icons")} + QIcon::themeSearchPaths());
         QIcon::setThemeName(QStringLiteral("hicolor"));
         appearance.setColorScheme(platform::ColorScheme::light);
         appearance.setAnimationsEnabled(false);
-        Theme::setShared(&theme);
-        prepareEngine(engine);
         rig.make = [](SampleDetail) { return test::fixtureSnapshot(); };
         rig.build(true);
         rig.monitor->startPreview();
@@ -163,9 +162,6 @@ protected:
             .value<SoundDemoModel*>();
     }
 
-    platform::FakeAppearance appearance;
-    Theme theme{&appearance};
-    QQmlEngine engine;
     test::MonitorRig rig;
     test::FakePermissionSource permissions;
     bool notch = false;

@@ -2,6 +2,7 @@
 #include "QmlSetup.hpp"
 #include "SettingsModel.hpp"
 #include "Support/FakeAppearance.hpp"
+#include "Support/ViewRig.hpp"
 #include "Theme.hpp"
 
 #include <QMouseEvent>
@@ -22,18 +23,14 @@ QQuickItem* named(QQuickItem* root, const char* name) {
 } // namespace
 
 TEST(SettingsWindowRows, rowLabelShowsOnlyTheLinesItIsGiven) {
-    platform::FakeAppearance appearance;
-    Theme theme(&appearance);
-    Theme::setShared(&theme);
-    QQmlEngine engine;
-    prepareEngine(engine);
+    test::ViewRig view;
     test::MessageCollector messages;
     struct Case {
         const char* detail;
         const char* info;
     } cases[] = {{"", ""}, {"", "More about it"}, {"A second line", ""}, {"A second line", "More"}};
     for (const auto& c : cases) {
-        test::ViewHost host(engine);
+        test::ViewHost host(view.engine);
         ASSERT_TRUE(host.load("qrc:/qt/qml/Tavrix/UI/RowLabel.qml",
                               {{"title", "Refresh speed"}, {"detail", c.detail}, {"info", c.info}}));
         host.render(20);
@@ -55,18 +52,14 @@ TEST(SettingsWindowRows, rowLabelShowsOnlyTheLinesItIsGiven) {
 }
 
 TEST(SettingsWindowRows, settingsButtonOpensTheWindow) {
-    platform::FakeAppearance appearance;
-    Theme theme(&appearance);
-    Theme::setShared(&theme);
     auto store = makeMemorySettingsStore();
     SettingsModel model(*store);
     SettingsModel::setShared(&model);
     int opened = 0;
     SettingsModel::setOpenAction([&] { ++opened; });
     {
-        QQmlEngine engine;
-        prepareEngine(engine);
-        test::ViewHost host(engine);
+        test::ViewRig view;
+        test::ViewHost host(view.engine);
         ASSERT_TRUE(host.load("qrc:/qt/qml/Tavrix/UI/SettingsButton.qml", {}));
         host.render(20);
         QQuickItem* button = host.root();

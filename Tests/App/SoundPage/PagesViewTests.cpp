@@ -12,6 +12,7 @@
 #include "SoundPage/InputHalfModel.hpp"
 #include "SoundPage/SoundPageModel.hpp"
 #include "Support/FakeAppearance.hpp"
+#include "Support/ViewRig.hpp"
 #include "Theme.hpp"
 
 #include <QDateTime>
@@ -68,14 +69,12 @@ void pressEscape(QQuickWindow* window) {
     test::pump(20);
 }
 
-class PageViews : public ::testing::Test {
+class PageViews : public ::testing::Test, public test::ViewRig {
 protected:
     void SetUp() override {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         appearance.setAnimationsEnabled(false);
         appearance.setColorScheme(platform::ColorScheme::light);
-        Theme::setShared(&theme);
-        prepareEngine(engine);
     }
     void TearDown() override {
         Theme::setShared(nullptr);
@@ -100,9 +99,6 @@ protected:
     }
 
     test::MessageCollector messages;
-    platform::FakeAppearance appearance;
-    Theme theme{&appearance};
-    QQmlEngine engine;
 };
 
 // Insights

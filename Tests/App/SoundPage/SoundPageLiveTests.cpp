@@ -11,6 +11,7 @@
 #include "SoundPlayers.hpp"
 #include "Support/FakeAppearance.hpp"
 #include "Support/SoundServerTestSupport.hpp"
+#include "Support/ViewRig.hpp"
 #include "TavrixKit/Audio/SoundController.hpp"
 #include "TavrixKit/Platform/Linux/LinuxAudioSystem.hpp"
 #include "TavrixKit/Readers/MicrophoneReader.hpp"
@@ -142,15 +143,10 @@ TEST_F(SoundPageLive, listsThePlayersAndTheRecorderAndReachesTheRealStream) {
     monitor.apply(first);
     AppAudioRouter router(*rig.settings, audio_, players_->folder(), players_->folder() / "audio-routes.json");
 
-    platform::FakeAppearance appearance;
-    appearance.setAnimationsEnabled(false);
-    Theme theme(&appearance);
-    Theme::setShared(&theme);
     test::MessageCollector messages;
     {
-        QQmlEngine engine;
-        prepareEngine(engine);
-        test::ViewHost host(engine);
+        test::ViewRig view([](platform::FakeAppearance& a) { a.setAnimationsEnabled(false); });
+        test::ViewHost host(view.engine);
         ASSERT_TRUE(host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/SoundPage.qml"),
                               {{"monitor", QVariant::fromValue(&monitor)},
                                {"router", QVariant::fromValue(static_cast<QObject*>(&router))}}));
@@ -257,14 +253,9 @@ TEST(SoundPageStalledServer, theMainThreadNeverWaitsAndThePageSaysTheServerIsNot
     AppAudioRouter router(*rig.settings, audio, players.folder(), players.folder() / "audio-routes.json");
     router.start();
 
-    platform::FakeAppearance appearance;
-    appearance.setAnimationsEnabled(false);
-    Theme theme(&appearance);
-    Theme::setShared(&theme);
     {
-        QQmlEngine engine;
-        prepareEngine(engine);
-        test::ViewHost host(engine);
+        test::ViewRig view([](platform::FakeAppearance& a) { a.setAnimationsEnabled(false); });
+        test::ViewHost host(view.engine);
         ASSERT_TRUE(host.load(QStringLiteral("qrc:/qt/qml/Tavrix/UI/SoundPage.qml"),
                               {{"monitor", QVariant::fromValue(&monitor)},
                                {"router", QVariant::fromValue(static_cast<QObject*>(&router))}}));

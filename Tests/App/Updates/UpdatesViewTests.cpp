@@ -3,6 +3,7 @@
 #include "QmlSetup.hpp"
 #include "Support/FakeAppearance.hpp"
 #include "Support/FakeUpdateFramework.hpp"
+#include "Support/ViewRig.hpp"
 #include "Support/VirtualClock.hpp"
 #include "TestSettings.hpp"
 #include "Theme.hpp"
@@ -108,11 +109,10 @@ QQuickItem* child(QQuickItem* root, const char* name) {
 
 /// The views' world: the theme, a changelog folder, the changelog model, an updater on the fake framework
 /// (configured or as this build has it) and the What's New actions, all installed for QML.
-class UpdatesViewTest : public ::testing::Test {
+class UpdatesViewTest : public ::testing::Test, public test::ViewRig {
 protected:
     void SetUp() override {
         appearance.setAnimationsEnabled(false);
-        Theme::setShared(&theme);
         ASSERT_TRUE(folder.isValid());
         writeChangelog(folder.path());
         ChangelogResource::useFolder(folder.path());
@@ -160,8 +160,6 @@ protected:
     }
 
     test::MessageCollector messages;
-    platform::FakeAppearance appearance;
-    Theme theme{&appearance};
     QTemporaryDir folder;
     test::FakeUpdateFramework framework;
     test::VirtualClock clock;
@@ -218,8 +216,6 @@ TEST_F(UpdatesViewTest, whatsNewModelPicksTheHeroAndHighlights) {
 }
 
 TEST_F(UpdatesViewTest, whatsNewRendersWithAndWithoutAHero) {
-    QQmlEngine engine;
-    prepareEngine(engine);
     make("2.1.0", false);
     {
         test::ViewHost host(engine);
@@ -233,8 +229,6 @@ TEST_F(UpdatesViewTest, whatsNewRendersWithAndWithoutAHero) {
 }
 
 TEST_F(UpdatesViewTest, whatsNewRendersAPlainRelease) {
-    QQmlEngine engine;
-    prepareEngine(engine);
     make("2.0.0", false);
     test::ViewHost host(engine);
     ASSERT_TRUE(load(host, "WhatsNewView"));
@@ -244,8 +238,6 @@ TEST_F(UpdatesViewTest, whatsNewRendersAPlainRelease) {
 }
 
 TEST_F(UpdatesViewTest, seeAllSelectsTheUpdatesPaneOpensSettingsAndCloses) {
-    QQmlEngine engine;
-    prepareEngine(engine);
     make("2.1.0", false);
     test::ViewHost host(engine);
     ASSERT_TRUE(load(host, "WhatsNewView"));
@@ -259,8 +251,6 @@ TEST_F(UpdatesViewTest, seeAllSelectsTheUpdatesPaneOpensSettingsAndCloses) {
 }
 
 TEST_F(UpdatesViewTest, continueAndReturnClose) {
-    QQmlEngine engine;
-    prepareEngine(engine);
     make("2.1.0", false);
     for (bool key : {false, true}) {
         test::ViewHost host(engine);
@@ -290,8 +280,6 @@ QQuickItem* track(QQuickItem* toggle) {
 } // namespace
 
 TEST_F(UpdatesViewTest, paneInThisBuildSaysUpdatesAreNotSetUp) {
-    QQmlEngine engine;
-    prepareEngine(engine);
     make("2.1.0", false);
     test::ViewHost host(engine);
     ASSERT_TRUE(load(host, "UpdatesPane"));
@@ -305,8 +293,6 @@ TEST_F(UpdatesViewTest, paneInThisBuildSaysUpdatesAreNotSetUp) {
 }
 
 TEST_F(UpdatesViewTest, paneShowsAReadyUpdateAndChecksOnRequest) {
-    QQmlEngine engine;
-    prepareEngine(engine);
     make("2.1.0", true);
     framework.setLastCheck(clock.now());
     test::ViewHost host(engine);
@@ -340,8 +326,6 @@ TEST_F(UpdatesViewTest, paneShowsAReadyUpdateAndChecksOnRequest) {
 }
 
 TEST_F(UpdatesViewTest, paneSwitchWritesTheFrameworksSettingOnlyWhenToggled) {
-    QQmlEngine engine;
-    prepareEngine(engine);
     framework.state().automaticChecks = false;
     make("2.1.0", true);
     test::ViewHost host(engine);
@@ -366,8 +350,6 @@ TEST_F(UpdatesViewTest, paneSwitchWritesTheFrameworksSettingOnlyWhenToggled) {
 }
 
 TEST_F(UpdatesViewTest, paneOpensAnOlderReleaseOnClick) {
-    QQmlEngine engine;
-    prepareEngine(engine);
     make("2.1.0", false);
     test::ViewHost host(engine);
     ASSERT_TRUE(load(host, "UpdatesPane"));
@@ -388,8 +370,6 @@ TEST_F(UpdatesViewTest, paneOpensAnOlderReleaseOnClick) {
 }
 
 TEST_F(UpdatesViewTest, paneWithoutAChangelogHasNoHistory) {
-    QQmlEngine engine;
-    prepareEngine(engine);
     make("2.1.0", true, false);
     test::ViewHost host(engine);
     ASSERT_TRUE(load(host, "UpdatesPane"));

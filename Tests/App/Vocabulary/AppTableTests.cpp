@@ -4,6 +4,7 @@
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
 #include "Support/FakeAppearance.hpp"
+#include "Support/ViewRig.hpp"
 #include "Theme.hpp"
 #include "ViewContext.hpp"
 #include "Vocabulary/AppTable.hpp"
@@ -157,12 +158,10 @@ TEST(AppTableModelRows, aTurnWithoutVisibleChangeTouchesNoRowAndAChangedFigureOn
 
 namespace {
 
-class AppTableView : public ::testing::Test {
+class AppTableView : public ::testing::Test, public test::ViewRig {
 protected:
     void SetUp() override {
         appearance.setAnimationsEnabled(false);
-        Theme::setShared(&theme);
-        prepareEngine(engine);
         ViewContext::setOwnBundlePath(QStringLiteral("/usr/share/applications/tavrix.desktop"));
     }
     void TearDown() override {
@@ -216,9 +215,6 @@ AppTable {
         return test::findItem(host.window()->contentItem(), QString::fromLatin1(name));
     }
 
-    platform::FakeAppearance appearance;
-    Theme theme{&appearance};
-    QQmlEngine engine;
     AppTableModel* model = nullptr;
     const std::string editor = "/nonexistent/org.example.Editor.desktop";
     const std::string browser = "/usr/share/applications/org.example.Browser.desktop";

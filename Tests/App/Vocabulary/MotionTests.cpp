@@ -3,6 +3,7 @@
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
 #include "Support/FakeAppearance.hpp"
+#include "Support/ViewRig.hpp"
 #include "Theme.hpp"
 #include "Vocabulary/Motion.hpp"
 #include "Waiting.hpp"
@@ -163,13 +164,9 @@ TEST(Motion, aMeterMovesOnlyWhileItsFillIsHalfAPixelAway) {
 }
 
 TEST(Motion, aUsageMeterSpringsToItsFillAndSkipsWhatDoesNotShow) {
-    platform::FakeAppearance appearance;
-    Theme theme(&appearance);
-    Theme::setShared(&theme);
     {
-        QQmlEngine engine;
-        prepareEngine(engine);
-        test::ViewHost host(engine);
+        test::ViewRig view;
+        test::ViewHost host(view.engine);
         ASSERT_TRUE(host.loadText("import QtQuick\nimport Tavrix.UI\n"
                                   "UsageMeter { width: 120; label: \"CPU\"; text: \"50%\"; bar: 100; fraction: 0.5 }"));
         host.render(50);
@@ -204,7 +201,7 @@ TEST(Motion, aUsageMeterSpringsToItsFillAndSkipsWhatDoesNotShow) {
         EXPECT_TRUE(test::pumpUntil([&] { return fill->width() == 20; }));
 
         // Under reduced motion every change lands at once.
-        appearance.setAnimationsEnabled(false);
+        view.appearance.setAnimationsEnabled(false);
         QCoreApplication::processEvents();
         host.root()->setProperty("fraction", 0.1);
         EXPECT_DOUBLE_EQ(fill->width(), 10);

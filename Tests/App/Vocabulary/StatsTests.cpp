@@ -8,6 +8,7 @@
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
 #include "Support/FakeAppearance.hpp"
+#include "Support/ViewRig.hpp"
 #include "Theme.hpp"
 
 #include <QFont>
@@ -227,11 +228,7 @@ TEST(Stats, symbolsFromIconThenTableThenCircle) {
 }
 
 TEST(Stats, aFigureThatNamesItsAppCutsTheNameAndKeepsTheFigure) {
-    platform::FakeAppearance appearance;
-    Theme theme(&appearance);
-    Theme::setShared(&theme);
-    QQmlEngine engine;
-    prepareEngine(engine);
+    test::ViewRig rig;
 
     auto app = test::app(AppIdentity::Kind::app, "/a.desktop",
                          "A browser with a name far too long for any cell of a card", 0, 3758096384);
@@ -246,7 +243,7 @@ TEST(Stats, aFigureThatNamesItsAppCutsTheNameAndKeepsTheFigure) {
           "StatGrid { stats: root.stats; columns: 2; width: 190 }"}) {
         SCOPED_TRACE(view);
         test::MessageCollector messages;
-        test::ViewHost host(engine);
+        test::ViewHost host(rig.engine);
         ASSERT_TRUE(host.loadText(QByteArray("import QtQuick\nimport Tavrix.UI\nItem {\nid: root\nproperty var stats\n"
                                              "width: childrenRect.width\nheight: childrenRect.height\n") +
                                       view + "\n}",
@@ -273,16 +270,12 @@ TEST(Stats, aFigureThatNamesItsAppCutsTheNameAndKeepsTheFigure) {
 }
 
 TEST(Stats, aGridCellTakesANewArrayOnlyWhereItsFigureChanged) {
-    platform::FakeAppearance appearance;
-    Theme theme(&appearance);
-    Theme::setShared(&theme);
-    QQmlEngine engine;
-    prepareEngine(engine);
+    test::ViewRig view;
     auto stat = [](const char* label, const char* value) {
         return QVariant(statForQml(Stat{label, value, false, std::nullopt, std::nullopt}));
     };
     test::MessageCollector messages;
-    test::ViewHost host(engine);
+    test::ViewHost host(view.engine);
     ASSERT_TRUE(host.loadText("import QtQuick\nimport Tavrix.UI\nStatGrid { width: 300 }",
                               {{"stats", QVariantList{stat("User", "4%"), stat("System", "2%")}}}));
     host.render(20);
@@ -312,15 +305,11 @@ TEST(Stats, aGridCellTakesANewArrayOnlyWhereItsFigureChanged) {
 }
 
 TEST(Stats, aGridShrinksANamedFigureBeforeItCutsTheName) {
-    platform::FakeAppearance appearance;
-    Theme theme(&appearance);
-    Theme::setShared(&theme);
-    QQmlEngine engine;
-    prepareEngine(engine);
+    test::ViewRig view;
     Stat top{"Top app", "Browser Nightly · 3.5 GB", true, std::nullopt, std::nullopt, "Browser Nightly", "3.5 GB"};
     const QVariantList stats{statForQml(Stat{"Used", "12.4 GB", false, std::nullopt, std::nullopt}),
                              statForQml(Stat{"Cached", "3.1 GB", false, std::nullopt, std::nullopt}), statForQml(top)};
-    test::ViewHost host(engine);
+    test::ViewHost host(view.engine);
     ASSERT_TRUE(host.loadText("import QtQuick\nimport Tavrix.UI\nStatGrid { columns: 2 }", {{"stats", stats}}));
     host.root()->setWidth(host.root()->implicitWidth());
     host.render(20);

@@ -4,6 +4,7 @@
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
 #include "Support/FakeAppearance.hpp"
+#include "Support/ViewRig.hpp"
 #include "Theme.hpp"
 
 #include <QDir>
@@ -146,17 +147,10 @@ std::vector<View> views() {
 }
 
 /// The theme and the QML engine every page test draws with.
-struct PageRig {
-    platform::FakeAppearance appearance;
-    Theme theme{&appearance};
-    QQmlEngine engine;
+struct PageRig : test::ViewRig {
     test::MonitorRig monitor;
 
-    PageRig() {
-        Theme::setShared(&theme);
-        prepareEngine(engine);
-        monitor.build();
-    }
+    PageRig() { monitor.build(); }
     ~PageRig() { Theme::setShared(nullptr); }
 
     void setDark(bool dark) {
