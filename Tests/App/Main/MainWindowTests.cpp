@@ -522,6 +522,28 @@ TEST_F(MainWindowView, overviewCardsShowEveryFigureWholeAtEveryWindowWidth) {
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 
+TEST_F(MainWindowView, theOverviewShowsItsScrollBar) {
+    test::MessageCollector messages;
+    showSnapshot();
+    for (const char* layout : {"cards", "list"}) {
+        SCOPED_TRACE(layout);
+        rig.settings->set("overviewLayout", layout);
+        test::ViewHost host(engine);
+        ASSERT_TRUE(load(host));
+        QQuickItem* overviewPage = named(host.root(), "page");
+        ASSERT_TRUE(overviewPage);
+
+        // The scroll bar stands beside the page as on every other page, not only while it scrolls.
+        const auto bars = test::findItems(overviewPage, [](QQuickItem* item) {
+            return item->inherits("QQuickScrollBar") && item->property("orientation").toInt() == Qt::Vertical;
+        });
+        ASSERT_EQ(bars.size(), 1);
+        EXPECT_EQ(bars.front()->property("policy").toInt(), 2); // ScrollBar.AlwaysOn
+        EXPECT_TRUE(bars.front()->isVisible());
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
 TEST_F(MainWindowView, rendersTheOverviewAndNavigationInBothAppearances) {
     const QString folder = test::screenshotFolder() + QStringLiteral("/main-window");
     QDir().mkpath(folder);
