@@ -42,6 +42,7 @@ Item {
     Component.onCompleted: restack()
     Accessible.role: Accessible.Button
     Accessible.name: sectionModel.title
+    Accessible.description: "Show top apps"
     Accessible.onPressAction: root.peekRequested()
 
     SectionModel {

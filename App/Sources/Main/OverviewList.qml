@@ -60,6 +60,7 @@ Item {
                     }
                     Accessible.role: Accessible.Button
                     Accessible.name: sectionModel.title
+                    Accessible.description: "Show top apps"
                     Accessible.onPressAction: root.peekRequested(entry.modelData)
 
                     MouseArea {

@@ -33,7 +33,7 @@ Item {
         id: scroll
         anchors.fill: parent
         contentWidth: availableWidth
-        ScrollBar.vertical.policy: ScrollBar.AsNeeded
+        ScrollBar.vertical.policy: ScrollBar.AlwaysOn
 
         Item {
             width: scroll.availableWidth

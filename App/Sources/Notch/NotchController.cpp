@@ -55,6 +55,7 @@ void NotchController::layout() {
     if (services_->setNowPlayingWanted) services_->setNowPlayingWanted(values);
     model_.setGauges(NotchPrefs::gauges(settings_));
     model_.setWing(NotchPrefs::wing(settings_));
+    model_.setMoreFigures(static_cast<int>(NotchStat::allCases.size() - NotchPrefs::home(settings_).size()));
 
     const double height = top + 274 + 20;
     const QRectF frame(notchRect_.center().x() - 330, screen->frame.top(), 660, height);
@@ -106,6 +107,7 @@ void NotchController::set(NotchModel::Mode mode) {
     const bool wasOpen = old.kind == NotchModel::Mode::open;
     if (opening) {
         model_.setNoDevices(!services_ || !services_->noDevices || services_->noDevices());
+        model_.setMoreFigures(static_cast<int>(NotchStat::allCases.size() - NotchPrefs::home(settings_).size()));
         if (!wasOpen && model_.page() != 0) model_.setPage(0);
     }
     model_.setMode(mode);

@@ -5,6 +5,8 @@
 #include "QtText.hpp"
 #include "Vocabulary/Section.hpp"
 
+#include <algorithm>
+
 namespace tavrix::app {
 
 namespace {
@@ -72,6 +74,9 @@ void NotchModel::setDetail(std::optional<NotchStat> v) {
 void NotchModel::setNoDevices(bool v) {
     assign(noDevices_, v);
 }
+void NotchModel::setMoreFigures(int v) {
+    assign(moreFigures_, v);
+}
 void NotchModel::setWing(double v) {
     assign(wing_, v);
 }
@@ -125,7 +130,9 @@ QSizeF NotchModel::shapeSize() const {
         return {480, notchSize_.height() + 64};
     case Mode::open: {
         const bool short_ = page_ == 1 && noDevices_ && !detail_;
-        return {620, notchSize_.height() + (short_ ? 132 : 274)};
+        // The short shape holds one row of figures; each further row adds a figure's height and the gap.
+        const int rows = std::max(1, (moreFigures_ + 3) / 4);
+        return {620, notchSize_.height() + (short_ ? 132 + (rows - 1) * 62 : 274)};
     }
     }
     return notchSize_;

@@ -32,6 +32,7 @@ class NotchModel : public QObject {
     Q_PROPERTY(QString hint READ hintText NOTIFY changed)
     Q_PROPERTY(QString detail READ detailName WRITE setDetailName NOTIFY changed)
     Q_PROPERTY(bool noDevices READ noDevices WRITE setNoDevices NOTIFY changed)
+    Q_PROPERTY(int moreFigures READ moreFigures WRITE setMoreFigures NOTIFY changed)
     Q_PROPERTY(double wing READ wing WRITE setWing NOTIFY changed)
     Q_PROPERTY(int playingCount READ playingCount WRITE setPlayingCount NOTIFY changed)
     Q_PROPERTY(bool gauges READ gauges WRITE setGauges NOTIFY changed)
@@ -80,6 +81,10 @@ public:
     void setDetail(std::optional<NotchStat> v);
     bool noDevices() const { return noDevices_; }
     void setNoDevices(bool v);
+    /// How many figures the More page lists (those not on Home); with no devices beside them they stand four
+    /// to a row, and the shape is as tall as their rows.
+    int moreFigures() const { return moreFigures_; }
+    void setMoreFigures(int v);
     double wing() const { return wing_; }
     void setWing(double v);
     int playingCount() const { return playingCount_; }
@@ -128,6 +133,7 @@ private:
     std::optional<std::string> hint_;
     std::optional<NotchStat> detail_;
     bool noDevices_ = false;
+    int moreFigures_ = 4;
     double wing_ = 90;
     int playingCount_ = 0;
     bool gauges_ = true;

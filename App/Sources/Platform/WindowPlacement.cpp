@@ -23,7 +23,11 @@ int within(int wanted, int length, int start, int room) {
 QRect fit(QSize wanted, QSize minimum, QRect area, QMargins frame, std::optional<QPoint> at) {
     const QRect room = area.marginsRemoved(frame);
     const int width = std::max({minimum.width(), std::min(wanted.width(), room.width()), 1});
-    const int height = std::max({minimum.height(), std::min(wanted.height(), room.height()), 1});
+    // A window on screen keeps its top edge where it is (its toolbar stays under the pointer): it grows and
+    // shrinks downward, as tall as the room below its top allows, and moves up only when even its minimum
+    // would not fit there.
+    const int below = at ? room.bottom() + 1 - std::max(at->y(), room.top()) : room.height();
+    const int height = std::max({minimum.height(), std::min({wanted.height(), room.height(), below}), 1});
     const QPoint start =
         at ? *at : QPoint(room.left() + (room.width() - width) / 2, room.top() + (room.height() - height) / 2);
     return {within(start.x(), width, room.left(), room.width()), within(start.y(), height, room.top(), room.height()),

@@ -23,7 +23,9 @@ inline constexpr QMargins assumedFrame{0, 32, 0, 0};
 /// further than `minimum`, in `area` with the window manager's `frame` around it. The size is `wanted`,
 /// shrunk to the room the area leaves but never below `minimum`. Without `at` the window is centred in
 /// that room; with it (a window already on screen) it keeps `at` as far as it fits, moving only back
-/// inside. A window larger than the room sits at the room's top left, so its title bar stays reachable.
+/// inside, and its height is cut to the room below its top edge (never below `minimum`), so that it grows
+/// and shrinks downward. A window larger than the room sits at the room's top left, so its title bar stays
+/// reachable.
 QRect fit(QSize wanted, QSize minimum, QRect area, QMargins frame, std::optional<QPoint> at = std::nullopt);
 
 /// Sizes `window` to `wanted` (shrunk as `fit` says, for the window's minimum size) and places it on its

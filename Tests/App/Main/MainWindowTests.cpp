@@ -11,6 +11,7 @@
 #include "Support/ViewRig.hpp"
 #include "Theme.hpp"
 
+#include <QAccessible>
 #include <QDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -513,6 +514,50 @@ TEST_F(MainWindowView, overviewCardsShowEveryFigureWholeAtEveryWindowWidth) {
                     }
                 }
             }
+        }
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+TEST_F(MainWindowView, theOverviewShowsItsScrollBarAndEachTileOffersShowTopApps) {
+    test::MessageCollector messages;
+    showSnapshot();
+    for (const char* layout : {"cards", "list"}) {
+        SCOPED_TRACE(layout);
+        rig.settings->set("overviewLayout", layout);
+        test::ViewHost host(engine);
+        ASSERT_TRUE(load(host));
+        QQuickItem* overviewPage = named(host.root(), "page");
+        ASSERT_TRUE(overviewPage);
+        QObject* overview = nullptr;
+        for (QObject* child : host.root()->findChildren<QObject*>())
+            if (child->metaObject()->className() == QByteArray("tavrix::app::OverviewModel")) overview = child;
+        ASSERT_TRUE(overview);
+
+        // The scroll bar stands beside the page as on every other page, not only while it scrolls.
+        const auto bars = test::findItems(overviewPage, [](QQuickItem* item) {
+            return item->inherits("QQuickScrollBar") && item->property("orientation").toInt() == Qt::Vertical;
+        });
+        ASSERT_EQ(bars.size(), 1);
+        EXPECT_EQ(bars.front()->property("policy").toInt(), 2); // ScrollBar.AlwaysOn
+        EXPECT_TRUE(bars.front()->isVisible());
+
+        // Each tile tells a screen reader what pressing it does, and its press opens and closes its peek.
+        const QString prefix = QLatin1String(layout) == QLatin1String("cards") ? "card-" : "row-";
+        for (const char* section : {"cpu", "network"}) {
+            QQuickItem* tile = named(host.root(), prefix + QLatin1String(section));
+            ASSERT_TRUE(tile) << section;
+            QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(tile);
+            ASSERT_TRUE(a11y && a11y->actionInterface()) << section;
+            EXPECT_EQ(a11y->text(QAccessible::Description), "Show top apps") << section;
+            const QString press = QAccessibleActionInterface::pressAction();
+            ASSERT_TRUE(a11y->actionInterface()->actionNames().contains(press)) << section;
+            a11y->actionInterface()->doAction(press);
+            test::pump(30);
+            EXPECT_EQ(overview->property("peek").toString(), section);
+            a11y->actionInterface()->doAction(press);
+            test::pump(30);
+            EXPECT_EQ(overview->property("peek").toString(), "");
         }
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();

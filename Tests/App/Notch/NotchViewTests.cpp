@@ -347,6 +347,43 @@ TEST(NotchViews, openedPanelPages) {
 namespace {
 
 /// The sound card on the apps of a fake sound server, its router granted.
+TEST(NotchViews, moreReachesEveryOtherFigureWhenTheyTakeTwoRows) {
+    test::MessageCollector messages;
+    {
+        ViewRig r;
+        // Two figures on Home leave five for More: four in the first row, one in the second.
+        r.monitorRig.settings->set("notchHomeStats", "cpu,memory");
+        ASSERT_TRUE(r.load());
+        r.host.render(0);
+        r.open();
+        ASSERT_EQ(r.notch().mode().kind, NotchModel::Mode::open);
+        test::pump(600); // the panel opens
+        ASSERT_TRUE(test::press(find(r.host.root(), QStringLiteral("notchDotMore"))));
+        EXPECT_EQ(r.notch().page(), 1);
+        EXPECT_EQ(r.notch().shapeSize().height(), 32 + 132 + 62); // no devices, two rows of figures
+        test::pump(800);                                          // the shape grows and the page slides in
+        r.shoot(QStringLiteral("more-two-rows"));
+        // Every figure lies whole inside the pager, which clips what runs past it.
+        QQuickItem* pager = find(r.host.root(), QStringLiteral("notchPager"));
+        ASSERT_TRUE(pager);
+        for (const char* stat : {"battery", "gpu", "disk", "download", "temperature"}) {
+            QQuickItem* figure = find(r.host.root(), QStringLiteral("moreFigure_") + QLatin1String(stat));
+            ASSERT_TRUE(figure) << stat;
+            const QRectF inPager = figure->mapRectToItem(pager, QRectF(0, 0, figure->width(), figure->height()));
+            EXPECT_TRUE(QRectF(0, 0, pager->width(), pager->height()).contains(inPager)) << stat;
+        }
+        ASSERT_TRUE(test::press(find(r.host.root(), QStringLiteral("moreFigure_temperature"))));
+        EXPECT_EQ(r.notch().detail(), std::optional<NotchStat>(NotchStat::temperature));
+
+        // Three on Home leave one row: the short shape.
+        ASSERT_TRUE(test::press(find(r.host.root(), QStringLiteral("statBack"))));
+        r.monitorRig.settings->set("notchHomeStats", "cpu,memory,battery");
+        r.controller->layout();
+        EXPECT_EQ(r.notch().shapeSize().height(), 32 + 132);
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
 struct SoundRig : test::AudioTestWorld {
     test::VirtualScheduler scheduler;
     std::unique_ptr<SettingsStore> store = makeMemorySettingsStore();

@@ -50,13 +50,22 @@ TEST(WindowPlacement, windowsOpenInsideTheFreeAreaAndShrinkNoFurtherThanTheirMin
         {"main, the right screen", {1180, 820}, {980, 640}, {1280, 0, 1920, 1050}, none, {}, {1650, 115, 1180, 820}},
         // A window on screen keeps its place while it fits, and moves back inside when it would not.
         {"kept", {520, 640}, {520, 300}, {0, 0, 1280, 800}, titleBar, QPoint(100, 100), {100, 100, 520, 640}},
+        // It grows and shrinks downward: its top stays, and a pane taller than the room below it scrolls.
         {"kept, past the bottom right",
          {520, 640},
          {520, 300},
          {0, 0, 1280, 800},
          titleBar,
          QPoint(1000, 500),
-         {760, 160, 520, 640}},
+         {760, 500, 520, 300}},
+        {"kept, too low even for its minimum",
+         {520, 640},
+         {520, 300},
+         {0, 0, 1280, 800},
+         titleBar,
+         QPoint(100, 600),
+         {100, 500, 520, 300}},
+        {"kept, shrunk", {520, 380}, {520, 300}, {0, 0, 1280, 800}, titleBar, QPoint(380, 120), {380, 120, 520, 380}},
         {"kept, title bar above the top",
          {520, 400},
          {520, 300},
@@ -70,7 +79,7 @@ TEST(WindowPlacement, windowsOpenInsideTheFreeAreaAndShrinkNoFurtherThanTheirMin
          {0, 0, 1280, 800},
          titleBar,
          QPoint(300, 200),
-         {300, 32, 520, 768}},
+         {300, 200, 520, 600}},
         // A degenerate area (no screen geometry) still gives a window of at least a pixel.
         {"empty area", {400, 300}, {0, 0}, {0, 0, 0, 0}, none, {}, {0, 0, 1, 1}},
     };

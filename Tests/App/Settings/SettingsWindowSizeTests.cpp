@@ -56,6 +56,10 @@ TEST(SettingsWindowSize, oneWidthForEveryPaneAndNeverTallerThanTheScreenLeaves) 
         ASSERT_NE(view, nullptr);
 
         test::MessageCollector messages;
+        // The top edge stays where the window opened: a pane grows and shrinks the window downward, as far
+        // as the room below that edge goes (never below the window's 300-point minimum).
+        const int top = window->y();
+        const int below = freeArea(window).bottom() + 1 - frameOf(window).bottom() - top;
         QStringList panes;
         for (const QVariant& tab : rig.window.tabs())
             panes << tab.toMap().value("value").toString();
@@ -69,7 +73,9 @@ TEST(SettingsWindowSize, oneWidthForEveryPaneAndNeverTallerThanTheScreenLeaves) 
             EXPECT_EQ(rig.rig.settings->text("settingsTab", ""), pane.toStdString());
             EXPECT_EQ(window->width(), 520) << what;
             const int wanted = static_cast<int>(view->implicitHeight());
-            EXPECT_EQ(window->height(), std::min(wanted, room)) << what;
+            const int height = std::max(std::min(wanted, 300), std::min({wanted, room, below}));
+            EXPECT_EQ(window->height(), height) << what;
+            if (height <= below) EXPECT_EQ(window->y(), top) << what;
             expectInside(window, what);
             // A pane cut short by the screen scrolls.
             QQuickItem* scroller = test::SettingsWindowRig::findIn(window->contentItem(), "paneScroller");
