@@ -6,11 +6,14 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegion>
 #include <QSocketNotifier>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include <xcb/xcb.h>
@@ -20,27 +23,12 @@ namespace tavrix::app {
 
 NotchPanel::NotchPanel(QQmlEngine& engine, QObject* parent) : QObject(parent), engine_(engine) {
     connect(&poll_, &QTimer::timeout, this, &NotchPanel::poll);
-    // A shrinking shape keeps its room until the closing animation is over.
-    shrink_.setSingleShot(true);
-    shrink_.setInterval(450);
-    connect(&shrink_, &QTimer::timeout, this, &NotchPanel::updateShape);
 }
 
 void NotchPanel::attach(NotchModel& model, QVariantMap context) {
     model_ = &model;
     context_ = std::move(context);
-    connect(model_, &NotchModel::changed, this, [this] {
-        if (!window_ || !model_) return;
-        const QSizeF size = model_->shapeSize();
-        const QRegion current = window_->mask();
-        const QRect wanted(0, 0, static_cast<int>(size.width()), static_cast<int>(size.height()));
-        if (current.isEmpty() || current.boundingRect().width() < wanted.width() ||
-            current.boundingRect().height() < wanted.height()) {
-            updateShape();
-        } else {
-            shrink_.start();
-        }
-    });
+    connect(model_, &NotchModel::changed, this, &NotchPanel::shapeMoved);
 }
 
 NotchPanel::~NotchPanel() {
@@ -77,8 +65,13 @@ void NotchPanel::makePanel() {
         auto fit = [item, window] { item->setSize(window->size()); };
         connect(window, &QWindow::widthChanged, item, fit);
         connect(window, &QWindow::heightChanged, item, fit);
+        // The view moves its shape frame by frame; the window's shape goes along.
+        QQmlProperty(item, QStringLiteral("shapeRect")).connectNotifySignal(this, SLOT(shapeMoved()));
+        QQmlProperty(item, QStringLiteral("cornerRadius")).connectNotifySignal(this, SLOT(shapeMoved()));
+        view_ = item;
     }
     ignores_ = true;
+    shown_ = QRegion();
     window_ = window;
 }
 
@@ -215,14 +208,69 @@ void NotchPanel::placePanel(const QRectF& frame) {
     window_->raise();
 }
 
+QRegion NotchPanel::shapeRegion(const QRectF& shape, double radius) {
+    const int left = static_cast<int>(std::lround(shape.left()));
+    const int right = static_cast<int>(std::lround(shape.right()));
+    const int top = static_cast<int>(std::lround(shape.top()));
+    const int bottom = static_cast<int>(std::lround(shape.bottom()));
+    if (right <= left || bottom <= top) return {};
+    const double r = std::clamp(radius, 0.0, std::min((right - left) / 2.0, double(bottom - top)));
+    // Rows above the corners are whole; each row of the corners loses the pixels whose centres lie outside the
+    // arcs. Rows that lose as many are joined, so the region stays a few rectangles.
+    const int bandTop = bottom - static_cast<int>(std::ceil(r));
+    QRegion region(left, top, right - left, bandTop - top);
+    int runTop = bandTop, runCut = -1;
+    auto close = [&](int end) {
+        if (runCut >= 0 && end > runTop && right - left > 2 * runCut)
+            region += QRect(left + runCut, runTop, right - left - 2 * runCut, end - runTop);
+    };
+    for (int y = bandTop; y < bottom; ++y) {
+        const double dy = y + 0.5 - (bottom - r);
+        const double inset = dy <= 0 ? 0 : r - std::sqrt(std::max(0.0, r * r - dy * dy));
+        const int cut = static_cast<int>(std::ceil(inset - 0.5));
+        if (cut == runCut) continue;
+        close(y);
+        runTop = y;
+        runCut = cut;
+    }
+    close(bottom);
+    return region;
+}
+
+void NotchPanel::shapeMoved() {
+    if (shapePending_) return;
+    shapePending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            shapePending_ = false;
+            updateShape();
+        },
+        Qt::QueuedConnection);
+}
+
 void NotchPanel::updateShape() {
-    if (!window_ || !model_) return;
-    const QSizeF size = model_->shapeSize();
-    // The shape hangs from the top centre of the panel.
-    const double x = (frame_.width() - size.width()) / 2;
-    const double shift =
-        model_->mode().kind == NotchModel::Mode::rest ? (model_->rightWing() - model_->leftWing()) / 2 : 0;
-    window_->setMask(QRegion(QRectF(x + shift, 0, size.width(), size.height()).toAlignedRect()));
+    if (!window_) return;
+    QRegion region;
+    if (view_) {
+        region = shapeRegion(view_->property("shapeRect").toRectF(), view_->property("cornerRadius").toDouble());
+    } else if (model_) {
+        // No view: the shape the model asks for, hanging from the top centre of the panel.
+        const QSizeF size = model_->shapeSize();
+        const bool rest = model_->mode().kind == NotchModel::Mode::rest;
+        const double shift = rest ? (model_->rightWing() - model_->leftWing()) / 2 : 0;
+        region = shapeRegion(QRectF((frame_.width() - size.width()) / 2 + shift, 0, size.width(), size.height()),
+                             rest                                            ? 14
+                             : model_->mode().kind == NotchModel::Mode::open ? 30
+                                                                             : 26);
+    } else {
+        return;
+    }
+    // An empty mask would show the whole window: a shape of nothing keeps one pixel out of sight instead.
+    if (region.isEmpty()) region = QRegion(-1, -1, 1, 1);
+    if (region == shown_) return;
+    shown_ = region;
+    window_->setMask(region);
 }
 
 void NotchPanel::setIgnoresMouse(bool ignores) {

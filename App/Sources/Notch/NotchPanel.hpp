@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRegion>
 #include <QTimer>
 #include <QVariantMap>
 
@@ -11,6 +12,7 @@
 #include <optional>
 
 class QQmlEngine;
+class QQuickItem;
 class QQuickWindow;
 class QSocketNotifier;
 struct xcb_connection_t;
@@ -20,8 +22,9 @@ namespace tavrix::app {
 class NotchModel;
 
 /// The notch panel on X11: a frameless window that stays on top, bypasses the window manager and never
-/// takes focus, holding the notch view. Its bounding shape follows the black shape (so nothing shows
-/// beside it without a compositor); while it ignores the pointer its input region is empty. The pointer is
+/// takes focus, holding the notch view. Its bounding shape follows the black shape as drawn, frame by frame and
+/// with its rounded bottom corners (so nothing shows beside it, nor square corners, without a compositor);
+/// while it ignores the pointer its input region is empty. The pointer is
 /// polled while watched (`pollInterval`), on X11 over a connection of the panel's own: one request and its
 /// reply, with no other thread to wake. Once the pointer has stood still for `kStillLooks` looks the panel
 /// rests: it asks the server for the pointer's raw motion (XInput 2) and looks only every `kRestInterval` ms
@@ -62,6 +65,13 @@ public:
     static constexpr int kRestInterval = 2000;
     /// Whether the panel rests, waiting for the pointer's first motion.
     bool resting() const { return resting_; }
+    /// The black shape as a window region: `shape` in whole pixels with its bottom corners rounded to `radius`
+    /// (a pixel is in when its centre is); the top corners stay square. Empty for an empty shape.
+    static QRegion shapeRegion(const QRectF& shape, double radius);
+
+private slots:
+    /// Updates the window's shape once the changes of this turn of the event loop are in.
+    void shapeMoved();
 
 private:
     void updateShape();
@@ -79,10 +89,12 @@ private:
     QPointer<NotchModel> model_;
     QVariantMap context_;
     QPointer<QQuickWindow> window_;
+    QPointer<QQuickItem> view_;
     QRectF frame_;
+    QRegion shown_; ///< the window's shape as last set
+    bool shapePending_ = false;
     bool ignores_ = true;
     QTimer poll_;
-    QTimer shrink_;
     QPointF last_;
     std::optional<QPoint> lastNative_;
     std::function<void()> moved_;

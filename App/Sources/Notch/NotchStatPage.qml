@@ -81,7 +81,9 @@ Item {
             }
         }
 
+        // The graph under its scale text, over three faint dashed guide lines.
         Item {
+            objectName: "statGraphArea"
             width: parent.width
             height: 64
             PlainText {
@@ -89,18 +91,27 @@ Item {
                 objectName: "statScale"
                 anchors.right: parent.right
                 text: page.maxLabel
-                font.pixelSize: 11
-                color: NotchStyle.muted
+                font.pixelSize: Math.round(10.5)
+                color: Qt.rgba(1, 1, 1, 0.25)
             }
-            SparklineLayers {
-                objectName: "statGraph"
+            Item {
+                id: graphArea
                 anchors.fill: parent
-                anchors.topMargin: scale.height + 2
-                window: 60
-                fillOpacity: 0.26
-                points: page.series
-                color: page.color.dark
-                Accessible.ignored: true
+                anchors.topMargin: scale.height + 4
+                GraphGrid {
+                    objectName: "statGuides"
+                    anchors.fill: parent
+                    color: Qt.rgba(1, 1, 1, 0.14)
+                }
+                SparklineLayers {
+                    objectName: "statGraph"
+                    anchors.fill: parent
+                    window: 60
+                    fillOpacity: 0.26
+                    points: page.series
+                    color: page.color.dark
+                    Accessible.ignored: true
+                }
             }
         }
 

@@ -21,7 +21,11 @@ Item {
     readonly property string mode: notch ? notch.mode : "rest"
     readonly property real notchHeight: notch ? notch.notchSize.height : 32
     readonly property real shift: mode === "rest" && notch ? (notch.rightWing - notch.leftWing) / 2 : 0
-    readonly property real radius: mode === "rest" ? 14 : mode === "alert" ? 26 : 30
+    /// The bottom corners' radius; a change of mode eases it with the shape's size.
+    property real cornerRadius: mode === "rest" ? 14 : mode === "alert" ? 26 : 30
+    Behavior on cornerRadius { NumberAnimation { duration: root.curve.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: root.curve.curve } }
+    /// Where the black shape stands in the view, as drawn (mid-animation too): the panel's window mask follows it.
+    readonly property rect shapeRect: Qt.rect(shape.x, shape.y, shape.width, shape.height)
     readonly property var curve: Theme.reduceMotion ? ({ duration: 0, curve: [] }) : Theme.curves.notch
     readonly property var spring: Theme.reduceMotion ? ({ duration: 0, curve: [] }) : NotchStyle.spring
 
@@ -42,6 +46,7 @@ Item {
 
     Item {
         id: shape
+        objectName: "notchShape"
         anchors.top: parent.top
         x: (root.width - width) / 2 + root.shift
         width: root.notch ? root.notch.shapeSize.width : 380
@@ -54,10 +59,10 @@ Item {
 
         // Square top corners: the rounded rectangle reaches above the shape, which clips it.
         Rectangle {
-            y: -root.radius
+            y: -root.cornerRadius
             width: parent.width
-            height: parent.height + root.radius
-            radius: root.radius
+            height: parent.height + root.cornerRadius
+            radius: root.cornerRadius
             color: "black"
             antialiasing: true
         }

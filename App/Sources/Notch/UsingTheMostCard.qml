@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Layouts
 import Tavrix.UI
 
 // "Using the most": as many of the heaviest apps as fit, each with its CPU and memory meters; hovering a
@@ -18,30 +19,38 @@ Rectangle {
     radius: 12
     color: NotchStyle.card
 
-    // A small meter: label, a 30-point bar and the value, drawn for the dark notch.
-    component Meter: Row {
+    // A small meter drawn for the dark notch: its label, a bar that takes the width the meter leaves, and the
+    // value in a column of at least 46 points.
+    component Meter: RowLayout {
         id: meter
         property string label
         property string text
         property real fraction: 0
         property color color: "white"
-        property int bar: 30
         spacing: 4
-        PlainText { anchors.verticalCenter: parent.verticalCenter; text: meter.label; font.pixelSize: 10; font.weight: Font.DemiBold; color: meter.color }
+        PlainText { text: meter.label; font.pixelSize: 10; font.weight: Font.DemiBold; color: meter.color }
         Rectangle {
-            anchors.verticalCenter: parent.verticalCenter
-            width: meter.bar
-            height: 3
+            id: bar
+            objectName: "meterBar"
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignVCenter
+            implicitHeight: 3
             radius: 1.5
-            color: NotchStyle.track
+            color: Qt.rgba(1, 1, 1, 0.1)
             Rectangle {
+                objectName: "meterFill"
                 height: 3
                 radius: 1.5
                 color: meter.color
-                width: Layouts.meterFill(meter.bar, meter.fraction)
+                width: Layouts.meterFill(bar.width, meter.fraction)
             }
         }
-        PlainText { anchors.verticalCenter: parent.verticalCenter; text: meter.text; font.pixelSize: 11; color: "white" }
+        PlainText {
+            Layout.minimumWidth: 46
+            text: meter.text
+            font.pixelSize: 11
+            color: "white"
+        }
     }
 
     NotchPageModel {
@@ -93,13 +102,20 @@ Rectangle {
 
             readonly property bool isHovered: root.hovered === key
             readonly property bool quittable: isHovered && row.canQuit === true
+            // Entering and leaving ease out over 0.15 s: the highlight, the quit control and the meters' room.
+            readonly property int hoverDuration: Theme.reduceMotion ? 0 : 150
+            /// Room kept at the meters' end for the quit control.
+            property real trailing: quittable ? 28 : 0
+            Behavior on trailing { NumberAnimation { duration: element.hoverDuration; easing.type: Easing.OutQuad } }
 
             Rectangle {
+                objectName: "usingTheMostHighlight"
                 x: -6
                 width: parent.width + 12
                 height: parent.height
                 radius: 8
                 color: Qt.rgba(1, 1, 1, element.isHovered ? 0.06 : 0)
+                Behavior on color { ColorAnimation { duration: element.hoverDuration; easing.type: Easing.OutQuad } }
             }
             HoverHandler {
                 onHoveredChanged: {
@@ -127,22 +143,26 @@ Rectangle {
                         color: "white"
                     }
                     Row {
+                        id: meters
+                        objectName: "usingTheMostMeters"
+                        width: parent.width - element.trailing
                         spacing: 14
+                        readonly property real meterWidth: Math.max(0, (width - spacing) / 2)
                         Meter {
+                            width: meters.meterWidth
                             label: "CPU"
                             text: element.row.cpuText
                             fraction: element.row.cpu
                             color: "#5FB0F2"
-                            bar: 30
                             HoverHandler { id: cpuHover }
                             NotchTip { shown: cpuHover.hovered; text: element.row.cpuHelp }
                         }
                         Meter {
+                            width: meters.meterWidth
                             label: "MEM"
                             text: element.row.memoryText
                             fraction: element.row.memory
                             color: "#FF9F45"
-                            bar: 30
                             HoverHandler { id: memoryHover }
                             NotchTip { shown: memoryHover.hovered; text: element.row.memoryHelp }
                         }
@@ -157,7 +177,7 @@ Rectangle {
                 enabled: element.quittable
                 name: element.row.name
                 onClicked: root.confirming = element.key
-                Behavior on opacity { NumberAnimation { duration: Theme.reduceMotion ? 0 : 150 } }
+                Behavior on opacity { NumberAnimation { duration: element.hoverDuration; easing.type: Easing.OutQuad } }
             }
             // Made only for the row that asks.
             Loader {

@@ -7,7 +7,10 @@
 #include "TestSettings.hpp"
 
 #include <QQuickWindow>
+#include <QRegion>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace tavrix;
 using namespace tavrix::app;
@@ -373,4 +376,56 @@ TEST(NotchHover, thePointerIsLookedAtLessOftenFarFromThePanel) {
         EXPECT_EQ(tavrix::app::NotchPanel::pollInterval(frame, c.pointer), c.interval)
             << c.pointer.x() << "," << c.pointer.y();
     EXPECT_EQ(tavrix::app::NotchPanel::pollInterval(QRectF(), QPointF(5000, 5000)), 50); // no panel placed yet
+}
+
+TEST(NotchPanelShape, theWindowShapeCutsTheBottomCornersAndKeepsTheRestWhole) {
+    // The three looks of the shape, as the view draws them in the 660-wide panel.
+    struct Case {
+        QRectF shape;
+        double radius;
+    } cases[] = {
+        {{140, 0, 380, 32}, 14},         // rest
+        {{90, 0, 480, 96}, 26},          // an alert's banner
+        {{20, 0, 620, 306}, 30},         // open
+        {{100.4, 0, 400.3, 60.6}, 20.5}, // mid-way, in fractions of a pixel
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.radius);
+        const QRegion region = NotchPanel::shapeRegion(c.shape, c.radius);
+        const QRect box = c.shape.toRect();
+        const int left = box.left(), right = box.left() + box.width() - 1;
+        const int top = box.top(), bottom = box.top() + box.height() - 1;
+        const int r = static_cast<int>(std::ceil(c.radius));
+        EXPECT_EQ(region.boundingRect(), box);
+        // Whole: every row above the corners, and every column between them.
+        EXPECT_EQ(region.intersected(QRect(left, top, box.width(), box.height() - r)),
+                  QRegion(left, top, box.width(), box.height() - r));
+        EXPECT_EQ(region.intersected(QRect(left + r, top, box.width() - 2 * r, box.height())),
+                  QRegion(left + r, top, box.width() - 2 * r, box.height()));
+        // Cut: the bottom corners, out to the arc on both sides alike.
+        const int diagonal = static_cast<int>(c.radius * (1 - std::sqrt(0.5))); // the arc's middle, from the corner
+        for (int side : {0, 1}) {
+            auto at = [&](int in, int up) { return QPoint(side ? right - in : left + in, bottom - up); };
+            EXPECT_FALSE(region.contains(at(0, 0)));
+            EXPECT_FALSE(region.contains(at(diagonal - 2, diagonal - 2)));
+            EXPECT_TRUE(region.contains(at(diagonal + 2, diagonal + 2)));
+            EXPECT_TRUE(region.contains(at(0, r)));
+            EXPECT_TRUE(region.contains(at(r, 0)));
+            EXPECT_TRUE(region.contains(QPoint(side ? right : left, top))); // square top corners
+        }
+        // What the two corners take is the area outside quarter circles, to within a pixel a row.
+        long long area = 0;
+        for (const QRect& rect : region)
+            area += static_cast<long long>(rect.width()) * rect.height();
+        const double cut = 2 * (1 - M_PI / 4) * c.radius * c.radius;
+        EXPECT_NEAR(static_cast<double>(box.width()) * box.height() - static_cast<double>(area), cut, c.radius);
+    }
+    // A radius beyond the shape's height or half its width rounds no further than the shape allows.
+    const QRegion flat = NotchPanel::shapeRegion(QRectF(0, 0, 40, 10), 30);
+    EXPECT_EQ(flat.boundingRect(), QRect(0, 0, 40, 10));
+    EXPECT_TRUE(flat.contains(QPoint(0, 0)));
+    EXPECT_FALSE(flat.contains(QPoint(0, 9)));
+    EXPECT_TRUE(NotchPanel::shapeRegion(QRectF(10, 0, 0, 32), 14).isEmpty());
+    // No radius: the plain rectangle.
+    EXPECT_EQ(NotchPanel::shapeRegion(QRectF(5, 0, 50, 20), 0), QRegion(5, 0, 50, 20));
 }

@@ -328,6 +328,9 @@ TEST(NotchLive, theRestShapeHangsAtTheTopCentreAndOpensUnderThePointerLightOrDar
         EXPECT_NEAR(inkedSpan(rest, 2), 380, 12);
         EXPECT_EQ(inkedWidth(rest, 40), 0); // nothing below the notch's height
         EXPECT_EQ(rest.pixel(kScreenWidth / 2, 2) & 0xFFFFFF, 0u);
+        // Its bottom corners are round, with no compositor to help: the root shows where they are cut.
+        EXPECT_LT(inkedSpan(rest, 31), inkedSpan(rest, 2) - 14);
+        EXPECT_NEAR(inkedSpan(rest, 17), inkedSpan(rest, 2), 1);
 
         // The pointer resting on the notch opens the panel: 620 wide, 306 high, under the notch.
         movePointer(x, kScreenWidth / 2, 10);
@@ -344,6 +347,9 @@ TEST(NotchLive, theRestShapeHangsAtTheTopCentreAndOpensUnderThePointerLightOrDar
         EXPECT_NEAR(inkedSpan(open, 150), 620, 12);
         EXPECT_NEAR(inkedDepth(open, kScreenWidth / 2), 306, 12);
         EXPECT_EQ(inkedWidth(open, 320), 0);
+        const int depth = inkedDepth(open, kScreenWidth / 2);
+        EXPECT_LT(inkedSpan(open, depth - 1), 620 - 30); // round bottom corners
+        EXPECT_NEAR(inkedSpan(open, depth - 31), inkedSpan(open, 150), 1);
 
         // Leaving closes it again.
         movePointer(x, 20, 700);
@@ -435,6 +441,10 @@ TEST(NotchLive, theTestAlertIsABannerInTheNotchLightOrDark) {
         EXPECT_NEAR(inkedSpan(shot, 60), 480, 4);
         EXPECT_NEAR(inkedDepth(shot, kScreenWidth / 2), 96, 4);
         EXPECT_EQ(inkedWidth(shot, 110), 0);
+        // Round bottom corners, cut out of the window's shape.
+        const int depth = inkedDepth(shot, kScreenWidth / 2);
+        EXPECT_LT(inkedSpan(shot, depth - 1), 480 - 26);
+        EXPECT_NEAR(inkedSpan(shot, depth - 27), inkedSpan(shot, 60), 1);
     }
     // Inside, the banner draws the same in either appearance.
     const QRect inside(kScreenWidth / 2 - 240, 0, 480, 96);

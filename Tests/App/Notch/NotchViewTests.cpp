@@ -24,6 +24,7 @@
 
 #include <QAbstractItemModel>
 #include <QDir>
+#include <QFont>
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QQmlEngine>
@@ -271,6 +272,41 @@ TEST(NotchViews, openedPanelPages) {
                 for (int x = area.left(); x <= area.right(); ++x)
                     inked += qGray(shot.pixel(x, y)) > 20 ? 1 : 0;
             EXPECT_GT(inked, area.width() * area.height() / 4);
+        }
+        {
+            // The scale text stands at the top right, faint, 4 points above the graph, which lies over three
+            // dashed guide lines: along the top one, short dashes of light and longer gaps of black.
+            QQuickItem* area = find(r.host.root(), QStringLiteral("statGraphArea"));
+            QQuickItem* scale = find(r.host.root(), QStringLiteral("statScale"));
+            QQuickItem* guides = find(r.host.root(), QStringLiteral("statGuides"));
+            ASSERT_TRUE(area && scale && guides);
+            EXPECT_DOUBLE_EQ(area->height(), 64);
+            const QRectF scaleBox(scale->mapToItem(area, QPointF(0, 0)), scale->size());
+            const QRectF guideBox(guides->mapToItem(area, QPointF(0, 0)), guides->size());
+            EXPECT_DOUBLE_EQ(scaleBox.right(), area->width());
+            EXPECT_DOUBLE_EQ(scaleBox.top(), 0);
+            EXPECT_DOUBLE_EQ(guideBox.top(), scaleBox.bottom() + 4);
+            EXPECT_DOUBLE_EQ(guideBox.bottom(), 64);
+            EXPECT_DOUBLE_EQ(guideBox.width(), area->width());
+            EXPECT_EQ(scale->property("font").value<QFont>().pixelSize(), 11);
+            EXPECT_NEAR(scale->property("color").value<QColor>().alphaF(), 0.25, 0.01);
+            EXPECT_NEAR(guides->property("color").value<QColor>().alphaF(), 0.14, 0.01);
+            const QImage shot = r.host.render(100);
+            const double ratio = shot.width() / r.host.root()->width();
+            const QPointF origin = guides->mapToScene(QPointF(0, 0)) * ratio;
+            const int y = static_cast<int>(origin.y() + 0.5 * ratio);
+            int lit = 0, changes = 0;
+            bool was = false;
+            for (int x = static_cast<int>(origin.x()); x < static_cast<int>(origin.x() + guides->width() * ratio); ++x) {
+                const bool on = qGray(shot.pixel(x, y)) > 8;
+                lit += on ? 1 : 0;
+                changes += on != was ? 1 : 0;
+                was = on;
+            }
+            const double width = guides->width() * ratio;
+            EXPECT_GT(lit, width * 0.15) << "no guide line";
+            EXPECT_LT(lit, width * 0.6) << "the guide line is not dashed";
+            EXPECT_GT(changes, width / 10) << "the guide line is not dashed";
         }
         {
             // The quit control of an app a person can quit: a row that cannot be quit shows none.
@@ -702,6 +738,54 @@ TEST(NotchViews, restMotionPlaysOnTheAnimationClock) {
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 
+TEST(NotchViews, theCornersEaseWithTheShapeFromModeToMode) {
+    test::MessageCollector messages;
+    {
+        test::SteppedAnimations clock;
+        ViewRig r;
+        ASSERT_TRUE(r.load());
+        clock.step(500);
+        QQuickItem* view = r.host.root();
+        auto radius = [&] { return view->property("cornerRadius").toDouble(); };
+        auto shape = [&] { return view->property("shapeRect").toRectF(); };
+        EXPECT_DOUBLE_EQ(radius(), 14);
+
+        // Each change of mode carries the radius along the same curve as the shape's height: at every frame
+        // both have come the same part of their way.
+        auto follow = [&](double fromRadius, double toRadius, double fromHeight, double toHeight) {
+            int between = 0;
+            for (int t = 0; t < 600; t += 16) {
+                clock.step(16);
+                const double done = (shape().height() - fromHeight) / (toHeight - fromHeight);
+                EXPECT_NEAR((radius() - fromRadius) / (toRadius - fromRadius), done, 0.02) << t;
+                if (done > 0.05 && done < 0.95) ++between;
+            }
+            EXPECT_GE(between, 3) << "the radius jumped";
+            EXPECT_DOUBLE_EQ(radius(), toRadius);
+            EXPECT_DOUBLE_EQ(shape().height(), toHeight);
+        };
+        ASSERT_TRUE(r.controller->show(alert(true)));
+        follow(14, 26, 32, 96);
+        r.controller->close();
+        follow(26, 14, 96, 32);
+        r.open();
+        follow(14, 30, 32, 306);
+        // The drawn shape is where the view says it is: the black rectangle below the camera's rows.
+        QQuickItem* drawn = find(view, QStringLiteral("notchShape"));
+        ASSERT_TRUE(drawn);
+        clock.step(1000); // the sideways shift of the rest shape ends on a spring of its own
+        EXPECT_EQ(QRectF(drawn->x(), drawn->y(), drawn->width(), drawn->height()), shape());
+        EXPECT_DOUBLE_EQ(shape().center().x(), 330);
+
+        // Under reduce motion the corners land at once.
+        r.appearance.setAnimationsEnabled(false);
+        QCoreApplication::processEvents();
+        r.controller->close();
+        EXPECT_DOUBLE_EQ(radius(), 14);
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
 namespace {
 
 /// What keeps moving under `root`: every running animation and timer, by class and object name.
@@ -961,6 +1045,82 @@ TEST(NotchViews, usingTheMostMovesItsRowsOnlyWhenTheShownAppsChange) {
         EXPECT_EQ(r.calls.value(0), QStringLiteral("quitApp ") + browser);
         test::pump(20);
         EXPECT_FALSE(find(list, QStringLiteral("quitConfirm")));
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+TEST(NotchViews, usingTheMostMetersShareTheRowsWidthAndMakeRoomForTheQuitControl) {
+    test::MessageCollector messages;
+    {
+        test::SteppedAnimations clock;
+        ViewRig r;
+        ASSERT_TRUE(r.loadOpen(clock));
+        QQuickItem* list = find(r.host.root(), QStringLiteral("usingTheMostList"));
+        ASSERT_TRUE(list);
+        const auto rows = shownRows(list, QStringLiteral("usingTheMost:"));
+        ASSERT_GE(rows.size(), 2u);
+        QQuickItem* title = findText(r.host.root(), QStringLiteral("Using the most"));
+        ASSERT_TRUE(title);
+
+        int quittable = 0;
+        for (const auto& [y, row] : rows) {
+            SCOPED_TRACE(row->objectName().toStdString());
+            QQuickItem* meters = find(row, QStringLiteral("usingTheMostMeters"));
+            QQuickItem* highlight = find(row, QStringLiteral("usingTheMostHighlight"));
+            ASSERT_TRUE(meters && highlight);
+            const auto bars = allNamed(meters, QStringLiteral("meterBar"));
+            ASSERT_EQ(bars.size(), 2);
+            // Beside the icon (22 and 10 of spacing) the two meters share the row's width alike, 14 apart, each
+            // bar taking what its label and its value (at least 46 wide) leave.
+            const double full = row->width() - 32;
+            auto check = [&](double width) {
+                EXPECT_DOUBLE_EQ(meters->width(), width);
+                for (QQuickItem* bar : bars) {
+                    QQuickItem* meter = bar->parentItem();
+                    EXPECT_DOUBLE_EQ(meter->width(), (width - 14) / 2);
+                    EXPECT_GT(bar->width(), 3);
+                    EXPECT_LE(bar->x() + bar->width() + 4 + 46, meter->width());
+                }
+            };
+            check(full);
+            const double alone[2] = {bars[0]->width(), bars[1]->width()};
+            // The pointer enters: the highlight, the quit control and the room for it ease in over 0.15 s.
+            test::moveMouse(r.host.window(), row->mapToScene(QPointF(row->width() / 2, row->height() / 2)));
+            const bool canQuit = row->property("quittable").toBool();
+            quittable += canQuit ? 1 : 0;
+            clock.step(48);
+            const double alpha = highlight->property("color").value<QColor>().alphaF();
+            EXPECT_GT(alpha, 0.005);
+            EXPECT_LT(alpha, 0.055);
+            if (canQuit) {
+                EXPECT_GT(row->property("trailing").toDouble(), 1);
+                EXPECT_LT(row->property("trailing").toDouble(), 27);
+            }
+            clock.step(200);
+            EXPECT_NEAR(highlight->property("color").value<QColor>().alphaF(), 0.06, 0.005);
+            QQuickItem* quitX = find(row, QStringLiteral("quitX"));
+            if (canQuit) {
+                // 28 points kept at the meters' end, where the quit control stands clear of them.
+                check(full - 28);
+                EXPECT_DOUBLE_EQ(bars[0]->width(), alone[0] - 14);
+                EXPECT_DOUBLE_EQ(bars[1]->width(), alone[1] - 14);
+                ASSERT_TRUE(quitX);
+                EXPECT_GE(quitX->mapToScene(QPointF(0, 0)).x(), meters->mapToScene(QPointF(meters->width(), 0)).x());
+                EXPECT_TRUE(test::whyNotPressable(quitX).isEmpty()) << test::whyNotPressable(quitX).toStdString();
+            } else {
+                check(full);
+                EXPECT_FALSE(quitX);
+            }
+
+            // The pointer leaves (to the card's title): all of it eases back out.
+            test::moveMouse(r.host.window(), title->mapToScene(QPointF(title->width() / 2, title->height() / 2)));
+            clock.step(48);
+            EXPECT_GT(highlight->property("color").value<QColor>().alphaF(), 0.005);
+            clock.step(200);
+            EXPECT_DOUBLE_EQ(highlight->property("color").value<QColor>().alphaF(), 0);
+            check(full);
+        }
+        EXPECT_GT(quittable, 0);
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
