@@ -69,6 +69,7 @@ void NotchPanel::makePanel() {
         QQmlProperty(item, QStringLiteral("shapeRect")).connectNotifySignal(this, SLOT(shapeMoved()));
         QQmlProperty(item, QStringLiteral("cornerRadius")).connectNotifySignal(this, SLOT(shapeMoved()));
         view_ = item;
+        connect(window, &QQuickWindow::afterAnimating, this, &NotchPanel::takeShape, Qt::DirectConnection);
     }
     ignores_ = true;
     shown_ = QRegion();
@@ -240,13 +241,17 @@ QRegion NotchPanel::shapeRegion(const QRectF& shape, double radius) {
 void NotchPanel::shapeMoved() {
     if (shapePending_) return;
     shapePending_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            shapePending_ = false;
-            updateShape();
-        },
-        Qt::QueuedConnection);
+    // The view's changes are drawn in its next frame, which takes the shape along just before it is synchronised
+    // (see `makePanel`): the window's shape and its pixels change together. Without a view nothing is drawn, and
+    // the shape follows once the changes of this turn of the event loop are in.
+    if (view_) return;
+    QMetaObject::invokeMethod(this, &NotchPanel::takeShape, Qt::QueuedConnection);
+}
+
+void NotchPanel::takeShape() {
+    if (!shapePending_) return;
+    shapePending_ = false;
+    updateShape();
 }
 
 void NotchPanel::updateShape() {

@@ -70,10 +70,12 @@ public:
     static QRegion shapeRegion(const QRectF& shape, double radius);
 
 private slots:
-    /// Updates the window's shape once the changes of this turn of the event loop are in.
+    /// The view's shape moved: the window's shape follows with the frame that draws it.
     void shapeMoved();
 
 private:
+    /// Sets the window's shape when it has moved since it was last set.
+    void takeShape();
     void updateShape();
     /// Starts or ends the rest: raw motion asked for and the slow look, or neither.
     void rest(bool on);
