@@ -61,6 +61,7 @@ void NotchPanel::makePanel() {
     window->setColor(Qt::transparent);
     window->setTitle(QStringLiteral("Tavrix notch"));
     QVariantMap properties = context_;
+    view_ = nullptr;
     if (QQuickItem* item = loadView(engine_, QStringLiteral("NotchView"), properties, window)) {
         auto fit = [item, window] { item->setSize(window->size()); };
         connect(window, &QWindow::widthChanged, item, fit);
@@ -73,6 +74,7 @@ void NotchPanel::makePanel() {
     }
     ignores_ = true;
     shown_ = QRegion();
+    shapePending_ = false;
     window_ = window;
 }
 
