@@ -297,7 +297,8 @@ TEST(NotchViews, openedPanelPages) {
             const int y = static_cast<int>(origin.y() + 0.5 * ratio);
             int lit = 0, changes = 0;
             bool was = false;
-            for (int x = static_cast<int>(origin.x()); x < static_cast<int>(origin.x() + guides->width() * ratio); ++x) {
+            for (int x = static_cast<int>(origin.x()); x < static_cast<int>(origin.x() + guides->width() * ratio);
+                 ++x) {
                 const bool on = qGray(shot.pixel(x, y)) > 8;
                 lit += on ? 1 : 0;
                 changes += on != was ? 1 : 0;
@@ -1107,6 +1108,7 @@ TEST(NotchViews, usingTheMostMetersShareTheRowsWidthAndMakeRoomForTheQuitControl
                 ASSERT_TRUE(quitX);
                 EXPECT_GE(quitX->mapToScene(QPointF(0, 0)).x(), meters->mapToScene(QPointF(meters->width(), 0)).x());
                 EXPECT_TRUE(test::whyNotPressable(quitX).isEmpty()) << test::whyNotPressable(quitX).toStdString();
+                if (quittable == 1) r.shoot(QStringLiteral("home-row-hovered"));
             } else {
                 check(full);
                 EXPECT_FALSE(quitX);
