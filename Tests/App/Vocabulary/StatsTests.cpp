@@ -335,7 +335,6 @@ TEST(Stats, aGridShrinksANamedFigureBeforeItCutsTheName) {
     Theme::setShared(nullptr);
 }
 
-
 namespace {
 
 /// Every text item under `item` that is shown, symbols left out.
@@ -364,7 +363,8 @@ TEST(Stats, aGridCutsALongNameOnlyAtThreeQuartersAndOtherFiguresNever) {
     } cases[] = {
         {"one column", 1, {plain("Cycle count", "1,284"), named}},
         {"first column", 2, {plain("Used", "12.4 GB"), plain("Cached", "3.1 GB"), named}},
-        {"second column, beside a wide plain figure", 2,
+        {"second column, beside a wide plain figure",
+         2,
          {plain("Charger", "Not connected", true), named, plain("Power draw", "123.4 W")}},
         {"three columns", 3, {plain("Temperature", "86°C"), plain("Cores", "10"), named}},
     };
@@ -377,7 +377,8 @@ TEST(Stats, aGridCutsALongNameOnlyAtThreeQuartersAndOtherFiguresNever) {
         host.render(20);
         const double readable = host.root()->property("implicitWidth").toDouble();
         QVariant least;
-        QMetaObject::invokeMethod(host.root(), "readableWidth", Q_RETURN_ARG(QVariant, least), Q_ARG(QVariant, c.columns));
+        QMetaObject::invokeMethod(host.root(), "readableWidth", Q_RETURN_ARG(QVariant, least),
+                                  Q_ARG(QVariant, c.columns));
         bool cut = false;
         // From the grid's own width down to the narrowest at which it still reads.
         for (double width = readable; width >= least.toDouble(); width = std::floor(width * 0.97)) {
