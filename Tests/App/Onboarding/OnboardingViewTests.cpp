@@ -558,7 +558,7 @@ TEST_F(OnboardingViewTest, theCurrentDotFillsWithItsWidthInsteadOfJumping) {
     EXPECT_GT(settled.alphaF(), early.alphaF());
 }
 
-TEST_F(OnboardingViewTest, theLeavingPageFadesOutInAFifteenthOfASecond) {
+TEST_F(OnboardingViewTest, theLeavingPageFadesOutIn150MillisecondsUnderTheNewOne) {
     // With motion on the new page rises in, with reduced motion the two cross-fade: the old page fades either way.
     for (bool motion : {true, false}) {
         SCOPED_TRACE(motion ? "motion" : "reduced motion");
