@@ -465,3 +465,30 @@ TEST(Stats, thePowerPageFiguresReadWholeInTheirCells) {
     }
     Theme::setShared(nullptr);
 }
+
+TEST(Stats, everyMetricPageFigureReadsWholeInARow) {
+    test::ViewRig rig;
+    LiveSnapshot busy = test::fixtureSnapshot();
+    busy.connection = ConnectionKind::wifi;
+    busy.wifi = WiFiLink{};
+    busy.wifi->standard = "Wi-Fi 6E";
+    for (const LiveSnapshot& s : {busy, LiveSnapshot{}}) {
+        for (Metric::Kind kind : {Metric::cpu, Metric::memory, Metric::gpu, Metric::power, Metric::disk,
+                                  Metric::temperature, Metric::network}) {
+            SCOPED_TRACE(std::string(Metric(kind).title()));
+            QVariantList stats;
+            for (const Stat& stat : Metric(kind).stats(s, context()))
+                stats.append(statForQml(stat));
+            test::ViewHost host(rig.engine);
+            ASSERT_TRUE(host.loadText("import QtQuick\nimport Tavrix.UI\nStatRow { width: 900 }", {{"stats", stats}}));
+            host.render(10);
+            std::vector<QQuickItem*> texts;
+            shownTexts(host.root(), texts);
+            for (QQuickItem* text : texts)
+                if (text->objectName() != QLatin1String("name")) // a named figure cuts its name by design
+                    EXPECT_FALSE(text->property("truncated").toBool())
+                        << text->property("text").toString().toStdString();
+        }
+    }
+    Theme::setShared(nullptr);
+}
