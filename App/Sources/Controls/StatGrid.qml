@@ -64,14 +64,28 @@ GridLayout {
             }
             Layout.alignment: Qt.AlignLeft | Qt.AlignTop
             Layout.fillWidth: true
-            // Short figures shrink their text (to about three quarters at most) before anything is cut; a wide
-            // one (it names an app) gives way first when space runs out.
-            Layout.minimumWidth: modelData.wide ? 36 : Math.ceil(Layout.preferredWidth * 0.8)
-            readonly property real readableWidth: modelData.wide ? Math.min(Layout.preferredWidth, 96)
-                                                                 : Layout.minimumWidth
+            // A figure that names its app: its name may be cut (after shrinking), its figure never is.
+            readonly property bool named: !!(modelData.name && modelData.figure)
+            // Other figures shrink their text (to about three quarters at most) before anything is cut; one
+            // that names an app gives way first when space runs out.
+            Layout.minimumWidth: named ? 36 : Math.ceil(Math.max(smallestLabel.advanceWidth, smallestValue.advanceWidth))
+            readonly property real readableWidth: named ? Math.min(Layout.preferredWidth, 96) : Layout.minimumWidth
             Layout.preferredWidth: Math.max(label.implicitWidth, value.implicitWidth)
             Layout.maximumWidth: Layout.preferredWidth
             implicitHeight: label.implicitHeight + 1 + value.implicitHeight
+
+            // The texts at the smallest size they may take: the narrowest the cell gets without cutting them.
+            TextMetrics {
+                id: smallestLabel
+                font.pixelSize: label.minimumPixelSize
+                text: cell.named ? "" : label.text
+            }
+            TextMetrics {
+                id: smallestValue
+                font.pixelSize: value.minimumPixelSize
+                font.weight: value.weight
+                text: cell.named ? "" : value.text
+            }
 
             PlainText {
                 id: label
@@ -80,7 +94,7 @@ GridLayout {
                 font.pixelSize: 11
                 color: Theme.secondary
                 fontSizeMode: Text.HorizontalFit
-                minimumPixelSize: Math.round(11 * 0.75)
+                minimumPixelSize: Math.ceil(font.pixelSize * 0.75)
                 elide: Text.ElideRight
             }
             FigureText {
@@ -93,7 +107,7 @@ GridLayout {
                 pixelSize: 14
                 weight: Font.DemiBold
                 color: modelData.tint ? (Theme.dark ? modelData.tint.dark : modelData.tint.light) : Theme.primary
-                minimumPixelSize: Math.round(14 * 0.75)
+                minimumPixelSize: Math.ceil(pixelSize * 0.75)
             }
         }
     }

@@ -2,6 +2,8 @@ import QtQuick
 import Tavrix.UI
 
 // Labelled figures side by side when they fit the width, otherwise in rows of three whose columns line up.
+// Cells have fixed widths (a wide figure's is larger); each text keeps to one line and shrinks to no less than
+// 0.85 of its size before it is cut.
 Item {
     id: root
 
@@ -51,7 +53,7 @@ Item {
                                     font.pixelSize: Math.round(12.5)
                                     color: Theme.secondary
                                     fontSizeMode: Text.HorizontalFit
-                                    minimumPixelSize: Math.round(12.5 * 0.85)
+                                    minimumPixelSize: Math.ceil(font.pixelSize * 0.85)
                                     elide: Text.ElideRight
                                 }
                             }
@@ -66,7 +68,7 @@ Item {
                                 color: statCell.stat && statCell.stat.tint
                                        ? (Theme.dark ? statCell.stat.tint.dark : statCell.stat.tint.light)
                                        : Theme.primary
-                                minimumPixelSize: Math.round(17 * 0.85)
+                                minimumPixelSize: Math.ceil(pixelSize * 0.85)
                             }
                         }
                     }

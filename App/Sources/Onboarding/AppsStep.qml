@@ -26,7 +26,9 @@ Item {
         model.reduceMotion = Theme.reduceMotion;
         model.start();
     }
-    Component.onDestruction: if (model) model.stop()
+    Component.onDestruction: leave()
+    // Called as the page starts to fade out: its figures stop moving.
+    function leave() { if (model) model.stop(); }
 
     StepPage {
         width: parent.width

@@ -12,7 +12,9 @@ Item {
     readonly property bool labels: model ? model.labels : true
 
     Component.onCompleted: if (model) model.appeared()
-    Component.onDestruction: if (model) model.disappeared()
+    Component.onDestruction: leave()
+    // Called as the page starts to fade out: it stops counting as an open view at once.
+    function leave() { if (model) model.disappeared(); }
 
     StepPage {
         width: parent.width

@@ -50,13 +50,18 @@ Rectangle {
         anchors.leftMargin: 56
         anchors.rightMargin: 56
 
-        Loader {
+        // The current page. Each change of step builds the new page afresh; the one it replaces moves to
+        // `leaving` and fades out there while the new one comes in.
+        Item {
             id: page
             objectName: "page"
             width: parent.width
             height: parent.height
-            sourceComponent: {
-                switch (root.step) {
+
+            property Item item: null
+
+            function componentFor(step) {
+                switch (step) {
                 case 0: return welcomePage;
                 case 1: return appsPage;
                 case 2: return soundPage;
@@ -69,10 +74,29 @@ Rectangle {
                 }
                 return null;
             }
+
+            function show(step) {
+                const old = item;
+                item = null;
+                leaving.take(old);
+                const component = componentFor(step);
+                if (!component) return;
+                const made = component.createObject(page);
+                if (!made) return;
+                made.width = Qt.binding(() => pageArea.width);
+                made.height = Qt.binding(() => pageArea.height);
+                item = made;
+                entrance.restart();
+            }
+
+            Component.onCompleted: show(root.step)
+            Connections {
+                target: root
+                function onStepChanged() { page.show(root.step); }
+            }
+
             // A new page rises into place from a little lower and a little smaller; with reduced motion it
             // only fades in.
-            onLoaded: entrance.restart()
-
             ParallelAnimation {
                 id: entrance
                 NumberAnimation {
@@ -100,6 +124,46 @@ Rectangle {
                     easing.type: Easing.BezierSpline
                     easing.bezierCurve: Theme.curves.navigation.curve
                 }
+            }
+        }
+
+        // The page that was just replaced, where it stood, fading out under the new one; it takes no input
+        // and is gone once faded. A second change of step in the meantime ends the earlier fade at once.
+        Item {
+            id: leaving
+            objectName: "leavingPage"
+            z: -1
+            width: parent.width
+            height: parent.height
+            enabled: false
+
+            property Item item: null
+
+            function take(old) {
+                clear();
+                if (!old) return;
+                // A page that keeps something running while it shows (a count of open views, a timer) ends it
+                // now, not when the fade is over.
+                if (typeof old.leave === "function") old.leave();
+                old.parent = leaving;
+                item = old;
+                opacity = 1;
+                fade.restart();
+            }
+            function clear() {
+                fade.stop();
+                if (item) item.destroy();
+                item = null;
+            }
+
+            NumberAnimation {
+                id: fade
+                target: leaving
+                property: "opacity"
+                to: 0
+                duration: 150
+                easing.type: Easing.OutQuad
+                onFinished: leaving.clear()
             }
         }
     }

@@ -12,7 +12,9 @@ Item {
     property var sequence: null // WelcomeSequence, on a notch screen only
 
     Component.onCompleted: if (hasNotch && sequence) sequence.start(Theme.reduceMotion)
-    Component.onDestruction: if (sequence) sequence.stop()
+    Component.onDestruction: leave()
+    // Called as the page starts to fade out: it stops counting as an open view at once.
+    function leave() { if (sequence) sequence.stop(); }
 
     StepPage {
         visible: !root.hasNotch

@@ -140,9 +140,10 @@ std::vector<Stat> powerStats(const LiveSnapshot& s) {
     return {
         stat(timeLabel, timeValue),
         stat("Power draw", draw ? fixed(*draw, 1) + " W" : kMissing),
-        stat("Charger", !b                   ? kMissing
-                        : b->onExternalPower ? "Connected"
-                                             : "Not connected"),
+        // Wide: "Not connected" needs more than a short cell, even shrunk.
+        wideStat("Charger", !b                   ? kMissing
+                            : b->onExternalPower ? "Connected"
+                                                 : "Not connected"),
         stat("Cycle count", b && b->cycleCount ? std::to_string(*b->cycleCount) : kMissing),
     };
 }

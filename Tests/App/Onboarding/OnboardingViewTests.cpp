@@ -11,6 +11,7 @@
 #include "Platform/WindowManager.hpp"
 #include "QmlHarness.hpp"
 #include "QmlSetup.hpp"
+#include "SteppedAnimations.hpp"
 #include "Support/FakeAppearance.hpp"
 #include "Support/FakeScreens.hpp"
 #include "Support/SoundServerTestSupport.hpp"
@@ -555,6 +556,64 @@ TEST_F(OnboardingViewTest, theCurrentDotFillsWithItsWidthInsteadOfJumping) {
     const QColor settled = dot->property("color").value<QColor>();
     EXPECT_NE(early, settled); // on its way from the faint colour when the step changed
     EXPECT_GT(settled.alphaF(), early.alphaF());
+}
+
+TEST_F(OnboardingViewTest, theLeavingPageFadesOutIn150MillisecondsUnderTheNewOne) {
+    // With motion on the new page rises in, with reduced motion the two cross-fade: the old page fades either way.
+    for (bool motion : {true, false}) {
+        SCOPED_TRACE(motion ? "motion" : "reduced motion");
+        appearance.setAnimationsEnabled(motion);
+        OnboardingContext context(services());
+        test::ViewHost host(engine);
+        ASSERT_TRUE(load(host, context));
+        auto* flow = flowOf(host);
+        ASSERT_NE(flow, nullptr);
+        test::SteppedAnimations clock;
+        clock.step(600);
+        auto current = [&] { return find(host.root(), QStringLiteral("page"))->property("item").value<QQuickItem*>(); };
+        QQuickItem* leaving = find(host.root(), QStringLiteral("leavingPage"));
+        ASSERT_NE(leaving, nullptr);
+        QQuickItem* welcome = current();
+        ASSERT_NE(welcome, nullptr);
+        EXPECT_EQ(leaving->property("item").value<QQuickItem*>(), nullptr);
+
+        flow->next();
+        QQuickItem* apps = current();
+        ASSERT_NE(apps, nullptr);
+        EXPECT_NE(apps, welcome);
+        // The welcome page is still drawn, whole, where it stood, below the new page and out of reach.
+        EXPECT_EQ(leaving->property("item").value<QQuickItem*>(), welcome);
+        EXPECT_EQ(welcome->parentItem(), leaving);
+        EXPECT_TRUE(welcome->isVisible());
+        EXPECT_FALSE(welcome->isEnabled());
+        EXPECT_LT(leaving->z(), find(host.root(), QStringLiteral("page"))->z());
+        EXPECT_DOUBLE_EQ(leaving->opacity(), 1.0);
+
+        clock.step(64);
+        const double early = leaving->opacity();
+        EXPECT_GT(early, 0.05);
+        EXPECT_LT(early, 0.95);
+        clock.step(48);
+        const double later = leaving->opacity();
+        EXPECT_LT(later, early);
+        EXPECT_GT(later, 0.0);
+        clock.step(80);
+        EXPECT_EQ(leaving->property("item").value<QQuickItem*>(), nullptr);
+        test::pump(10); // the faded page is deleted on the next turn
+        EXPECT_TRUE(leaving->childItems().isEmpty());
+        EXPECT_EQ(current(), apps);
+
+        // A step taken during a fade ends that fade at once; Back fades the same way as forward.
+        flow->next();
+        clock.step(32);
+        QQuickItem* sound = current();
+        flow->back();
+        EXPECT_EQ(leaving->property("item").value<QQuickItem*>(), sound);
+        EXPECT_DOUBLE_EQ(leaving->opacity(), 1.0);
+        clock.step(600);
+        EXPECT_EQ(leaving->property("item").value<QQuickItem*>(), nullptr);
+        EXPECT_DOUBLE_EQ(current()->opacity(), 1.0);
+    }
 }
 
 TEST_F(OnboardingViewTest, anAppsColumnWithoutAppsSaysWhy) {

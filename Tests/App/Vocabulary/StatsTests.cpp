@@ -334,3 +334,161 @@ TEST(Stats, aGridShrinksANamedFigureBeforeItCutsTheName) {
     }
     Theme::setShared(nullptr);
 }
+
+namespace {
+
+/// Every text item under `item` that is shown, symbols left out.
+void shownTexts(QQuickItem* item, std::vector<QQuickItem*>& out) {
+    if (!item->isVisible() || item->metaObject()->indexOfProperty("glyph") >= 0) return;
+    if (item->metaObject()->indexOfProperty("truncated") >= 0 && !item->property("text").toString().isEmpty())
+        out.push_back(item);
+    for (QQuickItem* child : item->childItems())
+        shownTexts(child, out);
+}
+
+} // namespace
+
+TEST(Stats, aGridCutsALongNameOnlyAtThreeQuartersAndOtherFiguresNever) {
+    test::ViewRig view;
+    auto plain = [](const char* label, const char* value, bool wide = false) {
+        return statForQml(Stat{label, value, wide, std::nullopt, std::nullopt});
+    };
+    const QString longName = QStringLiteral("A browser with a name far too long for any cell of a card");
+    const QVariant named = statForQml(Stat{"Busiest app", longName.toStdString() + " · 3.5 GB", true, std::nullopt,
+                                           std::nullopt, longName.toStdString(), "3.5 GB"});
+    struct Case {
+        const char* name;
+        int columns;
+        QVariantList stats;
+    } cases[] = {
+        {"one column", 1, {plain("Cycle count", "1,284"), named}},
+        {"first column", 2, {plain("Used", "12.4 GB"), plain("Cached", "3.1 GB"), named}},
+        {"second column, beside a wide plain figure",
+         2,
+         {plain("Charger", "Not connected", true), named, plain("Power draw", "123.4 W")}},
+        {"three columns", 3, {plain("Temperature", "86°C"), plain("Cores", "10"), named}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::MessageCollector messages;
+        test::ViewHost host(view.engine);
+        ASSERT_TRUE(host.loadText("import QtQuick\nimport Tavrix.UI\nStatGrid {}",
+                                  {{"stats", c.stats}, {"columns", c.columns}}));
+        host.render(20);
+        const double readable = host.root()->property("implicitWidth").toDouble();
+        QVariant least;
+        QMetaObject::invokeMethod(host.root(), "readableWidth", Q_RETURN_ARG(QVariant, least),
+                                  Q_ARG(QVariant, c.columns));
+        bool cut = false;
+        // From the grid's own width down to the narrowest at which it still reads.
+        for (double width = readable; width >= least.toDouble(); width = std::floor(width * 0.97)) {
+            SCOPED_TRACE(width);
+            host.root()->setWidth(width);
+            host.render(5);
+            std::vector<QQuickItem*> texts;
+            shownTexts(host.root(), texts);
+            for (QQuickItem* text : texts) {
+                const QString shown = text->property("text").toString();
+                const bool truncated = text->property("truncated").toBool();
+                if (text->objectName() == QLatin1String("name")) {
+                    cut = cut || truncated;
+                    // Cut only at the smallest size: 11 of 14.
+                    if (truncated) EXPECT_EQ(text->property("font").value<QFont>().pixelSize(), 11);
+                } else {
+                    EXPECT_FALSE(truncated) << shown.toStdString();
+                }
+            }
+        }
+        EXPECT_TRUE(cut); // the narrowest cell did have to cut the name
+        EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+    }
+    Theme::setShared(nullptr);
+}
+
+TEST(Stats, thePowerPageFiguresReadWholeInTheirCells) {
+    test::ViewRig rig;
+    auto battery = [](bool charging, bool external, std::optional<std::int64_t> toEmpty,
+                      std::optional<std::int64_t> toFull) {
+        BatterySnapshot b;
+        b.percent = 64;
+        b.isCharging = charging;
+        b.onExternalPower = external;
+        b.minutesToEmpty = toEmpty;
+        b.minutesToFull = toFull;
+        b.cycleCount = 1284;
+        return b;
+    };
+    struct Case {
+        const char* name;
+        std::optional<BatterySnapshot> battery;
+        std::optional<double> watts;
+    } cases[] = {
+        {"on battery", battery(false, false, 1439, std::nullopt), 123.4},
+        {"on battery, estimating", battery(false, false, std::nullopt, std::nullopt), 8.5},
+        {"charging", battery(true, true, std::nullopt, 599), 64.2},
+        {"charging, estimating", battery(true, true, std::nullopt, std::nullopt), std::nullopt},
+        {"on power", battery(false, true, std::nullopt, std::nullopt), 12.0},
+        {"no battery", std::nullopt, 45.3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LiveSnapshot s;
+        s.battery = c.battery;
+        s.systemWatts = c.watts;
+        QVariantList stats;
+        for (const Stat& stat : Metric(Metric::power).stats(s, context()))
+            stats.append(statForQml(stat));
+        // One row on a wide page, rows of three on a narrow one: the cells keep their widths either way.
+        for (int width : {900, 420}) {
+            SCOPED_TRACE(width);
+            test::MessageCollector messages;
+            test::ViewHost host(rig.engine);
+            ASSERT_TRUE(host.loadText(QByteArray("import QtQuick\nimport Tavrix.UI\nStatRow { width: ") +
+                                          QByteArray::number(width) + " }",
+                                      {{"stats", stats}}));
+            host.render(20);
+            std::vector<QQuickItem*> texts;
+            shownTexts(host.root(), texts);
+            EXPECT_EQ(texts.size(), 2 * stats.size()); // a label and a value per stat
+            for (QQuickItem* text : texts) {
+                const QString shown = text->property("text").toString();
+                EXPECT_FALSE(text->property("truncated").toBool()) << shown.toStdString();
+                EXPECT_LE(text->property("contentWidth").toDouble(), text->width() + 0.5) << shown.toStdString();
+                // Each text may shrink, but to no less than 0.85 of its size.
+                const int size = text->property("font").value<QFont>().pixelSize();
+                EXPECT_NE(text->property("fontSizeMode").toInt(), 0) << shown.toStdString();
+                EXPECT_LT(text->property("minimumPixelSize").toInt(), size) << shown.toStdString();
+                EXPECT_GE(text->property("minimumPixelSize").toInt(), 0.85 * size) << shown.toStdString();
+            }
+            EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+        }
+    }
+    Theme::setShared(nullptr);
+}
+
+TEST(Stats, everyMetricPageFigureReadsWholeInARow) {
+    test::ViewRig rig;
+    LiveSnapshot busy = test::fixtureSnapshot();
+    busy.connection = ConnectionKind::wifi;
+    busy.wifi = WiFiLink{};
+    busy.wifi->standard = "Wi-Fi 6E";
+    for (const LiveSnapshot& s : {busy, LiveSnapshot{}}) {
+        for (Metric::Kind kind : {Metric::cpu, Metric::memory, Metric::gpu, Metric::power, Metric::disk,
+                                  Metric::temperature, Metric::network}) {
+            SCOPED_TRACE(std::string(Metric(kind).title()));
+            QVariantList stats;
+            for (const Stat& stat : Metric(kind).stats(s, context()))
+                stats.append(statForQml(stat));
+            test::ViewHost host(rig.engine);
+            ASSERT_TRUE(host.loadText("import QtQuick\nimport Tavrix.UI\nStatRow { width: 900 }", {{"stats", stats}}));
+            host.render(10);
+            std::vector<QQuickItem*> texts;
+            shownTexts(host.root(), texts);
+            for (QQuickItem* text : texts)
+                if (text->objectName() != QLatin1String("name")) // a named figure cuts its name by design
+                    EXPECT_FALSE(text->property("truncated").toBool())
+                        << text->property("text").toString().toStdString();
+        }
+    }
+    Theme::setShared(nullptr);
+}
