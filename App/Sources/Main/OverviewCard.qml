@@ -102,6 +102,7 @@ Item {
                     size: 22
                 }
                 PlainText {
+                    objectName: "cardTitle"
                     text: sectionModel.title
                     font.pixelSize: 13
                     font.weight: Font.DemiBold
@@ -135,6 +136,7 @@ Item {
                     Layout.alignment: Qt.AlignLeft | Qt.AlignVCenter
                     BigNumber {
                         id: big
+                        objectName: "cardNumber"
                         anchors.verticalCenter: parent.verticalCenter
                         value: metricModel.value
                         unit: metricModel.unit

@@ -22,6 +22,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace tavrix;
 using namespace tavrix::app;
 using Value = SettingsStore::Value;
@@ -422,6 +424,124 @@ TEST_F(MainWindowView, aCardGrowsIntoItsPageAndBackOnTheAnimationClockAndSwitche
     click(host.window(), named(host.root(), "backLink"));
     ASSERT_EQ(page(host), "overview");
     EXPECT_FALSE(morph->isVisible());
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+TEST_F(MainWindowView, onlyACardsArrowAndThePagesWayBackPlayTheMorphEveryOtherMoveSwapsAtOnce) {
+    test::MessageCollector messages;
+    showSnapshot();
+    appearance.setAnimationsEnabled(true);
+    test::pump(30);
+    test::ViewHost host(engine);
+    ASSERT_TRUE(load(host));
+    QQuickItem* morph = anyNamed(host.root(), "morph");
+    ASSERT_TRUE(morph);
+    const int duration = theme.property("curves").toMap()["navigation"].toMap()["duration"].toInt();
+    test::SteppedAnimations clock;
+    auto flights = [&] { return morph->property("flights").toInt(); };
+    auto comingPage = [&] { return named(host.root(), "page")->property("item").value<QQuickItem*>(); };
+
+    struct Move {
+        const char* what;
+        std::function<void()> act;
+        const char* page;
+        bool morphs;
+        const char* card = ""; // the card the stand-in leaves from
+    };
+    auto sidebar = [&](const char* section) {
+        return [&, section] { test::press(named(host.root(), QStringLiteral("sidebar-") + QLatin1String(section))); };
+    };
+    auto shortcut = [&](Qt::Key key) {
+        return [&, key] {
+            QTest::keyClick(host.window(), key, Qt::ControlModifier);
+            test::pump(30);
+        };
+    };
+    auto outside = [&](const char* section) {
+        return [&, section] {
+            rig.settings->set("lastSection", section);
+            test::pump(30);
+        };
+    };
+    auto tab = [&](const char* section) {
+        return [&, section] {
+            test::press(named(named(host.root(), "topTabs"), QStringLiteral("tab-") + QLatin1String(section)));
+        };
+    };
+    auto arrow = [&](const char* section) {
+        return [&, section] {
+            test::press(named(named(host.root(), QStringLiteral("card-") + QLatin1String(section)), "openArrow"));
+        };
+    };
+    auto back = [&] { test::press(named(comingPage(), "backLink")); };
+    auto escape = [&] {
+        QTest::keyClick(host.window(), Qt::Key_Escape);
+        test::pump(30);
+    };
+    auto topTabs = [&](bool on) {
+        return [&, on] {
+            rig.settings->set("navigation", on ? "topTabs" : "sidebar");
+            test::pump(30);
+        };
+    };
+    const Move moves[] = {
+        {"sidebar to CPU", sidebar("cpu"), "cpu", false},
+        {"sidebar back to the Overview", sidebar("overview"), "overview", false},
+        {"Ctrl+4 to GPU", shortcut(Qt::Key_4), "gpu", false},
+        {"Ctrl+1 to the Overview", shortcut(Qt::Key_1), "overview", false},
+        {"lastSection to Memory", outside("memory"), "memory", false},
+        {"lastSection to the Overview", outside("overview"), "overview", false},
+        {"the card's arrow to Disk", arrow("disk"), "disk", true, "disk"},
+        {"the back row to the Overview", back, "overview", true, "disk"},
+        {"the card's arrow to Network", arrow("network"), "network", true, "network"},
+        {"Escape to the Overview", escape, "overview", true, "network"},
+        {"top tabs", topTabs(true), "overview", false},
+        {"the tab strip to Power", tab("power"), "power", false},
+        {"the tab strip back to the Overview", tab("overview"), "overview", false},
+        {"the card's arrow to CPU in top-tab style", arrow("cpu"), "cpu", true, "cpu"},
+        {"the tab strip from CPU to the Overview", tab("overview"), "overview", false},
+        {"the sidebar", topTabs(false), "overview", false},
+    };
+    for (const Move& move : moves) {
+        SCOPED_TRACE(move.what);
+        const int before = flights();
+        // The leaving card's face, which the stand-in carries.
+        QString title, figure;
+        if (move.morphs) {
+            QQuickItem* card = named(comingPage(), QStringLiteral("card-") + QLatin1String(move.card));
+            ASSERT_TRUE(card);
+            QQuickItem* leavingTitle = named(card, "cardTitle") ? named(card, "cardTitle") : named(card, "heroTitle");
+            QQuickItem* leavingFigure =
+                named(card, "cardNumber") ? named(card, "cardNumber") : named(card, "heroNumber");
+            ASSERT_TRUE(leavingTitle && leavingFigure);
+            title = leavingTitle->property("text").toString();
+            figure = leavingFigure->property("value").toString();
+            ASSERT_FALSE(title.isEmpty() || figure.isEmpty());
+        }
+        move.act();
+        ASSERT_EQ(page(host), move.page);
+        EXPECT_EQ(flights(), before + (move.morphs ? 1 : 0));
+        EXPECT_EQ(morph->property("running").toBool(), move.morphs);
+        EXPECT_EQ(morph->isVisible(), move.morphs);
+        if (move.morphs) {
+            // Mid-way the stand-in carries the card's face: its chip, its title and its big figure.
+            clock.step(duration / 4);
+            ASSERT_TRUE(morph->isVisible());
+            QQuickItem* flyingTitle = anyNamed(morph, "morphTitle");
+            QQuickItem* flyingFigure = anyNamed(morph, "morphNumber");
+            ASSERT_TRUE(flyingTitle && flyingFigure);
+            EXPECT_TRUE(flyingTitle->isVisible());
+            EXPECT_TRUE(flyingFigure->isVisible());
+            EXPECT_EQ(flyingTitle->property("text").toString(), title);
+            EXPECT_EQ(flyingFigure->property("value").toString(), figure);
+            EXPECT_LT(comingPage()->opacity(), 1.0);
+        } else {
+            EXPECT_EQ(comingPage()->opacity(), 1.0);
+        }
+        clock.step(duration + 100);
+        EXPECT_FALSE(morph->isVisible());
+        EXPECT_EQ(comingPage()->opacity(), 1.0);
+    }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 
