@@ -23,6 +23,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <set>
+#include <string>
 
 using namespace tavrix;
 using namespace tavrix::app;
@@ -601,7 +604,7 @@ TEST_F(MainWindowView, usingTheMostQuitsTheConfirmedAppThroughTheMonitorAndToast
 TEST_F(MainWindowView, overviewCardsShowEveryFigureWholeAtEveryWindowWidth) {
     test::MessageCollector messages;
     showSnapshot();
-    for (int width : {980, 1040, 1180, 1400, 1800}) {
+    for (int width : {980, 1010, 1040, 1100, 1180, 1260, 1400, 1800}) {
         for (bool details : {true, false}) {
             SCOPED_TRACE("width " + std::to_string(width) + (details ? " with details" : " without details"));
             rig.settings->set("cardDetails", details);
@@ -636,6 +639,100 @@ TEST_F(MainWindowView, overviewCardsShowEveryFigureWholeAtEveryWindowWidth) {
             }
         }
     }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+TEST_F(MainWindowView, overviewCardsPutTheirFiguresBesideTheNumberWheneverTheyReadThere) {
+    const QString folder = test::screenshotFolder() + QStringLiteral("/main-window");
+    QDir().mkpath(folder);
+    test::MessageCollector messages;
+    showSnapshot();
+    // Which cards have their figures beside the number. Below, a card is too narrow for its figures to read
+    // there: at 1180 the wide readings of Memory ("8.5 / 16 GB") and Disk ("187 GB free") leave 129 and 117
+    // of the 130 and 125 their figures need at their smallest; at 980 only CPU's short figures fit.
+    struct Case {
+        int width;
+        std::set<std::string> beside;
+    };
+    const Case cases[] = {
+        {1180, {"cpu", "gpu", "power", "network"}},
+        {1100, {"cpu", "gpu", "power", "network"}}, // GPU keeps its busiest app's figure and "Bro…"
+        {980, {"cpu"}},
+    };
+    const char* sections[] = {"cpu", "memory", "gpu", "power", "disk", "network"};
+    for (const Case& c : cases) {
+        for (bool dark : {false, true}) {
+            SCOPED_TRACE("width " + std::to_string(c.width) + (dark ? " dark" : " light"));
+            appearance.setColorScheme(dark ? platform::ColorScheme::dark : platform::ColorScheme::light);
+            test::ViewHost host(engine);
+            ASSERT_TRUE(load(host, c.width, 820));
+            showSnapshot();
+            QImage image = host.render(50);
+            std::map<qreal, qreal> rowHeights; // by the row's top
+            for (const char* section : sections) {
+                QQuickItem* card = named(host.root(), QStringLiteral("card-") + QLatin1String(section));
+                ASSERT_TRUE(card) << section;
+                QQuickItem* number = named(card, "cardNumber");
+                QQuickItem* figures = named(card, "cardFigures");
+                ASSERT_TRUE(number && figures) << section;
+                const QRectF numberRect = number->mapRectToItem(card, QRectF(0, 0, number->width(), number->height()));
+                const QRectF figuresRect =
+                    figures->mapRectToItem(card, QRectF(0, 0, figures->width(), figures->height()));
+                const bool beside = figuresRect.left() > numberRect.right() && figuresRect.top() < numberRect.bottom();
+                EXPECT_EQ(beside, c.beside.count(section) == 1) << section;
+                if (beside) EXPECT_GE(figuresRect.left(), numberRect.right() + 29 - 1) << section; // gaps, divider
+                // Cards of one row share its height.
+                const qreal top = card->mapToScene(QPointF(0, 0)).y();
+                auto [row, fresh] = rowHeights.emplace(top, card->height());
+                if (!fresh) EXPECT_DOUBLE_EQ(card->height(), row->second) << section;
+            }
+            EXPECT_EQ(rowHeights.size(), 2u);
+            const QString name = QStringLiteral("%1/overview-cards-%2-%3.png")
+                                     .arg(folder, QString::number(c.width), dark ? "dark" : "light");
+            EXPECT_TRUE(image.save(name)) << name.toStdString();
+        }
+    }
+    appearance.setColorScheme(platform::ColorScheme::light);
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+TEST_F(MainWindowView, turningCardDetailsOffAndOnFadesTheFiguresAndResizesTheNumber) {
+    test::MessageCollector messages;
+    showSnapshot();
+    appearance.setAnimationsEnabled(true);
+    test::pump(30);
+    test::ViewHost host(engine);
+    ASSERT_TRUE(load(host));
+    const int duration = theme.property("curves").toMap()["micro"].toMap()["duration"].toInt();
+    ASSERT_GT(duration, 50);
+    QQuickItem* card = named(host.root(), "card-cpu");
+    ASSERT_TRUE(card);
+    QQuickItem* number = named(card, "cardNumber");
+    QQuickItem* figures = named(card, "cardFigures");
+    ASSERT_TRUE(number && figures);
+    EXPECT_EQ(figures->opacity(), 1.0);
+    EXPECT_EQ(number->property("size").toReal(), 30);
+
+    test::SteppedAnimations clock;
+    rig.settings->set("cardDetails", false);
+    clock.step(duration / 2);
+    EXPECT_TRUE(figures->isVisible());
+    EXPECT_GT(figures->opacity(), 0.05);
+    EXPECT_LT(figures->opacity(), 0.95);
+    EXPECT_GT(number->property("size").toReal(), 30);
+    EXPECT_LT(number->property("size").toReal(), 38);
+    clock.step(duration);
+    EXPECT_FALSE(figures->isVisible());
+    EXPECT_EQ(number->property("size").toReal(), 38);
+
+    rig.settings->set("cardDetails", true);
+    clock.step(duration / 2);
+    EXPECT_TRUE(figures->isVisible());
+    EXPECT_GT(figures->opacity(), 0.05);
+    EXPECT_LT(figures->opacity(), 0.95);
+    clock.step(duration);
+    EXPECT_EQ(figures->opacity(), 1.0);
+    EXPECT_EQ(number->property("size").toReal(), 30);
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 
