@@ -410,6 +410,9 @@ TEST_F(MainWindowView, aCardGrowsIntoItsPageAndBackOnTheAnimationClockAndSwitche
         ASSERT_EQ(page(host), "overview");
         EXPECT_TRUE(morph->isVisible());
         EXPECT_NEAR(morph->width(), to.width(), 1);
+        clock.step(duration / 10);
+        EXPECT_TRUE(host.window()->grabWindow().save(
+            QStringLiteral("%1/morph-back-%2.png").arg(folder, dark ? "dark" : "light")));
         clock.step(duration + 100);
         EXPECT_FALSE(morph->isVisible());
         EXPECT_NEAR(rectIn(named(host.root(), "card-cpu"), host.root()).width(), from.width(), 1);
@@ -647,9 +650,9 @@ TEST_F(MainWindowView, overviewCardsPutTheirFiguresBesideTheNumberWheneverTheyRe
     QDir().mkpath(folder);
     test::MessageCollector messages;
     showSnapshot();
-    // Which cards have their figures beside the number. Below, a card is too narrow for its figures to read
+    // Which cards have their figures beside the number; the others are too narrow for their figures to read
     // there: at 1180 the wide readings of Memory ("8.5 / 16 GB") and Disk ("187 GB free") leave 129 and 117
-    // of the 130 and 125 their figures need at their smallest; at 980 only CPU's short figures fit.
+    // points beside them, less than their figures take at their smallest; at 980 only CPU's short figures fit.
     struct Case {
         int width;
         std::set<std::string> beside;
