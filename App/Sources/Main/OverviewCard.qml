@@ -31,9 +31,10 @@ Item {
     // never feeds back on itself.
     readonly property real figuresRoomBeside: width - 28 - bigWithDetails.implicitWidth - 2 * 14 - 1
     readonly property real figuresRoomBelow: width - 28
-    readonly property bool stacked: details && width > 0 && !figuresFit(metricModel.overviewStats, figuresRoomBeside)
+    readonly property bool stacked: detailsShown > 0 && width > 0 && !figuresFit(metricModel.overviewStats, figuresRoomBeside)
 
-    // Turning the details on or off fades the figures in or out while the number shrinks or grows.
+    // Turning the details on or off fades the figures in or out, where they stand, while the number shrinks or
+    // grows.
     property real detailsShown: details ? 1 : 0
     Behavior on detailsShown {
         NumberAnimation { duration: Theme.curves.micro.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.curves.micro.curve }
