@@ -170,6 +170,7 @@ Item {
                     Layout.minimumWidth: 4
                 }
                 StatusPill {
+                    objectName: "cardPill"
                     visible: metricModel.hasStatus
                     text: metricModel.statusText
                     tone: metricModel.statusTone

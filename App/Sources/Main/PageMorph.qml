@@ -4,8 +4,8 @@ import Tavrix.UI
 // An Overview card grows into its page's hero card, and back: both carry the same names ("card-" and
 // "icon-" followed by the page), and a stand-in drawn over the window moves from the leaving page's card
 // and chip to the coming page's, following them while that page lays itself out, as the coming page
-// fades in. The stand-in carries the card's face with it: its chip, its title and its big figure move and
-// grow (or shrink) from where the leaving card shows them to where the coming one does. The window plays it
+// fades in. The stand-in carries the card's face with it: its chip, its title, its status and its big figure
+// move and grow (or shrink) from where the leaving card shows them to where the coming one does. The window plays it
 // only for the moves that link two cards: a card's arrow and a page's way back. Under reduce motion the pages
 // just switch.
 Item {
@@ -28,6 +28,8 @@ Item {
     property Item toNumber: null
     property var fromTitle: null
     property var fromNumber: null
+    property Item toPill: null
+    property var fromPill: null
     property alias symbol: morphIcon.symbol
     property alias tint: morphIcon.color
     /// Whether a stand-in is on its way.
@@ -38,6 +40,7 @@ Item {
     // What a card names its title and its big figure: the hero card's names, then the Overview card's.
     readonly property var titleNames: ["heroTitle", "cardTitle"]
     readonly property var numberNames: ["heroNumber", "cardNumber"]
+    readonly property var pillNames: ["heroPill", "cardPill"]
 
     function find(item, name) {
         if (!item || !item.visible) return null;
@@ -62,7 +65,7 @@ Item {
     function named(item, page) {
         const card = find(item, "card-" + page);
         return card ? {page: page, card: card, icon: find(card, "icon-" + page), title: findAny(card, titleNames),
-                       number: findAny(card, numberNames)} : null;
+                       number: findAny(card, numberNames), pill: findAny(card, pillNames)} : null;
     }
     // The linked card on the leaving page, for the coming `page` (its card on the Overview) or for the
     // page being left (its hero, on the way back).
@@ -72,11 +75,13 @@ Item {
         if (!found) return null;
         const title = found.title;
         const number = found.number;
+        const pill = found.pill;
         return {page: found.page, card: rectOf(found.card), icon: found.icon ? rectOf(found.icon) : null,
                 symbol: found.icon ? found.icon.symbol : "", tint: found.icon ? found.icon.color : "transparent",
                 title: title ? {rect: rectOf(title), text: title.text, size: title.font.pixelSize} : null,
                 number: number ? {rect: rectOf(number), value: number.value, unit: number.unit, size: number.size}
-                               : null};
+                               : null,
+                pill: pill ? {rect: rectOf(pill), text: pill.text, tone: pill.tone, large: pill.large} : null};
     }
     function play(leaving, item) {
         if (!leaving || !item) return;
@@ -90,6 +95,10 @@ Item {
         fromNumber = leaving.number;
         toTitle = fromTitle ? found.title : null;
         toNumber = fromNumber ? found.number : null;
+        fromPill = leaving.pill;
+        toPill = fromPill ? found.pill : null;
+        morphPill.text = fromPill ? fromPill.text : "";
+        morphPill.tone = fromPill && fromPill.tone ? fromPill.tone : "neutral";
         morphTitle.text = fromTitle ? fromTitle.text : "";
         morphNumber.value = fromNumber ? fromNumber.value : "";
         morphNumber.unit = fromNumber ? fromNumber.unit : "";
@@ -114,6 +123,7 @@ Item {
         toIcon = null;
         toTitle = null;
         toNumber = null;
+        toPill = null;
     }
     function mix(a, b) {
         return a + (b - a) * progress;
@@ -143,6 +153,16 @@ Item {
             morphTitle.x = spot.x - card.x;
             morphTitle.y = spot.y - card.y;
             morphTitle.font.pixelSize = Math.round(mix(fromTitle.size, toTitle ? toTitle.font.pixelSize : fromTitle.size));
+        }
+        // The status keeps to the card's trailing side: placed by its top right corner, large past half-way
+        // when the coming card shows it large.
+        morphPill.visible = !!fromPill;
+        if (fromPill) {
+            const to = toPill ? rectOf(toPill) : fromPill.rect;
+            const spot = mixRect(fromPill.rect, to);
+            morphPill.large = progress < 0.5 ? fromPill.large : (toPill ? toPill.large : fromPill.large);
+            morphPill.x = spot.x + spot.width - morphPill.width - card.x;
+            morphPill.y = spot.y - card.y;
         }
         morphNumber.visible = !!fromNumber;
         if (fromNumber) {
@@ -184,6 +204,10 @@ Item {
         BigNumber {
             id: morphNumber
             objectName: "morphNumber"
+        }
+        StatusPill {
+            id: morphPill
+            objectName: "morphPill"
         }
     }
     IconChip {

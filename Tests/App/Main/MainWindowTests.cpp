@@ -512,7 +512,7 @@ TEST_F(MainWindowView, onlyACardsArrowAndThePagesWayBackPlayTheMorphEveryOtherMo
         SCOPED_TRACE(move.what);
         const int before = flights();
         // The leaving card's face, which the stand-in carries.
-        QString title, figure;
+        QString title, figure, pill;
         if (move.morphs) {
             QQuickItem* card = named(comingPage(), QStringLiteral("card-") + QLatin1String(move.card));
             ASSERT_TRUE(card);
@@ -520,6 +520,9 @@ TEST_F(MainWindowView, onlyACardsArrowAndThePagesWayBackPlayTheMorphEveryOtherMo
             QQuickItem* leavingFigure =
                 named(card, "cardNumber") ? named(card, "cardNumber") : named(card, "heroNumber");
             ASSERT_TRUE(leavingTitle && leavingFigure);
+            QQuickItem* leavingPill = named(card, "cardPill") ? named(card, "cardPill") : named(card, "heroPill");
+            ASSERT_TRUE(leavingPill);
+            pill = leavingPill->property("text").toString();
             title = leavingTitle->property("text").toString();
             figure = leavingFigure->property("value").toString();
             ASSERT_FALSE(title.isEmpty() || figure.isEmpty());
@@ -530,7 +533,7 @@ TEST_F(MainWindowView, onlyACardsArrowAndThePagesWayBackPlayTheMorphEveryOtherMo
         EXPECT_EQ(morph->property("running").toBool(), move.morphs);
         EXPECT_EQ(morph->isVisible(), move.morphs);
         if (move.morphs) {
-            // Mid-way the stand-in carries the card's face: its chip, its title and its big figure.
+            // Mid-way the stand-in carries the card's face: its chip, its title, its status and its big figure.
             clock.step(duration / 4);
             ASSERT_TRUE(morph->isVisible());
             QQuickItem* flyingTitle = anyNamed(morph, "morphTitle");
@@ -540,6 +543,10 @@ TEST_F(MainWindowView, onlyACardsArrowAndThePagesWayBackPlayTheMorphEveryOtherMo
             EXPECT_TRUE(flyingFigure->isVisible());
             EXPECT_EQ(flyingTitle->property("text").toString(), title);
             EXPECT_EQ(flyingFigure->property("value").toString(), figure);
+            QQuickItem* flyingPill = anyNamed(morph, "morphPill");
+            ASSERT_TRUE(flyingPill);
+            EXPECT_TRUE(flyingPill->isVisible());
+            EXPECT_EQ(flyingPill->property("text").toString(), pill);
             EXPECT_LT(comingPage()->opacity(), 1.0);
         } else {
             EXPECT_EQ(comingPage()->opacity(), 1.0);
