@@ -555,6 +555,19 @@ TEST_F(MainWindowView, onlyACardsArrowAndThePagesWayBackPlayTheMorphEveryOtherMo
         EXPECT_FALSE(morph->isVisible());
         EXPECT_EQ(comingPage()->opacity(), 1.0);
     }
+
+    // A sidebar click mid-flight lands the stand-in at once and swaps the page whole.
+    arrow("memory")();
+    ASSERT_EQ(page(host), "memory");
+    clock.step(duration / 4);
+    ASSERT_TRUE(morph->property("running").toBool());
+    const int before = flights();
+    sidebar("gpu")();
+    ASSERT_EQ(page(host), "gpu");
+    EXPECT_EQ(flights(), before);
+    EXPECT_FALSE(morph->property("running").toBool());
+    EXPECT_FALSE(morph->isVisible());
+    EXPECT_EQ(comingPage()->opacity(), 1.0);
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 
