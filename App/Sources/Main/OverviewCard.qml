@@ -27,11 +27,19 @@ Item {
     // The detail figures stand beside the big figure (the number, 14, a divider, 14, then the figures in two
     // columns) whenever the card is wide enough for every figure to read there: short figures shrunk as far as
     // their text may, a figure that names its app whole with the first letters of the name. Only a narrower
-    // card puts them below the number. Measured on the number as it stands beside the figures, so the decision
-    // never feeds back on itself.
+    // card puts them below the number, all in one row when they read so (the card then grows by little more
+    // than a line), else in two columns, else in one. Measured on the number as it stands beside the figures,
+    // so the decision never feeds back on itself.
     readonly property real figuresRoomBeside: width - 28 - bigWithDetails.implicitWidth - 2 * 14 - 1
     readonly property real figuresRoomBelow: width - 28
-    readonly property bool stacked: detailsShown > 0 && width > 0 && !figuresFit(metricModel.overviewStats, figuresRoomBeside)
+    readonly property var figureStats: metricModel.overviewStats
+    readonly property bool stacked: detailsShown > 0 && width > 0 && !figuresFit(figureStats, figuresRoomBeside, 2)
+    readonly property int figuresColumns: {
+        if (!stacked) return 2;
+        const count = figureStats ? figureStats.length : 0;
+        if (count > 2 && figuresFit(figureStats, figuresRoomBelow, count)) return count;
+        return figuresFit(figureStats, figuresRoomBelow, 2) ? 2 : 1;
+    }
 
     // Turning the details on or off fades the figures in or out, where they stand, while the number shrinks or
     // grows.
@@ -58,16 +66,21 @@ Item {
         font.weight: Font.DemiBold
     }
 
-    // Whether `stats` read in two columns `room` wide. Each cell may shrink to four fifths of its width (its
-    // texts shrink about that far) and a column takes its widest cell; below the columns' full width the grid
-    // gives each column its least width plus the same share of what it could still take. A cell that names its
-    // app must keep its figure whole at the smallest size and a few letters of the name.
-    function figuresFit(stats, room) {
+    // Whether `stats` read in `columns` columns `room` wide. Each cell may shrink to four fifths of its width
+    // (its texts shrink about that far) and a column takes its widest cell; below the columns' full width the
+    // grid gives each column its least width plus the same share of what it could still take. A cell that
+    // names its app must keep its figure whole at the smallest size and a few letters of the name.
+    function figuresFit(stats, room, columns) {
         if (!stats || stats.length === 0) return true;
-        const least = [0, 0], full = [0, 0], named = [];
+        columns = Math.max(1, Math.min(columns, stats.length));
+        const least = [], full = [], named = [];
+        for (let c = 0; c < columns; ++c) {
+            least.push(0);
+            full.push(0);
+        }
         for (let i = 0; i < stats.length; ++i) {
             const stat = stats[i] || {};
-            const column = i % 2;
+            const column = i % columns;
             const natural = Math.ceil(Math.max(labelFont.advanceWidth(stat.label || ""),
                                                valueFont.advanceWidth(stat.value || "")));
             full[column] = Math.max(full[column], natural);
@@ -78,10 +91,9 @@ Item {
                 least[column] = Math.max(least[column], stat.wide ? 36 : Math.ceil(natural * 0.8));
             }
         }
-        const columns = stats.length > 1 ? 2 : 1;
         const spacing = 14 * (columns - 1);
-        const leastSum = least[0] + (columns > 1 ? least[1] : 0);
-        const fullSum = full[0] + (columns > 1 ? full[1] : 0);
+        const leastSum = least.reduce((a, b) => a + b, 0);
+        const fullSum = full.reduce((a, b) => a + b, 0);
         if (room < leastSum + spacing) return false;
         const share = fullSum > leastSum ? Math.min(1, (room - spacing - leastSum) / (fullSum - leastSum)) : 1;
         for (const cell of named) {
@@ -224,8 +236,8 @@ Item {
                     StatGrid {
                         id: grid
                         width: parent.width
-                        columns: root.stacked && root.figuresRoomBelow < readableWidth(2) ? 1 : 2
-                        stats: metricModel.overviewStats
+                        columns: root.figuresColumns
+                        stats: root.figureStats
                     }
                 }
                 Item {

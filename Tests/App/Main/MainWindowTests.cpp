@@ -672,15 +672,17 @@ TEST_F(MainWindowView, overviewCardsPutTheirFiguresBesideTheNumberWheneverTheyRe
     showSnapshot();
     // Which cards have their figures beside the number; the others are too narrow for their figures to read
     // there: at 1180 the wide readings of Memory ("8.5 / 16 GB") and Disk ("187 GB free") leave 129 and 117
-    // points beside them, less than their figures take at their smallest; at 980 only CPU's short figures fit.
+    // points beside them, less than their figures take at their smallest, and their figures go below in one
+    // row; at 980 only CPU's short figures fit beside, and the others go below in two columns.
     struct Case {
         int width;
         std::set<std::string> beside;
+        std::set<std::string> oneRow; // of those below the number
     };
     const Case cases[] = {
-        {1180, {"cpu", "gpu", "power", "network"}},
-        {1100, {"cpu", "gpu", "power", "network"}}, // GPU keeps its busiest app's figure and "Bro…"
-        {980, {"cpu"}},
+        {1180, {"cpu", "gpu", "power", "network"}, {"memory", "disk"}},
+        {1100, {"cpu", "gpu", "power", "network"}, {}}, // GPU keeps its busiest app's figure and "Bro…"
+        {980, {"cpu"}, {}},
     };
     const char* sections[] = {"cpu", "memory", "gpu", "power", "disk", "network"};
     for (const Case& c : cases) {
@@ -704,6 +706,9 @@ TEST_F(MainWindowView, overviewCardsPutTheirFiguresBesideTheNumberWheneverTheyRe
                 const bool beside = figuresRect.left() > numberRect.right() && figuresRect.top() < numberRect.bottom();
                 EXPECT_EQ(beside, c.beside.count(section) == 1) << section;
                 if (beside) EXPECT_GE(figuresRect.left(), numberRect.right() + 29 - 1) << section; // gaps, divider
+                // Below the number the figures keep to one row where they read so: the card grows by a line.
+                const bool oneRow = figuresRect.height() < 2 * 28;
+                EXPECT_EQ(oneRow, c.oneRow.count(section) == 1) << section;
                 // Cards of one row share its height.
                 const qreal top = card->mapToScene(QPointF(0, 0)).y();
                 auto [row, fresh] = rowHeights.emplace(top, card->height());
