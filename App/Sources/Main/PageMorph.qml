@@ -4,10 +4,10 @@ import Tavrix.UI
 // An Overview card grows into its page's hero card, and back: both carry the same names ("card-" and
 // "icon-" followed by the page), and a stand-in drawn over the window moves from the leaving page's card
 // and chip to the coming page's, following them while that page lays itself out, as the coming page
-// fades in. The stand-in carries the card's face with it: its chip, its title, its status and its big figure
-// move and grow (or shrink) from where the leaving card shows them to where the coming one does. The window plays it
-// only for the moves that link two cards: a card's arrow and a page's way back. Under reduce motion the pages
-// just switch.
+// fades in. The stand-in carries the card's face with it: its chip, its title, its status and its big
+// figure move and grow (or shrink) from where the leaving card shows them to where the coming one does.
+// The window plays it only for the moves that link two cards: a card's arrow and a page's way back.
+// Under reduce motion the pages just switch.
 Item {
     id: morph
     visible: false
@@ -37,7 +37,8 @@ Item {
     /// How many flights have started, for whoever wants to know whether a page change played one.
     property int flights: 0
 
-    // What a card names its title and its big figure: the hero card's names, then the Overview card's.
+    // What a card names its title, its big figure and its status: the hero card's names, then the Overview
+    // card's.
     readonly property var titleNames: ["heroTitle", "cardTitle"]
     readonly property var numberNames: ["heroNumber", "cardNumber"]
     readonly property var pillNames: ["heroPill", "cardPill"]
@@ -152,7 +153,8 @@ Item {
             const spot = mixRect(fromTitle.rect, to);
             morphTitle.x = spot.x - card.x;
             morphTitle.y = spot.y - card.y;
-            morphTitle.font.pixelSize = Math.round(mix(fromTitle.size, toTitle ? toTitle.font.pixelSize : fromTitle.size));
+            const size = toTitle ? toTitle.font.pixelSize : fromTitle.size;
+            morphTitle.font.pixelSize = Math.round(mix(fromTitle.size, size));
         }
         // The status keeps to the card's trailing side: placed by its top right corner, large past half-way
         // when the coming card shows it large.
