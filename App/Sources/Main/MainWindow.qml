@@ -21,6 +21,11 @@ Rectangle {
 
     color: Theme.windowSurface
 
+    // Set while a page moves the window to another page itself (an Overview card's arrow, a metric page's way
+    // back): only such a move plays the card morph. The sidebar, the tab strip, the shortcuts and a change of
+    // the stored page made elsewhere swap the page at once.
+    property bool pageLedMove: false
+
     SettingsShortcut {}
     PageSelection {
         id: pages
@@ -59,10 +64,10 @@ Rectangle {
             active: root.onScreen || root.hostWindow === null
 
             function reload() {
-                if (!active) return;
                 // What the leaving page shows of the card that links it with the coming one.
-                const leaving = morph.capture(item, page);
+                const leaving = root.pageLedMove && active ? morph.capture(item, page) : null;
                 morph.stop();
+                if (!active) return;
                 // Read here, not through a binding: the handler of a page change may run before one.
                 const view = PageRoutes.viewUrl(page);
                 if (view.toString() === "") {
@@ -85,8 +90,10 @@ Rectangle {
                 target: loader.item
                 ignoreUnknownSignals: true
                 function onSelectionChanged() {
-                    if (loader.item.selection !== pages.selection)
-                        pages.selection = loader.item.selection;
+                    if (loader.item.selection === pages.selection) return;
+                    root.pageLedMove = true;
+                    pages.selection = loader.item.selection;
+                    root.pageLedMove = false;
                 }
             }
         }

@@ -24,22 +24,92 @@ Item {
 
     implicitHeight: content.implicitHeight + 28
 
-    // Room for the detail figures beside the big figure, and below it; the figures go below once they no longer
-    // read beside it, and come back only with some room to spare, so a figure that grows and shrinks by a digit
-    // each turn does not move them back and forth.
-    readonly property real figuresRoomBeside: width - 28 - big.implicitWidth - 2 * 14 - 1
+    // The detail figures stand beside the big figure (the number, 14, a divider, 14, then the figures in two
+    // columns) whenever the card is wide enough for every figure to read there: short figures shrunk as far as
+    // their text may, a figure that names its app whole with the first letters of the name. Only a narrower
+    // card puts them below the number, all in one row when they read so (the card then grows by little more
+    // than a line), else in two columns, else in one. Measured on the number as it stands beside the figures,
+    // so the decision never feeds back on itself.
+    readonly property real figuresRoomBeside: width - 28 - bigWithDetails.implicitWidth - 2 * 14 - 1
     readonly property real figuresRoomBelow: width - 28
-    readonly property real figuresNeed: details ? grid.readableWidth(2) : 0
-    property bool stacked: false
-    function restack() {
-        if (!details || width <= 0) stacked = false;
-        else if (!stacked && figuresRoomBeside < figuresNeed) stacked = true;
-        else if (stacked && figuresRoomBeside >= figuresNeed + 16) stacked = false;
+    readonly property var figureStats: metricModel.overviewStats
+    readonly property bool stacked: detailsShown > 0 && width > 0 && !figuresFit(figureStats, figuresRoomBeside, 2)
+    readonly property int figuresColumns: {
+        if (!stacked) return 2;
+        const count = figureStats ? figureStats.length : 0;
+        if (count > 2 && figuresFit(figureStats, figuresRoomBelow, count)) return count;
+        return figuresFit(figureStats, figuresRoomBelow, 2) ? 2 : 1;
     }
-    onFiguresRoomBesideChanged: restack()
-    onFiguresNeedChanged: restack()
-    onDetailsChanged: restack()
-    Component.onCompleted: restack()
+
+    // Turning the details on or off fades the figures in or out, where they stand, while the number shrinks or
+    // grows.
+    property real detailsShown: details ? 1 : 0
+    Behavior on detailsShown {
+        NumberAnimation { duration: Theme.curves.micro.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.curves.micro.curve }
+    }
+
+    // The number as it stands beside the figures, measured whatever it shows now.
+    BigNumber {
+        id: bigWithDetails
+        visible: false
+        value: metricModel.value
+        unit: metricModel.unit
+        size: 30
+    }
+    FontMetrics {
+        id: labelFont
+        font.pixelSize: 11
+    }
+    FontMetrics {
+        id: valueFont
+        font.pixelSize: 14
+        font.weight: Font.DemiBold
+    }
+
+    // Whether `stats` read in `columns` columns `room` wide. Each cell may shrink to four fifths of its width
+    // (its texts shrink about that far) and a column takes its widest cell; below the columns' full width the
+    // grid gives each column its least width plus the same share of what it could still take. A cell that
+    // names its app must keep its figure whole at the smallest size and a few letters of the name.
+    function figuresFit(stats, room, columns) {
+        if (!stats || stats.length === 0) return true;
+        columns = Math.max(1, Math.min(columns, stats.length));
+        const least = [], full = [], named = [];
+        for (let c = 0; c < columns; ++c) {
+            least.push(0);
+            full.push(0);
+        }
+        for (let i = 0; i < stats.length; ++i) {
+            const stat = stats[i] || {};
+            const column = i % columns;
+            const natural = Math.ceil(Math.max(labelFont.advanceWidth(stat.label || ""),
+                                               valueFont.advanceWidth(stat.value || "")));
+            full[column] = Math.max(full[column], natural);
+            if (stat.wide && stat.name && stat.figure) {
+                least[column] = Math.max(least[column], 36);
+                named.push({column: column, natural: natural, stat: stat});
+            } else {
+                least[column] = Math.max(least[column], stat.wide ? 36 : Math.ceil(natural * 0.8));
+            }
+        }
+        const spacing = 14 * (columns - 1);
+        const leastSum = least.reduce((a, b) => a + b, 0);
+        const fullSum = full.reduce((a, b) => a + b, 0);
+        if (room < leastSum + spacing) return false;
+        const share = fullSum > leastSum ? Math.min(1, (room - spacing - leastSum) / (fullSum - leastSum)) : 1;
+        for (const cell of named) {
+            const given = Math.min(cell.natural,
+                                   least[cell.column] + (full[cell.column] - least[cell.column]) * share);
+            const whole = valueFont.advanceWidth(cell.stat.value);
+            if (whole <= given) continue;
+            // Shrunk with the width, down to 11 of its 14: then the name gives way, down to a few letters.
+            const scale = Math.max(11, Math.floor(14 * given / whole)) / 14;
+            const kept = cell.stat.name.length > 4 ? cell.stat.name.slice(0, 3) + "\u2026" : cell.stat.name;
+            const needs = valueFont.advanceWidth(kept + " \u00B7 " + cell.stat.figure) * scale;
+            if (needs > given || labelFont.advanceWidth(cell.stat.label) * 8 / 11 > given) return false;
+        }
+        return true;
+    }
+
     Accessible.role: Accessible.Button
     Accessible.name: sectionModel.title
     Accessible.description: "Show top apps"
@@ -102,6 +172,7 @@ Item {
                     size: 22
                 }
                 PlainText {
+                    objectName: "cardTitle"
                     text: sectionModel.title
                     font.pixelSize: 13
                     font.weight: Font.DemiBold
@@ -111,6 +182,7 @@ Item {
                     Layout.minimumWidth: 4
                 }
                 StatusPill {
+                    objectName: "cardPill"
                     visible: metricModel.hasStatus
                     text: metricModel.statusText
                     tone: metricModel.statusTone
@@ -135,21 +207,26 @@ Item {
                     Layout.alignment: Qt.AlignLeft | Qt.AlignVCenter
                     BigNumber {
                         id: big
+                        objectName: "cardNumber"
                         anchors.verticalCenter: parent.verticalCenter
                         value: metricModel.value
                         unit: metricModel.unit
-                        size: root.details ? 30 : 38
+                        size: 38 - 8 * root.detailsShown
                     }
                 }
                 Rectangle {
-                    visible: root.details && !root.stacked
+                    visible: root.detailsShown > 0 && !root.stacked
+                    opacity: root.detailsShown
                     Layout.preferredWidth: 1
                     Layout.preferredHeight: 56
                     Layout.alignment: Qt.AlignVCenter
                     color: Theme.cardBorder
                 }
                 Item {
-                    visible: root.details
+                    id: figures
+                    objectName: "cardFigures"
+                    visible: root.detailsShown > 0
+                    opacity: root.detailsShown
                     Layout.fillWidth: true
                     Layout.minimumWidth: 0
                     Layout.preferredWidth: 1
@@ -159,12 +236,12 @@ Item {
                     StatGrid {
                         id: grid
                         width: parent.width
-                        columns: root.stacked && root.figuresRoomBelow < readableWidth(2) ? 1 : 2
-                        stats: metricModel.overviewStats
+                        columns: root.figuresColumns
+                        stats: root.figureStats
                     }
                 }
                 Item {
-                    visible: !root.details
+                    visible: !figures.visible
                     Layout.fillWidth: true
                 }
             }

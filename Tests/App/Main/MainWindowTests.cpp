@@ -22,6 +22,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+
 using namespace tavrix;
 using namespace tavrix::app;
 using Value = SettingsStore::Value;
@@ -405,6 +410,9 @@ TEST_F(MainWindowView, aCardGrowsIntoItsPageAndBackOnTheAnimationClockAndSwitche
         ASSERT_EQ(page(host), "overview");
         EXPECT_TRUE(morph->isVisible());
         EXPECT_NEAR(morph->width(), to.width(), 1);
+        clock.step(duration / 10);
+        EXPECT_TRUE(host.window()->grabWindow().save(
+            QStringLiteral("%1/morph-back-%2.png").arg(folder, dark ? "dark" : "light")));
         clock.step(duration + 100);
         EXPECT_FALSE(morph->isVisible());
         EXPECT_NEAR(rectIn(named(host.root(), "card-cpu"), host.root()).width(), from.width(), 1);
@@ -422,6 +430,144 @@ TEST_F(MainWindowView, aCardGrowsIntoItsPageAndBackOnTheAnimationClockAndSwitche
     click(host.window(), named(host.root(), "backLink"));
     ASSERT_EQ(page(host), "overview");
     EXPECT_FALSE(morph->isVisible());
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+TEST_F(MainWindowView, onlyACardsArrowAndThePagesWayBackPlayTheMorphEveryOtherMoveSwapsAtOnce) {
+    test::MessageCollector messages;
+    showSnapshot();
+    appearance.setAnimationsEnabled(true);
+    test::pump(30);
+    test::ViewHost host(engine);
+    ASSERT_TRUE(load(host));
+    QQuickItem* morph = anyNamed(host.root(), "morph");
+    ASSERT_TRUE(morph);
+    const int duration = theme.property("curves").toMap()["navigation"].toMap()["duration"].toInt();
+    test::SteppedAnimations clock;
+    auto flights = [&] { return morph->property("flights").toInt(); };
+    auto comingPage = [&] { return named(host.root(), "page")->property("item").value<QQuickItem*>(); };
+
+    struct Move {
+        const char* what;
+        std::function<void()> act;
+        const char* page;
+        bool morphs;
+        const char* card = ""; // the card the stand-in leaves from
+    };
+    auto sidebar = [&](const char* section) {
+        return [&, section] { test::press(named(host.root(), QStringLiteral("sidebar-") + QLatin1String(section))); };
+    };
+    auto shortcut = [&](Qt::Key key) {
+        return [&, key] {
+            QTest::keyClick(host.window(), key, Qt::ControlModifier);
+            test::pump(30);
+        };
+    };
+    auto outside = [&](const char* section) {
+        return [&, section] {
+            rig.settings->set("lastSection", section);
+            test::pump(30);
+        };
+    };
+    auto tab = [&](const char* section) {
+        return [&, section] {
+            test::press(named(named(host.root(), "topTabs"), QStringLiteral("tab-") + QLatin1String(section)));
+        };
+    };
+    auto arrow = [&](const char* section) {
+        return [&, section] {
+            test::press(named(named(host.root(), QStringLiteral("card-") + QLatin1String(section)), "openArrow"));
+        };
+    };
+    auto back = [&] { test::press(named(comingPage(), "backLink")); };
+    auto escape = [&] {
+        QTest::keyClick(host.window(), Qt::Key_Escape);
+        test::pump(30);
+    };
+    auto topTabs = [&](bool on) {
+        return [&, on] {
+            rig.settings->set("navigation", on ? "topTabs" : "sidebar");
+            test::pump(30);
+        };
+    };
+    const Move moves[] = {
+        {"sidebar to CPU", sidebar("cpu"), "cpu", false},
+        {"sidebar back to the Overview", sidebar("overview"), "overview", false},
+        {"Ctrl+4 to GPU", shortcut(Qt::Key_4), "gpu", false},
+        {"Ctrl+1 to the Overview", shortcut(Qt::Key_1), "overview", false},
+        {"lastSection to Memory", outside("memory"), "memory", false},
+        {"lastSection to the Overview", outside("overview"), "overview", false},
+        {"the card's arrow to Disk", arrow("disk"), "disk", true, "disk"},
+        {"the back row to the Overview", back, "overview", true, "disk"},
+        {"the card's arrow to Network", arrow("network"), "network", true, "network"},
+        {"Escape to the Overview", escape, "overview", true, "network"},
+        {"top tabs", topTabs(true), "overview", false},
+        {"the tab strip to Power", tab("power"), "power", false},
+        {"the tab strip back to the Overview", tab("overview"), "overview", false},
+        {"the card's arrow to CPU in top-tab style", arrow("cpu"), "cpu", true, "cpu"},
+        {"the tab strip from CPU to the Overview", tab("overview"), "overview", false},
+        {"the sidebar", topTabs(false), "overview", false},
+    };
+    for (const Move& move : moves) {
+        SCOPED_TRACE(move.what);
+        const int before = flights();
+        // The leaving card's face, which the stand-in carries.
+        QString title, figure, pill;
+        if (move.morphs) {
+            QQuickItem* card = named(comingPage(), QStringLiteral("card-") + QLatin1String(move.card));
+            ASSERT_TRUE(card);
+            QQuickItem* leavingTitle = named(card, "cardTitle") ? named(card, "cardTitle") : named(card, "heroTitle");
+            QQuickItem* leavingFigure =
+                named(card, "cardNumber") ? named(card, "cardNumber") : named(card, "heroNumber");
+            ASSERT_TRUE(leavingTitle && leavingFigure);
+            QQuickItem* leavingPill = named(card, "cardPill") ? named(card, "cardPill") : named(card, "heroPill");
+            ASSERT_TRUE(leavingPill);
+            pill = leavingPill->property("text").toString();
+            title = leavingTitle->property("text").toString();
+            figure = leavingFigure->property("value").toString();
+            ASSERT_FALSE(title.isEmpty() || figure.isEmpty());
+        }
+        move.act();
+        ASSERT_EQ(page(host), move.page);
+        EXPECT_EQ(flights(), before + (move.morphs ? 1 : 0));
+        EXPECT_EQ(morph->property("running").toBool(), move.morphs);
+        EXPECT_EQ(morph->isVisible(), move.morphs);
+        if (move.morphs) {
+            // Mid-way the stand-in carries the card's face: its chip, its title, its status and its big figure.
+            clock.step(duration / 4);
+            ASSERT_TRUE(morph->isVisible());
+            QQuickItem* flyingTitle = anyNamed(morph, "morphTitle");
+            QQuickItem* flyingFigure = anyNamed(morph, "morphNumber");
+            ASSERT_TRUE(flyingTitle && flyingFigure);
+            EXPECT_TRUE(flyingTitle->isVisible());
+            EXPECT_TRUE(flyingFigure->isVisible());
+            EXPECT_EQ(flyingTitle->property("text").toString(), title);
+            EXPECT_EQ(flyingFigure->property("value").toString(), figure);
+            QQuickItem* flyingPill = anyNamed(morph, "morphPill");
+            ASSERT_TRUE(flyingPill);
+            EXPECT_TRUE(flyingPill->isVisible());
+            EXPECT_EQ(flyingPill->property("text").toString(), pill);
+            EXPECT_LT(comingPage()->opacity(), 1.0);
+        } else {
+            EXPECT_EQ(comingPage()->opacity(), 1.0);
+        }
+        clock.step(duration + 100);
+        EXPECT_FALSE(morph->isVisible());
+        EXPECT_EQ(comingPage()->opacity(), 1.0);
+    }
+
+    // A sidebar click mid-flight lands the stand-in at once and swaps the page whole.
+    arrow("memory")();
+    ASSERT_EQ(page(host), "memory");
+    clock.step(duration / 4);
+    ASSERT_TRUE(morph->property("running").toBool());
+    const int before = flights();
+    sidebar("gpu")();
+    ASSERT_EQ(page(host), "gpu");
+    EXPECT_EQ(flights(), before);
+    EXPECT_FALSE(morph->property("running").toBool());
+    EXPECT_FALSE(morph->isVisible());
+    EXPECT_EQ(comingPage()->opacity(), 1.0);
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 
@@ -481,7 +627,7 @@ TEST_F(MainWindowView, usingTheMostQuitsTheConfirmedAppThroughTheMonitorAndToast
 TEST_F(MainWindowView, overviewCardsShowEveryFigureWholeAtEveryWindowWidth) {
     test::MessageCollector messages;
     showSnapshot();
-    for (int width : {980, 1040, 1180, 1400, 1800}) {
+    for (int width : {980, 1010, 1040, 1100, 1180, 1260, 1400, 1800}) {
         for (bool details : {true, false}) {
             SCOPED_TRACE("width " + std::to_string(width) + (details ? " with details" : " without details"));
             rig.settings->set("cardDetails", details);
@@ -516,6 +662,105 @@ TEST_F(MainWindowView, overviewCardsShowEveryFigureWholeAtEveryWindowWidth) {
             }
         }
     }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+TEST_F(MainWindowView, overviewCardsPutTheirFiguresBesideTheNumberWheneverTheyReadThere) {
+    const QString folder = test::screenshotFolder() + QStringLiteral("/main-window");
+    QDir().mkpath(folder);
+    test::MessageCollector messages;
+    showSnapshot();
+    // Which cards have their figures beside the number; the others are too narrow for their figures to read
+    // there: at 1180 the wide readings of Memory ("8.5 / 16 GB") and Disk ("187 GB free") leave 129 and 117
+    // points beside them, less than their figures take at their smallest, and their figures go below in one
+    // row; at 980 only CPU's short figures fit beside, and the others go below in two columns.
+    struct Case {
+        int width;
+        std::set<std::string> beside;
+        std::set<std::string> oneRow; // of those below the number
+    };
+    const Case cases[] = {
+        {1180, {"cpu", "gpu", "power", "network"}, {"memory", "disk"}},
+        {1100, {"cpu", "gpu", "power", "network"}, {}}, // GPU keeps its busiest app's figure and "Bro…"
+        {980, {"cpu"}, {}},
+    };
+    const char* sections[] = {"cpu", "memory", "gpu", "power", "disk", "network"};
+    for (const Case& c : cases) {
+        for (bool dark : {false, true}) {
+            SCOPED_TRACE("width " + std::to_string(c.width) + (dark ? " dark" : " light"));
+            appearance.setColorScheme(dark ? platform::ColorScheme::dark : platform::ColorScheme::light);
+            test::ViewHost host(engine);
+            ASSERT_TRUE(load(host, c.width, 820));
+            showSnapshot();
+            QImage image = host.render(50);
+            std::map<qreal, qreal> rowHeights; // by the row's top
+            for (const char* section : sections) {
+                QQuickItem* card = named(host.root(), QStringLiteral("card-") + QLatin1String(section));
+                ASSERT_TRUE(card) << section;
+                QQuickItem* number = named(card, "cardNumber");
+                QQuickItem* figures = named(card, "cardFigures");
+                ASSERT_TRUE(number && figures) << section;
+                const QRectF numberRect = number->mapRectToItem(card, QRectF(0, 0, number->width(), number->height()));
+                const QRectF figuresRect =
+                    figures->mapRectToItem(card, QRectF(0, 0, figures->width(), figures->height()));
+                const bool beside = figuresRect.left() > numberRect.right() && figuresRect.top() < numberRect.bottom();
+                EXPECT_EQ(beside, c.beside.count(section) == 1) << section;
+                if (beside) EXPECT_GE(figuresRect.left(), numberRect.right() + 29 - 1) << section; // gaps, divider
+                // Below the number the figures keep to one row where they read so: the card grows by a line.
+                const bool oneRow = figuresRect.height() < 2 * 28;
+                EXPECT_EQ(oneRow, c.oneRow.count(section) == 1) << section;
+                // Cards of one row share its height.
+                const qreal top = card->mapToScene(QPointF(0, 0)).y();
+                auto [row, fresh] = rowHeights.emplace(top, card->height());
+                if (!fresh) EXPECT_DOUBLE_EQ(card->height(), row->second) << section;
+            }
+            EXPECT_EQ(rowHeights.size(), 2u);
+            const QString name = QStringLiteral("%1/overview-cards-%2-%3.png")
+                                     .arg(folder, QString::number(c.width), dark ? "dark" : "light");
+            EXPECT_TRUE(image.save(name)) << name.toStdString();
+        }
+    }
+    appearance.setColorScheme(platform::ColorScheme::light);
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+TEST_F(MainWindowView, turningCardDetailsOffAndOnFadesTheFiguresAndResizesTheNumber) {
+    test::MessageCollector messages;
+    showSnapshot();
+    appearance.setAnimationsEnabled(true);
+    test::pump(30);
+    test::ViewHost host(engine);
+    ASSERT_TRUE(load(host));
+    const int duration = theme.property("curves").toMap()["micro"].toMap()["duration"].toInt();
+    ASSERT_GT(duration, 50);
+    QQuickItem* card = named(host.root(), "card-cpu");
+    ASSERT_TRUE(card);
+    QQuickItem* number = named(card, "cardNumber");
+    QQuickItem* figures = named(card, "cardFigures");
+    ASSERT_TRUE(number && figures);
+    EXPECT_EQ(figures->opacity(), 1.0);
+    EXPECT_EQ(number->property("size").toReal(), 30);
+
+    test::SteppedAnimations clock;
+    rig.settings->set("cardDetails", false);
+    clock.step(duration / 2);
+    EXPECT_TRUE(figures->isVisible());
+    EXPECT_GT(figures->opacity(), 0.05);
+    EXPECT_LT(figures->opacity(), 0.95);
+    EXPECT_GT(number->property("size").toReal(), 30);
+    EXPECT_LT(number->property("size").toReal(), 38);
+    clock.step(duration);
+    EXPECT_FALSE(figures->isVisible());
+    EXPECT_EQ(number->property("size").toReal(), 38);
+
+    rig.settings->set("cardDetails", true);
+    clock.step(duration / 2);
+    EXPECT_TRUE(figures->isVisible());
+    EXPECT_GT(figures->opacity(), 0.05);
+    EXPECT_LT(figures->opacity(), 0.95);
+    clock.step(duration);
+    EXPECT_EQ(figures->opacity(), 1.0);
+    EXPECT_EQ(number->property("size").toReal(), 30);
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 

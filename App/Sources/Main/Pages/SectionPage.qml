@@ -120,6 +120,7 @@ Item {
                                 color: Theme.secondary
                             }
                             BigNumber {
+                                objectName: "heroNumber"
                                 value: metricVocabulary.value
                                 unit: metricVocabulary.unit
                                 size: 44
