@@ -66,10 +66,10 @@ Item {
         font.weight: Font.DemiBold
     }
 
-    // Whether `stats` read in `columns` columns `room` wide. Each cell may shrink to four fifths of its width
-    // (its texts shrink about that far) and a column takes its widest cell; below the columns' full width the
-    // grid gives each column its least width plus the same share of what it could still take. A cell that
-    // names its app must keep its figure whole at the smallest size and a few letters of the name.
+    // Whether `stats` read in `columns` columns `room` wide. Each cell may shrink as far as its texts may, and a
+    // column takes its widest cell; below the columns' full width the grid gives each column its least width
+    // plus the same share of what it could still take. A cell that names its app must keep its figure whole at
+    // the smallest size and a few letters of the name.
     function figuresFit(stats, room, columns) {
         if (!stats || stats.length === 0) return true;
         columns = Math.max(1, Math.min(columns, stats.length));
@@ -88,7 +88,10 @@ Item {
                 least[column] = Math.max(least[column], 36);
                 named.push({column: column, natural: natural, stat: stat});
             } else {
-                least[column] = Math.max(least[column], stat.wide ? 36 : Math.ceil(natural * 0.8));
+                // Any other cell is never narrower than its texts at their smallest (labels 9 of 11, values
+                // 11 of 14).
+                least[column] = Math.max(least[column], Math.ceil(Math.max(labelFont.advanceWidth(stat.label || "") * 9 / 11,
+                                                                           valueFont.advanceWidth(stat.value || "") * 11 / 14)));
             }
         }
         const spacing = 14 * (columns - 1);
@@ -105,7 +108,7 @@ Item {
             const scale = Math.max(11, Math.floor(14 * given / whole)) / 14;
             const kept = cell.stat.name.length > 4 ? cell.stat.name.slice(0, 3) + "\u2026" : cell.stat.name;
             const needs = valueFont.advanceWidth(kept + " \u00B7 " + cell.stat.figure) * scale;
-            if (needs > given || labelFont.advanceWidth(cell.stat.label) * 8 / 11 > given) return false;
+            if (needs > given || labelFont.advanceWidth(cell.stat.label) * 9 / 11 > given) return false;
         }
         return true;
     }
