@@ -91,14 +91,19 @@ LiveSnapshot MonitorEngine::sampleNow(Detail detail, int topApps, bool threads) 
     readNetwork(snap, now);
 
     // 3. Full level: the slow sensors when due, the processes grouped into apps, and the app lists.
-    std::vector<ProcessSample> processes;
     std::vector<AppGroup> groups;
+    std::optional<SystemActivity> activity;
+    std::int64_t processCount = 0;
     if (full) {
         readSlowSensors(now);
-        processes = sources_->processes(threads);
-        groups = groupApps(processes);
+        std::vector<ProcessSample> processes = sources_->processes(threads);
+        processCount = static_cast<std::int64_t>(processes.size());
+        activity = SystemActivity::unusual(processes);
         GPUByProcess gpu = sources_->gpuByProcess();
         NetworkByProcess network = readNetworkUsage(processes, now);
+        // The processes move into their groups: on a machine of tens of thousands of processes a second copy
+        // of the list would be megabytes.
+        groups = groupApps(std::move(processes));
         fillAppLists(snap, groups, gpu, network, topApps);
         forgetGoneApps(groups);
         if (auto smc = sources_->smc()) {
@@ -112,9 +117,9 @@ LiveSnapshot MonitorEngine::sampleNow(Detail detail, int topApps, bool threads) 
 
     // 5. What the slower readings left, and the counts.
     carryCachedFields(snap);
-    if (full) snap.systemActivity = SystemActivity::unusual(processes);
+    if (full) snap.systemActivity = std::move(activity);
     snap.appCount = static_cast<std::int64_t>(groups.size());
-    snap.processCount = static_cast<std::int64_t>(processes.size());
+    snap.processCount = processCount;
     return snap;
 }
 
@@ -164,7 +169,7 @@ void MonitorEngine::readSlowSensors(MonoTime now) {
     }
 }
 
-std::vector<AppGroup> MonitorEngine::groupApps(const std::vector<ProcessSample>& processes) {
+std::vector<AppGroup> MonitorEngine::groupApps(std::vector<ProcessSample> processes) {
     if (processes.empty()) return {};
     auto namer = [this](const AppIdentity& identity) -> std::string {
         auto it = names_.find(identity);
@@ -173,7 +178,7 @@ std::vector<AppGroup> MonitorEngine::groupApps(const std::vector<ProcessSample>&
         names_.emplace(identity, name);
         return name;
     };
-    return AppGrouping::group(processes, namer);
+    return AppGrouping::group(std::move(processes), namer);
 }
 
 MonitorEngine::NetworkByProcess MonitorEngine::readNetworkUsage(const std::vector<ProcessSample>& processes,

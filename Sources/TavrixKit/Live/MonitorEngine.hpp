@@ -68,7 +68,7 @@ private:
     void readDisk(LiveSnapshot& snap, bool full, MonoTime now);
     void readNetwork(LiveSnapshot& snap, MonoTime now);
     void readSlowSensors(MonoTime now);
-    std::vector<AppGroup> groupApps(const std::vector<ProcessSample>& processes);
+    std::vector<AppGroup> groupApps(std::vector<ProcessSample> processes);
     NetworkByProcess readNetworkUsage(const std::vector<ProcessSample>& processes, MonoTime now);
     void fillAppLists(LiveSnapshot& snap, const std::vector<AppGroup>& groups, const GPUByProcess& gpu,
                       const NetworkByProcess& network, int topApps) const;

@@ -53,10 +53,11 @@ void ProcessSampler::sample(bool threads, std::vector<ProcessSample>& out) {
     if (table_->listingFailed() && hasLastGood_) {
         // A listing that could not be read whole (no memory during a fork storm) says nothing of the processes it
         // missed: the last whole turn stands, and every baseline stays for the next one.
-        out = lastGood_;
+        showWholeTurn(out);
         return;
     }
     out.reserve(pids_.size());
+    owners_.clear();
     std::size_t count = 0;
     for (std::int32_t pid : pids_) {
         if (pid < 1) continue;
@@ -94,6 +95,7 @@ void ProcessSampler::sample(bool threads, std::vector<ProcessSample>& out) {
 
         if (count == out.size()) out.emplace_back();
         ProcessSample& s = out[count++];
+        owners_.push_back(&r);
         s.pid = pid;
         s.name.assign(r.identity.name);
         s.path.assign(r.identity.path);
@@ -162,8 +164,45 @@ void ProcessSampler::sample(bool threads, std::vector<ProcessSample>& out) {
             ++it;
     }
     lastSampleTime_ = now;
-    lastGood_ = out;
+    keepWholeTurn(out);
+}
+
+void ProcessSampler::keepWholeTurn(const std::vector<ProcessSample>& out) {
+    lastGood_.clear();
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const ProcessSample& s = out[i];
+        owners_[i]->shown = {s.cpu,          s.memory,        s.diskRead, s.diskWritten,
+                             s.diskReadRate, s.diskWriteRate, s.threads,  s.hasUsage};
+        lastGood_.push_back(s.pid);
+    }
+    owners_.clear();
     hasLastGood_ = true;
+}
+
+void ProcessSampler::showWholeTurn(std::vector<ProcessSample>& out) const {
+    // Every process of that turn is still remembered: a turn without figures forgets none.
+    out.resize(lastGood_.size());
+    std::size_t count = 0;
+    for (std::int32_t pid : lastGood_) {
+        auto found = remembered_.find(pid);
+        if (found == remembered_.end()) continue;
+        const Remembered& r = found->second;
+        ProcessSample& s = out[count++];
+        s.pid = pid;
+        s.name.assign(r.identity.name);
+        s.path.assign(r.identity.path);
+        s.app.kind = r.identity.app.kind;
+        s.app.id.assign(r.identity.app.id);
+        s.cpu = r.shown.cpu;
+        s.memory = r.shown.memory;
+        s.diskRead = r.shown.diskRead;
+        s.diskWritten = r.shown.diskWritten;
+        s.diskReadRate = r.shown.diskReadRate;
+        s.diskWriteRate = r.shown.diskWriteRate;
+        s.threads = r.shown.threads;
+        s.hasUsage = r.shown.hasUsage;
+    }
+    out.resize(count);
 }
 
 void ProcessSampler::indexRows(const std::vector<ProcessSample>& out) {
@@ -229,10 +268,14 @@ void ProcessSampler::foldZombies(std::vector<ProcessSample>& out) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < out.size(); ++i) {
         if (folded[i]) continue;
-        if (kept != i) std::swap(out[kept], out[i]);
+        if (kept != i) {
+            std::swap(out[kept], out[i]);
+            std::swap(owners_[kept], owners_[i]);
+        }
         ++kept;
     }
     out.resize(kept);
+    owners_.resize(kept);
 }
 
 void ProcessSampler::capTotal(std::vector<ProcessSample>& out, int cores) {
