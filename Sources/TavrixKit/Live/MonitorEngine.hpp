@@ -78,6 +78,9 @@ private:
 
     AppUsage usage(const AppGroup& group, const GPUByProcess& gpu, const NetworkByProcess& network) const;
     static bool due(const std::optional<MonoTime>& last, MonoTime now, double interval);
+    /// After a sample of at least `manyProcesses` processes, the memory it freed goes back to the system.
+    static void releaseFreedMemory(const LiveSnapshot& snap);
+    static constexpr std::int64_t manyProcesses = 2000;
 
     std::unique_ptr<EngineSources> sources_;
     const Clock& clock_;

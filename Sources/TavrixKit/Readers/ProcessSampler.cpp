@@ -80,9 +80,8 @@ void ProcessSampler::sample(bool threads, std::vector<ProcessSample>& out) {
             Remembered& r = found->second;
             r.identity.start = start;
             r.identity.image = usage ? usage->image : 0;
-            r.identity.name = ProcessSample::processName(origin->path);
-            r.identity.app = origin->app ? std::move(*origin->app) : AppGrouping::identity(origin->path);
-            r.identity.path = std::move(origin->path);
+            AppIdentity app = origin->app ? std::move(*origin->app) : AppGrouping::identity(origin->path);
+            r.identity.program = program(std::move(origin->path), std::move(app));
             if (!sameProcess) {
                 r.hasBaseline = false;
                 r.parent = 0;
@@ -97,10 +96,11 @@ void ProcessSampler::sample(bool threads, std::vector<ProcessSample>& out) {
         ProcessSample& s = out[count++];
         owners_.push_back(&r);
         s.pid = pid;
-        s.name.assign(r.identity.name);
-        s.path.assign(r.identity.path);
-        s.app.kind = r.identity.app.kind;
-        s.app.id.assign(r.identity.app.id);
+        const Program& program = *r.identity.program;
+        s.name.assign(program.name);
+        s.path.assign(program.path);
+        s.app.kind = program.app.kind;
+        s.app.id.assign(program.app.id);
         s.cpu = 0;
         s.memory = 0;
         s.diskRead = 0;
@@ -189,10 +189,11 @@ void ProcessSampler::showWholeTurn(std::vector<ProcessSample>& out) const {
         const Remembered& r = found->second;
         ProcessSample& s = out[count++];
         s.pid = pid;
-        s.name.assign(r.identity.name);
-        s.path.assign(r.identity.path);
-        s.app.kind = r.identity.app.kind;
-        s.app.id.assign(r.identity.app.id);
+        const Program& program = *r.identity.program;
+        s.name.assign(program.name);
+        s.path.assign(program.path);
+        s.app.kind = program.app.kind;
+        s.app.id.assign(program.app.id);
         s.cpu = r.shown.cpu;
         s.memory = r.shown.memory;
         s.diskRead = r.shown.diskRead;
@@ -203,6 +204,23 @@ void ProcessSampler::showWholeTurn(std::vector<ProcessSample>& out) const {
         s.hasUsage = r.shown.hasUsage;
     }
     out.resize(count);
+}
+
+std::shared_ptr<const ProcessSampler::Program> ProcessSampler::program(std::string path, AppIdentity app) {
+    std::string key = path;
+    key += '\0';
+    key += static_cast<char>('0' + static_cast<int>(app.kind));
+    key += app.id;
+    std::weak_ptr<const Program>& slot = programs_[std::move(key)];
+    if (auto shared = slot.lock()) return shared;
+    std::string name(ProcessSample::processName(path));
+    auto made = std::make_shared<const Program>(Program{std::move(path), std::move(name), std::move(app)});
+    slot = made;
+    if (programs_.size() >= sweepAt_) {
+        std::erase_if(programs_, [](const auto& entry) { return entry.second.expired(); });
+        sweepAt_ = std::max<std::size_t>(64, programs_.size() * 2);
+    }
+    return made;
 }
 
 void ProcessSampler::indexRows(const std::vector<ProcessSample>& out) {

@@ -62,12 +62,17 @@ public:
     void sample(bool threads, std::vector<ProcessSample>& out);
 
 private:
-    struct Identity {
-        std::uint64_t start = 0;
-        std::uint64_t image = 0;
+    /// A program's path, name and identity: shared by all processes that run it (a machine's thousands of
+    /// processes run a few hundred programs).
+    struct Program {
         std::string path;
         std::string name;
         AppIdentity app;
+    };
+    struct Identity {
+        std::uint64_t start = 0;
+        std::uint64_t image = 0;
+        std::shared_ptr<const Program> program;
     };
     /// A process's row as the last whole turn showed it (its identity aside).
     struct Shown {
@@ -101,6 +106,8 @@ private:
         std::size_t row = 0;
         std::int32_t parent = 0;
     };
+    /// The shared program of a path and identity.
+    std::shared_ptr<const Program> program(std::string path, AppIdentity app);
     void indexRows(const std::vector<ProcessSample>& out);
     void settleReaped(std::vector<ProcessSample>& out, std::uint64_t generation, double elapsedSeconds);
     void foldZombies(std::vector<ProcessSample>& out);
@@ -113,6 +120,10 @@ private:
     std::shared_ptr<platform::ProcessTable> table_;
     const Clock& clock_;
     std::unordered_map<std::int32_t, Remembered> remembered_;
+    /// The programs in use, by path and identity; those no process runs any more are swept out as the table
+    /// doubles.
+    std::unordered_map<std::string, std::weak_ptr<const Program>> programs_;
+    std::size_t sweepAt_ = 64;
     std::optional<MonoTime> lastSampleTime_;
     std::uint64_t generation_ = 0;
     std::vector<std::int32_t> pids_;
