@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <string_view>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <unordered_map>
 #include <unordered_set>
 
@@ -66,12 +69,30 @@ MonitorEngine::MonitorEngine(std::unique_ptr<EngineSources> sources, const Clock
 MonitorEngine::~MonitorEngine() = default;
 
 std::future<LiveSnapshot> MonitorEngine::sample(Detail detail, int topApps, bool threads) {
-    return worker_.submit([this, detail, topApps, threads] { return sampleNow(detail, topApps, threads); });
+    return worker_.submit([this, detail, topApps, threads] {
+        LiveSnapshot snap = sampleNow(detail, topApps, threads);
+        releaseFreedMemory(snap);
+        return snap;
+    });
 }
 
 void MonitorEngine::sample(Detail detail, int topApps, bool threads, std::function<void(LiveSnapshot)> done) {
-    worker_.post(
-        [this, detail, topApps, threads, done = std::move(done)] { done(sampleNow(detail, topApps, threads)); });
+    worker_.post([this, detail, topApps, threads, done = std::move(done)] {
+        LiveSnapshot snap = sampleNow(detail, topApps, threads);
+        releaseFreedMemory(snap);
+        done(std::move(snap));
+    });
+}
+
+void MonitorEngine::releaseFreedMemory(const LiveSnapshot& snap) {
+#if defined(__GLIBC__)
+    // A sample of many processes builds lists of megabytes and frees them again; the allocator keeps the freed
+    // pages, scattered between those still in use, and over the samples the heap spreads. They go back to the
+    // system once the sample is made (a walk over the free lists, far less than the sample itself).
+    if (snap.processCount >= manyProcesses) ::malloc_trim(0);
+#else
+    (void)snap;
+#endif
 }
 
 bool MonitorEngine::due(const std::optional<MonoTime>& last, MonoTime now, double interval) {
@@ -91,14 +112,19 @@ LiveSnapshot MonitorEngine::sampleNow(Detail detail, int topApps, bool threads) 
     readNetwork(snap, now);
 
     // 3. Full level: the slow sensors when due, the processes grouped into apps, and the app lists.
-    std::vector<ProcessSample> processes;
     std::vector<AppGroup> groups;
+    std::optional<SystemActivity> activity;
+    std::int64_t processCount = 0;
     if (full) {
         readSlowSensors(now);
-        processes = sources_->processes(threads);
-        groups = groupApps(processes);
+        std::vector<ProcessSample> processes = sources_->processes(threads);
+        processCount = static_cast<std::int64_t>(processes.size());
+        activity = SystemActivity::unusual(processes);
         GPUByProcess gpu = sources_->gpuByProcess();
         NetworkByProcess network = readNetworkUsage(processes, now);
+        // The processes move into their groups: on a machine of tens of thousands of processes a second copy
+        // of the list would be megabytes.
+        groups = groupApps(std::move(processes));
         fillAppLists(snap, groups, gpu, network, topApps);
         forgetGoneApps(groups);
         if (auto smc = sources_->smc()) {
@@ -112,9 +138,9 @@ LiveSnapshot MonitorEngine::sampleNow(Detail detail, int topApps, bool threads) 
 
     // 5. What the slower readings left, and the counts.
     carryCachedFields(snap);
-    if (full) snap.systemActivity = SystemActivity::unusual(processes);
+    if (full) snap.systemActivity = std::move(activity);
     snap.appCount = static_cast<std::int64_t>(groups.size());
-    snap.processCount = static_cast<std::int64_t>(processes.size());
+    snap.processCount = processCount;
     return snap;
 }
 
@@ -164,7 +190,7 @@ void MonitorEngine::readSlowSensors(MonoTime now) {
     }
 }
 
-std::vector<AppGroup> MonitorEngine::groupApps(const std::vector<ProcessSample>& processes) {
+std::vector<AppGroup> MonitorEngine::groupApps(std::vector<ProcessSample> processes) {
     if (processes.empty()) return {};
     auto namer = [this](const AppIdentity& identity) -> std::string {
         auto it = names_.find(identity);
@@ -173,7 +199,7 @@ std::vector<AppGroup> MonitorEngine::groupApps(const std::vector<ProcessSample>&
         names_.emplace(identity, name);
         return name;
     };
-    return AppGrouping::group(processes, namer);
+    return AppGrouping::group(std::move(processes), namer);
 }
 
 MonitorEngine::NetworkByProcess MonitorEngine::readNetworkUsage(const std::vector<ProcessSample>& processes,
@@ -184,17 +210,16 @@ MonitorEngine::NetworkByProcess MonitorEngine::readNetworkUsage(const std::vecto
     std::optional<double> elapsed;
     if (lastNetworkUsage_) elapsed = std::max(networkUsageMinimumInterval, Seconds(now - *lastNetworkUsage_).count());
     lastNetworkUsage_ = now;
-    std::unordered_map<std::int32_t, const AppIdentity*> owner;
-    for (const auto& p : processes)
-        owner.emplace(p.pid, &p.app);
-    for (const auto& [pid, bytes] : *usage) {
+    for (const auto& [pid, bytes] : *usage)
         if (elapsed)
             network[pid] = {static_cast<double>(bytes.received) / *elapsed, static_cast<double>(bytes.sent) / *elapsed};
-        if (auto o = owner.find(pid); o != owner.end()) {
-            Totals& t = networkTotals_[*o->second];
-            t.received += bytes.received;
-            t.sent += bytes.sent;
-        }
+    // The few processes with traffic are looked up as the list goes by: no index of every process is built.
+    for (const auto& p : processes) {
+        auto found = usage->find(p.pid);
+        if (found == usage->end()) continue;
+        Totals& t = networkTotals_[p.app];
+        t.received += found->second.received;
+        t.sent += found->second.sent;
     }
     return network;
 }

@@ -68,7 +68,7 @@ private:
     void readDisk(LiveSnapshot& snap, bool full, MonoTime now);
     void readNetwork(LiveSnapshot& snap, MonoTime now);
     void readSlowSensors(MonoTime now);
-    std::vector<AppGroup> groupApps(const std::vector<ProcessSample>& processes);
+    std::vector<AppGroup> groupApps(std::vector<ProcessSample> processes);
     NetworkByProcess readNetworkUsage(const std::vector<ProcessSample>& processes, MonoTime now);
     void fillAppLists(LiveSnapshot& snap, const std::vector<AppGroup>& groups, const GPUByProcess& gpu,
                       const NetworkByProcess& network, int topApps) const;
@@ -78,6 +78,9 @@ private:
 
     AppUsage usage(const AppGroup& group, const GPUByProcess& gpu, const NetworkByProcess& network) const;
     static bool due(const std::optional<MonoTime>& last, MonoTime now, double interval);
+    /// After a sample of at least `manyProcesses` processes, the memory it freed goes back to the system.
+    static void releaseFreedMemory(const LiveSnapshot& snap);
+    static constexpr std::int64_t manyProcesses = 2000;
 
     std::unique_ptr<EngineSources> sources_;
     const Clock& clock_;

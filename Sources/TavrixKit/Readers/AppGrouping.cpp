@@ -185,7 +185,7 @@ std::string AppGrouping::displayName(const AppIdentity& identity) {
     return removingFormatCharacters(last);
 }
 
-std::vector<AppGroup> AppGrouping::group(const std::vector<ProcessSample>& processes, const NameFor& nameFor) {
+std::vector<AppGroup> AppGrouping::group(std::vector<ProcessSample> processes, const NameFor& nameFor) {
     // 1. Buckets by identity, in the order in which identities first appear.
     struct Bucket {
         AppIdentity identity;
@@ -201,14 +201,27 @@ std::vector<AppGroup> AppGrouping::group(const std::vector<ProcessSample>& proce
         if (inserted) buckets.push_back({p.app, {}, false});
         bucketOf.push_back(it->second);
     }
-    // Each list is sized once: one program's thousands of processes are not copied over as the list grows.
+    // Each list is sized once: one program's thousands of processes are not copied over as the list grows. The
+    // largest keeps the given list's storage (its processes closed up in place), so that a machine where one
+    // program runs tens of thousands of processes does not hold them twice.
     std::vector<std::size_t> sizes(buckets.size());
     for (std::size_t b : bucketOf)
         ++sizes[b];
+    const std::size_t largest =
+        buckets.empty() ? 0 : static_cast<std::size_t>(std::max_element(sizes.begin(), sizes.end()) - sizes.begin());
     for (std::size_t b = 0; b < buckets.size(); ++b)
-        buckets[b].processes.reserve(sizes[b]);
-    for (std::size_t i = 0; i < processes.size(); ++i)
-        buckets[bucketOf[i]].processes.push_back(processes[i]);
+        if (b != largest) buckets[b].processes.reserve(sizes[b]);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < processes.size(); ++i) {
+        if (bucketOf[i] != largest)
+            buckets[bucketOf[i]].processes.push_back(std::move(processes[i]));
+        else if (kept++ != i)
+            processes[kept - 1] = std::move(processes[i]);
+    }
+    if (!buckets.empty()) {
+        processes.resize(kept);
+        buckets[largest].processes = std::move(processes);
+    }
 
     // 2. Apps by lower-cased name; the first app met keeps a shared name.
     std::unordered_map<std::string, std::size_t> appsByName;

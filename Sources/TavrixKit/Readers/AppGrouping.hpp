@@ -51,8 +51,9 @@ struct AppGrouping {
     static std::string displayName(const AppIdentity& identity);
 
     /// Folds processes into groups: by identity, tools joined to the app whose folder they run from, apps of
-    /// the same name merged; sorted by CPU, largest first.
-    static std::vector<AppGroup> group(const std::vector<ProcessSample>& processes,
+    /// the same name merged; sorted by CPU, largest first. The processes move into the groups (pass a list
+    /// that is no longer needed with std::move, and no copy of it is made).
+    static std::vector<AppGroup> group(std::vector<ProcessSample> processes,
                                        const NameFor& nameFor = &AppGrouping::displayName);
 
     // The Linux rule, beside the path rule above, lives with the process table (policy::linuxIdentity): a

@@ -53,10 +53,11 @@ void ProcessSampler::sample(bool threads, std::vector<ProcessSample>& out) {
     if (table_->listingFailed() && hasLastGood_) {
         // A listing that could not be read whole (no memory during a fork storm) says nothing of the processes it
         // missed: the last whole turn stands, and every baseline stays for the next one.
-        out = lastGood_;
+        showWholeTurn(out);
         return;
     }
     out.reserve(pids_.size());
+    owners_.clear();
     std::size_t count = 0;
     for (std::int32_t pid : pids_) {
         if (pid < 1) continue;
@@ -79,9 +80,8 @@ void ProcessSampler::sample(bool threads, std::vector<ProcessSample>& out) {
             Remembered& r = found->second;
             r.identity.start = start;
             r.identity.image = usage ? usage->image : 0;
-            r.identity.name = ProcessSample::processName(origin->path);
-            r.identity.app = origin->app ? std::move(*origin->app) : AppGrouping::identity(origin->path);
-            r.identity.path = std::move(origin->path);
+            AppIdentity app = origin->app ? std::move(*origin->app) : AppGrouping::identity(origin->path);
+            r.identity.program = program(std::move(origin->path), std::move(app));
             if (!sameProcess) {
                 r.hasBaseline = false;
                 r.parent = 0;
@@ -94,11 +94,13 @@ void ProcessSampler::sample(bool threads, std::vector<ProcessSample>& out) {
 
         if (count == out.size()) out.emplace_back();
         ProcessSample& s = out[count++];
+        owners_.push_back(&r);
         s.pid = pid;
-        s.name.assign(r.identity.name);
-        s.path.assign(r.identity.path);
-        s.app.kind = r.identity.app.kind;
-        s.app.id.assign(r.identity.app.id);
+        const Program& program = *r.identity.program;
+        s.name.assign(program.name);
+        s.path.assign(program.path);
+        s.app.kind = program.app.kind;
+        s.app.id.assign(program.app.id);
         s.cpu = 0;
         s.memory = 0;
         s.diskRead = 0;
@@ -162,8 +164,63 @@ void ProcessSampler::sample(bool threads, std::vector<ProcessSample>& out) {
             ++it;
     }
     lastSampleTime_ = now;
-    lastGood_ = out;
+    keepWholeTurn(out);
+}
+
+void ProcessSampler::keepWholeTurn(const std::vector<ProcessSample>& out) {
+    lastGood_.clear();
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const ProcessSample& s = out[i];
+        owners_[i]->shown = {s.cpu,          s.memory,        s.diskRead, s.diskWritten,
+                             s.diskReadRate, s.diskWriteRate, s.threads,  s.hasUsage};
+        lastGood_.push_back(s.pid);
+    }
+    owners_.clear();
     hasLastGood_ = true;
+}
+
+void ProcessSampler::showWholeTurn(std::vector<ProcessSample>& out) const {
+    // Every process of that turn is still remembered: a turn without figures forgets none.
+    out.resize(lastGood_.size());
+    std::size_t count = 0;
+    for (std::int32_t pid : lastGood_) {
+        auto found = remembered_.find(pid);
+        if (found == remembered_.end()) continue;
+        const Remembered& r = found->second;
+        ProcessSample& s = out[count++];
+        s.pid = pid;
+        const Program& program = *r.identity.program;
+        s.name.assign(program.name);
+        s.path.assign(program.path);
+        s.app.kind = program.app.kind;
+        s.app.id.assign(program.app.id);
+        s.cpu = r.shown.cpu;
+        s.memory = r.shown.memory;
+        s.diskRead = r.shown.diskRead;
+        s.diskWritten = r.shown.diskWritten;
+        s.diskReadRate = r.shown.diskReadRate;
+        s.diskWriteRate = r.shown.diskWriteRate;
+        s.threads = r.shown.threads;
+        s.hasUsage = r.shown.hasUsage;
+    }
+    out.resize(count);
+}
+
+std::shared_ptr<const ProcessSampler::Program> ProcessSampler::program(std::string path, AppIdentity app) {
+    std::string key = path;
+    key += '\0';
+    key += static_cast<char>('0' + static_cast<int>(app.kind));
+    key += app.id;
+    std::weak_ptr<const Program>& slot = programs_[std::move(key)];
+    if (auto shared = slot.lock()) return shared;
+    std::string name(ProcessSample::processName(path));
+    auto made = std::make_shared<const Program>(Program{std::move(path), std::move(name), std::move(app)});
+    slot = made;
+    if (programs_.size() >= sweepAt_) {
+        std::erase_if(programs_, [](const auto& entry) { return entry.second.expired(); });
+        sweepAt_ = std::max<std::size_t>(64, programs_.size() * 2);
+    }
+    return made;
 }
 
 void ProcessSampler::indexRows(const std::vector<ProcessSample>& out) {
@@ -229,10 +286,14 @@ void ProcessSampler::foldZombies(std::vector<ProcessSample>& out) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < out.size(); ++i) {
         if (folded[i]) continue;
-        if (kept != i) std::swap(out[kept], out[i]);
+        if (kept != i) {
+            std::swap(out[kept], out[i]);
+            std::swap(owners_[kept], owners_[i]);
+        }
         ++kept;
     }
     out.resize(kept);
+    owners_.resize(kept);
 }
 
 void ProcessSampler::capTotal(std::vector<ProcessSample>& out, int cores) {

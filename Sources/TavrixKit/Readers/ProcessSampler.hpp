@@ -17,13 +17,13 @@ namespace tavrix {
 /// One process in one sample.
 struct ProcessSample {
     std::int32_t pid = 0;
+    bool hasUsage = false; ///< its figures could be read (beside the pid: a list of thousands is held a few times)
     std::string name;
     std::string path;
     double cpu = 0;             ///< fraction of one core since the previous sample
     std::uint64_t memory = 0;   ///< footprint in bytes
     std::uint64_t diskRead = 0; ///< bytes since the process started
     std::uint64_t diskWritten = 0;
-    bool hasUsage = false;
     AppIdentity app;
     double diskReadRate = 0;
     double diskWriteRate = 0;
@@ -62,12 +62,28 @@ public:
     void sample(bool threads, std::vector<ProcessSample>& out);
 
 private:
-    struct Identity {
-        std::uint64_t start = 0;
-        std::uint64_t image = 0;
+    /// A program's path, name and identity: shared by all processes that run it (a machine's thousands of
+    /// processes run a few hundred programs).
+    struct Program {
         std::string path;
         std::string name;
         AppIdentity app;
+    };
+    struct Identity {
+        std::uint64_t start = 0;
+        std::uint64_t image = 0;
+        std::shared_ptr<const Program> program;
+    };
+    /// A process's row as the last whole turn showed it (its identity aside).
+    struct Shown {
+        double cpu = 0;
+        std::uint64_t memory = 0;
+        std::uint64_t diskRead = 0;
+        std::uint64_t diskWritten = 0;
+        double diskReadRate = 0;
+        double diskWriteRate = 0;
+        std::int64_t threads = 0;
+        bool hasUsage = false;
     };
     /// What is remembered of a process seen in the previous sample. The CPU and disk baselines belong to the
     /// process that started at `identity.start`: a pid reused by a new process gets no rate against them.
@@ -82,6 +98,7 @@ private:
         std::uint64_t diskWritten = 0;
         std::int32_t parent = 0; ///< at the last reading
         std::uint64_t generation = 0;
+        Shown shown; ///< its row in the last whole turn
     };
 
     /// A zombie's row in this sample and its parent's pid.
@@ -89,19 +106,34 @@ private:
         std::size_t row = 0;
         std::int32_t parent = 0;
     };
+    /// The shared program of a path and identity.
+    std::shared_ptr<const Program> program(std::string path, AppIdentity app);
     void indexRows(const std::vector<ProcessSample>& out);
     void settleReaped(std::vector<ProcessSample>& out, std::uint64_t generation, double elapsedSeconds);
     void foldZombies(std::vector<ProcessSample>& out);
+    /// Remembers the rows of a whole turn, to show them again for a turn that has none.
+    void keepWholeTurn(const std::vector<ProcessSample>& out);
+    /// The last whole turn's rows.
+    void showWholeTurn(std::vector<ProcessSample>& out) const;
     static void capTotal(std::vector<ProcessSample>& out, int cores);
 
     std::shared_ptr<platform::ProcessTable> table_;
     const Clock& clock_;
     std::unordered_map<std::int32_t, Remembered> remembered_;
+    /// The programs in use, by path and identity; those no process runs any more are swept out as the table
+    /// doubles.
+    std::unordered_map<std::string, std::weak_ptr<const Program>> programs_;
+    std::size_t sweepAt_ = 64;
     std::optional<MonoTime> lastSampleTime_;
     std::uint64_t generation_ = 0;
     std::vector<std::int32_t> pids_;
     std::vector<Zombie> zombies_;
-    std::vector<ProcessSample> lastGood_; ///< the last turn that had figures, shown again for one that had none
+    /// The process of each row of the sample being made (their records stay put while it is made).
+    std::vector<Remembered*> owners_;
+    /// The pids of the last turn that had figures, in its order: its rows (kept in `Remembered::shown`, not as
+    /// a copy of the list, which on a machine of tens of thousands of processes would be megabytes) are shown
+    /// again for a turn that has none.
+    std::vector<std::int32_t> lastGood_;
     bool hasLastGood_ = false;
     std::unordered_map<std::int32_t, std::size_t> rows_; ///< pid → row of this sample, when needed
 };

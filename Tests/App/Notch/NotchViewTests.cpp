@@ -896,6 +896,7 @@ TEST(NotchViews, aSampleDrawsItsFrameAndOneFramePerPixelTheBarsPass) {
             };
             second();
             const int settled = frames;
+            EXPECT_EQ(running(r.host.root()), QStringList()) << "nothing runs once the bars are there";
             second();
             EXPECT_EQ(frames, settled) << "nothing is drawn once the bars are there";
             int pixels = 0;

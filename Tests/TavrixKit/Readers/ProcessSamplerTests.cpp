@@ -355,7 +355,7 @@ TEST_F(SamplerTest, aFailedListingShowsTheLastWholeTurnAndLosesNoBaseline) {
     clock.advance(1.0);
     table->find(10)->usage = usage(5, kSecond / 2, 4096);
     table->find(11)->usage = usage(6, kSecond / 4, 8192);
-    sampler.sample(false);
+    const auto whole = sampler.sample(false);
 
     clock.advance(1.0);
     table->failListing = true;
@@ -367,6 +367,7 @@ TEST_F(SamplerTest, aFailedListingShowsTheLastWholeTurnAndLosesNoBaseline) {
     EXPECT_DOUBLE_EQ(find(held, 10)->cpu, 0.5);
     EXPECT_DOUBLE_EQ(find(held, 11)->cpu, 0.25);
     EXPECT_EQ(find(held, 11)->memory, 8192u);
+    EXPECT_EQ(held, whole) << "the whole turn as it was shown, row for row";
 
     // The next whole listing rates both from their last baselines, across the turn that was held.
     table->failListing = false;

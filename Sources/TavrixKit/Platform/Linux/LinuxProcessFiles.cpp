@@ -165,7 +165,7 @@ bool LinuxProcessFiles::list(std::int32_t pid, Entry& entry, bool everyLink) {
     ++listings_;
     entry.listedAt = now();
     // Without kept numbers (few fds, or none listed yet) every link is read.
-    everyLink = everyLink || entry.fds.empty();
+    everyLink = everyLink || entry.kept().fds.empty();
 
     // Straight through the kept /proc folder and buffers on the stack: on the relisting round this runs for
     // every process every 10 s.
@@ -195,15 +195,13 @@ bool LinuxProcessFiles::list(std::int32_t pid, Entry& entry, bool everyLink) {
     forgetSockets(pid, entry);
     if (everyLink) {
         entry.readAt = entry.listedAt;
-        entry.fds.clear();
+        if (entry.held) entry.held->fds.clear();
     }
     nextFds_.clear();
     nextDrm_.clear();
     nextSockets_.clear();
     if (dirFd < 0) { // gone, or not ours to read
-        entry.fds.clear();
-        entry.drmFds.clear();
-        entry.sockets.clear();
+        entry.held.reset();
         entry.fdCount = 0;
         return everyLink;
     }
@@ -233,19 +231,20 @@ bool LinuxProcessFiles::list(std::int32_t pid, Entry& entry, bool everyLink) {
     if (!std::is_sorted(numbers_.begin(), numbers_.end())) std::sort(numbers_.begin(), numbers_.end());
 
     // A number held at the previous listing keeps what its link said then; a new one has its link read.
-    auto oldFd = entry.fds.begin();
-    auto oldDrm = entry.drmFds.begin();
-    auto oldSocket = entry.sockets.begin();
+    const Entry::Held& old = entry.kept();
+    auto oldFd = old.fds.begin();
+    auto oldDrm = old.drmFds.begin();
+    auto oldSocket = old.sockets.begin();
     for (int fd : numbers_) {
-        while (oldFd != entry.fds.end() && *oldFd < fd)
+        while (oldFd != old.fds.end() && *oldFd < fd)
             ++oldFd;
-        if (oldFd != entry.fds.end() && *oldFd == fd) {
-            while (oldDrm != entry.drmFds.end() && *oldDrm < fd)
+        if (oldFd != old.fds.end() && *oldFd == fd) {
+            while (oldDrm != old.drmFds.end() && *oldDrm < fd)
                 ++oldDrm;
-            while (oldSocket != entry.sockets.end() && oldSocket->first < fd)
+            while (oldSocket != old.sockets.end() && oldSocket->first < fd)
                 ++oldSocket;
-            if (oldDrm != entry.drmFds.end() && *oldDrm == fd) nextDrm_.push_back(fd);
-            if (oldSocket != entry.sockets.end() && oldSocket->first == fd) nextSockets_.push_back(*oldSocket);
+            if (oldDrm != old.drmFds.end() && *oldDrm == fd) nextDrm_.push_back(fd);
+            if (oldSocket != old.sockets.end() && oldSocket->first == fd) nextSockets_.push_back(*oldSocket);
             nextFds_.push_back(fd);
             continue;
         }
@@ -273,16 +272,22 @@ bool LinuxProcessFiles::list(std::int32_t pid, Entry& entry, bool everyLink) {
     }
     ::close(dirFd);
 
-    entry.drmFds.assign(nextDrm_.begin(), nextDrm_.end());
-    entry.sockets.assign(nextSockets_.begin(), nextSockets_.end());
-    if (nextFds_.size() >= keepNumbersFrom_) {
-        entry.fds.assign(nextFds_.begin(), nextFds_.end());
+    const bool keepNumbers = nextFds_.size() >= keepNumbersFrom_;
+    if (nextDrm_.empty() && nextSockets_.empty() && !keepNumbers) {
+        entry.held.reset();
     } else {
-        entry.fds.clear();
-        entry.fds.shrink_to_fit();
+        if (!entry.held) entry.held = std::make_unique<Entry::Held>();
+        entry.held->drmFds.assign(nextDrm_.begin(), nextDrm_.end());
+        entry.held->sockets.assign(nextSockets_.begin(), nextSockets_.end());
+        if (keepNumbers) {
+            entry.held->fds.assign(nextFds_.begin(), nextFds_.end());
+        } else {
+            entry.held->fds.clear();
+            entry.held->fds.shrink_to_fit();
+        }
     }
 
-    for (const auto& socket : entry.sockets) {
+    for (const auto& socket : entry.kept().sockets) {
         auto [owner, inserted] = socketOwners_.try_emplace(socket.second, pid);
         if (inserted || owner->second == pid) continue;
         // Several processes hold it (inherited or passed): it counts for the one that started first.
@@ -295,7 +300,7 @@ bool LinuxProcessFiles::list(std::int32_t pid, Entry& entry, bool everyLink) {
 }
 
 void LinuxProcessFiles::forgetSockets(std::int32_t pid, Entry& entry) {
-    for (const auto& socket : entry.sockets) {
+    for (const auto& socket : entry.kept().sockets) {
         auto owner = socketOwners_.find(socket.second);
         if (owner != socketOwners_.end() && owner->second == pid) socketOwners_.erase(owner);
     }
@@ -305,7 +310,7 @@ void LinuxProcessFiles::drmFiles(std::vector<DrmFile>& files) const {
     std::lock_guard lock(mutex_);
     files.clear();
     for (const auto& [pid, entry] : entries_)
-        for (int fd : entry.drmFds)
+        for (int fd : entry.kept().drmFds)
             files.push_back({{pid, entry.start}, fd});
 }
 
@@ -341,7 +346,7 @@ void LinuxProcessFiles::lookFor(const std::vector<std::uint64_t>& inodes) {
     auto search = [&](std::int32_t pid, Entry& entry, bool everyLink) {
         if (!list(pid, entry, everyLink)) partly.emplace_back(pid, &entry);
         bool found = false;
-        for (const auto& socket : entry.sockets)
+        for (const auto& socket : entry.kept().sockets)
             found |= wanted.erase(socket.second) > 0;
         if (found) entry.lastFound = ++found_;
         return wanted.empty();

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -120,10 +121,20 @@ private:
         std::uint64_t listedAt = 0;     ///< boot time of the listing the relisting round counts from
         std::uint64_t listedActive = 0; ///< the table's lastActive() at its latest listing (0: not told)
         std::uint64_t readAt = 0;       ///< boot time of the latest listing that read every link
-        std::vector<int> fds;           ///< the numbers at its latest listing, ascending (kept for many fds)
         std::uint64_t fdCount = 0;      ///< its fd folder's size at that listing (0: not reported)
-        std::vector<int> drmFds;        ///< ascending
-        std::vector<std::pair<int, std::uint64_t>> sockets; ///< fd and inode, ascending by fd
+        /// What its latest listing kept: absent when that is nothing, as for most of a machine's processes (a
+        /// busy machine has tens of thousands, each with an entry).
+        struct Held {
+            std::vector<int> fds;                               ///< the numbers, ascending (kept for many fds)
+            std::vector<int> drmFds;                            ///< ascending
+            std::vector<std::pair<int, std::uint64_t>> sockets; ///< fd and inode, ascending by fd
+        };
+        std::unique_ptr<Held> held;
+
+        const Held& kept() const {
+            static const Held none;
+            return held ? *held : none;
+        }
     };
 
     void classify(std::int32_t pid, Entry& entry);

@@ -391,7 +391,7 @@ std::optional<ProcessUsage> LinuxProcessTable::usage(std::int32_t pid, bool) {
         if (still) {
             // It did not run: its stat line is the one read last (on the revisit round too, where its io and
             // footprint are read all the same).
-            stat = r.stat;
+            stat = r.stat.restored(r.parent, r.startTicks);
             record = &r;
             r.moved = false;
         } else {
@@ -399,7 +399,7 @@ std::optional<ProcessUsage> LinuxProcessTable::usage(std::int32_t pid, bool) {
             long n = readProcessFile(pid, "stat", r.statFd, Keep::often, statText, sizeof statText);
             const std::size_t hash = n > 0 ? hashText(statText, n) : 0;
             if (n > 0 && hash == r.statHash) {
-                stat = r.stat;
+                stat = r.stat.restored(r.parent, r.startTicks);
                 record = &r;
                 r.moved = false;
             } else {
@@ -410,8 +410,7 @@ std::optional<ProcessUsage> LinuxProcessTable::usage(std::int32_t pid, bool) {
                     r.statHash = hash;
                     r.parent = stat->ppid;
                     noticeExec(r, *stat);
-                    r.stat = *stat;
-                    r.stat.comm = {};
+                    r.stat = StatFigures::of(*stat);
                 }
             }
         }
@@ -438,8 +437,7 @@ std::optional<ProcessUsage> LinuxProcessTable::usage(std::int32_t pid, bool) {
         if (options_.runTime) started->second.runTime = options_.runTime(pid);
         started->second.statFd = fd;
         started->second.statHash = hashText(statText, n);
-        started->second.stat = *stat;
-        started->second.stat.comm = {};
+        started->second.stat = StatFigures::of(*stat);
         record = &started->second;
         fresh = true;
     }
@@ -491,10 +489,12 @@ std::optional<ProcessOrigin> LinuxProcessTable::origin(std::int32_t pid) {
 
     char buffer[4096];
     if (!r.kernelThread) {
-        r.exeKnown = readExecutable(pid, r.exe);
-        const bool anonymous = r.exeKnown && isAnonymousExecutable(r.exe);
+        std::string exe;
+        r.exeKnown = readExecutable(pid, exe);
+        r.exeHash = r.exeKnown ? hashLink(exe) : 0;
+        const bool anonymous = r.exeKnown && isAnonymousExecutable(exe);
         if (r.exeKnown && !anonymous) {
-            facts.path = executablePath(r.exe);
+            facts.path = executablePath(exe);
         } else {
             // A program run from a memfd is known by the command that started it, even a relative one.
             int fd = -1;
@@ -535,6 +535,34 @@ bool LinuxProcessTable::readExecutable(std::int32_t pid, std::string& link) {
     return true;
 }
 
+std::size_t LinuxProcessTable::hashLink(std::string_view link) {
+    return std::hash<std::string_view>{}(link);
+}
+
+LinuxProcessTable::StatFigures LinuxProcessTable::StatFigures::of(const ProcStat& stat) {
+    StatFigures f;
+    f.ticks = stat.userTicks + stat.systemTicks;
+    f.virtualBytes = stat.virtualBytes;
+    f.residentPages = stat.residentPages;
+    f.threads = stat.threads;
+    f.flags = stat.flags;
+    f.state = stat.state;
+    return f;
+}
+
+ProcStat LinuxProcessTable::StatFigures::restored(std::int32_t parent, std::uint64_t startTicks) const {
+    ProcStat s;
+    s.state = state;
+    s.ppid = parent;
+    s.flags = flags;
+    s.userTicks = ticks; // only their sum is read
+    s.threads = threads;
+    s.startTicks = startTicks;
+    s.virtualBytes = virtualBytes;
+    s.residentPages = residentPages;
+    return s;
+}
+
 void LinuxProcessTable::noticeExec(Record& r, const ProcStat& stat) {
     const bool sameImage = stat.comm == r.comm && stat.startCode == r.startCode && stat.endCode == r.endCode &&
                            stat.startStack == r.startStack;
@@ -544,7 +572,7 @@ void LinuxProcessTable::noticeExec(Record& r, const ProcStat& stat) {
     bool exec = stat.comm != r.comm;
     if (!exec && r.exeKnown) {
         std::string link;
-        exec = readExecutable(r.pid, link) && link != r.exe;
+        exec = readExecutable(r.pid, link) && hashLink(link) != r.exeHash;
     }
     r.comm = stat.comm;
     r.startCode = stat.startCode;

@@ -187,40 +187,56 @@ public:
     std::size_t openFiles() const { return openFiles_; }
 
 private:
+    /// The figures of a stat line that a sample reuses while the line stands still (the name is kept apart, the
+    /// program's addresses in the record): a third of the parsed line, kept for every process.
+    struct StatFigures {
+        std::uint64_t ticks = 0; ///< user plus system
+        std::uint64_t virtualBytes = 0;
+        std::uint64_t residentPages = 0;
+        std::int64_t threads = 0;
+        std::uint32_t flags = 0;
+        char state = 0;
+
+        static StatFigures of(const ProcStat& stat);
+        /// The line as it was parsed, but for its name and the program's addresses.
+        ProcStat restored(std::int32_t parent, std::uint64_t startTicks) const;
+    };
+    /// One per process: tens of thousands on a busy machine, so its fields are packed and no text of it
+    /// reaches the heap (the name fits the string's own room; the exe link is kept as a hash).
     struct Record {
         std::int32_t pid = 0;
+        std::int32_t parent = 0;
         std::uint64_t startTicks = 0;
         std::string comm;
         /// The program image: stat's code and stack addresses, the exe link last read (when it could be).
         std::uint64_t startCode = 0, endCode = 0, startStack = 0;
-        std::string exe;
-        bool exeKnown = false;
+        std::size_t exeHash = 0;
         std::uint64_t image = 0;
-        bool kernelThread = false;
-        bool ownUser = true;
-        int statFd = -1;
-        int ioFd = -1;
-        int statusFd = -1; ///< read on every revisit round, so kept like the others
-        bool ioDenied = false;
         std::uint64_t footprint = 0;
         /// The sizes in stat when the footprint was last read: while they stand still, so does the footprint.
         std::uint64_t markVirtualBytes = 0;
         std::uint64_t markResidentPages = 0;
         ProcIO io;
         std::uint64_t listed = 0;
-        std::int32_t parent = 0;
         /// The stat line at the latest reading, hashed: while it stands still the process did nothing.
         std::size_t statHash = 0;
-        /// Its figures at that reading (without the name, which is kept in `comm`).
-        ProcStat stat;
+        /// Its figures at that reading.
+        StatFigures stat;
         /// Its CPU time in nanoseconds at the latest sample (`Options::runTime`), read before any stat line
         /// of that sample: while it stands still, the process has not run and its stat line is the last.
         std::optional<std::uint64_t> runTime;
-        bool moved = true;
         /// The latest listing at which it may have run (see lastActive()).
         std::uint64_t activeAt = 0;
         /// When io and the footprint were last both read (nanoseconds on the monotonic clock).
         std::int64_t readAt = 0;
+        int statFd = -1;
+        int ioFd = -1;
+        int statusFd = -1; ///< read on every revisit round, so kept like the others
+        bool exeKnown = false;
+        bool kernelThread = false;
+        bool ownUser = true;
+        bool ioDenied = false;
+        bool moved = true;
         /// A child of it ended: its disk counters take in the child's, so they are read on its next turn.
         bool childEnded = false;
     };
@@ -250,6 +266,7 @@ private:
     void readIO(Record& r);
     void noticeExec(Record& r, const ProcStat& stat);
     bool readExecutable(std::int32_t pid, std::string& link);
+    static std::size_t hashLink(std::string_view link);
 
     Options options_;
     std::uint32_t uid_ = 0;
