@@ -6,10 +6,12 @@
 
 #include <QObject>
 #include <QPointer>
+
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+#include <optional>
 
 namespace tavrix::app {
 
@@ -23,16 +25,17 @@ class DropdownPageModel : public InlineQuitModel {
     Q_PROPERTY(QString section READ section WRITE setSection NOTIFY inputsChanged)
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY inputsChanged)
 
-    Q_PROPERTY(QString title READ title NOTIFY changed)
-    Q_PROPERTY(bool hasApps READ hasApps NOTIFY changed)
-    Q_PROPERTY(bool twoColumns READ twoColumns NOTIFY changed)
+    // Each property notifies only when a turn changed its value.
+    Q_PROPERTY(QString title READ title NOTIFY layoutChanged)
+    Q_PROPERTY(bool hasApps READ hasApps NOTIFY layoutChanged)
+    Q_PROPERTY(bool twoColumns READ twoColumns NOTIFY layoutChanged)
     /// [{id, name, app: {bundlePath, iconSymbol}, first, second, offersQuit}]
-    Q_PROPERTY(QVariantList apps READ apps NOTIFY changed)
+    Q_PROPERTY(QVariantList apps READ apps NOTIFY appsChanged)
     /// The first four stats of the page's metric.
-    Q_PROPERTY(QVariantList stats READ stats NOTIFY changed)
-    Q_PROPERTY(QString batteryStatus READ batteryStatus NOTIFY changed)
+    Q_PROPERTY(QVariantList stats READ stats NOTIFY statsChanged)
+    Q_PROPERTY(QString batteryStatus READ batteryStatus NOTIFY batteryStatusChanged)
     /// The start-up volume's used fraction, or null.
-    Q_PROPERTY(QVariant storageUsed READ storageUsed NOTIFY changed)
+    Q_PROPERTY(QVariant storageUsed READ storageUsed NOTIFY storageUsedChanged)
 
 public:
     explicit DropdownPageModel(QObject* parent = nullptr);
@@ -50,11 +53,15 @@ public:
     QVariantList apps() const { return apps_; }
     QVariantList stats() const { return stats_; }
     QString batteryStatus() const { return batteryStatus_; }
-    QVariant storageUsed() const { return storageUsed_; }
+    QVariant storageUsed() const { return storageUsed_ ? QVariant(*storageUsed_) : QVariant::fromValue(nullptr); }
 
 signals:
     void inputsChanged();
-    void changed();
+    void layoutChanged();
+    void appsChanged();
+    void statsChanged();
+    void batteryStatusChanged();
+    void storageUsedChanged();
 
 protected:
     QVariantList quitRows() const override { return apps_; }
@@ -71,7 +78,7 @@ private:
     bool hasApps_ = false;
     bool twoColumns_ = false;
     QVariantList apps_, stats_;
-    QVariant storageUsed_;
+    std::optional<double> storageUsed_;
 };
 
 } // namespace tavrix::app

@@ -2,6 +2,7 @@
 
 #include "Controls/VocabularyModels.hpp"
 #include "Dropdown/DropdownModel.hpp"
+#include "Dropdown/DropdownPageModel.hpp"
 #include "Main/AppTableModel.hpp"
 #include "Main/OverviewModel.hpp"
 #include "MonitorRig.hpp"
@@ -71,6 +72,9 @@ TEST(MonitorPublish, aTurnThatMovesOneFigureNotifiesOnlyWhatShowsIt) {
     overview.setMonitor(&monitor);
     DropdownModel dropdown;
     dropdown.setMonitor(&monitor);
+    DropdownPageModel memoryPage;
+    memoryPage.setMonitor(&monitor);
+    memoryPage.setSection("memory");
     AppTableModel table;
     table.setColumnSet("overview");
     table.setLimit(5);
@@ -92,6 +96,8 @@ TEST(MonitorPublish, aTurnThatMovesOneFigureNotifiesOnlyWhatShowsIt) {
     Spies overviewSpies(&overview,
                         {"changed()", "hasSnapshotChanged()", "tilesChanged()", "settingsChanged()", "peekChanged()"});
     Spies dropdownSpies(&dropdown, {"snapshotChanged()", "figuresChanged()", "liveChanged()", "settingsChanged()"});
+    Spies pageSpies(&memoryPage, {"layoutChanged()", "appsChanged()", "statsChanged()", "batteryStatusChanged()",
+                                  "storageUsedChanged()"});
     Spies tableSpies(&table,
                      {"dataChanged(QModelIndex,QModelIndex,QList<int>)", "modelReset()",
                       "rowsInserted(QModelIndex,int,int)", "rowsRemoved(QModelIndex,int,int)", "rowsChanged()"});
@@ -121,6 +127,8 @@ TEST(MonitorPublish, aTurnThatMovesOneFigureNotifiesOnlyWhatShowsIt) {
               (std::map<std::string, int>{
                   {"figuresChanged()", 0}, {"liveChanged()", 0}, {"settingsChanged()", 0}, {"snapshotChanged()", 1}}));
     for (const auto& [name, count] : tableSpies.counts())
+        EXPECT_EQ(count, 0) << name;
+    for (const auto& [name, count] : pageSpies.counts())
         EXPECT_EQ(count, 0) << name;
 
     // The download rate moved: the network's figures and the dropdown's, nothing else.
