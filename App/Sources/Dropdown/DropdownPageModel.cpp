@@ -42,6 +42,7 @@ void DropdownPageModel::setActive(bool active) {
 void DropdownPageModel::refresh() {
     if (!active_) return;
     QVariantList apps, statList;
+    std::vector<PageAppRow> rows;
     QString batteryStatus;
     std::optional<double> storageUsed;
     auto section = Section::fromRawValue(section_.toStdString());
@@ -57,16 +58,23 @@ void DropdownPageModel::refresh() {
             const std::string own = ViewContext::ownBundlePath().toStdString();
             for (const auto& app : Dropdown::pageApps(*section, *s)) {
                 auto symbol = appIconSymbol(app);
+                PageAppRow row{qt(app.id()),
+                               qt(AppTable::oneLine(app.name)),
+                               app.bundlePath ? qt(*app.bundlePath) : QString(),
+                               symbol ? qt(*symbol) : QString(),
+                               qt(set->second[0].value(app, units)),
+                               twoColumns ? qt(set->second[1].value(app, units)) : QString(),
+                               AppTable::offersQuit(app, own)};
                 apps.append(QVariantMap{
-                    {QStringLiteral("id"), qt(app.id())},
-                    {QStringLiteral("name"), qt(AppTable::oneLine(app.name))},
-                    {QStringLiteral("app"),
-                     QVariantMap{{QStringLiteral("bundlePath"), app.bundlePath ? qt(*app.bundlePath) : QString()},
-                                 {QStringLiteral("iconSymbol"), symbol ? qt(*symbol) : QString()}}},
-                    {QStringLiteral("first"), qt(set->second[0].value(app, units))},
-                    {QStringLiteral("second"), twoColumns ? qt(set->second[1].value(app, units)) : QString()},
-                    {QStringLiteral("offersQuit"), AppTable::offersQuit(app, own)},
+                    {QStringLiteral("id"), row.id},
+                    {QStringLiteral("name"), row.name},
+                    {QStringLiteral("app"), QVariantMap{{QStringLiteral("bundlePath"), row.bundlePath},
+                                                        {QStringLiteral("iconSymbol"), row.iconSymbol}}},
+                    {QStringLiteral("first"), row.first},
+                    {QStringLiteral("second"), row.second},
+                    {QStringLiteral("offersQuit"), row.offersQuit},
                 });
+                rows.push_back(std::move(row));
             }
         }
         if (auto metric = Section(*section).metric()) {
@@ -83,9 +91,12 @@ void DropdownPageModel::refresh() {
         twoColumns_ = twoColumns;
         emit layoutChanged();
     }
+    appRows_.update(std::move(rows));
     if (apps != apps_) {
+        const bool counted = apps.size() != apps_.size();
         apps_ = std::move(apps);
         emit appsChanged();
+        if (counted) emit appCountChanged();
     }
     if (statList != stats_) {
         stats_ = std::move(statList);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Dropdown/InlineQuitModel.hpp"
+#include "Dropdown/PageAppRows.hpp"
 
 #include "Monitor.hpp"
 
@@ -31,6 +32,9 @@ class DropdownPageModel : public InlineQuitModel {
     Q_PROPERTY(bool twoColumns READ twoColumns NOTIFY layoutChanged)
     /// [{id, name, app: {bundlePath, iconSymbol}, first, second, offersQuit}]
     Q_PROPERTY(QVariantList apps READ apps NOTIFY appsChanged)
+    /// The same apps as rows, one per place: a turn reports only the roles that changed in each.
+    Q_PROPERTY(tavrix::app::PageAppRows* appRows READ appRows CONSTANT)
+    Q_PROPERTY(int appCount READ appCount NOTIFY appCountChanged)
     /// The first four stats of the page's metric.
     Q_PROPERTY(QVariantList stats READ stats NOTIFY statsChanged)
     Q_PROPERTY(QString batteryStatus READ batteryStatus NOTIFY batteryStatusChanged)
@@ -51,6 +55,8 @@ public:
     bool hasApps() const { return hasApps_; }
     bool twoColumns() const { return twoColumns_; }
     QVariantList apps() const { return apps_; }
+    PageAppRows* appRows() { return &appRows_; }
+    int appCount() const { return static_cast<int>(apps_.size()); }
     QVariantList stats() const { return stats_; }
     QString batteryStatus() const { return batteryStatus_; }
     QVariant storageUsed() const { return storageUsed_ ? QVariant(*storageUsed_) : QVariant::fromValue(nullptr); }
@@ -59,6 +65,7 @@ signals:
     void inputsChanged();
     void layoutChanged();
     void appsChanged();
+    void appCountChanged();
     void statsChanged();
     void batteryStatusChanged();
     void storageUsedChanged();
@@ -78,6 +85,7 @@ private:
     bool hasApps_ = false;
     bool twoColumns_ = false;
     QVariantList apps_, stats_;
+    PageAppRows appRows_;
     std::optional<double> storageUsed_;
 };
 
