@@ -187,7 +187,7 @@ Column {
                 color: Theme.secondary
             }
             PlainText {
-                visible: page.apps.length === 0
+                visible: page.appCount === 0
                 leftPadding: 6
                 rightPadding: 6
                 bottomPadding: 6
@@ -195,18 +195,22 @@ Column {
                 font.pixelSize: 12
                 color: Theme.secondary
             }
-            // Counted, not keyed by the list: each turn brings a new list, and its rows keep their items (hover
-            // and the quit question follow the app's id in the model).
+            // One row per place in the list: a turn touches only the figures that moved, and a place whose app
+            // changed keeps its item (hover and the quit question follow the app's id in the model).
             Repeater {
-                model: page.apps.length
+                model: page.appRows
                 Item {
                     id: slot
-                    required property int index
-                    readonly property var modelData: page.apps[index] || ({})
+                    required property string key
+                    required property string name
+                    required property var app
+                    required property string first
+                    required property string second
+                    required property bool offersQuit
                     width: apps.width
                     height: 32
-                    readonly property bool confirming: page.confirmingQuit === modelData.id
-                    readonly property bool hovered: page.hoveredApp === modelData.id
+                    readonly property bool confirming: page.confirmingQuit === key
+                    readonly property bool hovered: page.hoveredApp === key
 
                     Rectangle {
                         anchors.fill: parent
@@ -215,7 +219,7 @@ Column {
                         color: slot.hovered ? Theme.quaternary : "transparent"
 
                         HoverHandler {
-                            onHoveredChanged: hovered ? page.enter(slot.modelData.id) : page.leave(slot.modelData.id)
+                            onHoveredChanged: hovered ? page.enter(slot.key) : page.leave(slot.key)
                         }
 
                         Row {
@@ -225,13 +229,13 @@ Column {
                             spacing: 8
                             AppIconView {
                                 anchors.verticalCenter: parent.verticalCenter
-                                app: slot.modelData.app
+                                app: slot.app
                                 size: 20
                             }
                             PlainText {
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: parent.width - 20 - 8 - figuresRow.width - 8 - (quit.visible ? quit.width + 8 : 0)
-                                text: slot.modelData.name
+                                text: slot.name
                                 elide: Text.ElideRight
                                 maximumLineCount: 1
                                 font.pixelSize: 13
@@ -239,17 +243,17 @@ Column {
                             }
                             PillButton {
                                 id: quit
-                                objectName: "quit:" + slot.modelData.id
+                                objectName: "quit:" + slot.key
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: "Quit"
-                                readonly property bool shown: slot.hovered && slot.modelData.offersQuit
+                                readonly property bool shown: slot.hovered && slot.offersQuit
                                 enabled: shown
                                 visible: opacity > 0
                                 opacity: shown ? 1 : 0
                                 Behavior on opacity {
                                     NumberAnimation { duration: Theme.curves.micro.duration }
                                 }
-                                onClicked: page.requestQuit(slot.modelData.id)
+                                onClicked: page.requestQuit(slot.key)
                             }
                             Row {
                                 id: figuresRow
@@ -257,7 +261,7 @@ Column {
                                 spacing: 4
                                 PlainText {
                                     anchors.verticalCenter: parent.verticalCenter
-                                    text: slot.modelData.first
+                                    text: slot.first
                                     font.pixelSize: 13
                                     font.weight: Font.DemiBold
                                 }
@@ -266,7 +270,7 @@ Column {
                                     visible: page.twoColumns
                                     width: 58
                                     horizontalAlignment: Text.AlignRight
-                                    text: slot.modelData.second
+                                    text: slot.second
                                     font.pixelSize: 12
                                     color: Theme.secondary
                                 }
@@ -279,7 +283,7 @@ Column {
                         height: 32
                         active: slot.confirming
                         sourceComponent: InlineQuitConfirm {
-                            name: slot.modelData.name
+                            name: slot.name
                             onCancel: page.cancelQuit()
                             onQuit: page.confirmQuit()
                         }

@@ -101,9 +101,9 @@ void DropdownModel::setMonitor(Monitor* monitor) {
     if (monitor_) disconnect(monitor_, nullptr, this, nullptr);
     monitor_ = monitor;
     if (monitor) {
-        connect(monitor, &Monitor::snapshotChanged, this, &DropdownModel::refresh);
+        // The handle tells each new snapshot (and each Bluetooth reading): one refresh a turn.
         connect(monitor->snapshotHandle(), &SnapshotHandle::changed, this, &DropdownModel::refresh);
-        connect(monitor, &Monitor::visibleViewsChanged, this, &DropdownModel::liveChanged);
+        connect(monitor, &Monitor::visibleViewsChanged, this, &DropdownModel::tellLive);
     }
     emit monitorChanged();
     refresh();
@@ -138,6 +138,12 @@ bool DropdownModel::solid() const {
 
 bool DropdownModel::cardDetails() const {
     return !sharedStore || sharedStore->boolean("cardDetails", true);
+}
+
+void DropdownModel::tellLive() {
+    if (live() == wasLive_) return;
+    wasLive_ = !wasLive_;
+    emit liveChanged();
 }
 
 bool DropdownModel::live() const {
@@ -190,8 +196,11 @@ QVariant DropdownModel::seriesOf(const QString& metric, int) const {
 }
 
 void DropdownModel::refresh() {
-    if (!active_) return; // off screen: nothing runs
-    figures_.clear();
+    if (!active_) { // off screen: nothing runs
+        tellLive();
+        return;
+    }
+    QVariantMap figures;
     history_.clear();
     std::vector<BusiestRow> busiest;
     if (monitor_) {
@@ -201,10 +210,10 @@ void DropdownModel::refresh() {
     if (s) {
         DisplayUnits units = ViewContext::units();
         auto fan = Dropdown::fanValue(s->fanRPM);
-        figures_ = {{QStringLiteral("cpu"), figure(Format::temperature(s->cpuTemperature, units))},
-                    {QStringLiteral("fan"), figure({fan.first, fan.second})},
-                    {QStringLiteral("down"), figure(Format::rate(s->networkInPerSecond, units))},
-                    {QStringLiteral("up"), figure(Format::rate(s->networkOutPerSecond, units))}};
+        figures = {{QStringLiteral("cpu"), figure(Format::temperature(s->cpuTemperature, units))},
+                   {QStringLiteral("fan"), figure({fan.first, fan.second})},
+                   {QStringLiteral("down"), figure(Format::rate(s->networkInPerSecond, units))},
+                   {QStringLiteral("up"), figure(Format::rate(s->networkOutPerSecond, units))}};
         std::vector<AppUsage> apps = Dropdown::busiest(*s);
         UsageTops top = tops(apps);
         const std::string own = ViewContext::ownBundlePath().toStdString();
@@ -233,8 +242,12 @@ void DropdownModel::refresh() {
     }
     busiest_.update(std::move(busiest));
     ++revision_;
+    if (figures != figures_) {
+        figures_ = std::move(figures);
+        emit figuresChanged();
+    }
     emit snapshotChanged();
-    emit liveChanged();
+    tellLive();
 }
 
 std::vector<AppUsage> DropdownModel::quitCandidates(const LiveSnapshot& snapshot) const {

@@ -46,7 +46,7 @@ class DropdownModel : public InlineQuitModel {
     Q_PROPERTY(QString hotKey READ hotKey NOTIFY hotKeyChanged)
     Q_PROPERTY(bool live READ live NOTIFY liveChanged)
     /// {cpu: {value, unit}, fan: {value, unit}, down: {value, unit}, up: {value, unit}}
-    Q_PROPERTY(QVariantMap figures READ figures NOTIFY snapshotChanged)
+    Q_PROPERTY(QVariantMap figures READ figures NOTIFY figuresChanged)
     /// The apps using the most, at most four, one row per place in the list.
     Q_PROPERTY(tavrix::app::BusiestRows* busiest READ busiest CONSTANT)
     /// Counts the snapshots taken in; a binding that passes it to `seriesOf` is renewed with each one.
@@ -114,6 +114,7 @@ signals:
     void settingsChanged();
     void liveChanged();
     void snapshotChanged();
+    void figuresChanged();
     void hotKeyChanged();
 
 protected:
@@ -124,6 +125,7 @@ protected:
 private:
     void refresh();
     void watchSettings();
+    void tellLive();
 
     QPointer<Monitor> monitor_;
     QPointer<QObject> windows_;
@@ -132,6 +134,8 @@ private:
     BusiestRows busiest_;
     QVariantMap history_;
     int revision_ = 0;
+    /// `live` as last told, so that a turn tells only a change.
+    bool wasLive_ = false;
     std::vector<SettingsStore::Subscription> subscriptions_;
 };
 

@@ -41,44 +41,75 @@ void DropdownPageModel::setActive(bool active) {
 
 void DropdownPageModel::refresh() {
     if (!active_) return;
-    apps_.clear();
-    stats_.clear();
-    batteryStatus_.clear();
-    storageUsed_ = QVariant::fromValue(nullptr);
+    QVariantList apps, statList;
+    std::vector<PageAppRow> rows;
+    QString batteryStatus;
+    std::optional<double> storageUsed;
     auto section = Section::fromRawValue(section_.toStdString());
     const LiveSnapshot* s = monitor_ ? monitor_->snapshot() : nullptr;
-    title_ = section ? qt(Dropdown::pageTitle(*section)) : QStringLiteral("Apps");
+    QString title = section ? qt(Dropdown::pageTitle(*section)) : QStringLiteral("Apps");
     const auto& sets = DropdownPage::columns();
     auto set = section ? sets.find(*section) : sets.end();
-    hasApps_ = set != sets.end() && !set->second.empty();
-    twoColumns_ = hasApps_ && set->second.size() > 1;
+    const bool hasApps = set != sets.end() && !set->second.empty();
+    const bool twoColumns = hasApps && set->second.size() > 1;
     if (s && section) {
-        if (hasApps_) {
+        if (hasApps) {
             DisplayUnits units = ViewContext::units();
             const std::string own = ViewContext::ownBundlePath().toStdString();
             for (const auto& app : Dropdown::pageApps(*section, *s)) {
                 auto symbol = appIconSymbol(app);
-                apps_.append(QVariantMap{
-                    {QStringLiteral("id"), qt(app.id())},
-                    {QStringLiteral("name"), qt(AppTable::oneLine(app.name))},
-                    {QStringLiteral("app"),
-                     QVariantMap{{QStringLiteral("bundlePath"), app.bundlePath ? qt(*app.bundlePath) : QString()},
-                                 {QStringLiteral("iconSymbol"), symbol ? qt(*symbol) : QString()}}},
-                    {QStringLiteral("first"), qt(set->second[0].value(app, units))},
-                    {QStringLiteral("second"), twoColumns_ ? qt(set->second[1].value(app, units)) : QString()},
-                    {QStringLiteral("offersQuit"), AppTable::offersQuit(app, own)},
+                PageAppRow row{qt(app.id()),
+                               qt(AppTable::oneLine(app.name)),
+                               app.bundlePath ? qt(*app.bundlePath) : QString(),
+                               symbol ? qt(*symbol) : QString(),
+                               qt(set->second[0].value(app, units)),
+                               twoColumns ? qt(set->second[1].value(app, units)) : QString(),
+                               AppTable::offersQuit(app, own)};
+                apps.append(QVariantMap{
+                    {QStringLiteral("id"), row.id},
+                    {QStringLiteral("name"), row.name},
+                    {QStringLiteral("app"), QVariantMap{{QStringLiteral("bundlePath"), row.bundlePath},
+                                                        {QStringLiteral("iconSymbol"), row.iconSymbol}}},
+                    {QStringLiteral("first"), row.first},
+                    {QStringLiteral("second"), row.second},
+                    {QStringLiteral("offersQuit"), row.offersQuit},
                 });
+                rows.push_back(std::move(row));
             }
         }
         if (auto metric = Section(*section).metric()) {
             std::vector<Stat> stats = metric->stats(*s, ViewContext::statContext());
             for (std::size_t i = 0; i < stats.size() && i < 4; ++i)
-                stats_.append(statForQml(stats[i]));
+                statList.append(statForQml(stats[i]));
         }
-        if (s->battery) batteryStatus_ = qt(Format::batteryStatus(*s->battery));
-        if (auto used = StorageBar::used(s->diskAvailable, s->diskCapacity)) storageUsed_ = *used;
+        if (s->battery) batteryStatus = qt(Format::batteryStatus(*s->battery));
+        storageUsed = StorageBar::used(s->diskAvailable, s->diskCapacity);
     }
-    emit changed();
+    if (title != title_ || hasApps != hasApps_ || twoColumns != twoColumns_) {
+        title_ = std::move(title);
+        hasApps_ = hasApps;
+        twoColumns_ = twoColumns;
+        emit layoutChanged();
+    }
+    appRows_.update(std::move(rows));
+    if (apps != apps_) {
+        const bool counted = apps.size() != apps_.size();
+        apps_ = std::move(apps);
+        emit appsChanged();
+        if (counted) emit appCountChanged();
+    }
+    if (statList != stats_) {
+        stats_ = std::move(statList);
+        emit statsChanged();
+    }
+    if (batteryStatus != batteryStatus_) {
+        batteryStatus_ = std::move(batteryStatus);
+        emit batteryStatusChanged();
+    }
+    if (storageUsed != storageUsed_) {
+        storageUsed_ = storageUsed;
+        emit storageUsedChanged();
+    }
 }
 
 std::vector<AppUsage> DropdownPageModel::quitCandidates(const LiveSnapshot& snapshot) const {

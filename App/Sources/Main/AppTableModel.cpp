@@ -111,6 +111,17 @@ void AppTableModel::refresh() {
     rebuild();
 }
 
+QVariantList AppTableModel::processRowsOf(const AppUsage& app, DisplayUnits units) const {
+    QVariantList rows;
+    for (const AppUsage* process : AppTable::processRows(app, columnList_)) {
+        QStringList cells;
+        for (const auto& column : columnList_)
+            cells.append(qt(column.value(*process, units)));
+        rows.append(QVariantMap{{QStringLiteral("name"), line(process->name)}, {QStringLiteral("cells"), cells}});
+    }
+    return rows;
+}
+
 void AppTableModel::rebuild() {
     DisplayUnits units = ViewContext::units();
     std::vector<Row> next;
@@ -118,13 +129,9 @@ void AppTableModel::rebuild() {
         Row row{*app, {}, {}};
         for (const auto& column : columnList_)
             row.cells.append(qt(column.value(*app, units)));
-        for (const AppUsage* process : AppTable::processRows(*app, columnList_)) {
-            QStringList cells;
-            for (const auto& column : columnList_)
-                cells.append(qt(column.value(*process, units)));
-            row.processRows.append(
-                QVariantMap{{QStringLiteral("name"), line(process->name)}, {QStringLiteral("cells"), cells}});
-        }
+        // Only an opened row shows its processes: the others' are formatted when they open.
+        if (AppTable::canOpen(*app, expandable_) && expanded_.contains(qt(app->id())))
+            row.processRows = processRowsOf(*app, units);
         next.push_back(std::move(row));
     }
 
@@ -243,10 +250,14 @@ int AppTableModel::indexOf(const QString& id) const {
 void AppTableModel::toggle(const QString& id) {
     int i = indexOf(id);
     if (i < 0 || !AppTable::canOpen(rows_[static_cast<std::size_t>(i)].app, expandable_)) return;
-    if (expanded_.contains(id))
+    Row& row = rows_[static_cast<std::size_t>(i)];
+    if (expanded_.contains(id)) {
         expanded_.remove(id);
-    else
+        row.processRows.clear();
+    } else {
         expanded_.insert(id);
+        row.processRows = processRowsOf(row.app, ViewContext::units());
+    }
     emit dataChanged(index(i), index(i), {OpenRole, HintRole, ProcessRowsRole});
 }
 

@@ -117,6 +117,8 @@ private:
         QVariantList processRows;
     };
     void rebuild();
+    /// The process rows under an opened app, formatted.
+    QVariantList processRowsOf(const AppUsage& app, DisplayUnits units) const;
     void setHovered(const QString& id);
     int indexOf(const QString& id) const;
 

@@ -18,7 +18,7 @@ Item {
     signal openRequested()
 
     readonly property bool hovering: hover.hovered
-    readonly property var tileData: overview ? overview.tile(section, overview.revision) : undefined
+    readonly property var tileData: overview ? overview.tile(section, overview.tilesRevision) : undefined
     readonly property var peekData: tileData ? tileData.peek : null
     readonly property color tint: Theme.dark ? metricModel.color.dark : metricModel.color.light
 

@@ -34,7 +34,7 @@ Item {
                 required property string modelData
                 required property int index
                 readonly property bool peeking: root.peek === modelData
-                readonly property var tileData: root.overview ? root.overview.tile(modelData, root.overview.revision) : undefined
+                readonly property var tileData: root.overview ? root.overview.tile(modelData, root.overview.tilesRevision) : undefined
                 width: rows.width
                 height: 40 + (separator.visible ? 1 : 0)
                 z: peeking ? 1 : 0

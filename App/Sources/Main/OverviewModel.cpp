@@ -84,32 +84,48 @@ QString OverviewModel::summary() const {
 
 void OverviewModel::refresh() {
     const LiveSnapshot* snapshot = monitor_ ? monitor_->snapshot() : nullptr;
-    hasSnapshot_ = snapshot != nullptr;
-    tiles_.clear();
-    series_.clear();
+    if (hasSnapshot_ != (snapshot != nullptr)) {
+        hasSnapshot_ = snapshot != nullptr;
+        emit hasSnapshotChanged();
+    }
+    refreshTiles();
+    series_ = snapshot ? monitor_->seriesByMetric() : QVariantMap();
+    ++revision_;
+    emit changed();
+}
+
+void OverviewModel::refreshTiles() {
+    const LiveSnapshot* snapshot = monitor_ ? monitor_->snapshot() : nullptr;
+    QVariantMap tiles;
     if (snapshot) {
         DisplayUnits units = ViewContext::units();
         for (Section::Kind kind : kTiles) {
             Section section(kind);
+            const QString name = qt(section.rawValue());
             Metric metric = *section.metric();
             QVariant peek;
-            if (auto panel = TopAppsPeek::make(metric, *snapshot, units)) {
-                QVariantList rows;
-                for (const auto& row : panel->rows)
-                    rows.append(QVariantMap{{QStringLiteral("app"), appMap(row.app)},
-                                            {QStringLiteral("name"), qt(row.app.name)},
-                                            {QStringLiteral("value"), qt(row.value)},
-                                            {QStringLiteral("share"), row.share}});
-                peek = QVariantMap{{QStringLiteral("title"), qt(panel->title())}, {QStringLiteral("rows"), rows}};
+            if (name == closedPeek_) {
+                // The panel just closed fades out with the rows it showed.
+                peek = tiles_.value(name).toMap().value(QStringLiteral("peek"));
+            } else if (name == peek_) {
+                if (auto panel = TopAppsPeek::make(metric, *snapshot, units)) {
+                    QVariantList rows;
+                    for (const auto& row : panel->rows)
+                        rows.append(QVariantMap{{QStringLiteral("app"), appMap(row.app)},
+                                                {QStringLiteral("name"), qt(row.app.name)},
+                                                {QStringLiteral("value"), qt(row.value)},
+                                                {QStringLiteral("share"), row.share}});
+                    peek = QVariantMap{{QStringLiteral("title"), qt(panel->title())}, {QStringLiteral("rows"), rows}};
+                }
             }
-            tiles_.insert(qt(section.rawValue()),
-                          QVariantMap{{QStringLiteral("top"), qt(OverviewList::top(metric, *snapshot, units))},
-                                      {QStringLiteral("peek"), peek}});
+            tiles.insert(name, QVariantMap{{QStringLiteral("top"), qt(OverviewList::top(metric, *snapshot, units))},
+                                           {QStringLiteral("peek"), peek}});
         }
-        series_ = monitor_->seriesByMetric();
     }
-    ++revision_;
-    emit changed();
+    if (tiles == tiles_) return;
+    tiles_ = std::move(tiles);
+    ++tilesRevision_;
+    emit tilesChanged();
 }
 
 QVariant OverviewModel::tile(const QString& section, int) const {
@@ -123,13 +139,17 @@ QVariant OverviewModel::seriesOf(const QString& metric, int) const {
 void OverviewModel::togglePeek(const QString& section) {
     QString next = toggled(peek_, section);
     if (next == peek_) return;
+    closedPeek_ = peek_;
     peek_ = next;
+    refreshTiles();
     emit peekChanged();
 }
 
 void OverviewModel::closePeek() {
     if (peek_.isEmpty()) return;
+    closedPeek_ = peek_;
     peek_.clear();
+    refreshTiles();
     emit peekChanged();
 }
 

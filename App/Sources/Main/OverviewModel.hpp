@@ -25,7 +25,7 @@ class OverviewModel : public QObject {
     QML_ELEMENT
 
     Q_PROPERTY(tavrix::app::Monitor* monitor READ monitor WRITE setMonitor NOTIFY monitorChanged)
-    Q_PROPERTY(bool hasSnapshot READ hasSnapshot NOTIFY changed)
+    Q_PROPERTY(bool hasSnapshot READ hasSnapshot NOTIFY hasSnapshotChanged)
     /// "list" or "cards".
     Q_PROPERTY(QString layout READ layout NOTIFY settingsChanged)
     Q_PROPERTY(bool cardDetails READ cardDetails NOTIFY settingsChanged)
@@ -35,11 +35,14 @@ class OverviewModel : public QObject {
     Q_PROPERTY(QString peek READ peek NOTIFY peekChanged)
     /// The machine's one-line summary for the title row.
     Q_PROPERTY(QString summary READ summary CONSTANT)
-    /// Per tile (section raw value): {top, peek: {title, rows: [{app, name, value, share}]} or null}.
-    Q_PROPERTY(QVariantMap tiles READ tiles NOTIFY changed)
+    /// Per tile (section raw value): {top, peek: {title, rows: [{app, name, value, share}]} or null}. Only the
+    /// open peek's tile carries its panel's rows (the others' peek is null): a closed panel costs nothing a turn.
+    Q_PROPERTY(QVariantMap tiles READ tiles NOTIFY tilesChanged)
+    /// Counts the changes of `tiles`; a binding that passes it to `tile` is renewed only when a tile changed.
+    Q_PROPERTY(int tilesRevision READ tilesRevision NOTIFY tilesChanged)
     /// Graph series by metric raw value, plus "upload": points of (seconds since 1970, fraction).
     Q_PROPERTY(QVariantMap series READ series NOTIFY changed)
-    /// Counts the recomputations; a binding that passes it to `tile` or `seriesOf` is renewed with each one.
+    /// Counts the recomputations; a binding that passes it to `seriesOf` is renewed with each one.
     Q_PROPERTY(int revision READ revision NOTIFY changed)
 
 public:
@@ -59,8 +62,9 @@ public:
     QVariantMap tiles() const { return tiles_; }
     QVariantMap series() const { return series_; }
     int revision() const { return revision_; }
+    int tilesRevision() const { return tilesRevision_; }
     /// One tile's entry of `tiles`, and one metric's series: a view reads just its own rather than every
-    /// tile's each turn. `revision` only ties the calling binding to the recomputations.
+    /// tile's each turn. `revision` only ties the calling binding to `tilesRevision` or `revision`.
     Q_INVOKABLE QVariant tile(const QString& section, int revision = 0) const;
     Q_INVOKABLE QVariant seriesOf(const QString& metric, int revision = 0) const;
 
@@ -84,12 +88,16 @@ public:
 signals:
     void monitorChanged();
     void changed();
+    void hasSnapshotChanged();
+    void tilesChanged();
     void settingsChanged();
     void peekChanged();
 
 private:
     void readSettings();
     void attach(SettingsStore* settings);
+    /// Recomputes the tiles from the latest snapshot; `tilesChanged` only when one of them changed.
+    void refreshTiles();
 
     SettingsStore* settings_ = nullptr;
     QPointer<Monitor> monitor_;
@@ -98,9 +106,12 @@ private:
     bool cardDetails_ = true;
     QStringList cards_;
     QString peek_;
+    /// The tile whose panel closed last: it keeps the rows it had while it fades out.
+    QString closedPeek_;
     QVariantMap tiles_;
     QVariantMap series_;
     int revision_ = 0;
+    int tilesRevision_ = 0;
     std::vector<SettingsStore::Subscription> watches_;
 };
 
