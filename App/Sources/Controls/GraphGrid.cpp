@@ -1,4 +1,4 @@
-#include "Main/Pages/GraphGrid.hpp"
+#include "Controls/GraphGrid.hpp"
 
 #include <QPainter>
 #include <QPen>
