@@ -1,5 +1,5 @@
-#include "Main/Pages/DetailCards.hpp"
 #include "Controls/GraphGrid.hpp"
+#include "Main/Pages/DetailCards.hpp"
 #include "Vocabulary/Metric.hpp"
 #include "Vocabulary/PowerDraw.hpp"
 
