@@ -26,6 +26,7 @@ inline constexpr AllowedCut allowedCuts[] = {
     {"", R"(^(DeviceCard|PairedCell)/Text: |^device:.*/Text: )", "a Bluetooth device's name"},
     {"", R"(^HeaviestAppsCard/Text: )", "an app's name in the heaviest apps of the history"},
     {"", R"(^AppSoundRow/Text: )", "an app's name in the sound page's app rows"},
+    {"", R"(^soundApp:.*/Text: (?!\d))", "an app's name in the dropdown sound page's app rows"},
     {"", R"(^MeterRow/Text: )", "a disk volume's name beside its meter"},
     {"", R"(^InfoRow/Text: )", "a hardware name (processor, graphics) in an info row of a page's specs card"},
     // Titles and notes that give way to a figure beside them.
