@@ -1,5 +1,8 @@
 #include "QmlHarness.hpp"
 
+#include "Support/AllowedCuts.hpp"
+#include "Theme.hpp"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,6 +12,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -56,6 +60,9 @@ ViewHost::~ViewHost() {
 
 bool ViewHost::load(const QString& url, const QVariantMap& properties) {
     QQmlComponent component(&engine_, QUrl(url));
+    viewName_ = url.section(QLatin1Char('/'), -1);
+    if (properties.contains(QStringLiteral("page")))
+        viewName_ += QLatin1Char(' ') + properties.value(QStringLiteral("page")).toString();
     return create(component, properties);
 }
 
@@ -81,6 +88,7 @@ bool ViewHost::create(QQmlComponent& component, const QVariantMap& properties) {
 }
 
 bool ViewHost::loadText(const QByteArray& qml, const QVariantMap& properties) {
+    viewName_.clear();
     QQmlComponent component(&engine_);
     component.setData(qml, QUrl(QStringLiteral("qrc:/test/Inline.qml")));
     return create(component, properties);
@@ -93,15 +101,31 @@ QImage ViewHost::render(int settleMs) {
     pump(settleMs);
     window_->resize(qCeil(root_->width()), qCeil(root_->height()));
     pump(50);
-    return window_->grabWindow();
+    QImage frame = window_->grabWindow();
+    // A view with no size yet shows nothing to look at.
+    if (checkLook_ && root_->width() > 0 && root_->height() > 0) expectLooksRight(root_, viewName_);
+    return frame;
 }
 
 namespace {
 
+// The name of the QML type an item was declared as ("DeviceCard" for "DeviceCard_QMLTYPE_12"), else empty.
+QString componentName(const QQuickItem* item) {
+    const QString name = QString::fromUtf8(item->metaObject()->className());
+    const qsizetype at = name.indexOf(QStringLiteral("_QMLTYPE_"));
+    return at > 0 ? name.left(at) : QString();
+}
+
+// An item's name in messages: its objectName, else the QML type it was declared as, else its class inside the
+// nearest item that has one of those.
 QString describe(const QQuickItem* item) {
     if (!item) return QStringLiteral("(none)");
-    QString name = item->objectName();
-    if (name.isEmpty()) name = QString::fromUtf8(item->metaObject()->className());
+    if (!item->objectName().isEmpty()) return item->objectName();
+    if (const QString type = componentName(item); !type.isEmpty()) return type;
+    QString name = QString::fromUtf8(item->metaObject()->className());
+    if (const qsizetype at = name.indexOf(QStringLiteral("_QML_")); at > 0) name = name.left(at);
+    for (const QQuickItem* up = item->parentItem(); up; up = up->parentItem())
+        if (!up->objectName().isEmpty() || !componentName(up).isEmpty()) return describe(up) + QLatin1Char('/') + name;
     return name;
 }
 
@@ -154,6 +178,53 @@ QString whyNotPressable(QQuickItem* item, QPointF at) {
 
 namespace {
 
+// The part of `item` a person sees, in scene coordinates.
+QRectF sceneRect(const QQuickItem* item) {
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// `p` moved the least into `area` (a point just inside its far edges stays inside).
+QPointF clampedInto(QPointF p, const QRectF& area) {
+    const qreal right = std::max(area.left(), area.right() - 0.5);
+    const qreal bottom = std::max(area.top(), area.bottom() - 0.5);
+    return {std::clamp(p.x(), area.left(), right), std::clamp(p.y(), area.top(), bottom)};
+}
+
+// Why a person could not bring `item`'s centre into view and point at it, or an empty text. A scroll area
+// (any Flickable: a list, a pager, a scrolled pane) brings what lies in its content into its visible part, so
+// past one the point that counts is the nearest one in that visible part; a clip that does not scroll, and the
+// window itself, cut off for good.
+QString whyUnreachable(const QQuickItem* item, const QQuickWindow* window) {
+    QPointF p = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    for (const QQuickItem* up = item->parentItem(); up; up = up->parentItem()) {
+        if (up->inherits("QQuickFlickable")) {
+            const auto* content = up->property("contentItem").value<QQuickItem*>();
+            const bool inContent = content && (content == item || content->isAncestorOf(item));
+            // A plain Flickable scrolls only over its content's extent (lists and pagers lay their
+            // delegates out inside theirs by construction, and only estimate its size).
+            if (inContent && !up->inherits("QQuickItemView") && !up->inherits("QQuickPathView")) {
+                const QRectF extent(up->property("originX").toReal(), up->property("originY").toReal(),
+                                    std::max(up->property("contentWidth").toReal(), up->width()),
+                                    std::max(up->property("contentHeight").toReal(), up->height()));
+                if (!extent.contains(content->mapFromScene(p)))
+                    return QStringLiteral(" (outside the content of %1)").arg(describe(up));
+            }
+            if (inContent) {
+                p = clampedInto(p, sceneRect(up));
+                continue;
+            }
+        }
+        if (up->clip() && !sceneRect(up).contains(p)) return QStringLiteral(" (clipped by %1)").arg(describe(up));
+    }
+    if (p.x() < 0 || p.y() < 0 || p.x() >= window->width() || p.y() >= window->height())
+        return QStringLiteral(" (outside its window at (%1, %2) of %3 × %4)")
+            .arg(p.x())
+            .arg(p.y())
+            .arg(window->width())
+            .arg(window->height());
+    return {};
+}
+
 bool shows(const QQuickItem* item) {
     if (!item->isVisible()) return false;
     for (const QQuickItem* up = item; up; up = up->parentItem())
@@ -170,49 +241,87 @@ void walk(QQuickItem* item, const std::function<void(QQuickItem*)>& visit) {
 
 } // namespace
 
-QStringList cutTexts(QQuickItem* root) {
-    QStringList out;
+namespace {
+
+// A text item's name for the table of allowed cuts: its objectName, else the name or QML type of the nearest
+// item that has one, followed by "/Text".
+QString textName(const QQuickItem* item) {
+    if (!item->objectName().isEmpty()) return item->objectName();
+    for (const QQuickItem* up = item->parentItem(); up; up = up->parentItem())
+        if (!up->objectName().isEmpty() || !componentName(up).isEmpty()) return describe(up) + QStringLiteral("/Text");
+    return QStringLiteral("Text");
+}
+
+QList<QQuickItem*> cutTextItems(QQuickItem* root) {
+    QList<QQuickItem*> out;
     if (!root) return out;
     walk(root, [&](QQuickItem* item) {
-        if (!item->inherits("QQuickText") || !shows(item)) return;
-        if (item->property("truncated").toBool())
-            out << QStringLiteral("%1: %2").arg(describe(item), item->property("text").toString());
+        if (item->inherits("QQuickText") && shows(item) && item->property("truncated").toBool()) out << item;
     });
     return out;
+}
+
+const AllowedCut* allowedCut(const QString& view, const QString& text) {
+    for (const AllowedCut& cut : allowedCuts) {
+        if (!QRegularExpression(QString::fromUtf8(cut.view)).match(view).hasMatch()) continue;
+        if (QRegularExpression(QString::fromUtf8(cut.fault)).match(text).hasMatch()) return &cut;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QStringList cutTexts(QQuickItem* root) {
+    QStringList out;
+    for (QQuickItem* item : cutTextItems(root))
+        out << QStringLiteral("%1: %2").arg(textName(item), item->property("text").toString());
+    return out;
+}
+
+QStringList lookFaults(QQuickItem* root, const QString& view) {
+    QStringList out;
+    for (QQuickItem* item : cutTextItems(root)) {
+        const QString text = QStringLiteral("%1: %2").arg(textName(item), item->property("text").toString());
+        if (!allowedCut(view, text))
+            out << QStringLiteral("text cut short at %1 px wide: %2").arg(qRound(item->width())).arg(text);
+    }
+    for (const QString& control : unreachableControls(root))
+        if (!allowedCut(view, QStringLiteral("control ") + control))
+            out << QStringLiteral("control out of reach: ") + control;
+    return out;
+}
+
+QString viewName(QQuickItem* root, const QString& view) {
+    QString name = view;
+    if (name.isEmpty() && root) name = root->objectName();
+    if (name.isEmpty()) {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        name = test ? QStringLiteral("inline view of %1.%2").arg(test->test_suite_name(), test->name())
+                    : QStringLiteral("inline view");
+    }
+    if (root && root->window())
+        name += QStringLiteral(" %1 × %2").arg(root->window()->width()).arg(root->window()->height());
+    if (const app::Theme* theme = app::Theme::shared()) name += theme->dark() ? " dark" : " light";
+    return name;
+}
+
+bool expectLooksRight(QQuickItem* root, const QString& view) {
+    const QString name = viewName(root, view);
+    const QStringList faults = lookFaults(root, name);
+    if (faults.isEmpty()) return true;
+    ADD_FAILURE() << "what a person sees of " << name.toStdString() << " is not right:\n"
+                  << faults.join('\n').toStdString();
+    return false;
 }
 
 QStringList unreachableControls(QQuickItem* root) {
     QStringList out;
     if (!root || !root->window()) return out;
+    QQuickWindow* window = root->window();
     walk(root, [&](QQuickItem* item) {
         if (item->acceptedMouseButtons() == Qt::NoButton || !item->isEnabled() || !shows(item)) return;
         if (item->width() <= 0 || item->height() <= 0) return;
-        const QPointF p = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        // Inside a scrolling area a control is reached by scrolling: it must lie within the area's content.
-        const QQuickItem* scroller = item->parentItem();
-        while (scroller && !scroller->inherits("QQuickFlickable"))
-            scroller = scroller->parentItem();
-        if (scroller) {
-            const auto* content = scroller->property("contentItem").value<QQuickItem*>();
-            const QPointF inContent = content ? content->mapFromScene(p) : QPointF();
-            if (content && (inContent.x() < 0 || inContent.y() < 0 ||
-                            inContent.x() >= scroller->property("contentWidth").toReal() ||
-                            inContent.y() >= scroller->property("contentHeight").toReal())) {
-                out << describe(item) + QStringLiteral(" (outside the content of %1)").arg(describe(scroller));
-                return;
-            }
-        } else {
-            QQuickWindow* window = item->window();
-            if (p.x() < 0 || p.y() < 0 || p.x() >= window->width() || p.y() >= window->height()) {
-                out << describe(item) + QStringLiteral(" (outside the window)");
-                return;
-            }
-        }
-        for (const QQuickItem* up = item->parentItem(); up && up != scroller; up = up->parentItem())
-            if (up->clip() && !up->contains(up->mapFromScene(p))) {
-                out << describe(item) + QStringLiteral(" (clipped by %1)").arg(describe(up));
-                return;
-            }
+        if (const QString why = whyUnreachable(item, window); !why.isEmpty()) out << describe(item) + why;
     });
     return out;
 }

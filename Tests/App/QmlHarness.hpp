@@ -41,8 +41,13 @@ public:
     bool loadText(const QByteArray& qml, const QVariantMap& properties = {});
     QQuickItem* root() const { return root_; }
     QQuickWindow* window() const { return window_.get(); }
-    /// Sizes the window to the root, shows it, lets animations run for `settleMs` and grabs the frame.
+    /// Sizes the window to the root, shows it, lets animations run for `settleMs` and grabs the frame. The
+    /// frame is then checked as a person would look at it (see `expectLooksRight`) unless `checkLook(false)`.
     QImage render(int settleMs = 600);
+    /// Whether `render` checks what it drew: off for frames caught on purpose halfway through a change.
+    void checkLook(bool on) { checkLook_ = on; }
+    /// The view's name in the check's messages: its file's name (and the gallery's page), else empty.
+    QString viewName() const { return viewName_; }
 
 private:
     bool create(QQmlComponent& component, const QVariantMap& properties);
@@ -50,6 +55,8 @@ private:
     QQmlEngine& engine_;
     std::unique_ptr<QQuickWindow> window_;
     QQuickItem* root_ = nullptr;
+    QString viewName_;
+    bool checkLook_ = true;
 };
 
 /// Why a person could not press `item` at `at` (its own coordinates; its centre when not given), or an empty
@@ -69,8 +76,21 @@ bool press(QQuickItem* item, QPointF at = QPointF(-1, -1));
 QStringList cutTexts(QQuickItem* root);
 
 /// The controls under `root` a person could not reach: shown and enabled items that take a press whose centre
-/// lies outside the window or outside the visible part of an area that clips them, as "objectName (why)".
+/// lies outside their window or outside a clip that does not scroll, as "objectName (why)". What a scroll area
+/// (a list, a pager, a scrolled pane) has scrolled out of its visible part is reached by scrolling: past it, the
+/// nearest point of that visible part counts.
 QStringList unreachableControls(QQuickItem* root);
+
+/// What a person would find wrong with the view under `root` as it shows now: texts cut short that the table
+/// in Support/AllowedCuts.hpp does not allow for `view`, and controls out of reach (see `unreachableControls`).
+QStringList lookFaults(QQuickItem* root, const QString& view);
+
+/// `view` (or the root's name) with its window's size and the theme's scheme: "MainWindow.qml 1280 × 800 dark".
+QString viewName(QQuickItem* root, const QString& view = {});
+
+/// The screenshot check: fails the test naming the view, each text cut short where it may not be (with its
+/// width) and each control a person could not reach; answers whether all was right.
+bool expectLooksRight(QQuickItem* root, const QString& view = {});
 
 /// Runs the event loop for `ms` milliseconds.
 void pump(int ms);

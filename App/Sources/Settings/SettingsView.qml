@@ -53,43 +53,63 @@ Rectangle {
             height: 1
             color: Theme.cardBorder
         }
-        Row {
-            anchors.centerIn: parent
-            spacing: 2
-            Repeater {
-                model: root.tabs
-                delegate: Rectangle {
-                    id: tabButton
-                    required property var modelData
-                    readonly property bool current: root.tab === modelData.value
-                    objectName: "tab_" + modelData.value
-                    width: Math.max(56, label.implicitWidth + 12)
-                    height: 50
-                    radius: 8
-                    color: current ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.08) : "transparent"
-                    Accessible.role: Accessible.PageTab
-                    Accessible.name: modelData.title
-                    Accessible.selected: current
-                    Column {
-                        anchors.centerIn: parent
-                        spacing: 3
-                        SymbolIcon {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            symbol: tabButton.modelData.symbol
-                            size: 20
-                            color: tabButton.current ? Theme.colors.switchOn : Theme.secondary
+        // A window narrower than its tabs (on a small screen) scrolls them sideways; otherwise they stand
+        // centred.
+        Flickable {
+            id: tabStrip
+            objectName: "tabStrip"
+            anchors.fill: parent
+            anchors.bottomMargin: 1
+            contentWidth: Math.max(width, tabRow.width)
+            contentHeight: height
+            flickableDirection: Flickable.HorizontalFlick
+            interactive: tabRow.width > width
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            ScrollBar.horizontal: ScrollBar {
+                policy: tabStrip.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
+            }
+
+            Row {
+                id: tabRow
+                x: Math.max(0, (tabStrip.width - width) / 2)
+                y: Math.round((tabStrip.height - height) / 2)
+                spacing: 2
+                Repeater {
+                    model: root.tabs
+                    delegate: Rectangle {
+                        id: tabButton
+                        required property var modelData
+                        readonly property bool current: root.tab === modelData.value
+                        objectName: "tab_" + modelData.value
+                        width: Math.max(56, label.implicitWidth + 12)
+                        height: 50
+                        radius: 8
+                        color: current ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.08) : "transparent"
+                        Accessible.role: Accessible.PageTab
+                        Accessible.name: modelData.title
+                        Accessible.selected: current
+                        Column {
+                            anchors.centerIn: parent
+                            spacing: 3
+                            SymbolIcon {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                symbol: tabButton.modelData.symbol
+                                size: 20
+                                color: tabButton.current ? Theme.colors.switchOn : Theme.secondary
+                            }
+                            PlainText {
+                                id: label
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                text: tabButton.modelData.title
+                                font.pixelSize: 11
+                                color: tabButton.current ? Theme.colors.switchOn : Theme.secondary
+                            }
                         }
-                        PlainText {
-                            id: label
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            text: tabButton.modelData.title
-                            font.pixelSize: 11
-                            color: tabButton.current ? Theme.colors.switchOn : Theme.secondary
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: root.select(tabButton.modelData.value)
                         }
-                    }
-                    MouseArea {
-                        anchors.fill: parent
-                        onClicked: root.select(tabButton.modelData.value)
                     }
                 }
             }

@@ -163,6 +163,7 @@ TEST(DropdownSoundMenuPanel, everyOutputOfAnAppsMenuIsInsideThePanelAndTakesAPre
         ASSERT_TRUE(test::findItem(root, "choice:Speakers") && test::findItem(root, "choice:Speakers")->isVisible());
         QImage image = window->grabWindow();
         EXPECT_TRUE(image.save(test::screenshotSubfolder(QStringLiteral("dropdown")) + "/sound-menu-app-output.png"));
+        test::expectLooksRight(root, QStringLiteral("SoundMenuPanel.qml with its app output menu"));
         test::pressKey(window, Qt::Key_Escape);
         EXPECT_FALSE(test::findItem(root, "choice:Speakers") && test::findItem(root, "choice:Speakers")->isVisible());
         EXPECT_TRUE(window->isVisible());
