@@ -26,6 +26,19 @@ ProcessSample ProcessSample::make(std::int32_t pid, std::string name, std::strin
     return s;
 }
 
+namespace {
+
+// A row's program: its name, path and app, copied into the row's own strings (which keep their storage from
+// turn to turn).
+template <typename Program> void nameRow(ProcessSample& s, const Program& program) {
+    s.name.assign(program.name);
+    s.path.assign(program.path);
+    s.app.kind = program.app.kind;
+    s.app.id.assign(program.app.id);
+}
+
+} // namespace
+
 std::string_view ProcessSample::processName(std::string_view path) {
     return policy::programName(path);
 }
@@ -96,11 +109,7 @@ void ProcessSampler::sample(bool threads, std::vector<ProcessSample>& out) {
         ProcessSample& s = out[count++];
         owners_.push_back(&r);
         s.pid = pid;
-        const Program& program = *r.identity.program;
-        s.name.assign(program.name);
-        s.path.assign(program.path);
-        s.app.kind = program.app.kind;
-        s.app.id.assign(program.app.id);
+        nameRow(s, *r.identity.program);
         s.cpu = 0;
         s.memory = 0;
         s.diskRead = 0;
@@ -189,11 +198,7 @@ void ProcessSampler::showWholeTurn(std::vector<ProcessSample>& out) const {
         const Remembered& r = found->second;
         ProcessSample& s = out[count++];
         s.pid = pid;
-        const Program& program = *r.identity.program;
-        s.name.assign(program.name);
-        s.path.assign(program.path);
-        s.app.kind = program.app.kind;
-        s.app.id.assign(program.app.id);
+        nameRow(s, *r.identity.program);
         s.cpu = r.shown.cpu;
         s.memory = r.shown.memory;
         s.diskRead = r.shown.diskRead;
