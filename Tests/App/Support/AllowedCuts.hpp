@@ -35,9 +35,6 @@ inline constexpr AllowedCut allowedCuts[] = {
     {"", R"(^NotchBanner/Text: )", "a notch banner's message stays on its line and ends in an ellipsis"},
 
     // Known faults, kept only until their views are mended.
-    {"", R"(^CoresView/Text: \w+ · 0$|^control InfoTip \(clipped by CoresView)",
-     "FIXME-Main/Pages (CoresView.qml): a processor with no efficiency cores still shows the empty group, 0 wide, "
-     "its title and help button cut away"},
     {"", R"(^appRow:.*/Text: \d+ windows?$)",
      "FIXME-h61b/h59d (AppTableRow.qml): the window count of an app row is cut at 51 wide in a 640-wide table"},
     {"", R"(^appRow:.*/Text: \d{5,}(\.\d)?%$)",
