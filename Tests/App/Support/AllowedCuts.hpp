@@ -37,9 +37,6 @@ inline constexpr AllowedCut allowedCuts[] = {
     // Known faults, kept only until their views are mended.
     {"", R"(^appRow:.*/Text: \d+ windows?$)",
      "FIXME-h61b/h59d (AppTableRow.qml): the window count of an app row is cut at 51 wide in a 640-wide table"},
-    {"", R"(^appRow:.*/Text: \d{5,}(\.\d)?%$)",
-     "FIXME-Main/Pages tests: the metric page tests' apps read CPU figures in the hundreds of millions of percent, "
-     "cut in their 92-wide column"},
     {"", R"(^FigureText/Text: Not connected$)",
      "FIXME-h59f (Controls/FigureText): \"Not connected\" is cut at 110 wide on the power page's cards"},
     {"", R"(^moreFigure_\w+/Text: )",
