@@ -37,8 +37,6 @@ inline constexpr AllowedCut allowedCuts[] = {
     // Known faults, kept only until their views are mended.
     {"", R"(^appRow:.*/Text: \d+ windows?$)",
      "FIXME-h61b/h59d (AppTableRow.qml): the window count of an app row is cut at 51 wide in a 640-wide table"},
-    {"", R"(^FigureText/Text: Not connected$)",
-     "FIXME-h59f (Controls/FigureText): \"Not connected\" is cut at 110 wide on the power page's cards"},
     {"", R"(^moreFigure_\w+/Text: )",
      "FIXME-h59f (Onboarding): the notch demo's figure titles (\"Download\", \"Temperature\") are cut at 55 wide"},
 };
