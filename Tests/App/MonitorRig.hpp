@@ -67,6 +67,8 @@ struct MonitorRig {
     bool history = true;
     std::unique_ptr<app::AlertCenter> alerts;
     std::unique_ptr<app::Monitor> monitor;
+    /// The installed memory `build` gives the monitor, in bytes: small, for the small default snapshot.
+    std::uint64_t physicalMemory = 1000;
 
     MonitorRig() { power.state.externalPower = true; }
 
@@ -114,7 +116,7 @@ struct MonitorRig {
         s.bluetoothControl = &control;
         s.apps = &apps;
         s.ownAppId = "/apps/tavrix.desktop";
-        s.physicalMemory = 1000;
+        s.physicalMemory = physicalMemory;
         s.alerts = alerts.get();
         return s;
     }

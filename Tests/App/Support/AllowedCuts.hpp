@@ -35,16 +35,8 @@ inline constexpr AllowedCut allowedCuts[] = {
     {"", R"(^NotchBanner/Text: )", "a notch banner's message stays on its line and ends in an ellipsis"},
 
     // Known faults, kept only until their views are mended.
-    {"", R"(^CoresView/Text: \w+ · 0$|^control InfoTip \(clipped by CoresView)",
-     "FIXME-Main/Pages (CoresView.qml): a processor with no efficiency cores still shows the empty group, 0 wide, "
-     "its title and help button cut away"},
     {"", R"(^appRow:.*/Text: \d+ windows?$)",
      "FIXME-h61b/h59d (AppTableRow.qml): the window count of an app row is cut at 51 wide in a 640-wide table"},
-    {"", R"(^appRow:.*/Text: \d{5,}(\.\d)?%$)",
-     "FIXME-Main/Pages tests: the metric page tests' apps read CPU figures in the hundreds of millions of percent, "
-     "cut in their 92-wide column"},
-    {"", R"(^FigureText/Text: Not connected$)",
-     "FIXME-h59f (Controls/FigureText): \"Not connected\" is cut at 110 wide on the power page's cards"},
     {"", R"(^moreFigure_\w+/Text: )",
      "FIXME-h59f (Onboarding): the notch demo's figure titles (\"Download\", \"Temperature\") are cut at 55 wide"},
 };

@@ -3,7 +3,8 @@ import QtQuick.Layouts
 import Tavrix.UI
 
 // How busy each core is: the performance group, then the efficiency group, every core's column the same
-// width in both. `cores`: {performance, efficiency}, each {title, average, help, name, opacity, loads, texts}.
+// width in both; a group without cores is hidden. `cores`: {performance, efficiency}, each {title, average, help,
+// name, opacity, loads, texts}.
 Item {
     id: root
 
@@ -28,13 +29,17 @@ Item {
             Item {
                 id: group
                 readonly property var info: index === 0 ? root.cores.performance : root.cores.efficiency
+                // A kind of core the processor lacks keeps its place, 0 wide, but shows nothing.
+                readonly property bool shown: info.loads.length > 0
                 width: root.widths[index]
                 height: 100
                 clip: true
                 Accessible.role: Accessible.StaticText
                 Accessible.name: info.name
+                Accessible.ignored: !shown
 
                 ColumnLayout {
+                    visible: group.shown
                     width: group.width
                     spacing: 8
 

@@ -150,7 +150,11 @@ std::vector<View> views() {
 struct PageRig : test::ViewRig {
     test::MonitorRig monitor;
 
-    PageRig() { monitor.build(); }
+    PageRig() {
+        // The fixture's apps own gigabytes: their share of memory is of the fixture machine's 16 GiB.
+        monitor.physicalMemory = test::fixtureSnapshot().memory->total;
+        monitor.build();
+    }
     ~PageRig() { Theme::setShared(nullptr); }
 
     void setDark(bool dark) {
