@@ -38,8 +38,6 @@ inline constexpr AllowedCut allowedCuts[] = {
     {"", R"(^CoresView/Text: \w+ · 0$|^control InfoTip \(clipped by CoresView)",
      "FIXME-Main/Pages (CoresView.qml): a processor with no efficiency cores still shows the empty group, 0 wide, "
      "its title and help button cut away"},
-    {"", R"(^appRow:.*/Text: \d+ windows?$)",
-     "FIXME-h61b/h59d (AppTableRow.qml): the window count of an app row is cut at 51 wide in a 640-wide table"},
     {"", R"(^appRow:.*/Text: \d{5,}(\.\d)?%$)",
      "FIXME-Main/Pages tests: the metric page tests' apps read CPU figures in the hundreds of millions of percent, "
      "cut in their 92-wide column"},
