@@ -43,8 +43,6 @@ inline constexpr AllowedCut allowedCuts[] = {
      "cut in their 92-wide column"},
     {"", R"(^FigureText/Text: Not connected$)",
      "FIXME-h59f (Controls/FigureText): \"Not connected\" is cut at 110 wide on the power page's cards"},
-    {"", R"(^moreFigure_\w+/Text: )",
-     "FIXME-h59f (Onboarding): the notch demo's figure titles (\"Download\", \"Temperature\") are cut at 55 wide"},
 };
 
 } // namespace tavrix::test
