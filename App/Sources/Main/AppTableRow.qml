@@ -89,16 +89,20 @@ Column {
                         id: nameLine
                         width: parent.width
                         spacing: 9
-                        // The name comes first: it takes what it needs beside the flag, and the
-                        // note gets what is left (none when too little is).
+                        // The flag stays whole. A short note (one that needs at most half of what is left
+                        // beside the flag, like a window count) reads whole and the name gives way to it; a
+                        // longer one gives way to the name and gets what is left (none under 24 wide).
                         readonly property real flagWidth: pill.visible ? pill.width + 9 : 0
-                        readonly property real noteRoom: nameLine.width - nameLine.flagWidth
-                                                         - nameText.width - 9
+                        readonly property real room: nameLine.width - nameLine.flagWidth
+                        readonly property real noteWidth: rowBlock.note === "" ? 0
+                            : noteText.implicitWidth <= (room - 9) / 2 ? noteText.implicitWidth
+                            : Math.min(noteText.implicitWidth, room - 9 - nameText.implicitWidth)
+                        readonly property bool showsNote: noteWidth >= 24
                         PlainText {
                             id: nameText
                             anchors.verticalCenter: parent.verticalCenter
-                            width: Math.min(implicitWidth, Math.max(24, nameLine.width - nameLine.flagWidth
-                                                                        - (rowBlock.note !== "" ? 9 : 0)))
+                            width: Math.min(implicitWidth, Math.max(24, nameLine.room
+                                                                        - (nameLine.showsNote ? nameLine.noteWidth + 9 : 0)))
                             text: rowBlock.name
                             elide: Text.ElideRight
                             maximumLineCount: 1
@@ -108,8 +112,8 @@ Column {
                         PlainText {
                             id: noteText
                             anchors.verticalCenter: parent.verticalCenter
-                            visible: rowBlock.note !== "" && nameLine.noteRoom >= 24
-                            width: Math.min(implicitWidth, Math.max(0, nameLine.noteRoom))
+                            visible: nameLine.showsNote
+                            width: nameLine.noteWidth
                             text: rowBlock.note
                             elide: Text.ElideRight
                             maximumLineCount: 1

@@ -14,6 +14,10 @@ Item {
 
     readonly property var spring: Theme.reduceMotion ? ({ duration: 0, curve: [] }) : NotchStyle.spring
     readonly property bool showsDevices: page.hasDevices
+    /// How far the "Devices" card has come in, 0 to 1. Only its coming and going animates the cards' widths:
+    /// a page laid out at a new width (the panel opening) takes it at once, so its figures never read cut.
+    property real devicesIn: showsDevices ? 1 : 0
+    Behavior on devicesIn { NumberAnimation { duration: root.spring.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: root.spring.curve } }
 
     NotchPageModel {
         id: page
@@ -25,11 +29,10 @@ Item {
     Rectangle {
         id: statsCard
         objectName: "otherStats"
-        width: root.showsDevices ? (root.width - 12) / 2 : root.width
+        width: root.width - root.devicesIn * (root.width + 12) / 2
         height: Math.min(root.height, stats.implicitHeight + 24)
         radius: 12
         color: NotchStyle.card
-        Behavior on width { NumberAnimation { duration: root.spring.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: root.spring.curve } }
 
         Column {
             id: stats
@@ -70,7 +73,7 @@ Item {
     Rectangle {
         id: devicesCard
         objectName: "devices"
-        x: statsCard.width + 12 + (root.showsDevices ? 0 : 24)
+        x: statsCard.width + 12 + (1 - root.devicesIn) * 24
         width: root.width - statsCard.width - 12
         height: Math.min(root.height, devices.implicitHeight + 24)
         radius: 12
@@ -78,7 +81,6 @@ Item {
         opacity: root.showsDevices ? 1 : 0
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: root.spring.duration } }
-        Behavior on x { NumberAnimation { duration: root.spring.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: root.spring.curve } }
 
         Column {
             id: devices

@@ -2,8 +2,8 @@
 
 namespace tavrix::test {
 
-/// A text the views may cut short (elide) on purpose, and why; or a known fault kept here, marked "FIXME-<who>",
-/// only until the view is mended. `view` and `fault` are regular expressions: `view` matches the view's name as
+/// A text the views may cut short (elide) on purpose, and why. A view's fault never goes here: mend the view.
+/// `view` and `fault` are regular expressions: `view` matches the view's name as
 /// the screenshot check gives it ("DropdownView.qml 372 × 617 dark", "inline view of Suite.test"; empty for every
 /// view). `fault` matches a cut text as "name: text", where the name is the text item's objectName, else the name
 /// or QML type of its nearest item that has one followed by "/Text"; and a control out of reach as
@@ -33,12 +33,6 @@ inline constexpr AllowedCut allowedCuts[] = {
     {"", R"(^DropdownCardHeader/Text: )", "a card's note gives way to its title in the dropdown's card header"},
     {"", R"(^listRow:\w+/Text: )", "a metric's title in the dropdown's list style keeps to its 70-wide frame"},
     {"", R"(^NotchBanner/Text: )", "a notch banner's message stays on its line and ends in an ellipsis"},
-
-    // Known faults, kept only until their views are mended.
-    {"", R"(^appRow:.*/Text: \d+ windows?$)",
-     "FIXME-h61b/h59d (AppTableRow.qml): the window count of an app row is cut at 51 wide in a 640-wide table"},
-    {"", R"(^moreFigure_\w+/Text: )",
-     "FIXME-h59f (Onboarding): the notch demo's figure titles (\"Download\", \"Temperature\") are cut at 55 wide"},
 };
 
 } // namespace tavrix::test
