@@ -99,8 +99,14 @@ QImage ViewHost::render(int settleMs) {
     window_->resize(qCeil(root_->width()), qCeil(root_->height()));
     window_->show();
     pump(settleMs);
-    window_->resize(qCeil(root_->width()), qCeil(root_->height()));
-    pump(50);
+    // The window follows its view, which may still grow as late content arrives (a slow machine): look only once
+    // the two agree, as they do on screen.
+    for (int tries = 0; tries < 40; ++tries) {
+        const QSize size(qCeil(root_->width()), qCeil(root_->height()));
+        if (tries > 0 && window_->size() == size) break;
+        window_->resize(size);
+        pump(50);
+    }
     QImage frame = window_->grabWindow();
     // A view with no size yet shows nothing to look at.
     if (checkLook_ && root_->width() > 0 && root_->height() > 0) expectLooksRight(root_, viewName_);
