@@ -21,6 +21,9 @@ Item {
     readonly property string mode: notch ? notch.mode : "rest"
     readonly property real notchHeight: notch ? notch.notchSize.height : 32
     readonly property real shift: mode === "rest" && notch ? (notch.rightWing - notch.leftWing) / 2 : 0
+    // The shift eases on its own, so the shape's centre stays put while its width grows or shrinks.
+    property real shownShift: shift
+    Behavior on shownShift { NumberAnimation { duration: root.spring.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: root.spring.curve } }
     /// The bottom corners' radius; a change of mode eases it with the shape's size.
     property real cornerRadius: mode === "rest" ? 14 : mode === "alert" ? 26 : 30
     Behavior on cornerRadius { NumberAnimation { duration: root.curve.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: root.curve.curve } }
@@ -48,14 +51,13 @@ Item {
         id: shape
         objectName: "notchShape"
         anchors.top: parent.top
-        x: (root.width - width) / 2 + root.shift
+        x: (root.width - width) / 2 + root.shownShift
         width: root.notch ? root.notch.shapeSize.width : 380
         height: root.notch ? root.notch.shapeSize.height : 32
         clip: true
 
         Behavior on width { NumberAnimation { duration: root.curve.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: root.curve.curve } }
         Behavior on height { NumberAnimation { duration: root.curve.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: root.curve.curve } }
-        Behavior on x { NumberAnimation { duration: root.spring.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: root.spring.curve } }
 
         // Square top corners: the rounded rectangle reaches above the shape, which clips it.
         Rectangle {

@@ -750,13 +750,19 @@ TEST(NotchViews, theCornersEaseWithTheShapeFromModeToMode) {
         auto radius = [&] { return view->property("cornerRadius").toDouble(); };
         auto shape = [&] { return view->property("shapeRect").toRectF(); };
         EXPECT_DOUBLE_EQ(radius(), 14);
+        // At rest the shape stands off the middle by its wings' difference; no other mode moves it sideways.
+        const double restOffset = std::abs(shape().center().x() - view->width() / 2);
 
         // Each change of mode carries the radius along the same curve as the shape's height: at every frame
-        // both have come the same part of their way.
+        // both have come the same part of their way. The shape grows and shrinks about its centre, so it never
+        // drifts sideways beyond the rest shape's offset, nor out of the window.
         auto follow = [&](double fromRadius, double toRadius, double fromHeight, double toHeight) {
             int between = 0;
             for (int t = 0; t < 600; t += 16) {
                 clock.step(16);
+                EXPECT_LE(std::abs(shape().center().x() - view->width() / 2), restOffset + 0.5) << t;
+                EXPECT_GE(shape().left(), -0.5) << t;
+                EXPECT_LE(shape().right(), view->width() + 0.5) << t;
                 const double done = (shape().height() - fromHeight) / (toHeight - fromHeight);
                 EXPECT_NEAR((radius() - fromRadius) / (toRadius - fromRadius), done, 0.02) << t;
                 if (done > 0.05 && done < 0.95) ++between;
