@@ -23,6 +23,9 @@ namespace tavrix::app {
 
 NotchPanel::NotchPanel(QQmlEngine& engine, QObject* parent) : QObject(parent), engine_(engine) {
     connect(&poll_, &QTimer::timeout, this, &NotchPanel::poll);
+    shapeGuard_.setSingleShot(true);
+    shapeGuard_.setInterval(100);
+    connect(&shapeGuard_, &QTimer::timeout, this, &NotchPanel::takeShape);
 }
 
 void NotchPanel::attach(NotchModel& model, QVariantMap context) {
@@ -244,9 +247,13 @@ void NotchPanel::shapeMoved() {
     if (shapePending_) return;
     shapePending_ = true;
     // The view's changes are drawn in its next frame, which takes the shape along just before it is synchronised
-    // (see `makePanel`): the window's shape and its pixels change together. Without a view nothing is drawn, and
-    // the shape follows once the changes of this turn of the event loop are in.
-    if (view_) return;
+    // (see `makePanel`): the window's shape and its pixels change together. Should no frame come (a change that
+    // draws nothing new, a window not yet exposed), the shape follows a moment later all the same. Without a view
+    // nothing is drawn, and the shape follows once the changes of this turn of the event loop are in.
+    if (view_) {
+        if (!shapeGuard_.isActive()) shapeGuard_.start();
+        return;
+    }
     QMetaObject::invokeMethod(this, &NotchPanel::takeShape, Qt::QueuedConnection);
 }
 

@@ -95,6 +95,7 @@ private:
     QRectF frame_;
     QRegion shown_; ///< the window's shape as last set
     bool shapePending_ = false;
+    QTimer shapeGuard_; ///< takes a pending shape when no frame comes to take it
     bool ignores_ = true;
     QTimer poll_;
     QPointF last_;
