@@ -821,7 +821,22 @@ TEST_F(TrayLive, theLXQtPanelStartedAfterTheAppShowsSixLegibleIconsAndAClickOpen
             },
             20s))
             << "a click on the main item mapped no panel";
-        std::this_thread::sleep_for(500ms);
+        // The panel is placed again as its content grows: it is judged once it has settled above the tray.
+        auto ours = [&] {
+            std::vector<XWindow> found;
+            for (const auto& w : tree())
+                if (std::find(appeared.begin(), appeared.end(), std::to_string(std::stoul(w.id, nullptr, 16))) !=
+                    appeared.end())
+                    found.push_back(w);
+            return found;
+        };
+        waitUntil(
+            [&] {
+                const auto found = ours();
+                return !found.empty() && std::all_of(found.begin(), found.end(),
+                                                     [&](const XWindow& w) { return w.y + w.height <= strip->y; });
+            },
+            5s);
         run({"import", "-window", "root", (screenshots() / "tray-lxqt-panel-open.png").string()});
         int placed = 0;
         for (const auto& w : tree())
