@@ -838,17 +838,14 @@ TEST_F(TrayLive, theLXQtPanelStartedAfterTheAppShowsSixLegibleIconsAndAClickOpen
             },
             5s);
         run({"import", "-window", "root", (screenshots() / "tray-lxqt-panel-open.png").string()});
-        int placed = 0;
-        for (const auto& w : tree())
-            if (std::find(appeared.begin(), appeared.end(), std::to_string(std::stoul(w.id, nullptr, 16))) !=
-                appeared.end()) {
-                ++placed;
-                EXPECT_GE(w.x, 0);
-                EXPECT_GE(w.y, 0);
-                EXPECT_LE(w.x + w.width, 1280);
-                EXPECT_LE(w.y + w.height, strip->y) << "the panel covers the tray";
-            }
-        EXPECT_GT(placed, 0) << "the panel's window was not found";
+        const auto placed = ours();
+        for (const auto& w : placed) {
+            EXPECT_GE(w.x, 0);
+            EXPECT_GE(w.y, 0);
+            EXPECT_LE(w.x + w.width, 1280);
+            EXPECT_LE(w.y + w.height, strip->y) << "the panel covers the tray";
+        }
+        EXPECT_FALSE(placed.empty()) << "the panel's window was not found";
         run({"xdotool", "key", "Escape"});
         panel.stop();
         ASSERT_TRUE(waitUntil([&] { return registered() == 0; }, 20s));
